@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     const AnnotInfoCheck check = annot_info_check(&item, typed);
     const std::string stored = annot_info_store(&item, 1, typed);
-    const std::string value = annot_info_format(&item, 1, 2);
+    const std::string value = format_info_value(&item, 1, 2);
     if (item.type >= 1 && item.type <= 4) {
         if (!slots[1].text)
             abort();
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (item.type >= 1 && item.type <= 6 && stored.rfind("NOTE:", 0) != 0)
         abort();
-    annot_info_format(&item, 0, 0);
-    annot_info_format(&item, 1, 1);
+    format_info_value(&item, 0, 0);
+    format_info_value(&item, 1, 1);
     // A new field of the type from the same entered width and precision has widths a record
     // can hold, and the text shown for it stays within them.
     const AnnotInfoNewField f = annot_info_new_field(item.type, item.width, item.decimals);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         made.decimals = f.decimals;
         made.values = fresh;
         annot_info_store(&made, 1, typed);
-        annot_info_format(&made, 1, 0);
+        format_info_value(&made, 1, 0);
         if (made.type <= 4)
             safe_free(fresh[1].text);
     }

@@ -15,12 +15,12 @@ void LineApproximator::set_geometry(double origin_x, double origin_y, double cel
     cell_h_ = cell_h;
 }
 
-void LineApproximator::set_transform(PointTransform fn) {
+void LineApproximator::approx_set_transform(PointTransform fn) {
     fn_ = fn;
 }
 
-void LineApproximator::set_window(int first_column, int last_column, int first_line,
-                                  int last_line) {
+void LineApproximator::approx_set_window(int first_column, int last_column, int first_line,
+                                         int last_line) {
     first_column_ = std::min(first_column, last_column);
     last_column_ = std::max(first_column, last_column);
     first_line_ = std::min(first_line, last_line);
@@ -30,7 +30,7 @@ void LineApproximator::set_window(int first_column, int last_column, int first_l
     window_set_ = true;
 }
 
-int LineApproximator::next_line(double *xs, double *ys, double tolerance) {
+int LineApproximator::approx_next_line(double *xs, double *ys, double tolerance) {
     if (fn_ == nullptr || !window_set_)
         return -1;
     if (next_line_ > last_line_) {
@@ -43,8 +43,8 @@ int LineApproximator::next_line(double *xs, double *ys, double tolerance) {
     ys_ = ys;
     tolerance_ = tolerance;
     const double y = origin_y_ - (l + 0.5) * cell_h_;
-    return line(origin_x_ + (first_column_ + 0.5) * cell_w_, y,
-                origin_x_ + (last_column_ + 0.5) * cell_w_, y, n_)
+    return approx_line(origin_x_ + (first_column_ + 0.5) * cell_w_, y,
+                       origin_x_ + (last_column_ + 0.5) * cell_w_, y, n_)
                ? 0
                : -1;
 }
@@ -55,7 +55,8 @@ bool LineApproximator::transform(int k, double *x, double *y) {
     return fn_(&px, &py, &pz, x, y, &zo) == 0;
 }
 
-bool LineApproximator::line(double first_x, double first_y, double last_x, double last_y, int n) {
+bool LineApproximator::approx_line(double first_x, double first_y, double last_x, double last_y,
+                                   int n) {
     x0_ = first_x;
     y0_ = first_y;
     dx_ = n > 1 ? (last_x - first_x) / (n - 1) : 0.0;
@@ -65,17 +66,17 @@ bool LineApproximator::line(double first_x, double first_y, double last_x, doubl
     if (n == 1)
         return true;
     depth_ = 0;
-    return subdivide(0, n - 1);
+    return approx_subdivide(0, n - 1);
 }
 
-bool LineApproximator::subdivide(int a, int b) {
+bool LineApproximator::approx_subdivide(int a, int b) {
     ++depth_;
     int m = 0;
     bool split = false;
-    if (!needs_split(a, b, &m, &split))
+    if (!approx_needs_split(a, b, &m, &split))
         return false;
     if (split) {
-        if (!subdivide(a, m) || !subdivide(m, b))
+        if (!approx_subdivide(a, m) || !approx_subdivide(m, b))
             return false;
     } else {
         for (int k = a + 1; k < b; ++k) {
@@ -88,7 +89,7 @@ bool LineApproximator::subdivide(int a, int b) {
 }
 
 // False when a transformation failed.
-bool LineApproximator::needs_split(int a, int b, int *middle, bool *split) {
+bool LineApproximator::approx_needs_split(int a, int b, int *middle, bool *split) {
     *split = false;
     if (b == a + 1)
         return true;
@@ -105,10 +106,10 @@ bool LineApproximator::needs_split(int a, int b, int *middle, bool *split) {
     }
     if (depth_ > 2)
         return true;
-    return quarter_check(a, m, split);
+    return approx_quarter_check(a, m, split);
 }
 
-bool LineApproximator::quarter_check(int a, int m, bool *split) {
+bool LineApproximator::approx_quarter_check(int a, int m, bool *split) {
     if (m == a + 1)
         return true;
     const int q = (a + m) / 2;

@@ -17,22 +17,22 @@ class LineApproximator {
     // The output grid: top-left corner and cell size (y grows down the lines).
     void set_geometry(double origin_x, double origin_y, double cell_w, double cell_h);
     // No function disables the approximator.
-    void set_transform(PointTransform fn);
+    void approx_set_transform(PointTransform fn);
     // Columns and lines of the window, each pair in any order; the next line is its first.
-    void set_window(int first_column, int last_column, int first_line, int last_line);
-    int current_line() const { return next_line_; }
+    void approx_set_window(int first_column, int last_column, int first_line, int last_line);
+    int approx_current_line() const { return next_line_; }
     // The transformed positions of the window's cells on the next line: 0, -1 when not ready or
     // a transformation failed, 1 when no line is left (the arrays are then zeros).
-    int next_line(double *xs, double *ys, double tolerance);
+    int approx_next_line(double *xs, double *ys, double tolerance);
 
     // The number of exact transformations made so far (for tests).
     int transformations() const { return transformations_; }
 
   private:
-    bool line(double first_x, double first_y, double last_x, double last_y, int n);
-    bool subdivide(int a, int b);
-    bool needs_split(int a, int b, int *middle, bool *split);
-    bool quarter_check(int a, int m, bool *split);
+    bool approx_line(double first_x, double first_y, double last_x, double last_y, int n);
+    bool approx_subdivide(int a, int b);
+    bool approx_needs_split(int a, int b, int *middle, bool *split);
+    bool approx_quarter_check(int a, int m, bool *split);
     bool transform(int k, double *x, double *y);
 
     PointTransform fn_ = nullptr;

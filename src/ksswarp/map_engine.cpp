@@ -90,25 +90,25 @@ int warp_map_to_map(WarpRun &run) {
     // corner (the extents divided by the cell count would stretch the data against the header
     // by up to half a cell).
     approx.set_geometry(run.out_origin_x, run.out_origin_y, run.cell_width, run.cell_height);
-    approx.set_transform(gdt_transform);
+    approx.approx_set_transform(gdt_transform);
     const bool fast = run.fast_transform != 0;
     Sampler sampler(run);
 
     auto block = [&](int l0, int l1, int c0, int c1) {
-        approx.set_window(c0, c1 - 1, l0, l1 - 1);
+        approx.approx_set_window(c0, c1 - 1, l0, l1 - 1);
         return 0;
     };
     auto line = [&](int l, int c0, int c1, unsigned char **cursors) -> int {
         if (fast) {
-            if (l != approx.current_line()) {
+            if (l != approx.approx_current_line()) {
                 char text[200];
                 std::snprintf(text, sizeof text,
                               "line number out of sequence \ncurrent_line = '%d', wrp_next = '%d'",
-                              l, approx.current_line());
+                              l, approx.approx_current_line());
                 warp_message(run, text);
                 return 1;
             }
-            if (approx.next_line(xs.data(), ys.data(), tol) != 0) {
+            if (approx.approx_next_line(xs.data(), ys.data(), tol) != 0) {
                 warp_message(run, "ERROR in transformation");
                 return 1;
             }

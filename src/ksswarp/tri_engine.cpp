@@ -53,6 +53,60 @@ void make_corner_header(const CoordSpace &warp, DatasetHeader **header) {
     h->rasterinfo.cellinfo.Ydimension = 1.0;
 }
 
+// The source, target and output corners of a triangle and the bounds of its output corners,
+// from the control points that are on (`en`: the warp space with coordinate type EN). 0, or the
+// code of a conversion that failed (shown).
+int set_triangle_corners(WarpRun &run, const std::vector<ControlPoint> &on, const CoordSpace &en,
+                         const DatasetHeader *corner_header, TriangleRecord &t) {
+    const CoordSpace &warp = run.from_header->rasterinfo.warp_control->CoordinateSpace;
+    const double degrees = 180.0 / M_PI;
+    const double f = corner_header->coordspace.unit_factor;
+    const bool raw = run.to_header->coordspace.coordinate_type == CoordSys_RAW;
+    // Output cell positions of map coordinates: a RAW space's y grows down from the top of the
+    // output extents; in other spaces the corner header's y grows down from 0.
+    const double ox = run.out_origin_x;
+    const double oy = raw ? run.out_y_min : -run.out_origin_y;
+    for (int k = 0; k < 3; ++k) {
+        const ControlPoint &p = on[static_cast<size_t>(t.point[k])];
+        t.source[k][0] = p.CellX;
+        t.source[k][1] = p.CellY;
+        Dscoord target{p.ToX, p.ToY, 0.0};
+        if (warp.coordinate_type == CoordSys_LL) {
+            const Dscoord given = target;
+            if (int rc = cvt_coord_to_coord(&warp, &given, &en, &target)) {
+                show_failure(run, rc);
+                return rc;
+            }
+        }
+        t.target[k][0] = target.x;
+        t.target[k][1] = target.y;
+        double u = 0, v = 0;
+        if (int rc = cvt_coord_to_cell(corner_header, &target, &u, &v)) {
+            show_failure(run, rc);
+            return rc;
+        }
+        if (is_geodetic(&warp)) {
+            t.output[k][0] = (u - ox) / (run.cell_width * degrees);
+            t.output[k][1] = (v - oy) / (run.cell_height * degrees);
+        } else if (f == 0.0 || f == 1.0) {
+            t.output[k][0] = (u - ox) / run.cell_width;
+            t.output[k][1] = (v - oy) / run.cell_height;
+        } else {
+            t.output[k][0] = (u - ox * f) / run.cell_width;
+            t.output[k][1] = (v - oy * f) / run.cell_height;
+        }
+    }
+    t.line_max = t.line_min = t.output[0][1];
+    t.column_max = t.column_min = t.output[0][0];
+    for (int k = 1; k < 3; ++k) {
+        t.line_max = std::max(t.line_max, t.output[k][1]);
+        t.line_min = std::min(t.line_min, t.output[k][1]);
+        t.column_max = std::max(t.column_max, t.output[k][0]);
+        t.column_min = std::min(t.column_min, t.output[k][0]);
+    }
+    return 0;
+}
+
 } // namespace
 
 // The affine map of a triangle from its output corners to its source corners, by least squares
@@ -200,53 +254,12 @@ int warp_triangulation(WarpRun &run) {
     }
     HeaderHolder corner_header;
     make_corner_header(warp, &corner_header.h);
-    const double f = corner_header.h->coordspace.unit_factor;
-    const bool raw = to->coordspace.coordinate_type == CoordSys_RAW;
-    // Output cell positions of map coordinates: a RAW space's y grows down from the top of the
-    // output extents; in other spaces the corner header's y grows down from 0.
-    const double ox = run.out_origin_x;
-    const double oy = raw ? run.out_y_min : -run.out_origin_y;
     for (TriangleRecord &t : triangles) {
-        for (int k = 0; k < 3; ++k) {
-            const ControlPoint &p = on[static_cast<size_t>(t.point[k])];
-            t.source[k][0] = p.CellX;
-            t.source[k][1] = p.CellY;
-            Dscoord target{p.ToX, p.ToY, 0.0};
-            if (warp.coordinate_type == CoordSys_LL) {
-                const Dscoord given = target;
-                if (int rc = cvt_coord_to_coord(&warp, &given, &en, &target)) {
-                    show_failure(run, rc);
-                    return rc;
-                }
-            }
-            t.target[k][0] = target.x;
-            t.target[k][1] = target.y;
-            double u = 0, v = 0;
-            if (int rc = cvt_coord_to_cell(corner_header.h, &target, &u, &v)) {
-                show_failure(run, rc);
-                return rc;
-            }
-            if (is_geodetic(&warp)) {
-                t.output[k][0] = (u - ox) / (run.cell_width * degrees);
-                t.output[k][1] = (v - oy) / (run.cell_height * degrees);
-            } else if (f == 0.0 || f == 1.0) {
-                t.output[k][0] = (u - ox) / run.cell_width;
-                t.output[k][1] = (v - oy) / run.cell_height;
-            } else {
-                t.output[k][0] = (u - ox * f) / run.cell_width;
-                t.output[k][1] = (v - oy * f) / run.cell_height;
-            }
-        }
-        t.line_max = t.line_min = t.output[0][1];
-        t.column_max = t.column_min = t.output[0][0];
-        for (int k = 1; k < 3; ++k) {
-            t.line_max = std::max(t.line_max, t.output[k][1]);
-            t.line_min = std::min(t.line_min, t.output[k][1]);
-            t.column_max = std::max(t.column_max, t.output[k][0]);
-            t.column_min = std::min(t.column_min, t.output[k][0]);
-        }
+        if (int rc = set_triangle_corners(run, on, en, corner_header.h, t))
+            return rc;
         solve_triangle_affine(t);
     }
+    const bool raw = to->coordspace.coordinate_type == CoordSys_RAW;
     const int B = run.out.strip_lines;
     std::vector<uint16_t> labels(static_cast<size_t>(B) * static_cast<size_t>(B));
     const DatasetHeader *background_header = ll_header.h ? ll_header.h : to;

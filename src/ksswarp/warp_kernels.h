@@ -83,7 +83,7 @@ struct Sampler {
 
     // An input position (x, y) into the output cell at dest. Outside when the truncated
     // position is outside the input (so -1 < x < 0 samples the first column).
-    void store_truncated(unsigned char *dest, double x, double y, int band);
+    void store_output_cell(unsigned char *dest, double x, double y, int band);
     // The same with the exact test of map-to-map: x < 0, y < 0, x >= cells or y >= lines.
     void store_exact(unsigned char *dest, double x, double y, int band);
     void store_null(unsigned char *dest) const;
@@ -91,7 +91,7 @@ struct Sampler {
     void store_bands(unsigned char *const *cursors, int column, double x, double y) {
         const size_t at = static_cast<size_t>(column) * static_cast<size_t>(cell_bytes);
         for (int b = 0; b < bands; ++b)
-            store_truncated(cursors[b] + at, x, y, b);
+            store_output_cell(cursors[b] + at, x, y, b);
     }
     void store_bands_exact(unsigned char *const *cursors, int column, double x, double y) {
         const size_t at = static_cast<size_t>(column) * static_cast<size_t>(cell_bytes);
@@ -192,7 +192,7 @@ inline void Sampler::store_null(unsigned char *dest) const {
     copy_cell(dest, output_null_cell, cell_bytes);
 }
 
-inline void Sampler::store_truncated(unsigned char *dest, double x, double y, int band) {
+inline void Sampler::store_output_cell(unsigned char *dest, double x, double y, int band) {
     int32_t ix, iy;
     if (!truncate_position(x, &ix) || !truncate_position(y, &iy) || ix < 0 || iy < 0 ||
         ix >= cells || iy >= lines) {

@@ -37,17 +37,17 @@ TEST(AnnotInfoValue, FormatsByTypeAndMode) {
     text.slots[1].text = strsave("river");
     integer.slots[1].integer = 42;
     real.slots[1].real = 3.5;
-    EXPECT_EQ(annot_info_format(&text.f, 1, 1), "NOTE:");
-    EXPECT_EQ(annot_info_format(&text.f, 1, 2), "river     ");
-    EXPECT_EQ(annot_info_format(&text.f, 1, 0), "NOTE:river     ");
+    EXPECT_EQ(format_info_value(&text.f, 1, 1), "NOTE:");
+    EXPECT_EQ(format_info_value(&text.f, 1, 2), "river     ");
+    EXPECT_EQ(format_info_value(&text.f, 1, 0), "NOTE:river     ");
     // A null string: an empty value, two quotes after the name.
-    EXPECT_EQ(annot_info_format(&text.f, 2, 2), "");
-    EXPECT_EQ(annot_info_format(&text.f, 2, 0), "NOTE:''");
-    EXPECT_EQ(annot_info_format(&integer.f, 1, 2), "   42");
-    EXPECT_EQ(annot_info_format(&integer.f, 1, 0), "COUNT:   42");
-    EXPECT_EQ(annot_info_format(&real.f, 1, 2), "       3.500");
+    EXPECT_EQ(format_info_value(&text.f, 2, 2), "");
+    EXPECT_EQ(format_info_value(&text.f, 2, 0), "NOTE:''");
+    EXPECT_EQ(format_info_value(&integer.f, 1, 2), "   42");
+    EXPECT_EQ(format_info_value(&integer.f, 1, 0), "COUNT:   42");
+    EXPECT_EQ(format_info_value(&real.f, 1, 2), "       3.500");
     Item odd("ODD", 9, 4, 4, -1);
-    EXPECT_EQ(annot_info_format(&odd.f, 1, 0), "");
+    EXPECT_EQ(format_info_value(&odd.f, 1, 0), "");
 }
 
 TEST(AnnotInfoValue, ChecksTypedValues) {

@@ -44,7 +44,7 @@ struct Input {
     }
     double truncated(double x, double y) {
         unsigned char out[8] = {};
-        sampler->store_truncated(out, x, y, 0);
+        sampler->store_output_cell(out, x, y, 0);
         return sampler->widen(out);
     }
     double exact(double x, double y) {

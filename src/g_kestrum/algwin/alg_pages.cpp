@@ -230,7 +230,7 @@ void rotation_text_changed(vdialogItem *item, vevent *, int code) {
     rotation_apply(degrees);
 }
 
-void alg_rotation_commit() {
+void rotation_commit() {
     if (rotation_item)
         rotation_apply(rotation_text_value(rotation_item));
 }
@@ -384,7 +384,7 @@ void terrain_items_setup(vdialog *dialog) {
     }
 }
 
-void terrain_items_update() {
+void alg_window_3d_refresh() {
     Algorithm *a = algorithm();
     if (!window || !a)
         return;

@@ -7,7 +7,7 @@
 void alg_pages_setup(vdialog *dialog);
 void alg_page_update();
 // Commits a typed rotation that has not been entered yet.
-void alg_rotation_commit();
+void rotation_commit();
 void alg_datum_button();
 // The rotation text in degrees: a decimal number, or degrees:minutes:seconds with a ":".
 double rotation_text_value(vtextitem *item);
@@ -24,7 +24,7 @@ struct CoordSpace *alg_chosen_space(const struct CoordSpace *old, const char *pr
 int proj_dat_chosen(vdialog *chooser, const char *projection, const char *datum);
 
 void terrain_items_setup(vdialog *dialog);
-void terrain_items_update();
+void alg_window_3d_refresh();
 void terrain_command(int command);
 // How the stereo command asks its yes/no question (tests answer it themselves).
 extern void (*alg_pages_ask)(vwindow *parent, const char *text, g_answer_func callback, void *data);

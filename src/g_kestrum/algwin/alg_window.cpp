@@ -476,7 +476,7 @@ void alg_window_refresh() {
     if (notebook && count != page_count())
         vnotebookReset(notebook);
     alg_page_update();
-    terrain_items_update();
+    alg_window_3d_refresh();
 }
 
 void alg_window_notify(int flag, void *) {
@@ -599,7 +599,7 @@ int alg_window_command(int command, vobject *) {
     Algorithm *a = alg_window_algorithm();
     switch (command) {
     case 0:
-        alg_rotation_commit();
+        rotation_commit();
         refresh_cb(nullptr);
         return 1;
     case 1: {
@@ -607,7 +607,7 @@ int alg_window_command(int command, vobject *) {
             g_pop_warning(window, "%s", "First open a window\n");
             return 1;
         }
-        alg_rotation_commit();
+        rotation_commit();
         be_gui_setup();
         char script[] = "Go_Limits_99";
         char *argv[] = {script, nullptr};

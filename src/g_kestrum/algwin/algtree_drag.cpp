@@ -70,11 +70,11 @@ bool over_rows(const vdrag *d) {
     return algtree_view() && vdragGetTargetItem(d) == algtree_view();
 }
 
-void drag_detail(vdrag *d, vwindow *, vwindow *, vevent *) {
+void algtree_drag_detail(vdrag *d, vwindow *, vwindow *, vevent *) {
     vapplicationSetCursor(over_rows(d) ? good_drop : bad_drop);
 }
 
-void drag_drop(vdrag *d, vwindow *, vwindow *, vevent *ev) {
+void algtree_drop(vdrag *d, vwindow *, vwindow *, vevent *ev) {
     vlistview *view = algtree_view();
     const AlgTreeRow *dragged = dragged_row(d);
     int row = -1, column = 0;
@@ -107,8 +107,8 @@ int algtree_button_drag(vlistview *view, vevent *ev) {
     vdrag *d = vdragCreate();
     vdragSetImage(d, algtree_drag_image(list->rows[row], r->w, vlistviewGetRowHeight(view)));
     vdragSetHotSpot(d, 16, 4);
-    vdragSetDetailProc(d, &drag_detail);
-    vdragSetDropProc(d, &drag_drop);
+    vdragSetDetailProc(d, &algtree_drag_detail);
+    vdragSetDropProc(d, &algtree_drop);
     vdragSetData(d, list->rows[row]);
     vdragStart(d, view, ev);
     return 1;

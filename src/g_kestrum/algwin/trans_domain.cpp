@@ -205,7 +205,7 @@ void view_set_rect(vobject *obj, const vrect *r) {
 
 // The view takes the pointer itself: points are added and dragged by the dialog's editing.
 int view_track(vobject *, vevent *ev) {
-    return ev ? tr_track(ev) : 1;
+    return ev ? trdom_track_handler(ev) : 1;
 }
 
 void add_object(TransformWindowStruct *w, int type, const vrect &bounds, int index) {
@@ -214,6 +214,26 @@ void add_object(TransformWindowStruct *w, int type, const vrect &bounds, int ind
     if (o) {
         o->selectable = false;
         o->draggable = false;
+    }
+}
+
+// A marker for every point of a Linear transform at the view position of its unit coordinates,
+// and a segment between each pair of neighbouring points.
+void points_build(TransformWindowStruct *w, const Transform *t) {
+    const LinearDef *def = transform_lineardef(t);
+    for (int i = 0; i < def->NumberOfPoints; i++) {
+        short x = 0, y = 0;
+        point_view(w, def->Points[i], &x, &y);
+        add_object(w, TR_OBJ_POINT, vrect{short(x - 3), short(y - 3), 7, 7}, i);
+    }
+    for (int i = 0; i + 1 < def->NumberOfPoints; i++) {
+        short x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        point_view(w, def->Points[i], &x0, &y0);
+        point_view(w, def->Points[i + 1], &x1, &y1);
+        vrect b;
+        vrectSetPoints(std::min(x0, x1), std::min(y0, y1), short(std::max(x0, x1) + 1),
+                       short(std::max(y0, y1) + 1), &b);
+        add_object(w, TR_OBJ_SEGMENT, b, i);
     }
 }
 
@@ -260,21 +280,8 @@ void tdomain_build_objects(TransformWindowStruct *w) {
     const Transform *t = w->transform;
     if (!t || !w->domain)
         return;
-    if (const LinearDef *def = transform_lineardef(t)) {
-        for (int i = 0; i < def->NumberOfPoints; i++) {
-            short x = 0, y = 0;
-            point_view(w, def->Points[i], &x, &y);
-            add_object(w, TR_OBJ_POINT, vrect{short(x - 3), short(y - 3), 7, 7}, i);
-        }
-        for (int i = 0; i + 1 < def->NumberOfPoints; i++) {
-            short x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            point_view(w, def->Points[i], &x0, &y0);
-            point_view(w, def->Points[i + 1], &x1, &y1);
-            vrect b;
-            vrectSetPoints(std::min(x0, x1), std::min(y0, y1), short(std::max(x0, x1) + 1),
-                           short(std::max(y0, y1) + 1), &b);
-            add_object(w, TR_OBJ_SEGMENT, b, i);
-        }
+    if (transform_lineardef(t)) {
+        points_build(w, t);
     } else if (t->Type == Transform_Exponential || t->Type == Transform_Logarithmic) {
         int width = 0, height = 0;
         view_size(w, &width, &height);

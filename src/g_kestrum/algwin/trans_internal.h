@@ -59,7 +59,7 @@ struct TransformWindowStruct {
 };
 
 // A press, drag or release of the pointer in the curve view (view coordinates); 1 when taken.
-int tr_track(vevent *event);
+int trdom_track_handler(vevent *event);
 
 // The curve view (trans_domain.cpp).
 const vclass *tdomainview_class();

@@ -720,7 +720,7 @@ void point_track_done() {
 }
 
 // A press adds a point between two others (or picks the marker it hits) and starts dragging it.
-void point_press(vevent *ev) {
+void trdom_select_handler(vevent *ev) {
     set_slider_centre();
     drag.points = TransDrag{};
     int index = marker_at(ev);
@@ -771,7 +771,7 @@ void curve_move(vevent *ev) {
 
 } // namespace
 
-int tr_track(vevent *ev) {
+int trdom_track_handler(vevent *ev) {
     if (!tw || !tw->transform)
         return 1;
     Transform *t = tw->transform;
@@ -792,7 +792,7 @@ int tr_track(vevent *ev) {
             live_begin();
             curve_move(ev);
         } else {
-            point_press(ev);
+            trdom_select_handler(ev);
         }
     } else if (ev->type == veventMOTION && drag.active) {
         if (drag.curve) {

@@ -84,7 +84,8 @@ void lay_out_row(vcontainer *c, vtextitem *label, vtextitem *value, int label_wi
     vspringdomDestroy(d);
 }
 
-vcontainer *make_row(int index, InfoFieldRow *row, ArcInfoField *item, int record, int type) {
+vcontainer *annot_attrib_make_info_row(int index, InfoFieldRow *row, ArcInfoField *item, int record,
+                                       int type) {
     if (!load_template())
         return nullptr;
     vcontainer *c = nullptr;
@@ -97,12 +98,12 @@ vcontainer *make_row(int index, InfoFieldRow *row, ArcInfoField *item, int recor
     row->label = dynamic_cast<vtextitem *>(vcontainerFindItem(c, vnameInternGlobal("label")));
     row->value = dynamic_cast<vtextitem *>(vcontainerFindItem(c, vnameInternGlobal("value")));
     if (row->label) {
-        vtextitemSetText(row->label, annot_info_format(item, record, 1).c_str());
+        vtextitemSetText(row->label, format_info_value(item, record, 1).c_str());
         vtextitemSetJustification(row->label, vfontJUSTIFY_RIGHT);
         vtextitemSetStatic(row->label, 1);
     }
     if (row->value) {
-        vtextitemSetText(row->value, annot_info_format(item, record, 2).c_str());
+        vtextitemSetText(row->value, format_info_value(item, record, 2).c_str());
         vtextitemSetJustification(row->value, vfontJUSTIFY_LEFT);
         vdialogItemSetNotify(row->value, &annot_attrib_check_info_value);
         vdialogItemSetData(row->value, row);
@@ -115,7 +116,7 @@ vcontainer *make_row(int index, InfoFieldRow *row, ArcInfoField *item, int recor
 }
 
 // Every row's label column gets the width of the widest label text plus 10.
-void align_labels(vcontainer *) {
+void annot_attrib_align_labels(vcontainer *) {
     AttribDialogState &d = annot_attrib_state();
     int widest = 0;
     for (int i = 0; i < d.info_row_count; i++)
@@ -158,7 +159,7 @@ void annot_attrib_build_info_rows(AnnotDataStruct *s, vdomainObject *object, int
     for (int i = 0; i < count; i++) {
         InfoFieldRow &row = d.info_rows[d.info_row_count];
         row = InfoFieldRow{0, 0, nullptr, nullptr, nullptr};
-        vcontainer *c = make_row(i, &row, &items[i], record, object->type);
+        vcontainer *c = annot_attrib_make_info_row(i, &row, &items[i], record, object->type);
         if (!c)
             break;
         vcontainerAppendItem(area, c);
@@ -179,7 +180,7 @@ void annot_attrib_build_info_rows(AnnotDataStruct *s, vdomainObject *object, int
     vcontainerSetArrangement(area, solution);
     if (auto *scroll = dynamic_cast<vscrollContainer *>(area))
         vscrollContainerSetContentSize(scroll, 0, h);
-    align_labels(area);
+    annot_attrib_align_labels(area);
     if (focus)
         vdialogItemSetFocus(focus);
 }
@@ -207,7 +208,7 @@ void annot_attrib_check_info_value(vdialogItem *item, vevent *, int code) {
 void annot_attrib_reset_info_value(vtextitem *value, const InfoFieldRow *row) {
     if (!annot_current() || !row || row->feature_type < 12 || row->feature_type > 14)
         return;
-    vtextitemSetText(value, annot_info_format(row->item, row->record, 2).c_str());
+    vtextitemSetText(value, format_info_value(row->item, row->record, 2).c_str());
     vtextitemSetJustification(value, vfontJUSTIFY_LEFT);
 }
 

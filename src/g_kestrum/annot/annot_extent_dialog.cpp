@@ -336,7 +336,7 @@ vbool close_hook(vwindow *) {
     return 0;
 }
 
-void window_notify(vdialog *, vevent *e) {
+void annot_extent_dialog_notify(vdialog *, vevent *e) {
     if (!e || e->type != veventWINDOW_STATE)
         return;
     if (e->state == 1) {
@@ -347,17 +347,17 @@ void window_notify(vdialog *, vevent *e) {
     }
 }
 
-void position_focus_cb(vdialogItem *, vevent *, int code) {
+void annot_extent_position_focus_cb(vdialogItem *, vevent *, int code) {
     if (code == vnotifyCOMMIT && !filling && st.dialog && vwindowGetFocusWindow() == st.dialog)
         annot_extent_apply(1);
 }
 
-void corner_focus_cb(vdialogItem *, vevent *, int code) {
+void annot_extent_corner_focus_cb(vdialogItem *, vevent *, int code) {
     if (code == vnotifyCOMMIT && !filling && st.dialog && vwindowGetFocusWindow() == st.dialog)
         annot_extent_apply(0);
 }
 
-int command(vcommand *c, vobject *) {
+int annot_extent_dialog_command(vcommand *c, vobject *) {
     switch (vcommandGetSelector(c)) {
     case 0:
         annot_extent_dialog_close();
@@ -494,10 +494,11 @@ void annot_extent_dialog_open() {
                              vnameInternGlobal("extent_page")};
     static const g_command_entry table[] = {
         {&names[0], 0, 0}, {&names[1], 1, 0}, {&names[2], 2, 0}, {nullptr, 0, 0}};
-    g_create_dialog_command_space(st.dialog, table, &command);
+    g_create_dialog_command_space(st.dialog, table, &annot_extent_dialog_command);
     for (int i = 0; i < 6; i++)
         if (vdialogItem *f = item(kFields[i]))
-            vdialogItemSetNotify(f, i < 2 ? &position_focus_cb : &corner_focus_cb);
+            vdialogItemSetNotify(f, i < 2 ? &annot_extent_position_focus_cb
+                                          : &annot_extent_corner_focus_cb);
     // What the dialog only shows reads as labels do.
     for (const char *name : {"extent_units", "extent_num", "object_type", "num_points"})
         if (auto *t = dynamic_cast<vtextitem *>(item(name)))
@@ -505,7 +506,7 @@ void annot_extent_dialog_open() {
     for (const char *name : kReadouts)
         if (auto *t = dynamic_cast<vtextitem *>(item(name)))
             vtextitemSetStatic(t, 1);
-    vdialogSetNotify(st.dialog, &window_notify);
+    vdialogSetNotify(st.dialog, &annot_extent_dialog_notify);
     vwindowSetCloseHook(st.dialog, &close_hook);
     annot_extent_readouts_justify();
     annot_extent_dialog_fill();

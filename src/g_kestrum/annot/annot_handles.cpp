@@ -337,6 +337,16 @@ void object_handles_make(AnnotDataStruct *s, vdomainObject *o) {
     }
 }
 
+// Vertex handles first, by descending vertex index; every other handle after them.
+bool annot_handle_order(const SelectionHandle *a, const SelectionHandle *b) {
+    const bool va = a->kind == ANNOT_HANDLE_VERTEX && a->data,
+               vb = b->kind == ANNOT_HANDLE_VERTEX && b->data;
+    if (va != vb)
+        return va;
+    return va && static_cast<VertexHandleData *>(a->data)->index >
+                     static_cast<VertexHandleData *>(b->data)->index;
+}
+
 } // namespace
 
 void annot_handle_add(AnnotDataStruct *s, double x, double y, int kind, void *data) {
@@ -449,15 +459,7 @@ std::vector<SelectionHandle *> annot_handles_selected(AnnotDataStruct *s) {
         if (h->selected)
             out.push_back(h);
     if (out.size() >= 2 && s->tool_class != 2 && s->tool_class != 6)
-        std::stable_sort(out.begin(), out.end(),
-                         [](const SelectionHandle *a, const SelectionHandle *b) {
-                             const bool va = a->kind == ANNOT_HANDLE_VERTEX && a->data,
-                                        vb = b->kind == ANNOT_HANDLE_VERTEX && b->data;
-                             if (va != vb)
-                                 return va;
-                             return va && static_cast<VertexHandleData *>(a->data)->index >
-                                              static_cast<VertexHandleData *>(b->data)->index;
-                         });
+        std::stable_sort(out.begin(), out.end(), &annot_handle_order);
     return out;
 }
 

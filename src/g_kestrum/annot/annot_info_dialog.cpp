@@ -68,7 +68,7 @@ void fill(AnnotDataStruct *s) {
     set_modified(s);
 }
 
-vbool close_hook(vwindow *) {
+vbool annot_info_notify(vwindow *) {
     annot_info_close();
     return 0;
 }
@@ -160,7 +160,7 @@ void annot_info_open(int raise) {
                                                 {&names[3], 2, ('y' << 16) | 8},
                                                 {nullptr, 0, 0}};
         g_create_dialog_command_space(dialog, table, &annot_info_command);
-        vwindowSetCloseHook(dialog, &close_hook);
+        vwindowSetCloseHook(dialog, &annot_info_notify);
     }
     if (!vwindowIsOpen(dialog)) {
         if (vwindowIsIconified(dialog))

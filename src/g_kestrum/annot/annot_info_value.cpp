@@ -89,7 +89,7 @@ int annot_info_record_number(const ArcCoverage *c, int kind, const void *feature
     return -1;
 }
 
-std::string annot_info_format(const ArcInfoField *item, int record, int mode) {
+std::string format_info_value(const ArcInfoField *item, int record, int mode) {
     if (!item || item->type < 1 || item->type > 6)
         return {};
     const char *name = item->name ? item->name : "";
@@ -204,7 +204,7 @@ std::string annot_info_store(ArcInfoField *item, int record, const std::string &
     default:
         break;
     }
-    return annot_info_format(item, record, 0);
+    return format_info_value(item, record, 0);
 }
 
 std::string annot_info_summary(const ArcCoverage *c, int kind, int record) {
@@ -214,7 +214,7 @@ std::string annot_info_summary(const ArcCoverage *c, int kind, int record) {
     if (!annot_info_table(c, kind, &items, &count))
         return out;
     for (int i = 0; i < count && items; i++)
-        out += annot_info_format(&items[i], record, 0);
+        out += format_info_value(&items[i], record, 0);
     return out;
 }
 

@@ -14,7 +14,7 @@ int annot_info_record_number(const ArcCoverage *cover, int kind, const void *fea
 
 // One formatted text of an item's value for a record: mode 1 the label, 2 the value, 0 both.
 // Items of an unknown type give an empty text.
-std::string annot_info_format(const ArcInfoField *item, int record, int mode);
+std::string format_info_value(const ArcInfoField *item, int record, int mode);
 // The text with each $NAME (or ${NAME}) replaced by that environment variable (empty when it is
 // not set); nothing is run.
 std::string annot_info_expand(const std::string &text);

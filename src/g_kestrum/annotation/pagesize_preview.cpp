@@ -70,7 +70,7 @@ vrect clipped(double x, double y, double w, double h, int view_w, int view_h) {
     return r;
 }
 
-void line_event(void *arg);
+void pagesize_thumbnail_line(void *arg);
 void redraw_event(void *);
 
 // A view whose size changed since the layout asks for a new layout (its drawing may run inside
@@ -82,10 +82,10 @@ void follow_view_later() {
 }
 
 void post_line() {
-    g_send_data(reinterpret_cast<void *>(generation), 0, &line_event);
+    g_send_data(reinterpret_cast<void *>(generation), 0, &pagesize_thumbnail_line);
 }
 
-void line_event(void *arg) {
+void pagesize_thumbnail_line(void *arg) {
     if (!job || reinterpret_cast<std::uintptr_t>(arg) != generation || !thumbnail)
         return;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(job->width));

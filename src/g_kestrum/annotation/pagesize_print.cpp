@@ -76,8 +76,14 @@ int hardcopy_file_chosen(g_chsr_info *, const char *file, void *, int) {
     return pagesize_hardcopy_file_chosen(file);
 }
 
-void refresh_event(void *) {
+void pagesize_refresh_event(void *) {
     pagesize_update_hardcopy_info();
+}
+
+// The sheet counts are updated later on the GUI thread.
+void pagesize_post_refresh() {
+    if (!g_send_data(nullptr, 0, &pagesize_refresh_event))
+        g_pop_warning(pagesize_dialog(), "%s", "Unable to Post PageSize Client Event");
 }
 
 void no_printer() {
@@ -140,8 +146,7 @@ int pagesize_hardcopy_file_chosen(const char *file) {
         safe_free(p_current_config->DefaultHardcopy);
         p_current_config->DefaultHardcopy = strsave(bare.c_str());
     }
-    if (!g_send_data(nullptr, 0, &refresh_event))
-        g_pop_warning(pagesize_dialog(), "%s", "Unable to Post PageSize Client Event");
+    pagesize_post_refresh();
     return 1;
 }
 

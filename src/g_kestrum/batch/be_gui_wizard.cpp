@@ -61,7 +61,7 @@ vscrollContainer *page_area(Wizard *w) {
                           : nullptr;
 }
 
-void free_page(Wizard *w) {
+void be_wizard_clear_page(Wizard *w) {
     vscrollContainer *area = page_area(w);
     if (area)
         vcontainerSetArrangement(area, nullptr);
@@ -142,7 +142,7 @@ void close_from(Wizard *w) {
 
 void free_closed() {
     for (auto &x : closed) {
-        free_page(x.get());
+        be_wizard_clear_page(x.get());
         if (x->window)
             vdialogDestroy(x->window);
     }
@@ -157,7 +157,7 @@ Wizard *owner(vdialogItem *item) {
     return nullptr;
 }
 
-bool collect(Wizard *w, std::vector<BeAnswer> &answers) {
+bool be_wizard_collect_values(Wizard *w, std::vector<BeAnswer> &answers) {
     if (!w || w->containers.empty()) {
         g_pop_warning(w ? w->window : nullptr, "%s",
                       "Internal error - could not get current wizard.");
@@ -175,25 +175,25 @@ void goto_label(Wizard *w, const std::string &label) {
         return;
     current = w;
     std::vector<BeAnswer> answers;
-    if (!collect(w, answers))
+    if (!be_wizard_collect_values(w, answers))
         return;
     set_blocked(w, true);
     answer(w, label, std::move(answers));
 }
 
-void goto_button_cb(vdialogItem *item, vevent *, int) {
+void be_wizard_goto_button_cb(vdialogItem *item, vevent *, int) {
     auto *b = static_cast<BeItem *>(vdialogItemGetData(item));
     if (b)
         goto_label(owner(item), b->jump);
 }
 
-void yesno_goto_cb(vdialogItem *item, vevent *, int) {
+void be_wizard_yesno_goto_cb(vdialogItem *item, vevent *, int) {
     auto *b = static_cast<BeItem *>(vdialogItemGetData(item));
     if (b)
         goto_label(owner(item), b->jump);
 }
 
-void close_button_cb(vdialogItem *item, vevent *, int) {
+void be_wizard_close_button_cb(vdialogItem *item, vevent *, int) {
     auto *b = static_cast<BeItem *>(vdialogItemGetData(item));
     Wizard *w = owner(item);
     if (!b || !w)
@@ -280,7 +280,8 @@ void lay_out_items(Container &c) {
             fprintf(stderr, "BE:  unable to obtain dialog item from resource file\n");
 }
 
-bool prepare(Wizard *w, std::string &message) {
+bool be_wizard_prepare_page(std::string &message) {
+    Wizard *w = current;
     if (!w) {
         message = "No current wizard";
         return false;
@@ -335,17 +336,8 @@ Wizard *find(const std::string &name) {
     return nullptr;
 }
 
-void begin(const std::string &name) {
-    Wizard *w = name.empty() ? current : find(name);
-    if (w) {
-        if (w->window && !w->title_saved) {
-            w->saved_title = vwindowGetTitle(w->window);
-            w->title_saved = true;
-        }
-        free_page(w);
-        current = w;
-        return;
-    }
+// A new wizard of that name (empty: none), appended to the list and made current.
+void be_wizard_new(const std::string &name) {
     auto made = std::make_unique<Wizard>();
     made->name = name;
     made->window = g_dialog_plus("be_wizard_dialog", __FILE__, __LINE__);
@@ -355,11 +347,25 @@ void begin(const std::string &name) {
     wizards.push_back(std::move(made));
 }
 
+void begin(const std::string &name) {
+    Wizard *w = name.empty() ? current : find(name);
+    if (w) {
+        if (w->window && !w->title_saved) {
+            w->saved_title = vwindowGetTitle(w->window);
+            w->title_saved = true;
+        }
+        be_wizard_clear_page(w);
+        current = w;
+        return;
+    }
+    be_wizard_new(name);
+}
+
 void show(const BeRequestPtr &r) {
     std::string message;
     if (waiting)
         answer(nullptr, "", {}, 1);
-    if (!prepare(current, message)) {
+    if (!be_wizard_prepare_page(message)) {
         g_pop_warning(nullptr, "Could not open wizard dialog -\n%s", message.c_str());
         r->status = 0;
         be_request_answered(r);
@@ -373,6 +379,21 @@ void show(const BeRequestPtr &r) {
         vdialogOpen(w->window);
         vwindowRaise(w->window);
     }
+}
+
+// A new container of that name in the current wizard, appended and made current; nothing
+// without a current wizard or when the container's template cannot be had.
+void be_container_new(const std::string &name) {
+    if (!current)
+        return;
+    vcontainer *body = be_item_template("be_wizard_container");
+    if (!body)
+        return;
+    auto c = std::make_unique<Container>();
+    c->name = name;
+    c->body = body;
+    current->current = c.get();
+    current->containers.push_back(std::move(c));
 }
 
 } // namespace
@@ -399,19 +420,9 @@ void be_wizard_request(const BeRequestPtr &r) {
         if (!wizards.empty())
             close_from(wizards.front().get());
         return;
-    case BE_REQ_CONTAINER_BEGIN: {
-        if (!current)
-            return;
-        vcontainer *body = be_item_template("be_wizard_container");
-        if (!body)
-            return;
-        auto c = std::make_unique<Container>();
-        c->name = text(0);
-        c->body = body;
-        current->current = c.get();
-        current->containers.push_back(std::move(c));
+    case BE_REQ_CONTAINER_BEGIN:
+        be_container_new(text(0));
         return;
-    }
     case BE_REQ_CONTAINER_END:
         if (!current || !current->current)
             return;
@@ -439,9 +450,10 @@ void be_wizard_request(const BeRequestPtr &r) {
         if (!jump)
             vdialogItemHide(item->value);
         else
-            vdialogItemSetNotify(item->value, close ? &close_button_cb : &goto_button_cb);
+            vdialogItemSetNotify(item->value,
+                                 close ? &be_wizard_close_button_cb : &be_wizard_goto_button_cb);
     } else if (r->kind == BE_REQ_WIZ_YESNO && !item->jump.empty() && item->value) {
-        vdialogItemSetNotify(item->value, &yesno_goto_cb);
+        vdialogItemSetNotify(item->value, &be_wizard_yesno_goto_cb);
     }
     vcontainerAppendItem(c.body, item->item);
     c.items.push_back(std::move(item));

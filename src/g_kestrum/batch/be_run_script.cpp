@@ -100,7 +100,7 @@ void run_job(BeJobStruct *job) {
         complete(c);
 }
 
-void parser_thread(void *) {
+void be_parser_thread(void *) {
     be_set_parser_thread_here(true);
     for (;;) {
         BeJobStruct *job = be_spool_take();
@@ -140,7 +140,7 @@ int be_run_batch_script(int argc, char **argv, be_done_callback done, void *clie
     if (!running) {
         thread = _null_thread_id;
         thread_alive = true;
-        if (ksm_thread_spawn(&thread, nullptr, &parser_thread, nullptr) != 0)
+        if (ksm_thread_spawn(&thread, nullptr, &be_parser_thread, nullptr) != 0)
             running = true;
         else {
             thread_alive = false;

@@ -213,7 +213,7 @@ bool set_working_date(int year, int month, int day) {
 
 // ---- filling the pages ----
 
-void fill_pages(SensorInfo *s) {
+void cam_fill_pages(SensorInfo *s) {
     if (!s)
         return;
     const std::pair<vtextitem *, const char *> idents[] = {
@@ -281,7 +281,7 @@ int cam_load_camera_file(g_chsr_info *, const char *name, void *, int) {
     cp_sensorinfo(&cam.loaded, sensor);
     ef_dshdr(header);
     cam.current = cam.loaded;
-    fill_pages(cam.current);
+    cam_fill_pages(cam.current);
     g_chsr_set_fn(cam.save_chooser, name);
     return 1;
 }
@@ -468,7 +468,7 @@ void select_edit_mode() {
     set_toggle(cam.edit_existing, true);
     set_toggle(cam.create_new, false);
     cam.current = cam.loaded;
-    fill_pages(cam.current);
+    cam_fill_pages(cam.current);
 }
 
 void select_create_mode() {
@@ -481,7 +481,7 @@ void select_create_mode() {
     set_toggle(cam.create_new, true);
     set_toggle(cam.edit_existing, false);
     cam.current = new_record();
-    fill_pages(cam.current);
+    cam_fill_pages(cam.current);
 }
 
 void cam_mode_changed(vdialogItem *item, vevent *, int) {
@@ -783,7 +783,7 @@ void camera_wizard_cb(vobject *) {
     } else {
         cam.current = new_record();
     }
-    fill_pages(cam.current);
+    cam_fill_pages(cam.current);
     apply_pattern(Pattern::Corners);
     set_enabled(cam.finish, false);
     if (vwindowIsIconified(cam.dialog))

@@ -40,7 +40,7 @@ grid_wizard_state &W() {
     return grid_wizard();
 }
 
-void sync_bands() {
+void grid_sources_sync_bands() {
     if (W().project && W().grid && grid_rules_sync_bands(W().grid, W().data_sources))
         grid_wizard_set_modified(true);
 }
@@ -115,7 +115,7 @@ int grid_sources_drop_incompatible(vevent *) {
             if (!grid_sources_compatible(s, W().grid->coordspace)) {
                 delete_KSMProjectgridlayerinputinfo(s, &W().data_sources);
                 grid_wizard_set_modified(true);
-                sync_bands();
+                grid_sources_sync_bands();
             }
             s = next;
         }
@@ -161,7 +161,7 @@ int grid_sources_read(vevent *ev) {
             insert_KSMProjectgridlayerinputinfo(read->sources, &W().data_sources);
         else
             free_chain(read->sources);
-        sync_bands();
+        grid_sources_sync_bands();
         grid_sources_refresh(W().data_sources);
     } else if (incompatible) {
         if (vevent *drop = g_create_mtclient()) {
@@ -170,7 +170,7 @@ int grid_sources_read(vevent *ev) {
             g_post_mtclient(drop);
         }
     } else {
-        sync_bands();
+        grid_sources_sync_bands();
         grid_sources_refresh(W().data_sources);
     }
     g_close_pop_warning_no_ok();
@@ -301,7 +301,7 @@ void grid_sources_button_notify(vdialogItem *item, vevent *, int) {
             return;
         vlistviewRemoveRow(view, vlistviewGetSelectedRow(view));
         delete_KSMProjectgridlayerinputinfo(s, &W().data_sources);
-        sync_bands();
+        grid_sources_sync_bands();
         grid_wizard_set_modified(true);
         grid_sources_refresh(W().data_sources);
     } else if (item == options_button) {

@@ -136,7 +136,7 @@ int polsig_command(vcommand *command, vobject *sender) {
     }
 }
 
-int file_chosen(g_chsr_info *, const char *name, void *, int) {
+int polsig_file_chosen(g_chsr_info *, const char *name, void *, int) {
     if (polsig_check_readable(name) != 0) {
         g_pop_warning(nullptr, "%s", KSS_error_text() ? KSS_error_text() : "");
         return 0;
@@ -248,7 +248,7 @@ vdialog *polsig_open(void (*close_callback)()) {
     if (auto *group = dynamic_cast<vcontainer *>(item("signature_type")))
         for (int k = 0; k < vcontainerGetItemCount(group); ++k)
             vdialogItemSetNotify(vcontainerGetItemAt(group, k), &group_notify);
-    g_chooser = g_chsr_create_info(36, "Input Polarmetric File", nullptr, &file_chosen,
+    g_chooser = g_chsr_create_info(36, "Input Polarmetric File", nullptr, &polsig_file_chosen,
                                    reinterpret_cast<void *>(intptr_t{4}));
     g_chsr_set_gui(g_chooser, dynamic_cast<vtextitem *>(item("input_name")),
                    dynamic_cast<vbutton *>(item("input")));

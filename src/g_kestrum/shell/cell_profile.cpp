@@ -38,13 +38,13 @@ vtoggle *toggle(const char *name) {
     return dynamic_cast<vtoggle *>(item(name));
 }
 
-void change_listener(int flag, void *data);
+void profile_change_listener(int flag, void *data);
 
 void listen(bool on) {
-    notify_register(on ? kListenFlags : 0, &change_listener);
+    notify_register(on ? kListenFlags : 0, &profile_change_listener);
 }
 
-void section_show(const char *toggle_name, const char *container_name, int *flag) {
+void profile_section_show(const char *toggle_name, const char *container_name, int *flag) {
     vdialogItem *container = item(container_name);
     if (!container)
         return;
@@ -66,12 +66,12 @@ void show_all_sections(int value) {
     for (const char *name : {"show_signature", "show_values", "show_neighbors"})
         if (vtoggle *t = toggle(name))
             vtoggleSetValue(t, value);
-    section_show("show_signature", "signature_container", &w.show_signature);
-    section_show("show_values", "values_container", &w.show_values);
-    section_show("show_neighbors", "neighbors_container", &w.show_neighbors);
+    profile_section_show("show_signature", "signature_container", &w.show_signature);
+    profile_section_show("show_values", "values_container", &w.show_values);
+    profile_section_show("show_neighbors", "neighbors_container", &w.show_neighbors);
 }
 
-void slot_select(int slot) {
+void profile_slot_select(int slot) {
     SignatureStruct &s = profile_struct.slots[slot - 1];
     if (!s.item || vtoggleGetValue(s.item) == 0)
         return;
@@ -100,7 +100,7 @@ const Stream *usable_layer() {
     return a ? a->current_layer : nullptr;
 }
 
-void change_listener(int flag, void *data) {
+void profile_change_listener(int flag, void *data) {
     const Stream *layer = usable_layer();
     if (flag == CHANGE_POINTER) {
         const auto *e = static_cast<const CanvasPointerEvent *>(data);
@@ -133,7 +133,7 @@ void split_follow_size() {
         w.show_signature ? g_scShowItem(w.split, signature) : g_scHideItem(w.split, signature);
 }
 
-void window_notify(vdialog *, vevent *event) {
+void profile_window_notify(vdialog *, vevent *event) {
     if (!event)
         return;
     if (event->type == veventRESIZE) {
@@ -156,7 +156,7 @@ void window_notify(vdialog *, vevent *event) {
     }
 }
 
-int command(vcommand *cmd, vobject *) {
+int profile_command(vcommand *cmd, vobject *) {
     const int selector = vcommandGetSelector(cmd);
     switch (selector) {
     case 0:
@@ -171,13 +171,13 @@ int command(vcommand *cmd, vobject *) {
         profile_setup_open();
         return 1;
     case 4:
-        section_show("show_signature", "signature_container", &w.show_signature);
+        profile_section_show("show_signature", "signature_container", &w.show_signature);
         return 1;
     case 5:
-        section_show("show_values", "values_container", &w.show_values);
+        profile_section_show("show_values", "values_container", &w.show_values);
         return 1;
     case 6:
-        section_show("show_neighbors", "neighbors_container", &w.show_neighbors);
+        profile_section_show("show_neighbors", "neighbors_container", &w.show_neighbors);
         return 1;
     case 7: {
         vtoggle *t = toggle("signature_average");
@@ -186,7 +186,7 @@ int command(vcommand *cmd, vobject *) {
     }
     default:
         if (selector >= 8 && selector <= 15) {
-            slot_select(selector - 7);
+            profile_slot_select(selector - 7);
             return 1;
         }
         return 0;
@@ -226,7 +226,7 @@ void give_command_space() {
                                             {&names[13], 14, vkeyStroke('7', vkeyCOMMAND)},
                                             {&names[14], 15, vkeyStroke('8', vkeyCOMMAND)},
                                             {nullptr, 0, 0}};
-    g_create_dialog_command_space(w.dialog, table, &command);
+    g_create_dialog_command_space(w.dialog, table, &profile_command);
 }
 
 bool build(vwindow *parent) {
@@ -371,7 +371,7 @@ void profile_cb(vobject *) {
 void profile_window_open(vwindow *parent) {
     if (!w.dialog && !build(parent))
         return;
-    vdialogSetNotify(w.dialog, &window_notify);
+    vdialogSetNotify(w.dialog, &profile_window_notify);
     listen(true);
     if (vwindowIsIconified(w.dialog))
         vwindowUniconify(w.dialog);

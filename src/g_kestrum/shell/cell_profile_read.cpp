@@ -48,7 +48,7 @@ int text_width(const char *text) {
 
 // 1 when the list was created or took another size. An empty list keeps one column (the kit's
 // lists have at least one).
-int list_setup(vlistview *view, int rows, int columns) {
+int profile_list_setup(vlistview *view, int rows, int columns) {
     if (!view)
         return 0;
     columns = std::max(columns, 1);
@@ -88,11 +88,11 @@ std::string value_text(const DatasetHeader *header, int band, double v, bool nul
 
 void clear_lists() {
     state.position_valid = 0;
-    list_setup(w.values, 0, 0);
-    list_setup(w.neighbors, 0, 0);
+    profile_list_setup(w.values, 0, 0);
+    profile_list_setup(w.neighbors, 0, 0);
 }
 
-void read_cell(const DatasetHeader *header, int32_t x, int32_t y) {
+void profile_read_cell(const DatasetHeader *header, int32_t x, int32_t y) {
     ProfileReader &reader = state.reader;
     const int bands = reader.bands;
     if (w.show_signature || w.show_values) {
@@ -112,7 +112,7 @@ void read_cell(const DatasetHeader *header, int32_t x, int32_t y) {
             profile_plot_refresh();
         }
         if (w.show_values) {
-            if (list_setup(w.values, bands, 2))
+            if (profile_list_setup(w.values, bands, 2))
                 state.width_values0 = state.width_values1 = 0;
             int w0 = 0, w1 = 0;
             for (int b = 0; b < bands; b++) {
@@ -139,7 +139,7 @@ void read_cell(const DatasetHeader *header, int32_t x, int32_t y) {
         return;
     if (w.neighbors_band + 1 > bands)
         w.neighbors_band = 0;
-    if (list_setup(w.neighbors, 3, 3))
+    if (profile_list_setup(w.neighbors, 3, 3))
         state.width_neighbors = 0;
     int widest = 0;
     for (int c = 0; c < 3; c++)
@@ -239,7 +239,7 @@ void profile_update(const Dscoord *position) {
         if (cvt_any_coord_to_cell(&a->coordspace, &where, header, &cx, &cy) != 0)
             return;
         state.reader.handle->dshdr = header;
-        read_cell(header, containing_cell(cx), containing_cell(cy));
+        profile_read_cell(header, containing_cell(cx), containing_cell(cy));
     }
     state.last = where;
     state.position_valid = 1;

@@ -54,7 +54,7 @@ int spectrum_of(vdialogItem *item) {
     return static_cast<int>(reinterpret_cast<intptr_t>(vdialogItemGetData(item)));
 }
 
-void reference_sensitivity(int k, bool forced_off) {
+void profile_reference_sensitivity(int k, bool forced_off) {
     const bool on = settings.spectra[k - 1].use && !forced_off;
     for (const char *format :
          {"ref_spectrum_file_text_%d", "ref_spectrum_file_button_%d", "offset_label_%d",
@@ -63,18 +63,18 @@ void reference_sensitivity(int k, bool forced_off) {
         set_enabled(key(format, k), on);
 }
 
-void wavelength_sensitivity(bool use) {
+void profile_wavelength_sensitivity(bool use) {
     for (int k = 1; k <= 5; k++)
         set_enabled(key("use_ref_spectrum_%d", k), use);
     for (const char *name :
          {"use_wavelength_dataset_label", "sensor_file_text", "sensor_file_button"})
         set_enabled(name, use);
     for (int k = 1; k <= 5; k++)
-        reference_sensitivity(k, !use);
+        profile_reference_sensitivity(k, !use);
 }
 
 // Replaces the wavelength table from a sensor header: 1, or 0 leaving it as it was.
-int load_wavelengths(const char *file, bool warn) {
+int profile_load_wavelengths(const char *file, bool warn) {
     DatasetHeader *header = nullptr;
     if (eg_dshdr(&header, file) != 0 || !header) {
         if (warn)
@@ -92,10 +92,10 @@ int load_wavelengths(const char *file, bool warn) {
     return 1;
 }
 
-int sensor_file_notify(g_chsr_info *chooser, const char *name, void *, int) {
+int profile_sensor_file_notify(g_chsr_info *chooser, const char *name, void *, int) {
     if (!name)
         return 0;
-    if (!load_wavelengths(name, true))
+    if (!profile_load_wavelengths(name, true))
         return 0;
     g_chsr_set_fn(chooser, name);
     settings.wavelength_file = name;
@@ -104,7 +104,7 @@ int sensor_file_notify(g_chsr_info *chooser, const char *name, void *, int) {
     return 1;
 }
 
-int reference_file_notify(g_chsr_info *chooser, const char *name, void *data, int) {
+int profile_reference_file_notify(g_chsr_info *chooser, const char *name, void *data, int) {
     if (!name)
         return 0;
     const int k = static_cast<int>(reinterpret_cast<intptr_t>(data));
@@ -125,7 +125,7 @@ int reference_file_notify(g_chsr_info *chooser, const char *name, void *data, in
     return read;
 }
 
-void gain_notify(vdialogItem *item, vevent *, int code) {
+void profile_gain_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyVALUE)
         return;
     const int k = spectrum_of(item);
@@ -134,7 +134,7 @@ void gain_notify(vdialogItem *item, vevent *, int code) {
     profile_plot_refresh();
 }
 
-void offset_notify(vdialogItem *item, vevent *, int code) {
+void profile_offset_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyVALUE)
         return;
     const int k = spectrum_of(item);
@@ -143,26 +143,26 @@ void offset_notify(vdialogItem *item, vevent *, int code) {
     profile_plot_refresh();
 }
 
-void use_wavelength_notify(vdialogItem *item, vevent *, int code) {
+void profile_use_wavelength_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyVALUE && code != vnotifyACTIVATE)
         return;
     settings.use_wavelengths = vtoggleGetValue(static_cast<vtoggle *>(item)) ? 1 : 0;
-    wavelength_sensitivity(settings.use_wavelengths != 0);
+    profile_wavelength_sensitivity(settings.use_wavelengths != 0);
     g_save_int_pref("Profile_Use_Wavelength", settings.use_wavelengths);
     profile_plot_refresh();
 }
 
-void use_reference_notify(vdialogItem *item, vevent *, int code) {
+void profile_use_reference_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyVALUE && code != vnotifyACTIVATE)
         return;
     const int k = spectrum_of(item);
     settings.spectra[k - 1].use = vtoggleGetValue(static_cast<vtoggle *>(item)) ? 1 : 0;
-    reference_sensitivity(k, false);
+    profile_reference_sensitivity(k, false);
     g_save_int_pref(key("Profile_Use_Ref_Spectrum_%d", k).c_str(), settings.spectra[k - 1].use);
     profile_plot_refresh();
 }
 
-void color_notify(const vcolor *colour, void *data) {
+void profile_color_notify(const vcolor *colour, void *data) {
     const int k = static_cast<int>(reinterpret_cast<intptr_t>(data));
     if (!colour || k < 1 || k > 5)
         return;
@@ -178,12 +178,12 @@ void color_notify(const vcolor *colour, void *data) {
     profile_plot_refresh();
 }
 
-void setup_window_notify(vdialog *dialog, vevent *event) {
+void profile_setup_window_notify(vdialog *dialog, vevent *event) {
     if (event && event->type == veventWINDOW_CLOSED && event->state == 1)
         vdialogClose(dialog);
 }
 
-int setup_command(vcommand *cmd, vobject *) {
+int profile_setup_command(vcommand *cmd, vobject *) {
     switch (vcommandGetSelector(cmd)) {
     case 2:
         vdialogClose(w.setup);
@@ -226,7 +226,7 @@ void profile_setup_init() {
                                    static_cast<unsigned short>(green * 256),
                                    static_cast<unsigned short>(blue * 256));
     }
-    if (!load_wavelengths(settings.wavelength_file.c_str(), false)) {
+    if (!profile_load_wavelengths(settings.wavelength_file.c_str(), false)) {
         settings.wavelength_file.clear();
         settings.use_wavelengths = 0;
     }
@@ -234,49 +234,49 @@ void profile_setup_init() {
         profile_read_reference_file(&s, s.file_name.c_str());
 
     sensor_chooser = g_chsr_create_info(18, "Open Sensor File", settings.wavelength_file.c_str(),
-                                        &sensor_file_notify, w.setup);
+                                        &profile_sensor_file_notify, w.setup);
     bind_chooser(sensor_chooser, "sensor_file_text", "sensor_file_button");
     for (int k = 1; k <= 5; k++) {
         RefSpectrumStruct &s = settings.spectra[k - 1];
-        reference_choosers[k - 1] =
-            g_chsr_create_info(36, "Open Reference Spectrum File", s.file_name.c_str(),
-                               &reference_file_notify, reinterpret_cast<void *>(intptr_t(k)));
+        reference_choosers[k - 1] = g_chsr_create_info(
+            36, "Open Reference Spectrum File", s.file_name.c_str(), &profile_reference_file_notify,
+            reinterpret_cast<void *>(intptr_t(k)));
         bind_chooser(reference_choosers[k - 1], key("ref_spectrum_file_text_%d", k),
                      key("ref_spectrum_file_button_%d", k));
         vcolorSpec spec;
         vcolorGetSpec(s.colour, &spec);
         g_color_chooser_set_gui_with_title(
             "Reference Spectrum Color", typed<vtextitem>(key("ref_spectrum_color_text_%d", k)),
-            setup_item(key("ref_spectrum_color_button_%d", k)), &color_notify,
+            setup_item(key("ref_spectrum_color_button_%d", k)), &profile_color_notify,
             vcolorGetSpecRGBRed(&spec), vcolorGetSpecRGBGreen(&spec), vcolorGetSpecRGBBlue(&spec),
             reinterpret_cast<void *>(intptr_t(k)));
         if (auto *gain = typed<vspinner>(key("gain_spinner_%d", k))) {
             vspinnerSetValue(gain, s.gain);
             vdialogItemSetData(gain, reinterpret_cast<void *>(intptr_t(k)));
-            vdialogItemSetNotify(gain, &gain_notify);
+            vdialogItemSetNotify(gain, &profile_gain_notify);
         }
         if (auto *offset = typed<vspinner>(key("offset_spinner_%d", k))) {
             vspinnerSetValue(offset, s.offset);
             vdialogItemSetData(offset, reinterpret_cast<void *>(intptr_t(k)));
-            vdialogItemSetNotify(offset, &offset_notify);
+            vdialogItemSetNotify(offset, &profile_offset_notify);
         }
         if (auto *use = typed<vtoggle>(key("use_ref_spectrum_%d", k))) {
             vtoggleSetValue(use, s.use);
             vdialogItemSetData(use, reinterpret_cast<void *>(intptr_t(k)));
-            vdialogItemSetNotify(use, &use_reference_notify);
+            vdialogItemSetNotify(use, &profile_use_reference_notify);
         }
     }
     if (auto *use = typed<vtoggle>("use_wavelength")) {
         vtoggleSetValue(use, settings.use_wavelengths);
-        vdialogItemSetNotify(use, &use_wavelength_notify);
+        vdialogItemSetNotify(use, &profile_use_wavelength_notify);
     }
-    wavelength_sensitivity(settings.use_wavelengths != 0);
+    profile_wavelength_sensitivity(settings.use_wavelengths != 0);
     if (!w.setup)
         return;
-    vdialogSetNotify(w.setup, &setup_window_notify);
+    vdialogSetNotify(w.setup, &profile_setup_window_notify);
     static vname ok = vnameInternGlobal("ok_button"), help = vnameInternGlobal("help_button");
     static const g_command_entry table[] = {{&ok, 2, vkeyStroke('q', vkeyCOMMAND)},
                                             {&help, 0, vkeyStroke('h', vkeyCOMMAND)},
                                             {nullptr, 0, 0}};
-    g_create_dialog_command_space(w.setup, table, &setup_command);
+    g_create_dialog_command_space(w.setup, table, &profile_setup_command);
 }

@@ -247,7 +247,7 @@ int parse_group_field(int number, const char *text) {
 
 void apply(bool close_after);
 
-int command(vcommand *cmd, vobject *) {
+int geoposition_command(vcommand *cmd, vobject *) {
     const int n = vcommandGetSelector(cmd);
     if (n == 0) {
         g_ksm_help(nullptr, "GEOPOSITION");
@@ -294,7 +294,7 @@ vbool close_hook(vwindow *) {
     return 0;
 }
 
-void changed_cb(int, void *) {
+void geoposition_changed_cb(int, void *) {
     geoposition_refresh();
 }
 
@@ -428,7 +428,7 @@ bool create_dialog() {
     for (int m = 0; m < 5; m++)
         state.geolink_toggles[m] = dynamic_cast<vtoggle *>(
             g_item_recurse_plus(dialog, kGeolinkNames[m], __FILE__, __LINE__));
-    g_create_dialog_command_space(dialog, command_table(), &command);
+    g_create_dialog_command_space(dialog, command_table(), &geoposition_command);
     for (int i = 0; i < kFieldCount; i++) {
         vdialogItem *item = g_item_recurse_plus(dialog, kFieldNames[i], __FILE__, __LINE__);
         state.items[i] = item;
@@ -464,7 +464,7 @@ void geoposition_cb(vobject *) {
     vwindowSetCloseHook(dialog, &close_hook);
     notify_register(CHANGE_DATASET | CHANGE_EXTENTS | CHANGE_VIEW | CHANGE_WINDOW_SIZE |
                         CHANGE_WINDOW,
-                    &changed_cb);
+                    &geoposition_changed_cb);
     geoposition_refresh();
 }
 
@@ -472,7 +472,7 @@ void geoposition_close() {
     if (!dialog)
         return;
     vwindowSetCloseHook(dialog, nullptr);
-    notify_register(0, &changed_cb);
+    notify_register(0, &geoposition_changed_cb);
     vdialogClose(dialog);
 }
 

@@ -209,10 +209,14 @@ void d3_error_cb(int code, const char *text) {
         delete r;
 }
 
-void d3_progress_open_cb(KSM3d_view *view) {
-    CanvasStruct *c = canvas_of(view);
+// The canvas's progress dialog of 3-D processing, made when it has none.
+void canvas_progress_open(CanvasStruct *c, const char *label) {
     if (c && !c->progress)
-        c->progress = g_progress_create("Processing Image Data", 0);
+        c->progress = g_progress_create(label, 0);
+}
+
+void d3_progress_open_cb(KSM3d_view *view) {
+    canvas_progress_open(canvas_of(view), "Processing Image Data");
 }
 
 struct Progress3d {
@@ -225,7 +229,14 @@ struct Progress3d {
 int progress_updating = 0;
 std::vector<vdialog *> progress_closed;
 
-void close_progress(CanvasStruct *c) {
+void canvas_progress_update(CanvasStruct *c, unsigned percent) {
+    c->last_progress = static_cast<int>(percent);
+    ++progress_updating;
+    g_progress_update(c->progress, percent);
+    --progress_updating;
+}
+
+void canvas_progress_close(CanvasStruct *c) {
     if (!c || !c->progress)
         return;
     vdialog *d = c->progress;
@@ -239,12 +250,8 @@ void close_progress(CanvasStruct *c) {
 void progress_step(void *data) {
     auto *p = static_cast<Progress3d *>(data);
     if (CanvasStruct *c = canvas_of(p->view)) {
-        if (!c->progress)
-            c->progress = g_progress_create("Processing Image Data", 0);
-        c->last_progress = static_cast<int>(p->percent);
-        ++progress_updating;
-        g_progress_update(c->progress, p->percent);
-        --progress_updating;
+        canvas_progress_open(c, "Processing Image Data");
+        canvas_progress_update(c, p->percent);
     }
     delete p;
     if (!progress_updating) {
@@ -262,7 +269,7 @@ void d3_progress_update_cb(KSM3d_view *view, uint8_t percent) {
 }
 
 void d3_progress_close_cb(KSM3d_view *view) {
-    close_progress(canvas_of(view));
+    canvas_progress_close(canvas_of(view));
 }
 
 void d3_busy_start_cb(KSM3d_view *view) {
@@ -372,7 +379,7 @@ void canvas_destroy_3d_view(CanvasStruct *c) {
     auto *view = static_cast<KSM3d_view *>(c->view_3d);
     c->view_3d = nullptr; // the library's late callbacks no longer find the window
     KSM3d_destroy_grafix(view);
-    close_progress(c);
+    canvas_progress_close(c);
     if (auto *child = static_cast<vdialogItem *>(c->child_3d)) {
         c->child_3d = nullptr;
         if (c->window)

@@ -108,7 +108,7 @@ void position_show(const CanvasPointerEvent &e) {
     show_number(DELTA_PIXELS, "%.2f Pixels", std::sqrt(double(dx) * dx + double(dy) * dy));
 }
 
-void pointer_cb(int flag, void *data) {
+void position_pointer_cb(int flag, void *data) {
     if (flag != CHANGE_POINTER || !current_dest || !data)
         return;
     const auto &e = *static_cast<const CanvasPointerEvent *>(data);
@@ -153,7 +153,7 @@ void position_cb(vobject *) {
     vwindowRaise(dialog);
     g_vdialog_set_always_on_top_menu(dialog);
     vwindowSetCloseHook(dialog, &close_hook);
-    notify_register(CHANGE_POINTER, &pointer_cb);
+    notify_register(CHANGE_POINTER, &position_pointer_cb);
     for (int i = 0; i < ITEM_COUNT; i++)
         items[i] = g_item_recurse_plus(dialog, kItemNames[i], __FILE__, __LINE__);
     clear();
@@ -163,6 +163,6 @@ void position_close() {
     if (!dialog)
         return;
     vwindowSetCloseHook(dialog, nullptr);
-    notify_register(0, &pointer_cb);
+    notify_register(0, &position_pointer_cb);
     vdialogClose(dialog);
 }

@@ -323,7 +323,7 @@ void graph_draw(vobject *obj) {
     }
 }
 
-void annotation_listener(int flag, void *) {
+void traverse_annotation_listener(int flag, void *) {
     if (flag != CHANGE_ANNOTATION || !record || !current_dest)
         return;
     const Algorithm *a = current_dest->algorithm;
@@ -596,7 +596,7 @@ void extract_traverse_cb(vobject *) {
     vdialogOpen(record->dialog);
     g_set_title_icon(record->dialog);
     vwindowRaise(record->dialog);
-    notify_register(CHANGE_ANNOTATION, &annotation_listener);
+    notify_register(CHANGE_ANNOTATION, &traverse_annotation_listener);
     default_dataset();
     notify_change(CHANGE_ANNOTATION, nullptr);
 }
@@ -604,7 +604,7 @@ void extract_traverse_cb(vobject *) {
 void traverse_close() {
     if (!record)
         return;
-    notify_register(0, &annotation_listener);
+    notify_register(0, &traverse_annotation_listener);
     if (record->dialog)
         vdialogClose(record->dialog);
     clear_data();
