@@ -129,15 +129,42 @@ ScatterInfo::ScatterInfo() {
     actual_limits = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
 }
 
+namespace {
+
+void free_records(ScatterInfo *si) {
+    if (si->p_dshdr)
+        ef_dshdr(si->p_dshdr);
+    if (si->p_ellipse_dshdr)
+        ef_dshdr(si->p_ellipse_dshdr);
+    if (si->p_lut)
+        ef_lut(si->p_lut);
+    if (si->p_algorithm)
+        ef_algorithm(si->p_algorithm);
+    si->p_dshdr = si->p_ellipse_dshdr = nullptr;
+    si->p_lut = nullptr;
+    si->p_algorithm = nullptr;
+}
+
+} // namespace
+
 ScatterInfo::~ScatterInfo() {
-    if (p_dshdr)
-        ef_dshdr(p_dshdr);
-    if (p_ellipse_dshdr)
-        ef_dshdr(p_ellipse_dshdr);
-    if (p_lut)
-        ef_lut(p_lut);
-    if (p_algorithm)
-        ef_algorithm(p_algorithm);
+    free_records(this);
+}
+
+void scatter_info_free(ScatterInfo *si) {
+    scatter_window_count--;
+    for (std::string *s :
+         {&si->dataset_name, &si->ellipse_dataset_name, &si->out_dataset_name,
+          &si->out_algorithm_name, &si->out_vector_name, &si->lut_name, &si->x_band, &si->y_band})
+        std::string().swap(*s);
+    std::vector<uint32_t>().swap(si->p_pixels);
+    std::vector<std::string>().swap(si->p_class_names);
+    std::vector<ScatterRegion>().swap(si->p_sf);
+    std::vector<uint8_t>().swap(si->p_class_colours);
+    // The kit frees the view and the image with the dialog.
+    si->p_view = nullptr;
+    si->p_image = nullptr;
+    free_records(si);
 }
 
 int scatter_build_algorithm(ScatterInfo *si, std::string *error) {
@@ -226,15 +253,16 @@ void scatter_set_axis_bands(ScatterInfo *si) {
         l = next;
     }
     si->num_layers = count_layers(a);
-    for (ScatterRegion &r : si->p_sf)
-        scatter_map_region(si, &r);
+    scatter_map_region_bands(si, si->p_sf.data(), si->p_sf.size());
 }
 
-void scatter_map_region(ScatterInfo *si, ScatterRegion *r) {
+void scatter_map_region_bands(ScatterInfo *si, ScatterRegion *regions, size_t count) {
     if (!si->p_algorithm)
         return;
-    r->x_layer = layer_for_band(si, r->x_band_name);
-    r->y_layer = layer_for_band(si, r->y_band_name);
+    for (ScatterRegion *r = regions; r < regions + count; r++) {
+        r->x_layer = layer_for_band(si, r->x_band_name);
+        r->y_layer = layer_for_band(si, r->y_band_name);
+    }
 }
 
 void scatter_recompute_ranges(ScatterInfo *si) {
