@@ -266,6 +266,53 @@ TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
     }
 }
 
+TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
+    // 300 x 240 cells spread over the values, a third of them in one bin (more than 256 there):
+    // one bin per unit (256 x 240 bins) and one per pixel (300 x 240, more bins than two bytes
+    // number). The pass without regions counts as the pass that marks regions.
+    const int cells = 300, lines = 240;
+    std::vector<uint8_t> x(size_t(cells) * lines), y(x.size());
+    for (size_t i = 0; i < x.size(); i++) {
+        x[i] = i % 3 == 0 ? 17 : uint8_t(i * 7 % 256);
+        y[i] = i % 3 == 0 ? 200 : uint8_t(i * 13 / 5 % 256);
+    }
+    const std::string path = write_dataset(dir, cells, lines, x, y);
+    for (const int integer_bins : {1, 0}) {
+        SCOPED_TRACE(integer_bins);
+        std::vector<double> counts[2];
+        double largest[2] = {};
+        for (int pass = 0; pass < 2; pass++) {
+            si.p_sf.clear();
+            if (pass == 1) {
+                ScatterRegion r;
+                r.x_band_name = "1", r.y_band_name = "2";
+                r.box = {1000, 1000, 1000, 1000};
+                si.p_sf.push_back(r);
+            }
+            si.integer_bins = integer_bins;
+            si.input_limits = {0, 255, 0, 255};
+            compute(path, cells, lines);
+            int nx = 0, ny = 0;
+            scatter_bin_grid(&nx, &ny);
+            EXPECT_EQ(nx, integer_bins ? 256 : cells);
+            EXPECT_EQ(ny, lines);
+            for (int r = 0; r < ny; r++)
+                for (int b = 0; b < nx; b++)
+                    counts[pass].push_back(scatter_bin_count(r, b));
+            largest[pass] = si.max_freq;
+            ef_dshdr(si.p_dshdr);
+            si.p_dshdr = nullptr;
+        }
+        EXPECT_EQ(counts[0], counts[1]);
+        EXPECT_EQ(largest[0], largest[1]);
+        EXPECT_EQ(largest[0], double(x.size() / 3));
+        double total = 0;
+        for (const double n : counts[0])
+            total += n;
+        EXPECT_EQ(total, double(x.size()));
+    }
+}
+
 TEST(ScatterPixels, BoxesAndRectangles) {
     // Integer input, limits 0 to 255 (range 256), a 512 x 512 area: the scale is 512 / 255, so
     // a box from 10 to 20 starts at 20.08 and is 20.08 wide, both rounded; real input has the
