@@ -188,6 +188,55 @@ TEST_F(ScatterCompute, RegionAndSolidColours) {
     EXPECT_EQ(si.num_layers, 2);
 }
 
+TEST_F(ScatterCompute, PixelsShowTheirBins) {
+    // 300 x 300 cells into 256 x 256 bins: pixel (r, c) shows bin (trunc(r x 256 / 300),
+    // trunc(c x 256 / 300)), white when it is empty; in the solid colour, or in the colour of a
+    // region that holds every cell. The cells take 4000 scattered value pairs, so that most bins
+    // are empty and neighbouring bins and rows differ.
+    const int side = 300;
+    std::vector<uint8_t> x(size_t(side) * side), y(x.size());
+    uint32_t state = 12345;
+    for (size_t i = 0; i < x.size(); i++) {
+        if (i % 4000 == 0)
+            state = 12345;
+        state = state * 1103515245u + 12345u;
+        x[i] = uint8_t(state >> 16);
+        y[i] = uint8_t(state >> 24);
+    }
+    const std::string path = write_dataset(dir, side, side, x, y);
+    si.scatter_colour[0] = 1, si.scatter_colour[1] = 2, si.scatter_colour[2] = 3;
+    struct Case {
+        bool region;
+        uint32_t colour;
+    } cases[] = {{false, 0x010203u}, {true, 0x40ff07u}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.region);
+        si.p_sf.clear();
+        if (c.region) {
+            ScatterRegion r;
+            r.x_band_name = "1", r.y_band_name = "2";
+            r.box = {-1, 300, -1, 300};
+            r.colour[0] = 0x40, r.colour[1] = 0xff, r.colour[2] = 0x07;
+            si.p_sf.push_back(r);
+        }
+        si.input_limits = {0, 255, 0, 255};
+        compute(path, side, side);
+        ASSERT_EQ(si.p_pixels.size(), size_t(side) * side);
+        const double p = 256.0 / side;
+        int empty = 0;
+        for (int r = 0; r < side; r++)
+            for (int col = 0; col < side; col++) {
+                const double n = scatter_bin_count(int(r * p), int(col * p));
+                empty += n == 0;
+                ASSERT_EQ(si.p_pixels[size_t(r) * side + col], n == 0 ? 0xffffffu : c.colour)
+                    << r << " " << col;
+            }
+        EXPECT_GT(empty, 0);
+        ef_dshdr(si.p_dshdr);
+        si.p_dshdr = nullptr;
+    }
+}
+
 TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
     // Real cells of 2 bands, 13 to a line (not a whole number of groups of four): nulls in
     // either band, values inside and past the limits, and zeros of both signs, the first zero

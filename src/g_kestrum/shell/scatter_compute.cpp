@@ -41,8 +41,9 @@ struct Buffers {
     // number fits.
     std::vector<uint16_t> plotted_narrow;
     std::vector<uint32_t> plotted_wide;
-    // The picture's working tables: colour by count, colour by bin, bin column by pixel.
-    std::vector<uint32_t> by_count, colours;
+    // The picture's working tables: colour by count, colour by bin of a row, bin column by
+    // pixel (then the first bin of each group of sixteen pixels) and each pixel's offset from it.
+    std::vector<uint32_t> by_count, colours, lanes;
     std::vector<int> columns;
 } buffers;
 
@@ -802,11 +803,11 @@ uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k, std::vector<uin
     return c;
 }
 
-// The colours of the first n bins into `out`: each count's colour is worked out once (the table
-// by_count, white for 0, holds every count up to the largest when it is not empty).
-void colour_bins(const ScatterInfo *si, size_t n, double k, std::vector<uint32_t> &by_count,
-                 uint32_t *out) {
-    const uint32_t *counts = buffers.counts.data();
+// The colours of the n bins from `first` on into `out`: each count's colour is worked out once
+// (the table by_count, white for 0, holds every count up to the largest when it is not empty).
+void colour_bins(const ScatterInfo *si, size_t first, size_t n, double k,
+                 std::vector<uint32_t> &by_count, uint32_t *out) {
+    const uint32_t *counts = buffers.counts.data() + first;
     if (!buffers.marked && !by_count.empty()) {
         uint32_t *table = by_count.data();
         for (size_t bin = 0; bin < n; bin++) {
@@ -819,7 +820,41 @@ void colour_bins(const ScatterInfo *si, size_t n, double k, std::vector<uint32_t
         return;
     }
     for (size_t bin = 0; bin < n; bin++)
-        out[bin] = bin_colour(si, bin, k, by_count);
+        out[bin] = bin_colour(si, first + bin, k, by_count);
+}
+
+// A row of bin colours spread over a row of w pixels: pixel c takes colour columns[c]. Bins are
+// never narrower than pixels, so sixteen neighbouring pixels take colours from at most sixteen
+// neighbouring bins: each group of sixteen is one shuffle of the sixteen colours from the first
+// one's bin on (`starts` and `lanes` hold each group's first bin and its pixels' offsets from
+// it). The colour row has sixteen readable entries past its bins.
+struct Spread {
+    const int *columns;
+    const int *starts;
+    const uint32_t *lanes;
+    int groups;
+};
+
+#if defined(SCATTER_BIN_AVX2)
+__attribute__((target("avx512f"))) int spread_avx512(const Spread &s, const uint32_t *colours,
+                                                     uint32_t *out) {
+    for (int k = 0; k < s.groups; k++) {
+        const __m512i v = _mm512_loadu_si512(colours + s.starts[k]);
+        const __m512i at = _mm512_loadu_si512(s.lanes + 16 * k);
+        _mm512_storeu_si512(out + 16 * k, _mm512_maskz_permutexvar_epi32(0xffff, at, v));
+    }
+    return 16 * s.groups;
+}
+#endif
+
+void spread_row(const Spread &s, const uint32_t *colours, int w, uint32_t *out) {
+    int c = 0;
+#if defined(SCATTER_BIN_AVX2)
+    if (have_avx512())
+        c = spread_avx512(s, colours, out);
+#endif
+    for (; c < w; c++)
+        out[c] = colours[s.columns[c]];
 }
 
 // Every pixel takes the colour of its bin; each bin's colour is worked out once. 0, or 1 when
@@ -829,15 +864,18 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     const size_t n_bins = buffers.counts.size();
     // One bin a pixel: the bins' colours are the picture.
     const bool in_place = unit_x && unit_y && g.nx == w && g.ny == h;
+    const int groups = w / 16;
     std::vector<uint32_t> &by_count = buffers.by_count;
     std::vector<uint32_t> &colours = buffers.colours;
     std::vector<int> &columns = buffers.columns;
+    std::vector<uint32_t> &lanes = buffers.lanes;
     try {
         by_count.assign(si->max_freq < 65536 ? static_cast<size_t>(si->max_freq) + 1 : 0,
                         kNoColour);
         if (!in_place) {
-            colours.resize(n_bins);
-            columns.resize(static_cast<size_t>(w));
+            colours.resize(static_cast<size_t>(g.nx) + 16);
+            columns.resize(static_cast<size_t>(w) + static_cast<size_t>(groups));
+            lanes.resize(16 * static_cast<size_t>(groups));
         }
     } catch (const std::bad_alloc &) {
         return 1;
@@ -852,12 +890,20 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     if (!by_count.empty())
         by_count[0] = 0xffffff;
     if (in_place) {
-        colour_bins(si, n_bins, k, by_count, si->p_pixels.data());
+        colour_bins(si, 0, n_bins, k, by_count, si->p_pixels.data());
         return 0;
     }
     for (int c = 0; c < w; c++)
         columns[static_cast<size_t>(c)] = unit_x ? c : static_cast<int>(c * g.px);
-    colour_bins(si, n_bins, k, by_count, colours.data());
+    int *starts = columns.data() + w;
+    for (int k16 = 0; k16 < groups; k16++) {
+        starts[k16] = columns[16 * static_cast<size_t>(k16)];
+        for (int j = 0; j < 16; j++)
+            lanes[16 * static_cast<size_t>(k16) + j] =
+                static_cast<uint32_t>(columns[16 * static_cast<size_t>(k16) + j] - starts[k16]);
+    }
+    const Spread spread{columns.data(), starts, lanes.data(), groups};
+    std::fill(colours.begin() + g.nx, colours.end(), 0xffffffu);
     int previous = -1;
     for (int r = 0; r < h; r++) {
         const int row = unit_y ? r : static_cast<int>(r * g.py);
@@ -867,9 +913,9 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
             continue;
         }
         previous = row;
-        const uint32_t *from = colours.data() + static_cast<size_t>(row) * g.nx;
-        for (int c = 0; c < w; c++)
-            out[c] = from[columns[static_cast<size_t>(c)]];
+        colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
+                    colours.data());
+        spread_row(spread, colours.data(), w, out);
     }
     return 0;
 }
