@@ -188,6 +188,55 @@ TEST_F(ScatterCompute, RegionAndSolidColours) {
     EXPECT_EQ(si.num_layers, 2);
 }
 
+TEST_F(ScatterCompute, PixelsShowTheirBins) {
+    // 300 x 300 cells into 256 x 256 bins: pixel (r, c) shows bin (trunc(r x 256 / 300),
+    // trunc(c x 256 / 300)), white when it is empty; in the solid colour, or in the colour of a
+    // region that holds every cell. The cells take 4000 scattered value pairs, so that most bins
+    // are empty and neighbouring bins and rows differ.
+    const int side = 300;
+    std::vector<uint8_t> x(size_t(side) * side), y(x.size());
+    uint32_t state = 12345;
+    for (size_t i = 0; i < x.size(); i++) {
+        if (i % 4000 == 0)
+            state = 12345;
+        state = state * 1103515245u + 12345u;
+        x[i] = uint8_t(state >> 16);
+        y[i] = uint8_t(state >> 24);
+    }
+    const std::string path = write_dataset(dir, side, side, x, y);
+    si.scatter_colour[0] = 1, si.scatter_colour[1] = 2, si.scatter_colour[2] = 3;
+    struct Case {
+        bool region;
+        uint32_t colour;
+    } cases[] = {{false, 0x010203u}, {true, 0x40ff07u}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.region);
+        si.p_sf.clear();
+        if (c.region) {
+            ScatterRegion r;
+            r.x_band_name = "1", r.y_band_name = "2";
+            r.box = {-1, 300, -1, 300};
+            r.colour[0] = 0x40, r.colour[1] = 0xff, r.colour[2] = 0x07;
+            si.p_sf.push_back(r);
+        }
+        si.input_limits = {0, 255, 0, 255};
+        compute(path, side, side);
+        ASSERT_EQ(si.p_pixels.size(), size_t(side) * side);
+        const double p = 256.0 / side;
+        int empty = 0;
+        for (int r = 0; r < side; r++)
+            for (int col = 0; col < side; col++) {
+                const double n = scatter_bin_count(int(r * p), int(col * p));
+                empty += n == 0;
+                ASSERT_EQ(si.p_pixels[size_t(r) * side + col], n == 0 ? 0xffffffu : c.colour)
+                    << r << " " << col;
+            }
+        EXPECT_GT(empty, 0);
+        ef_dshdr(si.p_dshdr);
+        si.p_dshdr = nullptr;
+    }
+}
+
 TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
     // Real cells of 2 bands, 13 to a line (not a whole number of groups of four): nulls in
     // either band, values inside and past the limits, and zeros of both signs, the first zero
@@ -263,6 +312,53 @@ TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
         EXPECT_EQ(actual[0].x_max, 1e300);
         EXPECT_TRUE(std::signbit(actual[0].y_min));
         EXPECT_EQ(actual[0].y_max, 12);
+    }
+}
+
+TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
+    // 300 x 240 cells spread over the values, a third of them in one bin (more than 256 there):
+    // one bin per unit (256 x 240 bins) and one per pixel (300 x 240, more bins than two bytes
+    // number). The pass without regions counts as the pass that marks regions.
+    const int cells = 300, lines = 240;
+    std::vector<uint8_t> x(size_t(cells) * lines), y(x.size());
+    for (size_t i = 0; i < x.size(); i++) {
+        x[i] = i % 3 == 0 ? 17 : uint8_t(i * 7 % 256);
+        y[i] = i % 3 == 0 ? 200 : uint8_t(i * 13 / 5 % 256);
+    }
+    const std::string path = write_dataset(dir, cells, lines, x, y);
+    for (const int integer_bins : {1, 0}) {
+        SCOPED_TRACE(integer_bins);
+        std::vector<double> counts[2];
+        double largest[2] = {};
+        for (int pass = 0; pass < 2; pass++) {
+            si.p_sf.clear();
+            if (pass == 1) {
+                ScatterRegion r;
+                r.x_band_name = "1", r.y_band_name = "2";
+                r.box = {1000, 1000, 1000, 1000};
+                si.p_sf.push_back(r);
+            }
+            si.integer_bins = integer_bins;
+            si.input_limits = {0, 255, 0, 255};
+            compute(path, cells, lines);
+            int nx = 0, ny = 0;
+            scatter_bin_grid(&nx, &ny);
+            EXPECT_EQ(nx, integer_bins ? 256 : cells);
+            EXPECT_EQ(ny, lines);
+            for (int r = 0; r < ny; r++)
+                for (int b = 0; b < nx; b++)
+                    counts[pass].push_back(scatter_bin_count(r, b));
+            largest[pass] = si.max_freq;
+            ef_dshdr(si.p_dshdr);
+            si.p_dshdr = nullptr;
+        }
+        EXPECT_EQ(counts[0], counts[1]);
+        EXPECT_EQ(largest[0], largest[1]);
+        EXPECT_EQ(largest[0], double(x.size() / 3));
+        double total = 0;
+        for (const double n : counts[0])
+            total += n;
+        EXPECT_EQ(total, double(x.size()));
     }
 }
 

@@ -31,13 +31,19 @@ namespace {
 // Shared by every window; reused while the grid keeps its size.
 struct Buffers {
     int nx = 0, ny = 0;
-    // At most w x h cells each; counts has one spare entry past the grid that takes the pairs
-    // no bin holds.
+    // At most w x h cells each.
     std::vector<uint32_t> counts;
     std::vector<int> region_map, class_map;
     bool marked = false; // the maps hold marks of the last computation
-    // The picture's working tables: colour by count, colour by bin, bin column by pixel.
-    std::vector<uint32_t> by_count, colours;
+    // The plain pass's counts below 256.
+    std::vector<uint8_t> low_counts;
+    // The plain pass's list of the bins of the plotted pairs, two bytes a bin when every bin
+    // number fits.
+    std::vector<uint16_t> plotted_narrow;
+    std::vector<uint32_t> plotted_wide;
+    // The picture's working tables: colour by count, colour by bin of a row, bin column by
+    // pixel (then the first bin of each group of sixteen pixels) and each pixel's offset from it.
+    std::vector<uint32_t> by_count, colours, lanes;
     std::vector<int> columns;
 } buffers;
 
@@ -129,15 +135,42 @@ ScatterInfo::ScatterInfo() {
     actual_limits = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
 }
 
+namespace {
+
+void free_records(ScatterInfo *si) {
+    if (si->p_dshdr)
+        ef_dshdr(si->p_dshdr);
+    if (si->p_ellipse_dshdr)
+        ef_dshdr(si->p_ellipse_dshdr);
+    if (si->p_lut)
+        ef_lut(si->p_lut);
+    if (si->p_algorithm)
+        ef_algorithm(si->p_algorithm);
+    si->p_dshdr = si->p_ellipse_dshdr = nullptr;
+    si->p_lut = nullptr;
+    si->p_algorithm = nullptr;
+}
+
+} // namespace
+
 ScatterInfo::~ScatterInfo() {
-    if (p_dshdr)
-        ef_dshdr(p_dshdr);
-    if (p_ellipse_dshdr)
-        ef_dshdr(p_ellipse_dshdr);
-    if (p_lut)
-        ef_lut(p_lut);
-    if (p_algorithm)
-        ef_algorithm(p_algorithm);
+    free_records(this);
+}
+
+void scatter_info_free(ScatterInfo *si) {
+    scatter_window_count--;
+    for (std::string *s :
+         {&si->dataset_name, &si->ellipse_dataset_name, &si->out_dataset_name,
+          &si->out_algorithm_name, &si->out_vector_name, &si->lut_name, &si->x_band, &si->y_band})
+        std::string().swap(*s);
+    std::vector<uint32_t>().swap(si->p_pixels);
+    std::vector<std::string>().swap(si->p_class_names);
+    std::vector<ScatterRegion>().swap(si->p_sf);
+    std::vector<uint8_t>().swap(si->p_class_colours);
+    // The kit frees the view and the image with the dialog.
+    si->p_view = nullptr;
+    si->p_image = nullptr;
+    free_records(si);
 }
 
 int scatter_build_algorithm(ScatterInfo *si, std::string *error) {
@@ -226,15 +259,16 @@ void scatter_set_axis_bands(ScatterInfo *si) {
         l = next;
     }
     si->num_layers = count_layers(a);
-    for (ScatterRegion &r : si->p_sf)
-        scatter_map_region(si, &r);
+    scatter_map_region_bands(si, si->p_sf.data(), si->p_sf.size());
 }
 
-void scatter_map_region(ScatterInfo *si, ScatterRegion *r) {
+void scatter_map_region_bands(ScatterInfo *si, ScatterRegion *regions, size_t count) {
     if (!si->p_algorithm)
         return;
-    r->x_layer = layer_for_band(si, r->x_band_name);
-    r->y_layer = layer_for_band(si, r->y_band_name);
+    for (ScatterRegion *r = regions; r < regions + count; r++) {
+        r->x_layer = layer_for_band(si, r->x_band_name);
+        r->y_layer = layer_for_band(si, r->y_band_name);
+    }
 }
 
 void scatter_recompute_ranges(ScatterInfo *si) {
@@ -265,8 +299,9 @@ Grid grid_for(const ScatterInfo *si, int w, int h) {
 
 bool buffers_for(int nx, int ny) {
     const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-    if (nx == buffers.nx && ny == buffers.ny && buffers.counts.size() == n + 1) {
+    if (nx == buffers.nx && ny == buffers.ny && buffers.counts.size() == n) {
         std::fill(buffers.counts.begin(), buffers.counts.end(), 0u);
+        std::fill(buffers.low_counts.begin(), buffers.low_counts.end(), 0);
         if (buffers.marked) {
             std::fill(buffers.region_map.begin(), buffers.region_map.end(), 0);
             std::fill(buffers.class_map.begin(), buffers.class_map.end(), 0);
@@ -276,7 +311,8 @@ bool buffers_for(int nx, int ny) {
     }
     buffers = Buffers{};
     try {
-        buffers.counts.assign(n + 1, 0u);
+        buffers.counts.assign(n, 0u);
+        buffers.low_counts.assign(n, 0);
         buffers.region_map.assign(n, 0);
         buffers.class_map.assign(n, 0);
     } catch (const std::bad_alloc &) {
@@ -355,14 +391,15 @@ void bin_line(ScatterInfo *si, const double *lines, int w, const Grid &g, const 
     actual = a;
 }
 
-// The cell pairs of one line without regions or classes, in two passes: each pair's bin number
-// (the spare entry for a null pair or one that no bin holds) and the actual limits, then the
-// counts. Same bins and limits as bin_line.
+// The cell pairs of the lines without regions or classes: each pair that a bin holds (not null,
+// inside the grid) appends its bin number to a list, and counts in the actual limits; the list is
+// counted once every line has been read, while the counts stay in the processor's cache. Same
+// counts and limits as bin_line.
 struct PlainBins {
     double lx, fx, ly, fy; // scaled value = (v - low) * factor
     double nx, ny;         // a scaled value b is in the grid when -1 < b < n (it truncates to
                            // 0 ... n - 1)
-    uint32_t cells_x, top_row, spare;
+    uint32_t cells_x, top_row;
     float null;
 };
 
@@ -371,14 +408,14 @@ PlainBins plain_bins(const Grid &g, const BinScale &bx_of, const BinScale &by_of
     p.lx = bx_of.low, p.fx = bx_of.factor(), p.ly = by_of.low, p.fy = by_of.factor();
     p.nx = g.nx, p.ny = g.ny;
     p.cells_x = static_cast<uint32_t>(g.nx), p.top_row = static_cast<uint32_t>(g.ny - 1);
-    p.spare = static_cast<uint32_t>(g.nx) * static_cast<uint32_t>(g.ny);
     p.null = null;
     return p;
 }
 
-// Bin numbers and limits of cells from..w-1.
-void plain_pass(const PlainBins &p, const double *xs, const double *ys, int from, int w,
-                uint32_t *bins, ScatterLimits &a) {
+// Bins of cells from..w-1 appended at `out`, limits taken in; returns the new end of the list.
+template <class B>
+B *plain_pass(const PlainBins &p, const double *xs, const double *ys, int from, int w, B *out,
+              ScatterLimits &a) {
     double x_min = a.x_min, x_max = a.x_max, y_min = a.y_min, y_max = a.y_max;
     for (int c = from; c < w; c++) {
         const double x = xs[c], y = ys[c];
@@ -391,9 +428,11 @@ void plain_pass(const PlainBins &p, const double *xs, const double *ys, int from
         const bool in = ok && bx > -1 && bx < p.nx && by > -1 && by < p.ny;
         const auto column = static_cast<uint32_t>(static_cast<int>(in ? bx : 0));
         const auto row = static_cast<uint32_t>(static_cast<int>(in ? by : 0));
-        bins[c] = in ? (p.top_row - row) * p.cells_x + column : p.spare;
+        *out = static_cast<B>((p.top_row - row) * p.cells_x + column);
+        out += in ? 1 : 0;
     }
     a = {x_min, x_max, y_min, y_max};
+    return out;
 }
 
 #if defined(SCATTER_BIN_AVX2)
@@ -438,13 +477,15 @@ void fold_limits(const double (&lanes)[4][L], const PlainBins &p, const double *
         a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
 }
 
-// Four pairs at a time; the rest one by one. Returns the cells done.
-__attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const double *xs,
-                                                    const double *ys, int w, uint32_t *bins,
-                                                    ScatterLimits &a) {
+// Four pairs at a time; the rest are left to plain_pass. Sets *done to the cells done.
+template <class B>
+__attribute__((target("avx2"))) B *plain_pass_avx2(const PlainBins &p, const double *xs,
+                                                   const double *ys, int w, B *out,
+                                                   ScatterLimits &a, int *done) {
     const int n = w & ~3;
+    *done = n;
     if (n == 0)
-        return 0;
+        return out;
     const __m128 null = _mm_set1_ps(p.null);
     const __m256d lx = _mm256_set1_pd(p.lx), fx = _mm256_set1_pd(p.fx);
     const __m256d ly = _mm256_set1_pd(p.ly), fy = _mm256_set1_pd(p.fy);
@@ -453,7 +494,6 @@ __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const do
     const __m128i ny = _mm_set1_epi32(static_cast<int>(p.top_row) + 1);
     const __m128i minus_one = _mm_set1_epi32(-1);
     const __m128i top_row = _mm_set1_epi32(static_cast<int>(p.top_row));
-    const __m128i spare = _mm_set1_epi32(static_cast<int>(p.spare));
     __m256d x_min = _mm256_set1_pd(DBL_MAX), x_max = _mm256_set1_pd(-DBL_MAX);
     __m256d y_min = x_min, y_max = x_max;
     for (int c = 0; c < n; c += 4) {
@@ -478,7 +518,13 @@ __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const do
         in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(row, minus_one));
         in32 = _mm_and_si128(in32, _mm_cmpgt_epi32(ny, row));
         const __m128i bin = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(top_row, row), nx), column);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(bins + c), _mm_blendv_epi8(spare, bin, in32));
+        alignas(16) uint32_t bins[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(bins), bin);
+        const int in = _mm_movemask_ps(_mm_castsi128_ps(in32));
+        for (int i = 0; i < 4; i++) {
+            *out = static_cast<B>(bins[i]);
+            out += in >> i & 1;
+        }
     }
     double lanes[4][4];
     _mm256_storeu_pd(lanes[0], x_min);
@@ -486,7 +532,7 @@ __attribute__((target("avx2"))) int plain_pass_avx2(const PlainBins &p, const do
     _mm256_storeu_pd(lanes[2], y_min);
     _mm256_storeu_pd(lanes[3], y_max);
     fold_limits(lanes, p, xs, ys, n, a);
-    return n;
+    return out;
 }
 
 bool have_avx512() {
@@ -495,13 +541,17 @@ bool have_avx512() {
     return avx512;
 }
 
-// The same as plain_pass_avx2, eight pairs at a time.
-__attribute__((target("avx2,avx512f,avx512vl"))) int
-plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w, uint32_t *bins,
-                  ScatterLimits &a) {
+// The same as plain_pass_avx2, eight pairs at a time; the bins of the pairs inside the grid are
+// packed together and stored at once (eight places are written, the list's end moves past those
+// packed).
+template <class B>
+__attribute__((target("avx2,avx512f,avx512vl"))) B *
+plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w, B *out,
+                  ScatterLimits &a, int *done) {
     const int n = w & ~7;
+    *done = n;
     if (n == 0)
-        return 0;
+        return out;
     const __m256 null = _mm256_set1_ps(p.null);
     const __m512d lx = _mm512_set1_pd(p.lx), fx = _mm512_set1_pd(p.fx);
     const __m512d ly = _mm512_set1_pd(p.ly), fy = _mm512_set1_pd(p.fy);
@@ -509,7 +559,6 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
     const __m256i ny = _mm256_set1_epi32(static_cast<int>(p.top_row) + 1);
     const __m256i minus_one = _mm256_set1_epi32(-1);
     const __m256i top_row = _mm256_set1_epi32(static_cast<int>(p.top_row));
-    const __m256i spare = _mm256_set1_epi32(static_cast<int>(p.spare));
     __m512d x_min = _mm512_set1_pd(DBL_MAX), x_max = _mm512_set1_pd(-DBL_MAX);
     __m512d y_min = x_min, y_max = x_max;
     for (int c = 0; c < n; c += 8) {
@@ -530,8 +579,12 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
             _mm256_cmpgt_epi32_mask(row, minus_one) & _mm256_cmpgt_epi32_mask(ny, row);
         const __m256i bin =
             _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top_row, row), nx), column);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(bins + c),
-                            _mm256_mask_blend_epi32(in, spare, bin));
+        const __m256i packed = _mm256_maskz_compress_epi32(in, bin);
+        if constexpr (sizeof(B) == 2)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_cvtepi32_epi16(packed));
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), packed);
+        out += __builtin_popcount(in);
     }
     double lanes[4][8];
     _mm512_storeu_pd(lanes[0], x_min);
@@ -539,26 +592,102 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
     _mm512_storeu_pd(lanes[2], y_min);
     _mm512_storeu_pd(lanes[3], y_max);
     fold_limits(lanes, p, xs, ys, n, a);
-    return n;
+    return out;
+}
+
+// The largest count and the smallest, of counts 0 .. n - 1.
+__attribute__((target("avx2"))) void count_range_avx2(const uint32_t *counts, size_t n,
+                                                      uint32_t *largest, uint32_t *smallest) {
+    __m256i hi = _mm256_setzero_si256(), lo = _mm256_set1_epi32(-1);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(counts + i));
+        hi = _mm256_max_epu32(hi, v);
+        lo = _mm256_min_epu32(lo, v);
+    }
+    alignas(32) uint32_t h[8], l[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(h), hi);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l), lo);
+    for (int k = 0; k < 8; k++) {
+        *largest = h[k] > *largest ? h[k] : *largest;
+        *smallest = l[k] < *smallest ? l[k] : *smallest;
+    }
+    for (; i < n; i++) {
+        *largest = counts[i] > *largest ? counts[i] : *largest;
+        *smallest = counts[i] < *smallest ? counts[i] : *smallest;
+    }
 }
 #endif
 
-void bin_plain_line(const PlainBins &p, const double *xs, const double *ys, int w, uint32_t *bins,
-                    ScatterLimits &actual) {
+// Room past the end of a list of plotted bins for a vector pass's full stores.
+constexpr size_t kListSlack = 8;
+
+// One line's pairs appended to the list; returns its new end.
+template <class B>
+B *bin_plain_line(const PlainBins &p, const double *xs, const double *ys, int w, B *out,
+                  ScatterLimits &actual) {
     int from = 0;
 #if defined(SCATTER_BIN_AVX2)
     if (have_avx512())
-        from = plain_pass_avx512(p, xs, ys, w, bins, actual);
+        out = plain_pass_avx512(p, xs, ys, w, out, actual, &from);
     else if (have_avx2())
-        from = plain_pass_avx2(p, xs, ys, w, bins, actual);
+        out = plain_pass_avx2(p, xs, ys, w, out, actual, &from);
 #endif
-    plain_pass(p, xs, ys, from, w, bins, actual);
-    uint32_t *counts = buffers.counts.data();
-    for (int c = 0; c < w; c++)
-        ++counts[bins[c]];
+    return plain_pass(p, xs, ys, from, w, out, actual);
 }
 
-int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *error) {
+// Counts the listed bins: each bin's count below 256 in a byte (a table small enough to stay
+// near the processor), each overflow of the byte as 256 in the bin's count; merge_low_counts
+// then adds the bytes in.
+template <class B> void count_list(const B *from, const B *to) {
+    uint32_t *counts = buffers.counts.data();
+    uint8_t *low = buffers.low_counts.data();
+    for (const B *b = from; b < to; b++)
+        if (++low[*b] == 0)
+            counts[*b] += 256;
+}
+
+void merge_low_counts() {
+    uint32_t *counts = buffers.counts.data();
+    uint8_t *low = buffers.low_counts.data();
+    const size_t n = buffers.counts.size();
+    for (size_t i = 0; i < n; i++)
+        counts[i] += low[i];
+}
+
+// The plotted bins of a computation: the whole computation's pairs when memory allows (they are
+// counted at the end), else one line's (counted after each line).
+template <class B> struct PlotList {
+    std::vector<B> &list;
+    bool per_line = false;
+    B *end = nullptr;
+    PlotList(std::vector<B> &storage, size_t cells, int w) : list(storage) {
+        try {
+            list.resize(cells + kListSlack);
+        } catch (const std::bad_alloc &) {
+            std::vector<B>().swap(list);
+            list.resize(static_cast<size_t>(w) + kListSlack);
+            per_line = true;
+        }
+        end = list.data();
+    }
+    void line(const PlainBins &p, const double *xs, const double *ys, int w,
+              ScatterLimits &actual) {
+        end = bin_plain_line(p, xs, ys, w, end, actual);
+        if (per_line)
+            count();
+    }
+    void count() {
+        count_list(list.data(), static_cast<const B *>(end));
+        end = list.data();
+    }
+};
+
+// Reads h lines of w cells, bins them into the nx x ny grid (sx, sy: bins per data unit) and
+// keeps the largest and smallest count and the actual limits: 0, or 1 with *error set.
+template <class B>
+int read_lines_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *error,
+                       std::vector<B> &storage) {
     const int layers = si->num_layers;
     std::vector<double> lines(static_cast<size_t>(layers) * static_cast<size_t>(w));
     std::vector<void *> pointers(static_cast<size_t>(layers));
@@ -568,8 +697,9 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
     ScatterLimits actual{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
     const BinScale bx_of(si->input_limits.x_min, g.sx), by_of(si->input_limits.y_min, g.sy);
     const PlainBins plain = plain_bins(g, bx_of, by_of, null);
-    std::vector<uint32_t> bins(static_cast<size_t>(w));
     const int xi = si->num_classes > 0 ? 1 : 0;
+    const bool marks = !si->p_sf.empty() || si->num_classes > 0;
+    PlotList<B> plotted(storage, marks ? 0 : static_cast<size_t>(w) * static_cast<size_t>(h), w);
     for (int line = 0; line < h; line++) {
         const int r = vds_read(si->p_vds, pointers.data(), nullptr, 0);
         if (r == -1) {
@@ -580,19 +710,30 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
             *error = "Error reading from virtual dataset";
             return 1;
         }
-        if (si->p_sf.empty() && si->num_classes <= 0) {
+        if (!marks) {
             const double *xs = lines.data() + static_cast<size_t>(xi) * w;
-            bin_plain_line(plain, xs, xs + w, w, bins.data(), actual);
+            plotted.line(plain, xs, xs + w, w, actual);
         } else {
             buffers.marked = true;
             bin_line(si, lines.data(), w, g, bx_of, by_of, null, actual);
         }
     }
+    if (!marks) {
+        plotted.count();
+        merge_low_counts();
+    }
     // The largest count, and the smallest one below 255 (255 when none is).
     uint32_t largest = 0, smallest = 255;
     const uint32_t *counts = buffers.counts.data();
-    const size_t n_bins = buffers.counts.size() - 1;
-    for (size_t i = 0; i < n_bins; i++) {
+    const size_t n_bins = buffers.counts.size();
+    size_t i = 0;
+#if defined(SCATTER_BIN_AVX2)
+    if (have_avx2()) {
+        count_range_avx2(counts, n_bins, &largest, &smallest);
+        i = n_bins;
+    }
+#endif
+    for (; i < n_bins; i++) {
         largest = counts[i] > largest ? counts[i] : largest;
         smallest = counts[i] < smallest ? counts[i] : smallest;
     }
@@ -600,6 +741,15 @@ int read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *erro
     si->min_freq = smallest;
     si->actual_limits = actual;
     return 0;
+}
+
+int scatter_read_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string *error) {
+    if (static_cast<size_t>(g.nx) * static_cast<size_t>(g.ny) <= 65536) {
+        std::vector<uint32_t>().swap(buffers.plotted_wide);
+        return read_lines_and_bin(si, h, w, g, error, buffers.plotted_narrow);
+    }
+    std::vector<uint16_t>().swap(buffers.plotted_narrow);
+    return read_lines_and_bin(si, h, w, g, error, buffers.plotted_wide);
 }
 
 uint32_t colour_word(const uint8_t *rgb) {
@@ -653,11 +803,11 @@ uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k, std::vector<uin
     return c;
 }
 
-// The colours of the first n bins into `out`: each count's colour is worked out once (the table
-// by_count, white for 0, holds every count up to the largest when it is not empty).
-void colour_bins(const ScatterInfo *si, size_t n, double k, std::vector<uint32_t> &by_count,
-                 uint32_t *out) {
-    const uint32_t *counts = buffers.counts.data();
+// The colours of the n bins from `first` on into `out`: each count's colour is worked out once
+// (the table by_count, white for 0, holds every count up to the largest when it is not empty).
+void colour_bins(const ScatterInfo *si, size_t first, size_t n, double k,
+                 std::vector<uint32_t> &by_count, uint32_t *out) {
+    const uint32_t *counts = buffers.counts.data() + first;
     if (!buffers.marked && !by_count.empty()) {
         uint32_t *table = by_count.data();
         for (size_t bin = 0; bin < n; bin++) {
@@ -670,11 +820,66 @@ void colour_bins(const ScatterInfo *si, size_t n, double k, std::vector<uint32_t
         return;
     }
     for (size_t bin = 0; bin < n; bin++)
-        out[bin] = bin_colour(si, bin, k, by_count);
+        out[bin] = bin_colour(si, first + bin, k, by_count);
 }
 
-// Every pixel takes the colour of its bin; each bin's colour is worked out once.
-void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
+// A row of bin colours spread over a row of w pixels: pixel c takes colour columns[c]. Bins are
+// never narrower than pixels, so sixteen neighbouring pixels take colours from at most sixteen
+// neighbouring bins: each group of sixteen is one shuffle of the sixteen colours from the first
+// one's bin on (`starts` and `lanes` hold each group's first bin and its pixels' offsets from
+// it). The colour row has sixteen readable entries past its bins.
+struct Spread {
+    const int *columns;
+    const int *starts;
+    const uint32_t *lanes;
+    int groups;
+};
+
+#if defined(SCATTER_BIN_AVX2)
+__attribute__((target("avx512f"))) int spread_avx512(const Spread &s, const uint32_t *colours,
+                                                     uint32_t *out) {
+    for (int k = 0; k < s.groups; k++) {
+        const __m512i v = _mm512_loadu_si512(colours + s.starts[k]);
+        const __m512i at = _mm512_loadu_si512(s.lanes + 16 * k);
+        _mm512_storeu_si512(out + 16 * k, _mm512_maskz_permutexvar_epi32(0xffff, at, v));
+    }
+    return 16 * s.groups;
+}
+#endif
+
+void spread_row(const Spread &s, const uint32_t *colours, int w, uint32_t *out) {
+    int c = 0;
+#if defined(SCATTER_BIN_AVX2)
+    if (have_avx512())
+        c = spread_avx512(s, colours, out);
+#endif
+    for (; c < w; c++)
+        out[c] = colours[s.columns[c]];
+}
+
+// Every pixel takes the colour of its bin; each bin's colour is worked out once. 0, or 1 when
+// the working tables cannot be had (no pixel is then coloured).
+int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
+    const bool unit_x = static_cast<float>(g.px) == 1.0f, unit_y = static_cast<float>(g.py) == 1.0f;
+    const size_t n_bins = buffers.counts.size();
+    // One bin a pixel: the bins' colours are the picture.
+    const bool in_place = unit_x && unit_y && g.nx == w && g.ny == h;
+    const int groups = w / 16;
+    std::vector<uint32_t> &by_count = buffers.by_count;
+    std::vector<uint32_t> &colours = buffers.colours;
+    std::vector<int> &columns = buffers.columns;
+    std::vector<uint32_t> &lanes = buffers.lanes;
+    try {
+        by_count.assign(si->max_freq < 65536 ? static_cast<size_t>(si->max_freq) + 1 : 0,
+                        kNoColour);
+        if (!in_place) {
+            colours.resize(static_cast<size_t>(g.nx) + 16);
+            columns.resize(static_cast<size_t>(w) + static_cast<size_t>(groups));
+            lanes.resize(16 * static_cast<size_t>(groups));
+        }
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
     const double mn = si->min_freq, mx = si->max_freq;
     double k;
     const bool same = static_cast<float>(mx) == static_cast<float>(mn);
@@ -682,24 +887,23 @@ void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
         k = 255 / std::log(same ? mx : mx - mn);
     else
         k = 255 / (same ? mx : mx - mn);
-    std::vector<uint32_t> &by_count = buffers.by_count;
-    by_count.assign(si->max_freq < 65536 ? static_cast<size_t>(si->max_freq) + 1 : 0, kNoColour);
     if (!by_count.empty())
         by_count[0] = 0xffffff;
-    const bool unit_x = static_cast<float>(g.px) == 1.0f, unit_y = static_cast<float>(g.py) == 1.0f;
-    const size_t n_bins = buffers.counts.size() - 1;
-    if (unit_x && unit_y && g.nx == w && g.ny == h) {
-        // One bin a pixel: the bins' colours are the picture.
-        colour_bins(si, n_bins, k, by_count, si->p_pixels.data());
-        return;
+    if (in_place) {
+        colour_bins(si, 0, n_bins, k, by_count, si->p_pixels.data());
+        return 0;
     }
-    std::vector<uint32_t> &colours = buffers.colours;
-    colours.resize(n_bins);
-    colour_bins(si, n_bins, k, by_count, colours.data());
-    std::vector<int> &columns = buffers.columns;
-    columns.resize(static_cast<size_t>(w));
     for (int c = 0; c < w; c++)
         columns[static_cast<size_t>(c)] = unit_x ? c : static_cast<int>(c * g.px);
+    int *starts = columns.data() + w;
+    for (int k16 = 0; k16 < groups; k16++) {
+        starts[k16] = columns[16 * static_cast<size_t>(k16)];
+        for (int j = 0; j < 16; j++)
+            lanes[16 * static_cast<size_t>(k16) + j] =
+                static_cast<uint32_t>(columns[16 * static_cast<size_t>(k16) + j] - starts[k16]);
+    }
+    const Spread spread{columns.data(), starts, lanes.data(), groups};
+    std::fill(colours.begin() + g.nx, colours.end(), 0xffffffu);
     int previous = -1;
     for (int r = 0; r < h; r++) {
         const int row = unit_y ? r : static_cast<int>(r * g.py);
@@ -709,10 +913,11 @@ void fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
             continue;
         }
         previous = row;
-        const uint32_t *from = colours.data() + static_cast<size_t>(row) * g.nx;
-        for (int c = 0; c < w; c++)
-            out[c] = from[columns[static_cast<size_t>(c)]];
+        colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
+                    colours.data());
+        spread_row(spread, colours.data(), w, out);
     }
+    return 0;
 }
 
 } // namespace
@@ -742,7 +947,7 @@ int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
     }
     free(text);
     si->pixels_height = h;
-    if (read_and_bin(si, h, w, g, error) != 0) {
+    if (scatter_read_and_bin(si, h, w, g, error) != 0) {
         vds_close(&si->p_vds);
         si->p_pixels.assign(static_cast<size_t>(w) * h, 0xffffff);
         return 1;
@@ -750,7 +955,10 @@ int scatter_compute_pixels(ScatterInfo *si, int w, int h, std::string *error) {
     vds_close(&si->p_vds);
     // Every pixel is written.
     si->p_pixels.resize(static_cast<size_t>(w) * h);
-    fill_pixels(si, h, w, g);
+    if (scatter_fill_pixels(si, h, w, g) != 0) {
+        *error = "Internal error: Could not fill display buffer";
+        return 1;
+    }
     return 0;
 }
 

@@ -125,9 +125,9 @@ void scatter_unlink_layer(Surface *s, Stream *l);
 void scatter_append_layer(Surface *s, Stream *l);
 int scatter_box_outside_limits(const ScatterInfo *si);
 void scatter_widen_limits(ScatterInfo *si);
-// Places the x and y layers of a region's bands in the algorithm's first surface, appending
-// copies of the x-axis layer for bands no layer reads yet.
-void scatter_map_region(ScatterInfo *si, ScatterRegion *region);
+// Places the x and y layers of the bands of `count` regions in the algorithm's first surface,
+// appending copies of the x-axis layer for bands no layer reads yet.
+void scatter_map_region_bands(ScatterInfo *si, ScatterRegion *regions, size_t count);
 
 // ---- region formulae ----
 std::string scatter_region_formula(const ScatterBox &box);
@@ -148,6 +148,9 @@ extern int resize_requests, resize_served;
 // ---- windows (scattergram windows and their setup) ----
 void scatter_busy_on();
 void scatter_busy_off();
+// Frees what a closing window's record owns (the caller then frees the record) and counts the
+// window out.
+void scatter_info_free(ScatterInfo *si);
 ScatterInfo *scatter_find_by_dialog(const vdialog *dialog);
 void scatter_set_current(vdialog *dialog);
 int scatter_compute(ScatterInfo *si);
@@ -180,7 +183,10 @@ void scatter_use_current_layer(ScatterInfo *si);
 // The open chooser's file name (the input the setup dialog starts from).
 void scatter_set_chooser_name(const char *name);
 void setup_band_menus(ScatterInfo *si, int x, int y);
-int scatter_setup_command_run(int command);
+// The setup dialog's command handler: 1 handled, 0 not.
+struct vcommand;
+struct vobject;
+int scatter_setup_command(vcommand *cmd, vobject *target);
 int scatter_load_header(ScatterInfo *si);
 void scatter_lut_select(ScatterInfo *si, const char *name);
 

@@ -36,8 +36,8 @@ struct ScatterPrintJob {
 
 ScatterPrintJob *scatter_print_jobs = nullptr;
 
-ScatterPrintJob *job_add(const std::string &algorithm, const std::string &dataset,
-                         const std::string &vectors) {
+ScatterPrintJob *scatter_print_job_add(const std::string &algorithm, const std::string &dataset,
+                                       const std::string &vectors) {
     auto *job = new ScatterPrintJob;
     job->algorithm_file = algorithm, job->dataset_file = dataset, job->vector_file = vectors;
     ScatterPrintJob **end = &scatter_print_jobs;
@@ -56,7 +56,7 @@ std::string without_extension(const std::string &path) {
                : path.substr(0, dot);
 }
 
-void job_free(ScatterPrintJob *job) {
+void scatter_print_job_free(ScatterPrintJob *job) {
     for (const std::string *file : {&job->dataset_file, &job->vector_file})
         if (!file->empty()) {
             unlink(without_extension(*file).c_str());
@@ -160,7 +160,7 @@ void scatter_print(ScatterInfo *si) {
     if (!si)
         return;
     ScatterPrintJob *job =
-        job_add(si->out_algorithm_name, si->out_dataset_name, si->out_vector_name);
+        scatter_print_job_add(si->out_algorithm_name, si->out_dataset_name, si->out_vector_name);
     char msg[1024] = "";
     if (start_engine(job, msg, sizeof msg) != 0)
         g_pop_warning(nullptr, "Unable to print, %s\n", msg);
@@ -169,6 +169,6 @@ void scatter_print(ScatterInfo *si) {
 void scatter_print_cleanup() {
     while (ScatterPrintJob *job = scatter_print_jobs) {
         stop_child(job->pid);
-        job_free(job);
+        scatter_print_job_free(job);
     }
 }

@@ -103,7 +103,7 @@ void append_region(ScatterInfo *w, const std::string &xb, const std::string &yb,
     std::copy(colour, colour + 3, r.colour);
     r.own_object_id = id;
     r.object_id_array.assign(static_cast<size_t>(scatter_window_count), 0);
-    scatter_map_region(w, &r);
+    scatter_map_region_bands(w, &r, 1);
     w->p_sf.push_back(r);
 }
 

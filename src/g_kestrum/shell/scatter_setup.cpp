@@ -232,10 +232,6 @@ void toggle_notify(vdialogItem *i, vevent *, int code) {
     }
 }
 
-int setup_command(vcommand *cmd, vobject *) {
-    return scatter_setup_command_run(vcommandGetSelector(cmd));
-}
-
 void setup_notify(vdialog *d, vevent *e) {
     if (e && e->type == veventWINDOW_CLOSED)
         vdialogClose(d);
@@ -292,7 +288,7 @@ void scatter_setup_connect() {
     static const g_command_entry table[] = {{&display, 0, 0}, {&cancel, 1, 'q'}, {&help, 5, 'h'},
                                             {&clone, 3, '0'}, {&print, 4, 0},    {&limits, 6, 0},
                                             {&del, 7, 0},     {nullptr, 0, 0}};
-    g_create_dialog_command_space(scatter_setup_dialog, table, &setup_command);
+    g_create_dialog_command_space(scatter_setup_dialog, table, &scatter_setup_command);
     if (auto *o = dynamic_cast<voptionmenu *>(setup_item("lut_opmenu"))) {
         g_setup_lut_menu(scatter_setup_dialog, o, 0, "SOLID COLOR");
         vdialogItemSetNotify(o, &lut_menu_notify);
@@ -474,7 +470,8 @@ void scatter_setup_refresh() {
         enable(setup_item(name), si->p_dshdr != nullptr);
 }
 
-int scatter_setup_command_run(int command) {
+int scatter_setup_command(vcommand *cmd, vobject *) {
+    const int command = vcommandGetSelector(cmd);
     ScatterInfo *si = p_current_si;
     if (!si) {
         g_pop_warning(nullptr, "%s", "p_current_si is NULL");

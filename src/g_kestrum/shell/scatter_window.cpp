@@ -66,7 +66,7 @@ std::string limits_text(double low, double high) {
 }
 
 void image_notify(vdialog *d, vevent *e);
-int image_command(vcommand *cmd, vobject *);
+int scatter_image_command(vcommand *cmd, vobject *);
 
 // A limit typed in the window: the picture follows when a limit changed.
 void limit_text_notify(vdialogItem *item, vevent *, int code) {
@@ -92,7 +92,7 @@ void init_dialog(vdialog *d) {
                  help = vnameInternGlobal("help_button");
     static const g_command_entry table[] = {
         {&cancel, 1, 'q'}, {&setup, 2, 0}, {&help, 5, 'h'}, {nullptr, 0, 0}};
-    g_create_dialog_command_space(d, table, &image_command);
+    g_create_dialog_command_space(d, table, &scatter_image_command);
     for (const char *name : {"x_min_text", "x_max_text", "y_min_text", "y_max_text"})
         if (vdialogItem *i = item_of(d, name))
             vdialogItemSetNotify(i, &limit_text_notify);
@@ -119,7 +119,7 @@ void scatter_info_init(ScatterInfo *si) {
 
 void scatter_destroy(ScatterInfo *r);
 
-int image_command(vcommand *cmd, vobject *target) {
+int scatter_image_command(vcommand *cmd, vobject *target) {
     auto *d = dynamic_cast<vdialog *>(target);
     ScatterInfo *si = scatter_find_by_dialog(d);
     switch (vcommandGetSelector(cmd)) {
@@ -314,10 +314,10 @@ void scatter_destroy(ScatterInfo *r) {
         scatter_region_object_delete(r, i);
     if (p_current_si == r)
         p_current_si = nullptr;
-    scatter_window_count--;
     vdialog *d = r->p_dialog;
     if (r->p_image)
         vimageDestroy(r->p_image);
+    scatter_info_free(r);
     delete r;
     if (d)
         vdialogSetNotify(d, nullptr);
