@@ -4,7 +4,8 @@
 # out with a two-line warning) and its cells take the region's colour; the means and ellipses of
 # the selection and of an ellipse dataset whose region "Water" covers a block of cells agree with
 # numpy's means and covariances of that block (gdal_translate); the saved vector file holds the
-# marker's and the ellipse's objects in order; a second save asks before overwriting.
+# marker's and the ellipse's objects in order; a second save asks before overwriting. Ellipses
+# drawn with limits far below them lie beyond any integer position and still draw.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -69,5 +70,10 @@ scatter-save $work/classes.kss no
 scatter-save $work/means.kss
 annot-region
 scatter
+scatter-cmd show_ellipses
+field x_min_text -10000000
+idle
+field x_max_text -10000000
+idle
 STEPS
 /usr/bin/python3 "$here/g_kestrum_scatter_means.py" "$work"

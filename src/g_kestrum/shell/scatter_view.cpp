@@ -95,11 +95,12 @@ void draw_object(vdomainview *, vdomainObject *o, const vrect *r) {
         return;
     }
     // The points are kept against the view box; the object's rectangle is that box grown by 4.
-    const double dx = r->x + 4 - static_cast<int>(so->box[0]);
-    const double dy = r->y + 4 - static_cast<int>(so->box[2]);
+    // Whole pixels are taken by truncation of the doubles: an ellipse far outside the limits has
+    // positions no integer holds.
+    const double dx = r->x + 4 - std::trunc(so->box[0]);
+    const double dy = r->y + 4 - std::trunc(so->box[2]);
     auto at = [&](int i, int axis) {
-        return static_cast<double>(static_cast<int>(so->points[(i + 64) % 64][axis])) +
-               (axis == 0 ? dx : dy);
+        return std::trunc(so->points[(i + 64) % 64][axis]) + (axis == 0 ? dx : dy);
     };
     auto path = [&] {
         vdrawNewPath();
