@@ -13,6 +13,8 @@
 //                                     opens the dialog at its natural size, its minimum size
 //                                     ("min") or 1.5 times its natural size ("1.5"), in a dark
 //                                     Fusion palette with "dark", and saves a picture of it
+//                                     (and one of every other page of each notebook it shows,
+//                                     as PNG's name with ".<notebook>.<page>" before ".png")
 //   kit_probe list BUNDLE             the bundle's dialog templates, one a line, as the names
 //                                     that DIALOG takes ("DICTIONARY/NAME" for one inside a
 //                                     dictionary)
@@ -20,7 +22,8 @@
 //                                     opens each dialog (every one of the bundle without names)
 //                                     at its natural and its minimum size and prints each item
 //                                     that its container cuts off, that is smaller than it needs
-//                                     to show itself whole or that overlaps another item, as
+//                                     to show itself whole, that overlaps another item or whose
+//                                     wrapped text stands in a column too narrow to read, as
 //                                     "fault <dialog> <size> <item> <what>"; ends with 1 when
 //                                     there is one
 // Failures print "error: <kind>: <message>" and end with 2 (bad argument), 3 (not found), 4
@@ -30,6 +33,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
@@ -37,6 +41,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -277,6 +282,30 @@ int show(const char *bundle, const char *name, const char *png, const std::strin
         std::printf("error: io: cannot write %s\n", png);
         return 5;
     }
+    // The other pages of each notebook, one picture a page: NAME.png's page k as NAME.TAG.k.png.
+    std::string stem = png;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0)
+        stem.resize(stem.size() - 4);
+    for (vdialogItem *i : vdialogGetAllItems(d)) {
+        auto *book = dynamic_cast<vnotebook *>(i);
+        if (!book || !rovuzu_widget_of(book)->isVisibleTo(top))
+            continue;
+        vnotebookPage *first = vnotebookGetCurrentPage(book);
+        for (int k = 0; k < vnotebookGetPageCount(book); ++k) {
+            vnotebookPage *page = vnotebookGetPageAt(book, k);
+            if (page == first)
+                continue;
+            vnotebookSetCurrentPage(book, page);
+            veventProcessFor(100);
+            std::string file =
+                stem + "." + (i->tag ? i->tag : "notebook") + "." + std::to_string(k) + ".png";
+            if (!top->grab().save(QString::fromStdString(file), "PNG")) {
+                std::printf("error: io: cannot write %s\n", file.c_str());
+                return 5;
+            }
+        }
+        vnotebookSetCurrentPage(book, first);
+    }
     std::printf("%s %d %d\n", d->tag, d->rect.w, d->rect.h);
     dump_items(d->root, 1);
     vdialogDestroy(d);
@@ -358,6 +387,15 @@ void find_faults(vdialog *d, const std::set<std::string> &foreign, const char *s
         QSizePolicy p = w->sizePolicy();
         bool wide = p.horizontalPolicy() == QSizePolicy::Ignored || w->width() >= need.width();
         bool high = p.verticalPolicy() == QSizePolicy::Ignored || w->height() >= need.height();
+        // A wrapped text stands in lines of a readable length: a column narrower than 200
+        // pixels (some thirty characters) is too narrow to read, unless the text is shorter.
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && !l->text().isEmpty()) {
+            int readable = std::min(200, w->fontMetrics().horizontalAdvance(l->text()));
+            if (w->width() < readable)
+                fault(i, QString("wraps its text into a column %1 wide, needs %2")
+                             .arg(w->width())
+                             .arg(readable));
+        }
         if (!wide || !high)
             fault(i, QString("is smaller than it needs: %1x%2, needs %3x%4")
                          .arg(w->width())
