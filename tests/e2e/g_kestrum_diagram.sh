@@ -2,7 +2,8 @@
 # The process diagram of a Classification layer with two formula inputs, two filters and a
 # HistogramOnly transform on the first and nothing on the second: each input has its line, the
 # second one's missing filters are a nokernel button and a gap arrow; the transform button follows
-# a type change; white chosen as the layer colour is stored below pure white.
+# a type change; white chosen as the layer colour is stored below pure white. In a scrolling area
+# smaller than it, as the algorithm window has, the diagram is the area's content, whole.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -117,3 +118,19 @@ PY
 grep -qxF "layer colour: 65279 65279 65279" "$work/out.txt" ||
     fail "white as layer colour: $(grep 'layer colour' "$work/out.txt")"
 echo OK
+
+# The same diagram in a scrolling area of 200 x 60: its content holds every item.
+"$probe" >"$work/scroll.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+open $work/classes.alg
+idle
+diagram scrolling
+STEPS
+# The area keeps the size its window gives it (in the window its layout would undo any other).
+read -r cw ch outside items aw ah < <(sed -n 's/^diagram content: \([0-9]*\) \([0-9]*\) outside \([0-9]*\) of \([0-9]*\) area \([0-9]*\) \([0-9]*\)$/\1 \2 \3 \4 \5 \6/p' "$work/scroll.txt")
+[[ -n ${items:-} && $items -gt 10 ]] || fail "no diagram in the scrolling area: $(cat "$work/scroll.txt")"
+((outside == 0)) || fail "$outside of $items items lie outside the content ($cw x $ch)"
+((cw > 200 && ch > 60)) || fail "the content ($cw x $ch) is not the diagram's size"
+[[ "$aw $ah" == "200 60" ]] || fail "the scrolling area was resized to $aw x $ah"
+[[ $(grep -c '^diagram: ' "$work/scroll.txt") -eq $(grep -c '^diagram: ' <(awk '/^step: diagram$/{f=1;next} /^step:/{f=0} f' "$work/out.txt")) ]] ||
+    fail "the scrolling diagram has other items"

@@ -89,10 +89,14 @@
 //   snapshot <dialog> <png> [w h]   ("main": the main window, "image": the current image window)
 //                            saves a picture of an open dialog of the program (resized first
 //                            when a size is given)
-//   diagram [press <n>|retype <type>|color <r> <g> <b>]
+//   diagram [scrolling|press <n>|retype <type>|color <r> <g> <b>]
 //                            shows the current window's layers as a process diagram in a test
 //                            dialog holding "diagram_container" and prints its items ("diagram:
 //                            y <centre> x <left> kind <kind>", top to bottom, left to right);
+//                            scrolling (first): the container is a scrolling area of 200 x 60,
+//                            and the step also prints its content's size, how many items lie
+//                            outside it and the area's own size ("diagram content: <w> <h>
+//                            outside <n> of <items> area <w> <h>");
 //                            press: presses the n-th button (from 0, in that order); retype:
 //                            changes the current transform's type and announces 0x20000;
 //                            color: chooses a colour in the open colour chooser, then prints
@@ -750,7 +754,8 @@ std::vector<DiagramItem> diagram_items() {
     vcontainer *area = diagram_area();
     if (!area)
         return out;
-    const int h = vdialogItemGetRect(area)->h;
+    int w = 0, h = 0; // the items' coordinates: a scrolling area's are its content's
+    vcontainerGetInnerSize(area, &w, &h);
     for (vdialogItem *i : area->items) {
         const vrect *r = vdialogItemGetRect(i);
         int kind = 0;
@@ -774,19 +779,23 @@ vdialog *diagram_window = nullptr;
 
 void diagram_step(std::istringstream &words) {
     vdialog *&window = diagram_window;
+    std::string what;
+    words >> what;
+    // The algorithm window's area scrolls: a scrolling stand-in smaller than the diagram.
+    const bool scrolling = what == "scrolling";
+    if (scrolling)
+        what.clear();
     if (!window) {
         window = vdialogCreate();
-        vcontainer *area = vcontainerCreate();
+        vcontainer *area = scrolling ? vscrollContainerCreate() : vcontainerCreate();
         vobjectSetTag(area, vnameInternGlobal("diagram_container"));
-        const vrect r{0, 0, 600, 200};
+        const vrect r = scrolling ? vrect{0, 0, 200, 60} : vrect{0, 0, 600, 200};
         vdialogItemSetRect(area, &r);
         vdialogAppendItem(window, area);
         const vrect wr{0, 0, 600, 200};
         vwindowSetRect(window, &wr);
         diagram_init_classes();
     }
-    std::string what;
-    words >> what;
     Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
     if (what.empty()) {
         for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
@@ -823,6 +832,17 @@ void diagram_step(std::istringstream &words) {
     }
     for (const DiagramItem &d : diagram_items())
         printf("diagram: y %d x %d kind %d\n", d.y, d.x, d.kind);
+    if (auto *s = dynamic_cast<vscrollContainer *>(diagram_area())) {
+        int cw = 0, ch = 0, outside = 0;
+        vcontainerGetInnerSize(s, &cw, &ch);
+        for (vdialogItem *i : s->items) {
+            const vrect *r = vdialogItemGetRect(i);
+            outside += r->x < 0 || r->y < 0 || r->x + r->w > cw || r->y + r->h > ch;
+        }
+        const vrect *r = vdialogItemGetRect(s);
+        printf("diagram content: %d %d outside %d of %zu area %d %d\n", cw, ch, outside,
+               s->items.size(), r->w, r->h);
+    }
 }
 
 void d3_step(std::istringstream &words) {

@@ -374,17 +374,25 @@ void diagram_build() {
             row++;
         }
     }
-    int w = area_min_w, h = area_min_h;
+    int w = 0, h = 0;
     for (const Placed &p : placed) {
         w = std::max(w, p.x + p.w + kGap);
         h = std::max(h, p.top + p.h + kGap);
     }
-    vrect r = *vdialogItemGetRect(area);
-    const int top_edge = r.y + r.h;
-    r.w = static_cast<short>(w);
-    r.h = static_cast<short>(h);
-    r.y = static_cast<short>(top_edge - h); // the top-left corner stays
-    vdialogItemSetRect(area, &r);
+    if (auto *scroll = dynamic_cast<vscrollContainer *>(area)) {
+        // The window's scrolling area: the diagram is its content, from the top-left corner,
+        // and scrolls when the area is smaller than it.
+        vscrollContainerSetContentSize(scroll, w, h);
+    } else {
+        w = std::max(w, area_min_w);
+        h = std::max(h, area_min_h);
+        vrect r = *vdialogItemGetRect(area);
+        const int top_edge = r.y + r.h;
+        r.w = static_cast<short>(w);
+        r.h = static_cast<short>(h);
+        r.y = static_cast<short>(top_edge - h); // the top-left corner stays
+        vdialogItemSetRect(area, &r);
+    }
     for (const Placed &p : placed) {
         const vrect ir{static_cast<short>(p.x), static_cast<short>(h - p.top - p.h),
                        static_cast<short>(p.w), static_cast<short>(p.h)};

@@ -13,6 +13,19 @@
 //                                     opens the dialog at its natural size, its minimum size
 //                                     ("min") or 1.5 times its natural size ("1.5"), in a dark
 //                                     Fusion palette with "dark", and saves a picture of it
+//                                     (and one of every other page of each notebook it shows,
+//                                     as PNG's name with ".<notebook>.<page>" before ".png")
+//   kit_probe list BUNDLE             the bundle's dialog templates, one a line, as the names
+//                                     that DIALOG takes ("DICTIONARY/NAME" for one inside a
+//                                     dictionary)
+//   kit_probe check BUNDLE [DIALOG...]
+//                                     opens each dialog (every one of the bundle without names)
+//                                     at its natural and its minimum size and prints each item
+//                                     that its container cuts off, that is smaller than it needs
+//                                     to show itself whole, that overlaps another item or whose
+//                                     wrapped text stands in a column too narrow to read, as
+//                                     "fault <dialog> <size> <item> <what>"; ends with 1 when
+//                                     there is one
 // Failures print "error: <kind>: <message>" and end with 2 (bad argument), 3 (not found), 4
 // (null result) or 5 (other).
 #include "kit_qt.h"
@@ -20,6 +33,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
@@ -27,9 +41,13 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,10 +75,41 @@ void dump_items(const vcontainer *c, int depth) {
     }
 }
 
+// A template by its name, "DICTIONARY/NAME" inside a dictionary.
+vresource *template_of(vresource *root, const std::string &name) {
+    vresource *r = root;
+    std::size_t from = 0;
+    for (std::size_t slash; (slash = name.find('/', from)) != std::string::npos; from = slash + 1)
+        r = vresourceGet(r, name.substr(from, slash - from).c_str());
+    return vresourceGet(r, name.substr(from).c_str());
+}
+
 vdialog *load(const char *bundle, const char *name, vresource **root) {
     *root = vresourceOpenBundle(bundle);
-    vresource *templ = vresourceGet(*root, name);
-    return vdialogLoad(templ);
+    return vdialogLoad(template_of(*root, name));
+}
+
+bool is_dialog_template(vresource *r) {
+    if (vresourceGetType(r) != vresourceType::Dict)
+        return false;
+    // A container template (a row the program fills in) names the box class it is.
+    const char *cls = vresourceGetStringOr(r, "Class", nullptr);
+    const char *base = vresourceGetStringOr(r, "Base", cls);
+    return cls && base && std::strcmp(base, "vdialog") == 0 && std::strcmp(cls, "vbox") != 0;
+}
+
+// The dialog templates of a dictionary and of the dictionaries in it that hold no class.
+void find_dialogs(vresource *dict, const std::string &prefix, std::vector<std::string> &out) {
+    for (std::size_t k = 0; k < vresourceCountComponents(dict); ++k) {
+        vresource *r = vresourceGetNthComponent(dict, k);
+        if (vresourceGetType(r) != vresourceType::Dict)
+            continue;
+        std::string name = prefix + vresourceGetNthTag(dict, k);
+        if (is_dialog_template(r))
+            out.push_back(name);
+        else if (!vresourceGetStringOr(r, "Class", nullptr))
+            find_dialogs(r, name + "/", out);
+    }
 }
 
 int dump(const char *bundle, const char *name) {
@@ -233,6 +282,30 @@ int show(const char *bundle, const char *name, const char *png, const std::strin
         std::printf("error: io: cannot write %s\n", png);
         return 5;
     }
+    // The other pages of each notebook, one picture a page: NAME.png's page k as NAME.TAG.k.png.
+    std::string stem = png;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0)
+        stem.resize(stem.size() - 4);
+    for (vdialogItem *i : vdialogGetAllItems(d)) {
+        auto *book = dynamic_cast<vnotebook *>(i);
+        if (!book || !rovuzu_widget_of(book)->isVisibleTo(top))
+            continue;
+        vnotebookPage *first = vnotebookGetCurrentPage(book);
+        for (int k = 0; k < vnotebookGetPageCount(book); ++k) {
+            vnotebookPage *page = vnotebookGetPageAt(book, k);
+            if (page == first)
+                continue;
+            vnotebookSetCurrentPage(book, page);
+            veventProcessFor(100);
+            std::string file =
+                stem + "." + (i->tag ? i->tag : "notebook") + "." + std::to_string(k) + ".png";
+            if (!top->grab().save(QString::fromStdString(file), "PNG")) {
+                std::printf("error: io: cannot write %s\n", file.c_str());
+                return 5;
+            }
+        }
+        vnotebookSetCurrentPage(book, first);
+    }
     std::printf("%s %d %d\n", d->tag, d->rect.w, d->rect.h);
     dump_items(d->root, 1);
     vdialogDestroy(d);
@@ -240,12 +313,151 @@ int show(const char *bundle, const char *name, const char *png, const std::strin
     return 0;
 }
 
+int list(const char *bundle) {
+    try {
+        vresource *root = vresourceOpenBundle(bundle);
+        std::vector<std::string> names;
+        find_dialogs(root, "", names);
+        for (const auto &n : names)
+            std::printf("%s\n", n.c_str());
+        vresourceClose(root);
+    } catch (const vexception &e) {
+        return fail(e);
+    }
+    return 0;
+}
+
+// The tags of a template's containers whose class the probe does not have (a class of a program,
+// which arranges its items itself).
+void foreign_containers(vresource *templ, std::set<std::string> &out) {
+    vresource *items;
+    if (!vresourceTestGet(templ, "Items", &items))
+        return;
+    for (std::size_t k = 0; k < vresourceCountComponents(items); ++k) {
+        vresource *item = vresourceGetNthComponent(items, k);
+        const char *cls = vresourceGetStringOr(item, "Class", nullptr);
+        const char *tag = vresourceGetStringOr(item, "Tag", nullptr);
+        if (cls && tag && !vclassFindByName(cls))
+            out.insert(tag);
+        foreign_containers(item, out);
+    }
+}
+
+bool inside_foreign(const vdialogItem *i, const std::set<std::string> &foreign) {
+    for (const vcontainer *c = i->container; c; c = c->container)
+        if (c->tag && foreign.count(c->tag))
+            return true;
+    return false;
+}
+
+// The faults of a dialog's shown items at its present size: an item that reaches outside its
+// container, one smaller than the least size it needs to show itself whole (its text, its
+// frame), and items of one container that overlap. The items of a container of a program's
+// class are left out: the program arranges them.
+void find_faults(vdialog *d, const std::set<std::string> &foreign, const char *size,
+                 std::vector<std::string> &out) {
+    QWidget *top = rovuzu_widget_of(d);
+    std::vector<std::pair<vdialogItem *, QWidget *>> shown;
+    for (vdialogItem *i : vdialogGetAllItems(d)) {
+        QWidget *w = rovuzu_widget_of(i);
+        if (w && w->parentWidget() && w->isVisibleTo(top) && !inside_foreign(i, foreign))
+            shown.emplace_back(i, w);
+    }
+    auto fault = [&](vdialogItem *i, const QString &what) {
+        out.push_back(std::string(d->tag) + " " + size + " " + (i->tag ? i->tag : "(none)") + " " +
+                      what.toStdString());
+    };
+    auto text = [](const QRect &r) {
+        return QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    for (auto [i, w] : shown) {
+        QWidget *parent = w->parentWidget();
+        if (!parent->rect().contains(w->geometry()))
+            fault(i, QString("is cut off: %1 in %2x%3")
+                         .arg(text(w->geometry()))
+                         .arg(parent->width())
+                         .arg(parent->height()));
+        // What a layout gives it at the least: its minimum size, else its hint, within its
+        // maximum size.
+        QSize need = w->minimumSizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+        if (w->minimumWidth() > 0)
+            need.setWidth(w->minimumWidth());
+        if (w->minimumHeight() > 0)
+            need.setHeight(w->minimumHeight());
+        QSizePolicy p = w->sizePolicy();
+        bool wide = p.horizontalPolicy() == QSizePolicy::Ignored || w->width() >= need.width();
+        bool high = p.verticalPolicy() == QSizePolicy::Ignored || w->height() >= need.height();
+        // A wrapped text stands in lines of a readable length: a column narrower than 200
+        // pixels (some thirty characters) is too narrow to read, unless the text is shorter.
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->wordWrap() && !l->text().isEmpty()) {
+            int readable = std::min(200, w->fontMetrics().horizontalAdvance(l->text()));
+            if (w->width() < readable)
+                fault(i, QString("wraps its text into a column %1 wide, needs %2")
+                             .arg(w->width())
+                             .arg(readable));
+        }
+        if (!wide || !high)
+            fault(i, QString("is smaller than it needs: %1x%2, needs %3x%4")
+                         .arg(w->width())
+                         .arg(w->height())
+                         .arg(need.width())
+                         .arg(need.height()));
+    }
+    for (std::size_t a = 0; a < shown.size(); ++a)
+        for (std::size_t b = a + 1; b < shown.size(); ++b) {
+            QWidget *wa = shown[a].second, *wb = shown[b].second;
+            QRect both = wa->geometry() & wb->geometry();
+            if (wa->parentWidget() == wb->parentWidget() && both.width() > 1 && both.height() > 1)
+                fault(shown[a].first, QString("overlaps %1: %2 and %3")
+                                          .arg(shown[b].first->tag)
+                                          .arg(text(wa->geometry()))
+                                          .arg(text(wb->geometry())));
+        }
+}
+
+int check(const char *bundle, std::vector<std::string> names) {
+    vresource *root = nullptr;
+    std::vector<std::string> faults;
+    try {
+        root = vresourceOpenBundle(bundle);
+        if (names.empty())
+            find_dialogs(root, "", names);
+        for (const auto &name : names) {
+            vresource *templ = template_of(root, name);
+            std::set<std::string> foreign;
+            foreign_containers(templ, foreign);
+            vdialog *d = vdialogLoad(templ);
+            vdialogOpen(d);
+            QWidget *top = rovuzu_widget_of(d);
+            (void)QTest::qWaitForWindowExposed(top, 5000);
+            veventProcessFor(50);
+            find_faults(d, foreign, "natural", faults);
+            vrect r = *vwindowGetRect(d);
+            r.w = 1;
+            r.h = 1;
+            vwindowSetRect(d, &r);
+            veventProcessFor(50);
+            find_faults(d, foreign, "minimum", faults);
+            vdialogDestroy(d);
+        }
+    } catch (const vexception &e) {
+        vresourceClose(root);
+        return fail(e);
+    }
+    vresourceClose(root);
+    for (const auto &f : faults)
+        std::printf("fault %s\n", f.c_str());
+    std::printf("%zu dialogs, %zu faults\n", names.size(), faults.size());
+    return faults.empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: kit_probe dump BUNDLE DIALOG | open FILE | "
-                             "interact BUNDLE DIALOG PNG\n");
+                             "interact BUNDLE DIALOG PNG | show BUNDLE DIALOG PNG SIZE [dark] | "
+                             "list BUNDLE | check BUNDLE [DIALOG...]\n");
         return 1;
     }
     try {
@@ -263,6 +475,10 @@ int main(int argc, char **argv) {
     if (cmd == "show" && (argc == 6 || argc == 7))
         return show(argv[2], argv[3], argv[4], argv[5],
                     argc == 7 && std::strcmp(argv[6], "dark") == 0);
+    if (cmd == "list" && argc == 3)
+        return list(argv[2]);
+    if (cmd == "check")
+        return check(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     std::fprintf(stderr, "kit_probe: bad arguments\n");
     return 1;
 }
