@@ -68,6 +68,29 @@ class ScatterCompute : public ::testing::Test {
         return out;
     }
 
+    // Every bin's count, row by row.
+    std::vector<double> all_counts() {
+        int nx = 0, ny = 0;
+        scatter_bin_grid(&nx, &ny);
+        std::vector<double> out;
+        for (int r = 0; r < ny; r++)
+            for (int b = 0; b < nx; b++)
+                out.push_back(scatter_bin_count(r, b));
+        return out;
+    }
+
+    // Pass 0 plots without regions; pass 1 with one region far outside every value, which takes
+    // the pass that marks regions and must count alike.
+    void regions_for_pass(int pass) {
+        si.p_sf.clear();
+        if (pass == 1) {
+            ScatterRegion r;
+            r.x_band_name = "1", r.y_band_name = "2";
+            r.box = {1000, 1000, 1000, 1000};
+            si.p_sf.push_back(r);
+        }
+    }
+
     kestrum_test::TempDir dir;
     ScatterInfo si;
 };
@@ -278,21 +301,11 @@ TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
         std::vector<double> counts[2];
         ScatterLimits actual[2];
         for (int pass = 0; pass < 2; pass++) {
-            si.p_sf.clear();
-            if (pass == 1) {
-                ScatterRegion r;
-                r.x_band_name = "1", r.y_band_name = "2";
-                r.box = {1000, 1000, 1000, 1000};
-                si.p_sf.push_back(r);
-            }
+            regions_for_pass(pass);
             si.integer_bins = c.integer_bins;
             si.input_limits = c.input;
             compute(data + ".kss", cells, lines);
-            int nx = 0, ny = 0;
-            scatter_bin_grid(&nx, &ny);
-            for (int r = 0; r < ny; r++)
-                for (int b = 0; b < nx; b++)
-                    counts[pass].push_back(scatter_bin_count(r, b));
+            counts[pass] = all_counts();
             actual[pass] = si.actual_limits;
             ef_dshdr(si.p_dshdr);
             si.p_dshdr = nullptr;
@@ -331,13 +344,7 @@ TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
         std::vector<double> counts[2];
         double largest[2] = {};
         for (int pass = 0; pass < 2; pass++) {
-            si.p_sf.clear();
-            if (pass == 1) {
-                ScatterRegion r;
-                r.x_band_name = "1", r.y_band_name = "2";
-                r.box = {1000, 1000, 1000, 1000};
-                si.p_sf.push_back(r);
-            }
+            regions_for_pass(pass);
             si.integer_bins = integer_bins;
             si.input_limits = {0, 255, 0, 255};
             compute(path, cells, lines);
@@ -345,9 +352,7 @@ TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
             scatter_bin_grid(&nx, &ny);
             EXPECT_EQ(nx, integer_bins ? 256 : cells);
             EXPECT_EQ(ny, lines);
-            for (int r = 0; r < ny; r++)
-                for (int b = 0; b < nx; b++)
-                    counts[pass].push_back(scatter_bin_count(r, b));
+            counts[pass] = all_counts();
             largest[pass] = si.max_freq;
             ef_dshdr(si.p_dshdr);
             si.p_dshdr = nullptr;
