@@ -64,10 +64,10 @@ def size_of(widget, name):
     return int(el.findtext('width', '0')), int(el.findtext('height', '0'))
 
 
-def child_widgets(widget):
-    """The widgets a widget holds, directly or through its layout."""
+def widgets_among(elements):
+    """The widgets among elements, and those of the layouts among them."""
     out = []
-    for el in widget:
+    for el in elements:
         if el.tag == 'widget':
             out.append(el)
         elif el.tag == 'layout':
@@ -75,15 +75,13 @@ def child_widgets(widget):
     return out
 
 
+def child_widgets(widget):
+    """The widgets a widget holds, directly or through its layout."""
+    return widgets_among(widget)
+
+
 def layout_widgets(layout):
-    out = []
-    for item in layout.findall('item'):
-        for el in item:
-            if el.tag == 'widget':
-                out.append(el)
-            elif el.tag == 'layout':
-                out.extend(layout_widgets(el))
-    return out
+    return [w for item in layout.findall('item') for w in widgets_among(item)]
 
 
 def accepts_dialog(button):
