@@ -68,6 +68,12 @@ double uf21(double a1, double a2, double a3, double a4, double a5, double a6, do
            a16 + a17 + a18 + a19 + a20 + a21 * 100;
 }
 double nomain_init(void) { return 0; }
+/* Each call counts: a call on a cell whose branch is not taken shows in every later value. */
+static int calls;
+double ufcount(double a, void *alg, void *layer, void *data) {
+    (void)alg; (void)layer; (void)data;
+    return a + 1000 * ++calls;
+}
 /* The head of the engine's class statistics: names, band count and numbers, cell counts, then
    the minimum, maximum and mean arrays. */
 struct class_stats {
@@ -106,7 +112,8 @@ struct Engine {
         dataset_dir = usercode + "/datasets";
         mkdir((usercode + "/linux").c_str(), 0700);
         mkdir(dataset_dir.c_str(), 0700);
-        for (const char *name : {"ufadd", "ufinit", "ufsum", "uf21", "nomain", "ufstats"})
+        for (const char *name :
+             {"ufadd", "ufinit", "ufsum", "uf21", "nomain", "ufstats", "ufcount"})
             build_library(usercode + "/linux/" + name + ".so", kUserCode);
         // Planted beside datasets only: never to be loaded.
         build_library(dataset_dir + "/planted.so", kUserCode);
@@ -192,6 +199,11 @@ TEST(CompiledFormula, GivesTheInterpretersBits) {
             {"ufadd(I1, I2) * 2", false},
             {"IF I2 > 2 THEN ufadd(I1, I3) ELSE NULL", true},
             {"ufinit(I1 + I2)", false},
+            // User code runs only where a walk cell by cell reaches it: in the branch taken, after
+            // operands that are not null.
+            {"IF I2 > 2 THEN ufcount(I1) ELSE NULL", true},
+            {"IF I3 < 1 THEN I1 ELSE ufcount(I2) + 1", true},
+            {"IF ISNULL(I3) THEN 0 ELSE I1 + ufcount(I2)", true},
         };
         for (const auto &k : cases) {
             FormulaChain interpreted(k.text, k.nulls, three_bands());
