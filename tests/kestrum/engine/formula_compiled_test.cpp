@@ -204,6 +204,9 @@ TEST(CompiledFormula, GivesTheInterpretersBits) {
             {"IF I2 > 2 THEN ufcount(I1) ELSE NULL", true},
             {"IF I3 < 1 THEN I1 ELSE ufcount(I2) + 1", true},
             {"IF ISNULL(I3) THEN 0 ELSE I1 + ufcount(I2)", true},
+            // ... once a cell, also when the null test needs its value.
+            {"IF I3 + I1 * 0 > 0 OR ufcount(I2 * 0) > 2500 THEN 1 ELSE 0", true},
+            {"IF ufcount(I1 * 0) = 2000 THEN I2 ELSE NULL", true},
         };
         for (const auto &k : cases) {
             FormulaChain interpreted(k.text, k.nulls, three_bands());
