@@ -74,6 +74,11 @@ double ufcount(double a, void *alg, void *layer, void *data) {
     (void)alg; (void)layer; (void)data;
     return a + 1000 * ++calls;
 }
+/* Counts its calls too, and is off by a half when the vector does not hold a and b. */
+double ufvsame(int n, double *v, double a, double b, void *alg, void *layer, void *data) {
+    (void)alg; (void)layer; (void)data;
+    return (n == 2 && v[0] == a && v[1] == b ? 0 : 0.5) + 1000 * ++calls;
+}
 /* The head of the engine's class statistics: names, band count and numbers, cell counts, then
    the minimum, maximum and mean arrays. */
 struct class_stats {
@@ -113,7 +118,7 @@ struct Engine {
         mkdir((usercode + "/linux").c_str(), 0700);
         mkdir(dataset_dir.c_str(), 0700);
         for (const char *name :
-             {"ufadd", "ufinit", "ufsum", "uf21", "nomain", "ufstats", "ufcount"})
+             {"ufadd", "ufinit", "ufsum", "uf21", "nomain", "ufstats", "ufcount", "ufvsame"})
             build_library(usercode + "/linux/" + name + ".so", kUserCode);
         // Planted beside datasets only: never to be loaded.
         build_library(dataset_dir + "/planted.so", kUserCode);
@@ -503,6 +508,39 @@ TEST(CompiledFormula, VectorAndManyArguments) {
         ASSERT_TRUE(many.build(true)) << many.messages();
         auto [m, ms] = many.next();
         EXPECT_EQ(m[2], 20 * 150 + 100 * 3);
+    });
+}
+
+TEST(CompiledFormula, VectorCallSitesTheNullTestNeedsRunOnceACellOnItsElements) {
+    // Each call site has its own count: the site in the condition or left operand, which the null
+    // test needs, gives 1000 k on the k-th cell where I1 and I2 are not null when it runs once a
+    // cell, and ends in .5 when its vector does not hold that cell's I1 and I2.
+    with_engine([&](Engine &) {
+        const struct {
+            const char *text;
+            bool alternates; // 1 and 2 by turns, else 1 throughout
+        } cases[] = {
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 2000 = 1000 THEN 1 ELSE 2", true},
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 1000 = 0 THEN 1 ELSE NULL", false},
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 2000 != 1000 OR I3 > 1000 THEN 2 ELSE 1",
+             true},
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 1000 = 0 OR (IF I3 > 1000 THEN 1 ELSE "
+             "NULL) THEN 1 ELSE 2",
+             false},
+        };
+        for (const auto &k : cases) {
+            FormulaChain chain(k.text, true, three_bands());
+            ASSERT_TRUE(chain.build(true)) << k.text << ": " << chain.messages();
+            int n = 0;
+            for (int l = 0; l < 3; ++l) {
+                auto [cells, segs] = chain.next();
+                EXPECT_EQ(segs, (Segs{{1, 3}, {5, 8}})) << k.text << " line " << l;
+                for (auto [a, b] : segs)
+                    for (int i = a; i <= b; ++i)
+                        EXPECT_EQ(cells[static_cast<size_t>(i)], k.alternates && n++ % 2 ? 2 : 1)
+                            << k.text << " line " << l << " cell " << i;
+            }
+        }
     });
 }
 

@@ -133,15 +133,22 @@ struct Writer {
 
     // With nulls processed the null test may need a value that calls user code before the
     // formula computes it: such a call site is called once per cell, the first time either needs
-    // it, and both take its value. A site with INPUTVECTOR arguments is left out (its elements
-    // are filled only after the null test).
-    bool called_once(const EvalNode *e) const {
-        if (!info->nulls)
-            return false;
-        for (int32_t k = 0; k < e->arg_count; ++k)
-            if (e->args[k]->kind == EV_VECTOR)
-                return false;
-        return true;
+    // it, and both take its value. The call fills the site's INPUTVECTOR elements itself, since
+    // the null test comes before the per-cell fill.
+    bool called_once(const EvalNode *) const { return info->nulls != 0; }
+
+    // "<site>_a<j>[m] = <element>, " for every element of the site's INPUTVECTOR arguments.
+    std::string vector_fill(const EvalNode *e, const char *separator) {
+        std::string s;
+        for (int32_t k = 0; k < e->arg_count; ++k) {
+            const EvalNode *a = e->args[k];
+            if (a->kind != EV_VECTOR)
+                continue;
+            for (int32_t m = 0; m < a->arg_count; ++m)
+                s += std::string(e->user->site) + "_a" + std::to_string(k + 1) + "[" +
+                     std::to_string(m) + "] = " + value(a->args[m], false) + separator;
+        }
+        return s;
     }
 
     std::string user_call(const EvalNode *e, bool top) {
@@ -155,7 +162,8 @@ struct Writer {
         s += (e->arg_count > 0 ? ", " : "") + std::string("p_a, p_s, *((void**)") +
              formula_codegen_hex(&u->data) + ")))";
         if (called_once(e))
-            return "(" + site + "_done ? " + site + "_val : (" + site + "_done = 1, " + s + "))";
+            return "(" + site + "_done ? " + site + "_val : (" + site + "_done = 1, " +
+                   vector_fill(e, ", ") + s + "))";
         return s;
     }
 
@@ -313,14 +321,9 @@ struct Writer {
         std::string s;
         for (const UserFunc *u = info->users; u != nullptr; u = u->next) {
             const EvalNode *e = u->node;
-            for (int32_t k = 0; k < e->arg_count; ++k) {
-                const EvalNode *a = e->args[k];
-                if (a->kind != EV_VECTOR)
-                    continue;
-                for (int32_t m = 0; m < a->arg_count; ++m)
-                    s += std::string("\t\t\t\t") + u->site + "_a" + std::to_string(k + 1) + "[" +
-                         std::to_string(m) + "] = " + value(a->args[m], false) + ";\n";
-            }
+            const std::string fill = vector_fill(e, ";\n\t\t\t\t");
+            if (!fill.empty())
+                s += "\t\t\t\t" + fill.substr(0, fill.size() - 4);
             if (u->init != nullptr) {
                 s += std::string("\t\t\t\tif (!") + u->site + "_initdone) {\n\t\t\t\t\t";
                 s += "(*((double (*)())" + formula_codegen_hex(u->init) + "))(";
