@@ -60,22 +60,23 @@ def layer(name, formula, inputs, own=(), subsampled="Yes", dataset="pic.kss", re
 
 
 def algorithm(layers, width, line_height=CELL, right=LEFT + WIDTH * CELL, left=LEFT,
-              supersampling="NearestNeighbour"):
+              supersampling="NearestNeighbour", top=TOP, bottom=None):
     return ("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" + SPACE +
             "\tTopLeftCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n\tTopLeftCorner End\n"
             "\tBottomRightCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n"
             "\tBottomRightCorner End\n\tSuperSampling\t= %s\n\tOutputWidth\t= %d\n"
             "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
             "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
-            % (left, TOP, right, TOP - HEIGHT * line_height, supersampling, width)
+            % (left, top, right, TOP - HEIGHT * line_height if bottom is None else bottom,
+               supersampling, width)
             + "".join(layers) + "\tSurface End\nAlgorithm End\n")
 
 
 def run(work, name, layers, width=WIDTH, line_height=CELL, right=LEFT + WIDTH * CELL,
-        left=LEFT, supersampling="NearestNeighbour"):
+        left=LEFT, supersampling="NearestNeighbour", top=TOP, bottom=None):
     path = os.path.join(work, name + ".alg")
     with open(path, "w") as f:
-        f.write(algorithm(layers, width, line_height, right, left, supersampling))
+        f.write(algorithm(layers, width, line_height, right, left, supersampling, top, bottom))
     env = dict(os.environ, KSMBIN=os.path.join(INSTALL, "bin", "linux"),
                KSM_MACHINE_TYPE="linux")
     r = subprocess.run([os.path.join(BIN, "ksm_runalg"), path, os.path.join(work, name + ".kss")],
@@ -212,7 +213,8 @@ def beyond_the_edge(work, picture):
 def bilinear_with_nulls(work, picture):
     """Bilinear magnification of a picture with runs of null cells: an output cell is valid exactly
     where the source cell under its centre is, and where that cell's neighbours are all valid it
-    is GDAL's bilinear value."""
+    is GDAL's bilinear value. Also twice over a window a quarter of a cell in, whose cell and line
+    centres fall by turns on source centres and on the edges between source cells."""
     holes = picture.copy()
     rng = np.random.default_rng(7)
     for _ in range(3000):
@@ -259,6 +261,19 @@ def bilinear_with_nulls(work, picture):
         close = np.abs(out - theirs) < 1e-4
         check(close[four].all(), "bilinear %d: %d of %d cells among valid neighbours differ "
               "from gdal_translate" % (cells, int((~close[four]).sum()), int(four.sum())))
+    cells, lines, quarter = 2 * (WIDTH - 2), 2 * (HEIGHT - 2), CELL / 4
+    out = run(work, "bilinear", [layer("plain", "I1", [[]], dataset="holes.kss")], cells,
+              right=LEFT + quarter + cells * CELL / 2, left=LEFT + quarter,
+              supersampling="Bilinear", top=TOP - quarter,
+              bottom=TOP - quarter - lines * CELL / 2)[:, 0, :]
+    if check(out.shape == (lines, cells), "bilinear, a quarter in: the picture is %r" %
+             (out.shape,)):
+        ys = np.floor((quarter + (np.arange(lines) + 0.5) * CELL / 2) / CELL).astype(int)
+        xs = np.floor((quarter + (np.arange(cells) + 0.5) * CELL / 2) / CELL).astype(int)
+        under = holes[np.ix_(ys, xs)] != 0
+        check(np.array_equal(out != -9999, under),
+              "bilinear, a quarter in: %d cells over null cells are valid, %d over valid ones null"
+              % (int(((out != -9999) & ~under).sum()), int(((out == -9999) & under).sum())))
 
 
 def main():

@@ -276,6 +276,26 @@ TEST(ResampleNodes, BilinearDownTheLinesUsesTheNearerLineForSingleValidCells) {
             EXPECT_EQ(cells[1], 20);
         }
     }
+
+    // Offset 0.5: y = k / 2 + 1, so lines 0 and 2 of the output lie on input lines 0 and 1
+    // (extended 1 and 2), t = 0, and are those lines, also where the next line is null; line 1
+    // lies on the edge between them (t = 0.5) and takes the cells valid only in the lower one.
+    BilinearLayer on(2, 4, 0.5);
+    Chain centred(
+        CellType_IEEE8ByteReal,
+        {{{0, 0}, {{0, 1}}}, {{10, 11}, {{0, 1}}}, {{20, 21}, {{0, 0}}}, {{30, 31}, {{1, 1}}}});
+    setup_bilinear_line_supersample_node(centred.slot(), centred.context(), &on.layer);
+    centred.finish(2);
+    const struct {
+        Segs segs;
+        std::vector<double> cells;
+    } want_on[] = {{{{0, 1}}, {10, 11}}, {{{0, 0}}, {15}}, {{{0, 0}}, {20}}};
+    for (const auto &w : want_on) {
+        auto [cells, segs] = centred.next();
+        EXPECT_EQ(segs, w.segs);
+        for (size_t i = 0; i < w.cells.size(); ++i)
+            EXPECT_DOUBLE_EQ(cells[i], w.cells[i]) << i;
+    }
 }
 
 TEST(ResampleNodes, HueInterpolatesTheShortWayRound) {
