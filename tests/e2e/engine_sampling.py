@@ -59,22 +59,24 @@ def layer(name, formula, inputs, own=(), subsampled="Yes", dataset="pic.kss", re
     return text + "\t\tStream End\n"
 
 
-def algorithm(layers, width, line_height=CELL, right=LEFT + WIDTH * CELL, left=LEFT):
+def algorithm(layers, width, line_height=CELL, right=LEFT + WIDTH * CELL, left=LEFT,
+              supersampling="NearestNeighbour", top=TOP, bottom=None):
     return ("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" + SPACE +
             "\tTopLeftCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n\tTopLeftCorner End\n"
             "\tBottomRightCorner Begin\n\t\tEastings\t= %r\n\t\tNorthings\t= %r\n"
-            "\tBottomRightCorner End\n\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
+            "\tBottomRightCorner End\n\tSuperSampling\t= %s\n\tOutputWidth\t= %d\n"
             "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
             "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
-            % (left, TOP, right, TOP - HEIGHT * line_height, width)
+            % (left, top, right, TOP - HEIGHT * line_height if bottom is None else bottom,
+               supersampling, width)
             + "".join(layers) + "\tSurface End\nAlgorithm End\n")
 
 
 def run(work, name, layers, width=WIDTH, line_height=CELL, right=LEFT + WIDTH * CELL,
-        left=LEFT):
+        left=LEFT, supersampling="NearestNeighbour", top=TOP, bottom=None):
     path = os.path.join(work, name + ".alg")
     with open(path, "w") as f:
-        f.write(algorithm(layers, width, line_height, right, left))
+        f.write(algorithm(layers, width, line_height, right, left, supersampling, top, bottom))
     env = dict(os.environ, KSMBIN=os.path.join(INSTALL, "bin", "linux"),
                KSM_MACHINE_TYPE="linux")
     r = subprocess.run([os.path.join(BIN, "ksm_runalg"), path, os.path.join(work, name + ".kss")],
@@ -208,6 +210,72 @@ def beyond_the_edge(work, picture):
               (name, int((out != want).sum()), out.size))
 
 
+def bilinear_with_nulls(work, picture):
+    """Bilinear magnification of a picture with runs of null cells: an output cell is valid exactly
+    where the source cell under its centre is, and where that cell's neighbours are all valid it
+    is GDAL's bilinear value. Also twice over a window a quarter of a cell in, whose cell and line
+    centres fall by turns on source centres and on the edges between source cells."""
+    holes = picture.copy()
+    rng = np.random.default_rng(7)
+    for _ in range(3000):
+        y, x, n = rng.integers(0, HEIGHT), rng.integers(0, WIDTH), rng.integers(1, 7)
+        holes[y, x:x + n] = 0
+    write_picture(work, holes, "holes")
+    with open(os.path.join(work, "holes.kss")) as f:
+        text = f.read()
+    with open(os.path.join(work, "holes.kss"), "w") as f:
+        f.write(text.replace("\tRasterInfo End", "\t\tNullCellValue\t= 0\n\tRasterInfo End"))
+    holes.astype("<f8").tofile(os.path.join(work, "holes64.raw"))
+    with open(os.path.join(work, "holes64.hdr"), "w") as f:
+        f.write("ENVI\nsamples = %d\nlines = %d\nbands = 1\nheader offset = 0\n"
+                "data type = 5\ninterleave = bsq\nbyte order = 0\n" % (WIDTH, HEIGHT))
+    for cells in (800, 1000, 1237):
+        lines = round(cells * HEIGHT / WIDTH)
+        out = run(work, "bilinear", [layer("plain", "I1", [[]], dataset="holes.kss")], cells,
+                  supersampling="Bilinear")[:, 0, :]
+        if not check(out.shape == (lines, cells), "bilinear %d: the picture is %r" %
+                     (cells, out.shape)):
+            continue
+        ys = np.floor((np.arange(lines) + 0.5) * HEIGHT / lines).astype(int)
+        xs = np.floor((np.arange(cells) + 0.5) * WIDTH / cells).astype(int)
+        under = holes[np.ix_(ys, xs)] != 0
+        check(np.array_equal(out != -9999, under),
+              "bilinear %d: %d cells over null cells are valid, %d over valid ones null" %
+              (cells, int(((out != -9999) & ~under).sum()), int(((out == -9999) & under).sum())))
+        gdal = os.path.join(work, "gdal.raw")
+        subprocess.run(["gdal_translate", "-q", "-r", "bilinear", "-outsize", str(cells),
+                        str(lines), "-of", "ENVI", os.path.join(work, "holes64.raw"), gdal],
+                       check=True)
+        theirs = np.fromfile(gdal, dtype="<f8").reshape(lines, cells)
+        # The four source cells around each centre, clamped into the picture.
+        fy = (np.arange(lines) + 0.5) * HEIGHT / lines - 0.5
+        fx = (np.arange(cells) + 0.5) * WIDTH / cells - 0.5
+        y0 = np.clip(np.floor(fy).astype(int), 0, HEIGHT - 1)
+        x0 = np.clip(np.floor(fx).astype(int), 0, WIDTH - 1)
+        y1, x1 = np.minimum(y0 + 1, HEIGHT - 1), np.minimum(x0 + 1, WIDTH - 1)
+        valid = holes != 0
+        four = (valid[np.ix_(y0, x0)] & valid[np.ix_(y0, x1)] & valid[np.ix_(y1, x0)] &
+                valid[np.ix_(y1, x1)])
+        four[[0, -1], :] = False  # GDAL's edge cells weigh the picture's edge differently
+        four[:, [0, -1]] = False
+        close = np.abs(out - theirs) < 1e-4
+        check(close[four].all(), "bilinear %d: %d of %d cells among valid neighbours differ "
+              "from gdal_translate" % (cells, int((~close[four]).sum()), int(four.sum())))
+    cells, lines, quarter = 2 * (WIDTH - 2), 2 * (HEIGHT - 2), CELL / 4
+    out = run(work, "bilinear", [layer("plain", "I1", [[]], dataset="holes.kss")], cells,
+              right=LEFT + quarter + cells * CELL / 2, left=LEFT + quarter,
+              supersampling="Bilinear", top=TOP - quarter,
+              bottom=TOP - quarter - lines * CELL / 2)[:, 0, :]
+    if check(out.shape == (lines, cells), "bilinear, a quarter in: the picture is %r" %
+             (out.shape,)):
+        ys = np.floor((quarter + (np.arange(lines) + 0.5) * CELL / 2) / CELL).astype(int)
+        xs = np.floor((quarter + (np.arange(cells) + 0.5) * CELL / 2) / CELL).astype(int)
+        under = holes[np.ix_(ys, xs)] != 0
+        check(np.array_equal(out != -9999, under),
+              "bilinear, a quarter in: %d cells over null cells are valid, %d over valid ones null"
+              % (int(((out != -9999) & ~under).sum()), int(((out == -9999) & under).sum())))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="engine_sampling_")
     try:
@@ -218,6 +286,7 @@ def main():
         reduction(work, picture)
         beyond_the_edge(work, picture)
         resampling(work, picture)
+        bilinear_with_nulls(work, picture)
     finally:
         print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)
     finish()

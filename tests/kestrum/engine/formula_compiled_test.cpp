@@ -68,6 +68,17 @@ double uf21(double a1, double a2, double a3, double a4, double a5, double a6, do
            a16 + a17 + a18 + a19 + a20 + a21 * 100;
 }
 double nomain_init(void) { return 0; }
+/* Each call counts: a call on a cell whose branch is not taken shows in every later value. */
+static int calls;
+double ufcount(double a, void *alg, void *layer, void *data) {
+    (void)alg; (void)layer; (void)data;
+    return a + 1000 * ++calls;
+}
+/* Counts its calls too, and is off by a half when the vector does not hold a and b. */
+double ufvsame(int n, double *v, double a, double b, void *alg, void *layer, void *data) {
+    (void)alg; (void)layer; (void)data;
+    return (n == 2 && v[0] == a && v[1] == b ? 0 : 0.5) + 1000 * ++calls;
+}
 /* The head of the engine's class statistics: names, band count and numbers, cell counts, then
    the minimum, maximum and mean arrays. */
 struct class_stats {
@@ -106,7 +117,8 @@ struct Engine {
         dataset_dir = usercode + "/datasets";
         mkdir((usercode + "/linux").c_str(), 0700);
         mkdir(dataset_dir.c_str(), 0700);
-        for (const char *name : {"ufadd", "ufinit", "ufsum", "uf21", "nomain", "ufstats"})
+        for (const char *name :
+             {"ufadd", "ufinit", "ufsum", "uf21", "nomain", "ufstats", "ufcount", "ufvsame"})
             build_library(usercode + "/linux/" + name + ".so", kUserCode);
         // Planted beside datasets only: never to be loaded.
         build_library(dataset_dir + "/planted.so", kUserCode);
@@ -192,6 +204,14 @@ TEST(CompiledFormula, GivesTheInterpretersBits) {
             {"ufadd(I1, I2) * 2", false},
             {"IF I2 > 2 THEN ufadd(I1, I3) ELSE NULL", true},
             {"ufinit(I1 + I2)", false},
+            // User code runs only where a walk cell by cell reaches it: in the branch taken, after
+            // operands that are not null.
+            {"IF I2 > 2 THEN ufcount(I1) ELSE NULL", true},
+            {"IF I3 < 1 THEN I1 ELSE ufcount(I2) + 1", true},
+            {"IF ISNULL(I3) THEN 0 ELSE I1 + ufcount(I2)", true},
+            // ... once a cell, also when the null test needs its value.
+            {"IF I3 + I1 * 0 > 0 OR ufcount(I2 * 0) > 2500 THEN 1 ELSE 0", true},
+            {"IF ufcount(I1 * 0) = 2000 THEN I2 ELSE NULL", true},
         };
         for (const auto &k : cases) {
             FormulaChain interpreted(k.text, k.nulls, three_bands());
@@ -488,6 +508,39 @@ TEST(CompiledFormula, VectorAndManyArguments) {
         ASSERT_TRUE(many.build(true)) << many.messages();
         auto [m, ms] = many.next();
         EXPECT_EQ(m[2], 20 * 150 + 100 * 3);
+    });
+}
+
+TEST(CompiledFormula, VectorCallSitesTheNullTestNeedsRunOnceACellOnItsElements) {
+    // Each call site has its own count: the site in the condition or left operand, which the null
+    // test needs, gives 1000 k on the k-th cell where I1 and I2 are not null when it runs once a
+    // cell, and ends in .5 when its vector does not hold that cell's I1 and I2.
+    with_engine([&](Engine &) {
+        const struct {
+            const char *text;
+            bool alternates; // 1 and 2 by turns, else 1 throughout
+        } cases[] = {
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 2000 = 1000 THEN 1 ELSE 2", true},
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 1000 = 0 THEN 1 ELSE NULL", false},
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 2000 != 1000 OR I3 > 1000 THEN 2 ELSE 1",
+             true},
+            {"IF ufvsame(INPUTVECTOR(I1, I2), I1, I2) % 1000 = 0 OR (IF I3 > 1000 THEN 1 ELSE "
+             "NULL) THEN 1 ELSE 2",
+             false},
+        };
+        for (const auto &k : cases) {
+            FormulaChain chain(k.text, true, three_bands());
+            ASSERT_TRUE(chain.build(true)) << k.text << ": " << chain.messages();
+            int n = 0;
+            for (int l = 0; l < 3; ++l) {
+                auto [cells, segs] = chain.next();
+                EXPECT_EQ(segs, (Segs{{1, 3}, {5, 8}})) << k.text << " line " << l;
+                for (auto [a, b] : segs)
+                    for (int i = a; i <= b; ++i)
+                        EXPECT_EQ(cells[static_cast<size_t>(i)], k.alternates && n++ % 2 ? 2 : 1)
+                            << k.text << " line " << l << " cell " << i;
+            }
+        }
     });
 }
 

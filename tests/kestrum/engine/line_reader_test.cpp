@@ -230,6 +230,84 @@ TEST_F(LineReader, ReducedGridTakesEveryOtherStoredCell) {
     ef_dshdr(stored);
 }
 
+// A byte dataset of 12 x 12 cells with null value 0 and runs of nulls that start and end at
+// every offset; the other cells hold line * 12 + cell + 1. With its ENVI twin.
+void write_null_runs(const std::string &path) {
+    std::string data;
+    for (int l = 0; l < 12; ++l)
+        for (int c = 0; c < 12; ++c)
+            data += static_cast<char>((c * 7 + l * 5) % 11 < 4 ? 0 : l * 12 + c + 1);
+    kestrum_test::write_file(path, data);
+    kestrum_test::write_file(
+        path + ".kss",
+        "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
+        "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n"
+        "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+        "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
+        "\t\tNullCellValue\t= 0\n\t\tCellInfo Begin\n\t\t\tXdimension\t= 1\n"
+        "\t\t\tYdimension\t= 1\n\t\tCellInfo End\n\t\tNrOfLines\t= 12\n"
+        "\t\tNrOfCellsPerLine\t= 12\n\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n");
+    kestrum_test::write_file(path + ".hdr", "ENVI\nsamples = 12\nlines = 12\nbands = 1\n"
+                                            "header offset = 0\ndata type = 1\n"
+                                            "interleave = bil\nbyte order = 0\n");
+}
+
+bool in_segments(const RasterLineSeg *s, int cell) {
+    for (; s != nullptr; s = s->next)
+        if (cell >= s->start_cell && cell <= s->end_cell)
+            return true;
+    return false;
+}
+
+TEST_F(LineReader, ReducedGridTakesTheStoredCellUnderEachCellAsGdalTranslateDoes) {
+    // Every cell of the reduced grid takes the stored cell under its centre, as gdal_translate's
+    // nearest sampling does, and is valid exactly when that cell is not null.
+    TempDir work;
+    const std::string source = work.file("runs");
+    write_null_runs(source);
+    DatasetHeader *stored = nullptr;
+    ASSERT_EQ(eg_dshdr(&stored, (source + ".kss").c_str()), 0) << KSS_error_text();
+    const struct { int cells, lines; } grids[] = {{4, 4}, {5, 6}, {8, 8}, {7, 5}, {6, 3}};
+    for (const auto &g : grids) {
+        SCOPED_TRACE(std::to_string(g.cells) + " x " + std::to_string(g.lines));
+        DatasetHeader *h = nullptr;
+        cp_dshdr(&h, stored);
+        h->rasterinfo.dshdr = stored;
+        h->rasterinfo.NrOfCellsPerLine = g.cells;
+        h->rasterinfo.NrOfLines = g.lines;
+        h->rasterinfo.cellinfo.Xdimension = 12.0 / g.cells;
+        h->rasterinfo.cellinfo.Ydimension = 12.0 / g.lines;
+        MmVDataset *m = nullptr;
+        ASSERT_EQ(vds_mmopen(&m, h, 0, g.lines, 0, g.cells, nullptr, 1, CellType_IEEE8ByteReal), 0)
+            << KSS_error_text();
+        const std::string out = work.file("gdal.bin");
+        kestrum_test::checked_command_output(
+            "gdal_translate -q -r nearest -of ENVI -outsize " + std::to_string(g.cells) + " " +
+            std::to_string(g.lines) + " " + source + " " + out + " 2>&1");
+        const std::string want = kestrum_test::read_file(out);
+        ASSERT_EQ(want.size(), static_cast<size_t>(g.cells * g.lines));
+        std::vector<double> line(static_cast<size_t>(g.cells));
+        void *buffers[] = {line.data()};
+        RasterLineSeg *segs[1] = {};
+        // The last stored line and cell are never part of a reduced window, so the last line and
+        // cell of the grid are left out where GDAL would take them.
+        for (int y = 0; y < g.lines - 1; ++y) {
+            ASSERT_EQ(vds_mmread(m, buffers, segs, y, 0), 0) << KSS_error_text();
+            for (int j = 0; j < g.cells - 1; ++j) {
+                const auto v =
+                    static_cast<unsigned char>(want[static_cast<size_t>(y * g.cells + j)]);
+                EXPECT_EQ(in_segments(segs[0], j), v != 0) << "line " << y << " cell " << j;
+                if (v != 0 && in_segments(segs[0], j))
+                    EXPECT_EQ(line[static_cast<size_t>(j)], v) << "line " << y << " cell " << j;
+            }
+        }
+        vds_mmclose(&m);
+        h->rasterinfo.dshdr = nullptr;
+        ef_dshdr(h);
+    }
+    ef_dshdr(stored);
+}
+
 TEST_F(LineReader, MissingDatasetFailsWithoutAHandle) {
     DatasetHeader *h = header("ks_u8_lsb");
     safe_free(h->DataFile);

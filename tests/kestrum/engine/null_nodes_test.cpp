@@ -64,6 +64,15 @@ TEST(NullNodes, NullCellMovesByOneCell) {
             EXPECT_EQ(segs, (Segs{{0, 5}}));
         }
     }
+    // A one-cell segment at the edge the line moves away from leaves the line: the cell that
+    // takes its neighbour's (null) value stays null.
+    for (int shift : {-1, 1}) {
+        Chain chain(CellType_Unsigned8BitInteger, {{{1, 2, 3, 4, 5, 6}, {{0, 0}, {2, 3}, {5, 5}}}});
+        setup_nullcell_node(chain.slot(), chain.context(), 6, shift);
+        chain.finish(6);
+        EXPECT_EQ(chain.next().second, shift < 0 ? (Segs{{1, 2}, {4, 4}}) : (Segs{{1, 1}, {3, 4}}))
+            << shift;
+    }
 }
 
 TEST(NullNodes, NullLinesAboveAndBelow) {

@@ -210,14 +210,47 @@ TEST(ResampleNodes, BilinearAcrossALineInterpolatesAndFallsBackNextToNulls) {
         EXPECT_DOUBLE_EQ(cells[static_cast<size_t>(j)], 10 * (j / 2.0 + 0.75)) << j;
     EXPECT_EQ(segs, (Segs{{0, 7}}));
 
-    // Input cell 3 (extended index 3) is null: its neighbours' output cells take the valid side.
+    // Input cell 2 (extended index 3) is null: the output cells over it (4 and 5) are null, and
+    // their neighbours take the valid side.
     Chain holes(CellType_IEEE8ByteReal, {{{0, 10, 20, 30, 40, 50}, {{0, 2}, {4, 5}}}});
     setup_bilinear_supersample_node(holes.slot(), holes.context(), &b.layer);
     holes.finish(8);
     auto [values, kept] = holes.next();
-    EXPECT_EQ(values[4], 20); // x = 2.75: i0 = 2 valid, i1 = 3 null
+    EXPECT_EQ(values[3], 20); // x = 2.25: i0 = 2 valid, i1 = 3 null
     EXPECT_EQ(values[6], 40); // x = 3.75: i0 = 3 null, takes i1
-    EXPECT_EQ(kept, (Segs{{0, 4}, {6, 7}}));
+    EXPECT_EQ(kept, (Segs{{0, 3}, {6, 7}}));
+}
+
+TEST(ResampleNodes, BilinearAcrossALineIsValidWhereTheCellUnderTheCentreIs) {
+    // Every output cell is valid exactly where the input cell under its centre is, at any scale:
+    // with offset = 0.5 / scale (the first output cell starts at the input's first cell) cell j's
+    // centre lies at (j + 0.5) in / out in input cells, in the right cell where it falls on an
+    // edge (25 cells: j = 2, 7, 12 ...).
+    const int in = 10;
+    const Segs runs = {{0, 1}, {3, 3}, {5, 7}, {10, 11}}; // extended cells
+    for (int out : {14, 18, 20, 23, 25, 27, 31}) {
+        SCOPED_TRACE(out);
+        const double scale = static_cast<double>(out) / in;
+        BilinearLayer b(in, out, 0.5 / scale);
+        std::vector<double> values;
+        for (int i = 0; i < in + 2; ++i)
+            values.push_back(i * 10);
+        Chain chain(CellType_IEEE8ByteReal, {{values, runs}});
+        setup_bilinear_supersample_node(chain.slot(), chain.context(), &b.layer);
+        chain.finish(out);
+        auto [cells, segs] = chain.next();
+        std::vector<bool> got(static_cast<size_t>(out)), want(static_cast<size_t>(out));
+        for (auto [a, z] : segs)
+            for (int j = a; j <= z; ++j)
+                got[static_cast<size_t>(j)] = true;
+        for (int j = 0; j < out; ++j) {
+            const int extended = (2 * j + 1) * in / (2 * out) + 1;
+            for (auto [a, z] : runs)
+                if (extended >= a && extended <= z)
+                    want[static_cast<size_t>(j)] = true;
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(ResampleNodes, BilinearDownTheLinesUsesTheNearerLineForSingleValidCells) {
@@ -242,6 +275,26 @@ TEST(ResampleNodes, BilinearDownTheLinesUsesTheNearerLineForSingleValidCells) {
             EXPECT_EQ(segs, (Segs{{0, 1}}));
             EXPECT_EQ(cells[1], 20);
         }
+    }
+
+    // Offset 0.5: y = k / 2 + 1, so lines 0 and 2 of the output lie on input lines 0 and 1
+    // (extended 1 and 2), t = 0, and are those lines, also where the next line is null; line 1
+    // lies on the edge between them (t = 0.5) and takes the cells valid only in the lower one.
+    BilinearLayer on(2, 4, 0.5);
+    Chain centred(
+        CellType_IEEE8ByteReal,
+        {{{0, 0}, {{0, 1}}}, {{10, 11}, {{0, 1}}}, {{20, 21}, {{0, 0}}}, {{30, 31}, {{1, 1}}}});
+    setup_bilinear_line_supersample_node(centred.slot(), centred.context(), &on.layer);
+    centred.finish(2);
+    const struct {
+        Segs segs;
+        std::vector<double> cells;
+    } want_on[] = {{{{0, 1}}, {10, 11}}, {{{0, 0}}, {15}}, {{{0, 0}}, {20}}};
+    for (const auto &w : want_on) {
+        auto [cells, segs] = centred.next();
+        EXPECT_EQ(segs, w.segs);
+        for (size_t i = 0; i < w.cells.size(); ++i)
+            EXPECT_DOUBLE_EQ(cells[i], w.cells[i]) << i;
     }
 }
 

@@ -131,16 +131,50 @@ struct Writer {
         }
     }
 
+    // With nulls processed the null test may need a value that calls user code before the
+    // formula computes it: such a call site is called once per cell, the first time either needs
+    // it, and both take its value. The call fills the site's INPUTVECTOR elements itself, since
+    // the null test comes before the per-cell fill.
+    bool called_once(const EvalNode *) const { return info->nulls != 0; }
+
+    // "<site>_a<j>[m] = <element>, " for every element of the site's INPUTVECTOR arguments.
+    std::string vector_fill(const EvalNode *e, const char *separator) {
+        std::string s;
+        for (int32_t k = 0; k < e->arg_count; ++k) {
+            const EvalNode *a = e->args[k];
+            if (a->kind != EV_VECTOR)
+                continue;
+            for (int32_t m = 0; m < a->arg_count; ++m)
+                s += std::string(e->user->site) + "_a" + std::to_string(k + 1) + "[" +
+                     std::to_string(m) + "] = " + value(a->args[m], false) + separator;
+        }
+        return s;
+    }
+
     std::string user_call(const EvalNode *e, bool top) {
         const UserFunc *u = e->user;
+        const std::string site = u->site;
         if (!top)
-            return std::string(u->site) + "_val";
-        std::string s = std::string("(") + u->site + "_val = (*((double (*)())" +
-                        formula_codegen_hex(u->main) + "))(";
+            return site + "_val";
+        std::string s =
+            "(" + site + "_val = (*((double (*)())" + formula_codegen_hex(u->main) + "))(";
         s += user_args(e, true);
         s += (e->arg_count > 0 ? ", " : "") + std::string("p_a, p_s, *((void**)") +
              formula_codegen_hex(&u->data) + ")))";
+        if (called_once(e))
+            return "(" + site + "_done ? " + site + "_val : (" + site + "_done = 1, " +
+                   vector_fill(e, ", ") + s + "))";
         return s;
+    }
+
+    // The null test, first clearing the once-per-cell marks of the call sites.
+    std::string null_test() {
+        std::string clear;
+        for (const UserFunc *u = info->users; u != nullptr; u = u->next)
+            if (called_once(u->node))
+                clear += std::string(u->site) + "_done = 0, ";
+        const std::string test = nulls(info->root);
+        return clear.empty() ? test : "(" + clear + test + ")";
     }
 
     std::string user_args(const EvalNode *e, bool top) {
@@ -273,6 +307,8 @@ struct Writer {
             if (u->init != nullptr)
                 s += std::string("\tstatic int ") + u->site + "_initdone = 0;\n";
             s += std::string("\tstatic double ") + u->site + "_val;\n";
+            if (called_once(u->node))
+                s += std::string("\tint ") + u->site + "_done;\n";
             for (int32_t k = 0; k < u->node->arg_count; ++k)
                 if (u->node->args[k]->kind == EV_VECTOR)
                     s += std::string("\tdouble ") + u->site + "_a" + std::to_string(k + 1) + "[" +
@@ -285,14 +321,9 @@ struct Writer {
         std::string s;
         for (const UserFunc *u = info->users; u != nullptr; u = u->next) {
             const EvalNode *e = u->node;
-            for (int32_t k = 0; k < e->arg_count; ++k) {
-                const EvalNode *a = e->args[k];
-                if (a->kind != EV_VECTOR)
-                    continue;
-                for (int32_t m = 0; m < a->arg_count; ++m)
-                    s += std::string("\t\t\t\t") + u->site + "_a" + std::to_string(k + 1) + "[" +
-                         std::to_string(m) + "] = " + value(a->args[m], false) + ";\n";
-            }
+            const std::string fill = vector_fill(e, ";\n\t\t\t\t");
+            if (!fill.empty())
+                s += "\t\t\t\t" + fill.substr(0, fill.size() - 4);
             if (u->init != nullptr) {
                 s += std::string("\t\t\t\tif (!") + u->site + "_initdone) {\n\t\t\t\t\t";
                 s += "(*((double (*)())" + formula_codegen_hex(u->init) + "))(";
@@ -337,7 +368,7 @@ void formnode_generate(FormNodeInfo *info, int32_t out_type) {
     info->function_name = gen_func_name(c, "formula");
     const bool nulls = info->nulls != 0;
     const std::string formula = w.value(info->root, true);
-    const std::string null_test = nulls ? w.nulls(info->root) : std::string();
+    const std::string null_test = nulls ? w.null_test() : std::string();
     CgTag tags[11];
     setup_s_tag(c, &tags[0], "procnulldef", nulls ? "#define PROCESS_NULLS" : "");
     setup_s_tag(c, &tags[1], "function_name", info->function_name);

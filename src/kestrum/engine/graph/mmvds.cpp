@@ -38,6 +38,7 @@ struct MmVDataset {
     unsigned char null_bytes[8] = {};
     std::vector<RasterLineSeg *> segments;
     double cell_ratio = 1, line_ratio = 1;
+    double window_x0 = 0, window_y0 = 0; // the window's corner in stored cells (mode 1)
     int32_t stored_first_line = 0, stored_lines = 0, stored_first_cell = 0, stored_cells = 0;
     DatasetHeader *header = nullptr;
     const DatasetHeader *real = nullptr;
@@ -53,6 +54,12 @@ struct MmVDataset {
 };
 
 namespace {
+
+// The stored cell (or line) under the centre of cell k of a reduced grid whose cells are ratio
+// stored cells wide and whose first cell starts at stored position origin.
+int32_t stored_under(double origin, int32_t k, double ratio) {
+    return whole(std::floor(origin + (k + 0.5) * ratio));
+}
 
 void make_band_names(MmVDataset *m) {
     m->band_texts.clear();
@@ -312,6 +319,8 @@ int vds_mmopen(MmVDataset **handle, DatasetHeader *header, int32_t first_line, i
                               static_cast<double>(first_line) + lines, &b);
             cvt_any_coord_to_cell(&header->coordspace, &a, m->real, &x0, &y0);
             cvt_any_coord_to_cell(&header->coordspace, &b, m->real, &x1, &y1);
+            m->window_x0 = x0;
+            m->window_y0 = y0;
             m->stored_first_line = std::max(0, whole(std::floor(y0 + m->line_ratio / 2)));
             const int32_t last_line =
                 std::min(whole(std::floor(y1 - m->line_ratio / 2)), rr.NrOfLines - 2);
@@ -400,10 +409,8 @@ int vds_mmread(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t 
     } else {
         int32_t stored = target;
         if (m->mode == 1)
-            stored =
-                static_cast<int32_t>(std::trunc(line * m->line_ratio + m->stored_first_line + 0.5));
-        if (m->mode == 1)
-            stored = std::min(stored, m->stored_first_line + m->stored_lines - 1);
+            stored = std::clamp(stored_under(m->window_y0, line, m->line_ratio),
+                                m->stored_first_line, m->stored_first_line + m->stored_lines - 1);
         int rc;
         if (m->raster.read_lines_ex != nullptr) {
             free_segments(m);
@@ -432,23 +439,28 @@ int vds_mmread(MmVDataset *m, void **buffers, RasterLineSeg **segments, int32_t 
             unsigned char *read = m->read_lines[kb].data();
             const int32_t size = celltypesize(m->read_type);
             if (m->mode == 1) {
-                // Pick the header's cells from the stored line in place (the ratio is at least 1).
+                // Each of the header's cells takes the stored cell under its centre, picked in
+                // place (the ratio is at least 1, so a cell never takes one picked already), and is
+                // valid when that stored cell lies in a segment of the stored line. The stored
+                // segments are in cell order and the picked cells rise with j.
                 const RasterLineSeg *list = built ? m->segments[kb] : &m->whole_line;
                 RasterLineSeg *mapped = nullptr, **tail = &mapped;
-                for (const RasterLineSeg *s = list; s != nullptr; s = s->next) {
-                    const int32_t a =
-                        static_cast<int32_t>(std::trunc(s->start_cell / m->cell_ratio + 0.5));
-                    const int32_t b = std::min(
-                        static_cast<int32_t>(std::trunc(s->end_cell / m->cell_ratio + 0.5)),
-                        m->cells - 1);
-                    for (int32_t j = a; j <= b; ++j) {
-                        const auto from = static_cast<int32_t>(std::trunc(j * m->cell_ratio));
+                const auto from = [m](int32_t j) {
+                    return std::clamp(stored_under(m->window_x0, j, m->cell_ratio) -
+                                          m->stored_first_cell,
+                                      0, std::max(m->stored_cells - 1, 0));
+                };
+                int32_t j = 0;
+                for (const RasterLineSeg *s = list; s != nullptr && j < m->cells; s = s->next) {
+                    while (j < m->cells && from(j) < s->start_cell)
+                        ++j;
+                    const int32_t a = j;
+                    for (; j < m->cells && from(j) <= s->end_cell; ++j)
                         std::memmove(read + static_cast<size_t>(j) * size,
-                                     read + static_cast<size_t>(from) * size,
+                                     read + static_cast<size_t>(from(j)) * size,
                                      static_cast<size_t>(size));
-                    }
-                    if (a <= b) {
-                        *tail = create_rlseg(nullptr, a, b);
+                    if (a < j) {
+                        *tail = create_rlseg(nullptr, a, j - 1);
                         tail = &(*tail)->next;
                     }
                 }

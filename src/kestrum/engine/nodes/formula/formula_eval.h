@@ -64,6 +64,7 @@ struct EvalNode {
     double *v;                  // result line
     uint8_t *n;                 // result null flags, when nulls are processed
     struct BalanceQuads *quads; // BALANCE and WBALANCE: the statistics of the layer's dataset
+    uint8_t calls_user;         // the node or a node below it calls a user function
 };
 
 // A class-statistics record made for USERSTATS, freed at close.

@@ -345,6 +345,20 @@ struct Compiler {
     }
 };
 
+// Marks the nodes that call user code themselves or below them.
+bool mark_user_calls(EvalNode *e) {
+    if (e == nullptr)
+        return false;
+    bool calls = e->kind == EV_USER;
+    calls = mark_user_calls(e->left) || calls;
+    calls = mark_user_calls(e->right) || calls;
+    calls = mark_user_calls(e->third) || calls;
+    for (int32_t i = 0; i < e->arg_count; ++i)
+        calls = mark_user_calls(e->args[i]) || calls;
+    e->calls_user = calls ? 1 : 0;
+    return calls;
+}
+
 // Result lines for every node that computes (and null lines when nulls are processed).
 void give_slots(pe_context *c, EvalNode *e, int32_t cells, bool nulls) {
     if (e == nullptr)
@@ -514,6 +528,74 @@ void or_nulls(uint8_t *out, const EvalNode *const *operands, int32_t count, int3
                 out[i] |= m[i];
 }
 
+void evaluate(EvalNode *e, int32_t a, int32_t b);
+
+// Calls fn(first, last) for every run of the cells of [a, b] for which keep(cell) holds.
+template <class Keep, class Fn> void for_runs(int32_t a, int32_t b, Keep keep, Fn fn) {
+    for (int32_t i = a; i <= b; ++i) {
+        if (!keep(i))
+            continue;
+        const int32_t first = i;
+        while (i < b && keep(i + 1))
+            ++i;
+        fn(first, i);
+    }
+}
+
+// Evaluates operands in order over [a, b], gathering their null flags into `out` when nulls are
+// processed. User code is called only where a walk per cell would reach it: an operand that
+// calls a user function is evaluated only on the cells where every operand before it is
+// non-null. Built-in operations have no effects, so they are evaluated over the whole run.
+void evaluate_operands(EvalNode *const *operands, int32_t count, uint8_t *out, int32_t a,
+                       int32_t b) {
+    if (out != nullptr)
+        std::memset(out + a, 0, static_cast<size_t>(b - a + 1));
+    for (int32_t k = 0; k < count; ++k) {
+        EvalNode *x = operands[k];
+        if (out != nullptr && k > 0 && x->calls_user)
+            for_runs(
+                a, b, [out](int32_t i) { return out[i] == 0; },
+                [x](int32_t first, int32_t last) { evaluate(x, first, last); });
+        else
+            evaluate(x, a, b);
+        // Cells where the operand was not evaluated are null already.
+        if (out != nullptr)
+            if (const uint8_t *m = nulls_of(x))
+                for (int32_t i = a; i <= b; ++i)
+                    out[i] |= m[i];
+    }
+}
+
+// OR whose right operand calls user code: the right operand is evaluated only where the left one
+// is non-null and zero.
+void short_circuit_or(EvalNode *e, int32_t a, int32_t b) {
+    evaluate(e->left, a, b);
+    const double *x = line_of(e->left);
+    const uint8_t *lm = nulls_of(e->left);
+    auto left_value = [&](int32_t i) { return x != nullptr ? x[i] : e->left->constant; };
+    auto left_null = [&](int32_t i) { return lm != nullptr && lm[i] != 0; };
+    EvalNode *right = e->right;
+    for_runs(
+        a, b, [&](int32_t i) { return !left_null(i) && left_value(i) == 0.0; },
+        [right](int32_t first, int32_t last) { evaluate(right, first, last); });
+    const double *y = line_of(right);
+    const uint8_t *rm = nulls_of(right);
+    for (int32_t i = a; i <= b; ++i) {
+        uint8_t null = 0;
+        if (left_null(i)) {
+            null = 1;
+            e->v[i] = 0.0;
+        } else if (left_value(i) != 0.0) {
+            e->v[i] = 1.0;
+        } else {
+            null = rm != nullptr ? rm[i] : 0;
+            e->v[i] = (y != nullptr ? y[i] : right->constant) != 0.0 ? 1.0 : 0.0;
+        }
+        if (e->n != nullptr)
+            e->n[i] = null;
+    }
+}
+
 void evaluate(EvalNode *e, int32_t a, int32_t b) {
     switch (e->kind) {
     case EV_BINDING:
@@ -540,14 +622,17 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
         return;
     }
     case EV_BINARY: {
-        evaluate(e->left, a, b);
-        evaluate(e->right, a, b);
+        if (e->code == OP_OR && e->right->calls_user) {
+            short_circuit_or(e, a, b);
+            return;
+        }
+        EvalNode *operands[] = {e->left, e->right};
+        evaluate_operands(operands, 2, e->code == OP_OR ? nullptr : e->n, a, b);
         binary(e, a, b);
         if (e->n == nullptr)
             return;
-        const EvalNode *operands[] = {e->left, e->right};
-        or_nulls(e->n, operands, 2, a, b);
         if (e->code == OP_OR) {
+            or_nulls(e->n, operands, 2, a, b);
             // A non-null, non-zero left operand decides without the right one.
             const double *x = line_of(e->left);
             const uint8_t *lm = nulls_of(e->left);
@@ -563,14 +648,36 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
     }
     case EV_IF: {
         evaluate(e->left, a, b);
-        evaluate(e->right, a, b);
-        evaluate(e->third, a, b);
-        const double *cv = line_of(e->left), *tv = line_of(e->right), *fv = line_of(e->third);
-        const uint8_t *cn = nulls_of(e->left), *tn = nulls_of(e->right), *fn = nulls_of(e->third);
+        const double *cv = line_of(e->left);
+        const uint8_t *cn = nulls_of(e->left);
+        if (e->right->calls_user || e->third->calls_user) {
+            // Each branch over the runs of cells that take it (none where the condition is
+            // null), in cell order, so that user code runs only where its branch is taken.
+            auto branch_of = [&](int32_t i) {
+                if (cn != nullptr && cn[i])
+                    return 0;
+                return (cv ? cv[i] : e->left->constant) != 0.0 ? 1 : 2;
+            };
+            for (int32_t i = a; i <= b; ++i) {
+                const int taken = branch_of(i);
+                const int32_t first = i;
+                while (i < b && branch_of(i + 1) == taken)
+                    ++i;
+                if (taken != 0)
+                    evaluate(taken == 1 ? e->right : e->third, first, i);
+            }
+        } else {
+            evaluate(e->right, a, b);
+            evaluate(e->third, a, b);
+        }
+        const double *tv = line_of(e->right), *fv = line_of(e->third);
+        const uint8_t *tn = nulls_of(e->right), *fn = nulls_of(e->third);
         for (int32_t i = a; i <= b; ++i) {
             const bool cnull = cn != nullptr && cn[i];
             const bool take = (cv ? cv[i] : e->left->constant) != 0.0;
-            e->v[i] = take ? (tv ? tv[i] : e->right->constant) : (fv ? fv[i] : e->third->constant);
+            e->v[i] = cnull  ? 0.0
+                      : take ? (tv ? tv[i] : e->right->constant)
+                             : (fv ? fv[i] : e->third->constant);
             if (e->n != nullptr)
                 e->n[i] = cnull ? 1 : take ? (tn ? tn[i] : 0) : (fn ? fn[i] : 0);
         }
@@ -602,10 +709,7 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
     case EV_USER: {
         double x[kMaxInterpretedUserArgs + 1];
         const int32_t count = e->arg_count;
-        for (int32_t k = 0; k < count; ++k)
-            evaluate(e->args[k], a, b);
-        if (e->n != nullptr)
-            or_nulls(e->n, e->args, count, a, b);
+        evaluate_operands(e->args, count, e->n, a, b);
         UserFunc *u = e->user;
         for (int32_t i = a; i <= b; ++i) {
             if (e->n != nullptr && e->n[i])
@@ -621,8 +725,7 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
     default: { // EV_FUNCTION
         double x[64];
         const int32_t count = std::min<int32_t>(e->arg_count, 64);
-        for (int32_t k = 0; k < e->arg_count; ++k)
-            evaluate(e->args[k], a, b);
+        evaluate_operands(e->args, e->arg_count, e->n, a, b);
         for (int32_t i = a; i <= b; ++i) {
             for (int32_t k = 0; k < count; ++k) {
                 const double *line = line_of(e->args[k]);
@@ -637,8 +740,6 @@ void evaluate(EvalNode *e, int32_t a, int32_t b) {
             else
                 e->v[i] = count > 0 ? apply_function(e->code, x, count) : 0.0;
         }
-        if (e->n != nullptr)
-            or_nulls(e->n, e->args, e->arg_count, a, b);
         return;
     }
     }
@@ -875,6 +976,7 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
                 static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(cells > 0 ? cells : 1)));
     }
     give_slots(c, d->root, cells, d->nulls != 0);
+    mark_user_calls(d->root);
     n->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     n->line_fn = line;
     n->close_fn = finish;

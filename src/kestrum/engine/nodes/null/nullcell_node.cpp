@@ -31,9 +31,19 @@ int line(funcnode *n, void *, void *, void *) {
         else
             std::memmove(p + size, p, moved); // the first cell keeps its value
     }
-    for (RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
+    // A segment moved wholly off the line is dropped: clamped back onto the edge cell it would
+    // make that cell valid, holding the value of its neighbour, which may be null.
+    for (RasterLineSeg **link = &out->segs; *link != nullptr;) {
+        RasterLineSeg *s = *link;
+        if (s->end_cell + d->shift < 0 || s->start_cell + d->shift > d->cells - 1) {
+            *link = s->next;
+            s->next = nullptr;
+            pe_free_rlsegs(d->context, &s);
+            continue;
+        }
         s->start_cell = std::clamp(s->start_cell + d->shift, 0, d->cells - 1);
         s->end_cell = std::clamp(s->end_cell + d->shift, 0, d->cells - 1);
+        link = &s->next;
     }
     return 0;
 }

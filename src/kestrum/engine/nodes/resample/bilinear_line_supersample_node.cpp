@@ -106,19 +106,25 @@ int line(funcnode *n, void *, void *, void *) {
     LineRec *out = out_line(n);
     const auto size = static_cast<size_t>(ib->cell_size);
     RasterLineSeg *list;
+    // An output line whose centre lies on an input line's centre (t = 0) is that line, as it is
+    // for the direction variant, whose lower and upper lines are then the same: its cells that
+    // are null in the next line stay valid. A centre on the edge between two lines (t = 0.5)
+    // lies in the lower one, as in nearest sampling and across the line.
+    const bool on_previous = y0 < y1 && t == 0;
     if (y0 >= y1) {
         list = dup_rlsegs(c, d->current->segs);
         copy_over(size, d->current, out->data, list);
-    } else if (t > 0.5) {
+    } else if (on_previous) {
+        list = dup_rlsegs(c, d->previous->segs);
+        copy_over(size, d->previous, out->data, list);
+    } else if (t >= 0.5) {
         list = or_rlsegs(c, d->both, d->current_only);
         copy_over(size, d->current, out->data, d->current_only);
-    } else if (t > 0) {
+    } else {
         list = or_rlsegs(c, d->both, d->previous_only);
         copy_over(size, d->previous, out->data, d->previous_only);
-    } else {
-        list = dup_rlsegs(c, d->both);
     }
-    if (y0 < y1)
+    if (y0 < y1 && !on_previous)
         interpolate(d, out->data, t);
     give_segments(c, out, list);
     if (d->out_count >= d->out_lines) {

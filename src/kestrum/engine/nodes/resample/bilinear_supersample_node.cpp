@@ -38,6 +38,30 @@ inline int32_t whole(double v) {
     return static_cast<int32_t>(std::trunc(v));
 }
 
+// The output cells whose centres lie in input cells a .. b, those with
+// a <= j / scale + offset < b + 1: a run of valid input cells gives valid output cells only over
+// itself, not into the null cells beside it. A centre on the edge between two cells lies in the
+// right one, as in nearest sampling (the margin absorbs the rounding of the quotient).
+void covered(const Bilinear *d, int32_t a, int32_t b, int32_t *first, int32_t *last) {
+    const auto under = [d](int32_t j) {
+        return static_cast<int32_t>(std::floor(j / d->scale + d->offset + 1e-7));
+    };
+    int32_t f =
+        std::clamp(static_cast<int32_t>(std::ceil((a - d->offset) * d->scale)), 0, d->out_cells);
+    while (f > 0 && under(f - 1) >= a)
+        --f;
+    while (f < d->out_cells && under(f) < a)
+        ++f;
+    int32_t l = std::clamp(static_cast<int32_t>(std::ceil((b + 1 - d->offset) * d->scale)) - 1, -1,
+                           d->out_cells - 1);
+    while (l + 1 < d->out_cells && under(l + 1) <= b)
+        ++l;
+    while (l >= 0 && under(l) > b)
+        --l;
+    *first = f;
+    *last = l;
+}
+
 // The output segments of an input line's segments, and the input line's mask.
 template <class Map> RasterLineSeg *map_segments(Bilinear *d, LineRec *in, Map map) {
     const int32_t extended = d->in_cells + 2;
@@ -67,10 +91,8 @@ int line_values(funcnode *n, void *, void *, void *) {
         return rc;
     LineRec *in = in_buf(n)->lines[0], *out = out_line(n);
     RoundTowardZero toward_zero;
-    RasterLineSeg *list = map_segments(d, in, [d](int32_t a, int32_t b, int32_t *f, int32_t *l) {
-        *f = std::max(0, whole((a - d->offset) * d->scale + 0.5));
-        *l = std::min(whole((b + 1 - d->offset) * d->scale + 0.5), d->out_cells - 1);
-    });
+    RasterLineSeg *list = map_segments(
+        d, in, [d](int32_t a, int32_t b, int32_t *f, int32_t *l) { covered(d, a, b, f, l); });
     const auto *src = static_cast<const double *>(in->data);
     auto *dst = static_cast<double *>(out->data);
     const double step = 1 / d->scale;
@@ -181,10 +203,8 @@ extern "C" void setup_bilinear_rts_supersample_node(funcnode **slot, pe_context 
         d->upper[j] = std::clamp(static_cast<int32_t>(std::ceil(x)), 0, in + 1);
         d->fraction[j] = x - f;
     }
-    for (int32_t i = 0; i < in; ++i) {
-        d->first[i] = std::max(0, whole((i - d->offset) * d->scale + 0.5));
-        d->last[i] = std::min(whole((i + 1 - d->offset) * d->scale + 0.5), out - 1);
-    }
+    for (int32_t i = 0; i < in; ++i)
+        covered(d, i, i, &d->first[i], &d->last[i]);
     d->node->init_fn = init_output_as<CellType_Unsigned16BitInteger>;
     d->node->line_fn = line_directions;
 }
