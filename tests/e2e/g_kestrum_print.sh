@@ -84,6 +84,186 @@ third=$(run 3)
 [[ $(tr -cd '|' <<<"$third" | wc -c) == 7 ]] || fail "word count: $third"
 [[ $third == *"updated_copy_of_a' -K x__"* ]] || fail "name: $third"
 
+# With the annotation editor open on the window, its unsaved objects are printed: the layer as
+# edited goes to new files B (and C, or a coverage D) beside the copy A, whose layer then names
+# them. 64 x 48 cells of 10 m at (500000, 6000000) in UTM 55, an algorithm over them, the same
+# with a region layer over the cells, and a RAW twin of the cells.
+/usr/bin/python3 - "$work" <<'PY'
+import struct, sys
+w = sys.argv[1]
+with open(f"{w}/ramp", "wb") as f:
+    for y in range(48):
+        f.write(struct.pack("<64f", *[3 * x + 0.25 * y for x in range(64)]))
+utm = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n'
+       '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
+raw = ('\tCoordinateSpace Begin\n\t\tDatum\t= "RAW"\n\t\tProjection\t= "RAW"\n'
+       '\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n')
+def raster(name, space, origin):
+    open(f"{w}/{name}.kss", "w").write(
+        'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n'
+        '\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tDataFile\t= "%s/ramp"\n' % w + space +
+        '\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n\t\tCellInfo Begin\n'
+        '\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n\t\tCellInfo End\n'
+        '\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine\t= 64\n\t\tRegistrationCoord Begin\n' +
+        origin + '\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n\tRasterInfo End\n'
+        'DatasetHeader End\n')
+raster("ramp", utm, '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n')
+raster("rawramp", raw, '\t\t\tMetersX\t= 0\n\t\t\tMetersY\t= 0\n')
+def alg(name, links=""):
+    open(f"{w}/{name}.alg", "w").write(
+        'Algorithm Begin\n\tVersion\t= "7.1"\n\tName\t= "ramp"\n' + utm +
+        '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
+        '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= 500640\n'
+        '\t\tNorthings\t= 5999520\n\tBottomRightCorner End\n\tOutputWidth\t= 640\n'
+        '\tSurface Begin\n\t\tName\t= "ramp"\n\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n'
+        '\t\t\tType\t= Pseudo\n\t\t\tDataset\t= "ramp.kss"\n\t\t\tStreamInput Begin\n'
+        '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'
+        '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
+        '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
+        '\t\tStream End\n' + links + '\tSurface End\nAlgorithm End\n')
+alg("ramp")
+alg("regions", '\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "Fields"\n'
+    '\t\t\tRGBcolour Begin\n\t\t\t\tRed\t= 65535\n\t\t\t\tGreen\t= 0\n\t\t\t\tBlue\t= 32768\n'
+    '\t\t\tRGBcolour End\n'
+    '\t\t\tDataset\t= "%s/ramp.kss"\n\t\t\tFilterProgramName\t= "ksmps_region_outline"\n'
+    '\t\t\tEditProgram\t= "ksm_vec"\n\t\tStream End\n' % w)
+PY
+after() { # the lines printed by the step that starts with $1
+    awk -v s="step: $1" 'index($0, "step: ") == 1 { on = index($0, s) == 1; next } on' "$work/out.txt"
+}
+# Runs the steps (which print with the annotation editor open); the engine's words.
+print_annotated() {
+    rm -f "$work/argv.txt"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    wait_runs 1
+    run 1
+}
+# The words ksmhe -x -a A -P -H A and the rest: a becomes A, rest the words after.
+copy_of() {
+    [[ $1 =~ ^ksmhe\|-x\|-a\|([^|]*)\|-P\|-H\|([^|]*)\|(.*)$ &&
+        ${BASH_REMATCH[1]} == "${BASH_REMATCH[2]}" ]] || fail "words: $1"
+    a=${BASH_REMATCH[1]} rest=${BASH_REMATCH[3]}
+}
+numbers() { grep -E '^(pt|corners|obj):' | sed 's/ page .*//'; }
+
+# Vector annotation: -I B -J C, where B is C's header; A's layer names B, and the editor loads
+# from B the objects as they were drawn.
+words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open vector
+idle
+annot-objects add box 500100 5999900 500200 5999800
+annot-objects add polygon 500300 5999900 500400 5999900 500350 5999700
+annot-files-dump
+cb open_hardcopy_cb
+exit
+STEPS
+)
+drawn=$(after annot-files-dump | numbers)
+copy_of "$words"
+[[ $rest =~ ^-I\|([^|]*)\|-J\|([^|]*)\|$ ]] || fail "vector copies: $words"
+b=${BASH_REMATCH[1]} c=${BASH_REMATCH[2]}
+[[ $b == "$c.ksv" && $(dirname "$b") == "$private" && $(basename "$b") == temp_current_vec_copy* ]] ||
+    fail "vector copy names: $words"
+[[ -s $c ]] || fail "no data file $c"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 640 480
+open $a
+idle
+annot-open
+idle
+annot-load $b
+annot-wait
+annot-files-dump
+exit
+STEPS
+grep -qxF "annot-files-dump: kind 0 objects 2 items 2 modified 0 file $b layer $b" <<<"$(after annot-files-dump)" ||
+    fail "the copy's layer: $(after annot-files-dump)"
+[[ $(after annot-files-dump | numbers) == "$drawn" ]] || fail "objects printed:
+$(after annot-files-dump | numbers)
+drawn:
+$drawn"
+
+# Regions of a raster layer: -I B -J C with B a raster header whose region is the polygon drawn,
+# at the cells of its corners and in the layer's colour; A's layer names B.
+words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/regions.alg
+idle
+annot-layer 1
+annot-open
+idle
+annot-objects add polygon 500100 5999900 500250 5999880 500150 5999750
+cb open_hardcopy_cb
+exit
+STEPS
+)
+copy_of "$words"
+[[ $rest =~ ^-I\|([^|]*)\|-J\|([^|]*)\|$ ]] || fail "region copies: $words"
+b=${BASH_REMATCH[1]} c=${BASH_REMATCH[2]}
+[[ $b == "$c.kss" && $(dirname "$b") == "$private" ]] || fail "region copy names: $words"
+/usr/bin/python3 - "$b" <<'PY' || fail "regions of $b: $(cat "$b")"
+import re, sys
+text = open(sys.argv[1]).read()
+regions = re.findall(r'RegionInfo Begin(.*?)RegionInfo End', text, re.S)
+drawn = [r for r in regions if 'RegionName\t= "All"' not in r]
+assert len(drawn) == 1, regions
+points = re.search(r"SubRegion\s*= \{([^}]*)\}", drawn[0]).group(1).split()
+cells = sorted(tuple(float(v) for v in p) for p in zip(*[iter(points)] * 2))
+assert cells == sorted([(10, 10), (25, 12), (15, 25)]), cells
+# Drawn without a colour of its own, the region takes the layer's (as the editor holds it).
+colour = [int(v) for v in re.findall(r"(?:Red|Green|Blue)\s*= (\d+)", drawn[0])]
+assert colour == [65535, 0, 32639], colour
+PY
+grep -qF "Dataset		= \"$(basename "$b")\"" "$a" || fail "A's region layer: $(grep Dataset "$a")"
+
+# A coverage: -K D, the workspace of the coverage "tmp_cover" that ogrinfo reads with the arc
+# drawn; no -I or -J; A's layer names the coverage.
+words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open arcinfo
+idle
+annot-objects add arc 500050 5999900 500100 5999900 500150 5999850
+cb open_hardcopy_cb
+exit
+STEPS
+)
+copy_of "$words"
+[[ $rest =~ ^-K\|([^|]*)\|$ ]] || fail "coverage copies: $words"
+d=${BASH_REMATCH[1]}
+[[ $(dirname "$d") == "$private" && $(basename "$d") == temp_arc_ws* && -d $d ]] ||
+    fail "coverage workspace: $words"
+ogrinfo -ro -al "$d/tmp_cover" >"$work/ogr.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr.txt")"
+grep -qF "LINESTRING (500050 5999900,500100 5999900,500150 5999850)" "$work/ogr.txt" ||
+    fail "the arc printed: $(grep -A12 'OGRFeature(ARC)' "$work/ogr.txt")"
+grep -qF "Dataset		= \"dir=$(basename "$d")|tmp_cover|\"" "$a" ||
+    fail "A's coverage layer: $(grep Dataset "$a")"
+
+# Regions read from a RAW header into a window in UTM cannot go into it: the user is told, and
+# the engine starts on nothing, with no copy left.
+before=$(ls "$private")
+words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/regions.alg
+idle
+annot-layer 1
+annot-open
+idle
+annot-load $work/rawramp.kss
+annot-objects add polygon 500100 5999900 500250 5999880 500150 5999750
+cb open_hardcopy_cb
+exit
+STEPS
+)
+[[ $words == "ksmhe|-x|-P|" ]] || fail "RAW regions: $words"
+grep -qxF 'notice: Could not save updated algorithm.\nCannot convert between RAW and NON-RAW coordinate spaces' \
+    <<<"$(after "cb open_hardcopy_cb")" || fail "RAW regions, no notice: $(after "cb open_hardcopy_cb")"
+[[ $(ls "$private") == "$before" ]] || fail "RAW regions left copies: $(ls "$private")"
+
 # No "ksmhe" in KSMBIN: the notice, and the one on PATH is not run.
 rm "$work/tree/bin/linux/ksmhe"
 out=$(printf '%s\n' "window-at 0 0 320 256" "open $work/rgb.alg" idle "cb open_hardcopy_cb" |
