@@ -86,8 +86,9 @@ third=$(run 3)
 
 # With the annotation editor open on the window, its unsaved objects are printed: the layer as
 # edited goes to new files B (and C, or a coverage D) beside the copy A, whose layer then names
-# them. 64 x 48 cells of 10 m at (500000, 6000000) in UTM 55, an algorithm over them, the same
-# with a region layer over the cells, and a RAW twin of the cells.
+# them. 64 x 48 cells of 10 m at (500000, 6000000) in UTM 55 (with a polygon and a class region
+# in "fields"), an algorithm over them, the same with a region layer over the cells or over the
+# fields, and a RAW twin of the cells.
 /usr/bin/python3 - "$work" <<'PY'
 import struct, sys
 w = sys.argv[1]
@@ -98,16 +99,21 @@ utm = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55
        '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
 raw = ('\tCoordinateSpace Begin\n\t\tDatum\t= "RAW"\n\t\tProjection\t= "RAW"\n'
        '\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n')
-def raster(name, space, origin):
+def raster(name, space, origin, regions=""):
     open(f"{w}/{name}.kss", "w").write(
         'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n'
         '\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tDataFile\t= "%s/ramp"\n' % w + space +
         '\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n\t\tCellInfo Begin\n'
         '\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n\t\tCellInfo End\n'
         '\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine\t= 64\n\t\tRegistrationCoord Begin\n' +
-        origin + '\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n\tRasterInfo End\n'
-        'DatasetHeader End\n')
+        origin + '\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n' + regions +
+        '\tRasterInfo End\nDatasetHeader End\n')
 raster("ramp", utm, '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n')
+raster("fields", utm, '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n',
+       '\t\tRegionInfo Begin\n\t\t\tType\t= Polygon\n\t\t\tRegionName\t= "field"\n'
+       '\t\t\tSubRegion\t= { 2.5 3 20 3.25 12.75 30 }\n\t\tRegionInfo End\n'
+       '\t\tRegionInfo Begin\n\t\t\tType\t= Class\n\t\t\tRegionName\t= "water"\n'
+       '\t\t\tClassNumber\t= 3\n\t\tRegionInfo End\n')
 raster("rawramp", raw, '\t\t\tMetersX\t= 0\n\t\t\tMetersY\t= 0\n')
 def alg(name, links=""):
     open(f"{w}/{name}.alg", "w").write(
@@ -122,11 +128,14 @@ def alg(name, links=""):
         '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
         '\t\tStream End\n' + links + '\tSurface End\nAlgorithm End\n')
 alg("ramp")
-alg("regions", '\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "Fields"\n'
-    '\t\t\tRGBcolour Begin\n\t\t\t\tRed\t= 65535\n\t\t\t\tGreen\t= 0\n\t\t\t\tBlue\t= 32768\n'
-    '\t\t\tRGBcolour End\n'
-    '\t\t\tDataset\t= "%s/ramp.kss"\n\t\t\tFilterProgramName\t= "ksmps_region_outline"\n'
-    '\t\t\tEditProgram\t= "ksm_vec"\n\t\tStream End\n' % w)
+def regions(name, dataset):
+    alg(name, '\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "Fields"\n'
+        '\t\t\tRGBcolour Begin\n\t\t\t\tRed\t= 65535\n\t\t\t\tGreen\t= 0\n'
+        '\t\t\t\tBlue\t= 32768\n\t\t\tRGBcolour End\n\t\t\tDataset\t= "%s/%s"\n'
+        '\t\t\tFilterProgramName\t= "ksmps_region_outline"\n\t\t\tEditProgram\t= "ksm_vec"\n'
+        '\t\tStream End\n' % (w, dataset))
+regions("regions", "ramp.kss")
+regions("fields", "fields.kss")
 PY
 after() { # the lines printed by the step that starts with $1
     awk -v s="step: $1" 'index($0, "step: ") == 1 { on = index($0, s) == 1; next } on' "$work/out.txt"
@@ -218,6 +227,26 @@ colour = [int(v) for v in re.findall(r"(?:Red|Green|Blue)\s*= (\d+)", drawn[0])]
 assert colour == [65535, 0, 32639], colour
 PY
 grep -qF "Dataset		= \"$(basename "$b")\"" "$a" || fail "A's region layer: $(grep Dataset "$a")"
+
+# Every region deleted in the editor: B holds the whole-dataset region "All" alone.
+words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/fields.alg
+idle
+annot-layer 1
+annot-open
+idle
+annot-select all
+annot-delete
+cb open_hardcopy_cb
+exit
+STEPS
+)
+copy_of "$words"
+[[ $rest =~ ^-I\|([^|]*)\|-J\|[^|]*\|$ ]] || fail "no regions: $words"
+b=${BASH_REMATCH[1]}
+[[ $(grep -E 'RegionName|SubRegion' "$b" | tr -s '\t ' ' ') == ' RegionName = "All"'$'\n'' SubRegion = {' ]] ||
+    fail "no regions: $(cat "$b")"
 
 # A coverage: -K D, the workspace of the coverage "tmp_cover" that ogrinfo reads with the arc
 # drawn; no -I or -J; A's layer names the coverage.
