@@ -41,6 +41,10 @@
 //   wizard-layout            waits until a script waits for its wizard's page, then prints one
 //                            line per container: "container <name> <x> <y> <w> <h>"
 //   wizard-press <label>     the same wait, then presses the page's action button of that label
+//   click-window centre|text <title>
+//                            the left button clicked in the open window of that title: at its
+//                            centre, over whatever widget lies there, or over its first text
+//                            field ("click-window: clicked|no window")
 //   output-text              prints "output: <characters> <last line>" of the output window
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
@@ -235,6 +239,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -1763,6 +1768,29 @@ void run_steps() {
                 }
             veventProcessFor(50);
             printf("move-window: %s\n", moved ? "moved" : "no window");
+        } else if (step == "click-window") {
+            std::string where, title;
+            words >> where;
+            std::getline(words >> std::ws, title);
+            QWidget *target = nullptr;
+            QPoint at;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle().toStdString() == title) {
+                    if (where == "text") {
+                        target = w->findChild<QLineEdit *>();
+                        if (target)
+                            at = target->rect().center();
+                    } else {
+                        const QPoint centre = w->rect().center();
+                        QWidget *child = w->childAt(centre);
+                        target = child ? child : w;
+                        at = target->mapFrom(w, centre);
+                    }
+                }
+            if (target)
+                QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            veventProcessFor(50);
+            printf("click-window: %s\n", target ? "clicked" : "no window");
         } else if (step == "wait") {
             int ms = 0;
             words >> ms;
