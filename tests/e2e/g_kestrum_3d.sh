@@ -174,6 +174,38 @@ print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % c
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
 PY
 
+# The progress dialog of 3-D processing: none once the view has processed; opened over the
+# window with its own title and label whatever label it is given, with only a Close button;
+# the opening's 0 is not drawn, other values are; opening again makes a new one; 100 in all
+# three values closes it, as closing does.
+"$probe" >"$work/progress.txt" 2>"$work/progress_err.txt" <<STEPS ||
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 mode 2
+d3 idle
+d3-progress show
+d3-progress open Processing Image Data
+d3-progress update 0 0 0
+d3-progress update 40 0 0
+d3-progress open again
+d3-progress update 100 100 0
+d3-progress update 100 100 100
+d3-progress open
+d3-progress close
+STEPS
+    fail "probe: $(tail -5 "$work/progress_err.txt")"
+shown='open title Processing Image label 3D Processing... stop hidden close shown'
+[[ $(grep '^d3-progress' "$work/progress.txt" | sed 's/^d3-progress: //') == "none
+$shown draws 1 centred yes
+$shown draws 1 centred yes
+$shown draws 2 centred yes
+$shown draws 1 centred yes
+$shown draws 2 centred yes
+none
+$shown draws 1 centred yes
+none" ]] || fail "progress dialog: $(grep '^d3-progress' "$work/progress.txt")"
+
 # Every layer off: the view does not start, and its report is shown over the window.
 cp "$data"/rgb.alg "$work/off.alg"
 /usr/bin/python3 - "$work/off.alg" <<'PY'
