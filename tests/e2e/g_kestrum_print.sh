@@ -2,8 +2,11 @@
 # Printing the current window through the hardcopy engine "ksmhe" of KSMBIN: its words are an
 # argument vector naming a copy of the algorithm in the private temporary directory, whose
 # corners are the window's clip extents; without native printing the default hardcopy control
-# file is named instead; a quote in the algorithm's name adds no words; without a "ksmhe" in
-# KSMBIN nothing is started (not even one on PATH) and the user is told.
+# file is named instead; a quote in the algorithm's name adds no words; with the annotation
+# editor open, the unsaved vector objects, regions or coverage go to copies of their own that
+# the algorithm's copy names and the engine is told to delete, and regions that cannot cross
+# into a RAW header are refused with no copy left; without a "ksmhe" in KSMBIN nothing is
+# started (not even one on PATH) and the user is told.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
