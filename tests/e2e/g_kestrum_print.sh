@@ -295,6 +295,26 @@ STEPS
 grep -qxF 'notice: Could not save updated algorithm.\nCannot convert between RAW and NON-RAW coordinate spaces' \
     <<<"$(after "cb open_hardcopy_cb")" || fail "RAW regions, no notice: $(after "cb open_hardcopy_cb")"
 [[ $(ls "$private") == "$before" ]] || fail "RAW regions left copies: $(ls "$private")"
+# The vector file's data or header failing to be written: the same, with the reason.
+for n in 1 2 3; do
+    words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open vector
+idle
+annot-objects add box 500100 5999900 500200 5999800
+fail-io $n $private
+cb open_hardcopy_cb
+fail-io 0
+exit
+STEPS
+)
+    [[ $words == "ksmhe|-x|-P|" ]] || fail "failed write $n: $words"
+    grep -q '^notice: Could not save updated algorithm.\\nCannot write to file ' \
+        <<<"$(after "cb open_hardcopy_cb")" || fail "failed write $n: $(after "cb open_hardcopy_cb")"
+    [[ $(ls "$private") == "$before" ]] || fail "failed write $n left copies: $(ls "$private")"
+done
 
 # No "ksmhe" in KSMBIN: the notice, and the one on PATH is not run.
 rm "$work/tree/bin/linux/ksmhe"
