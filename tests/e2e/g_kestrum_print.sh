@@ -139,6 +139,22 @@ def regions(name, dataset):
         '\t\tStream End\n' % (w, dataset))
 regions("regions", "ramp.kss")
 regions("fields", "fields.kss")
+# A vector file in UTM 54 with a box over the cells, (500100, 5999900) to (500200, 5999800) in
+# UTM 55 (cs2cs), and the algorithm that shows it reprojected.
+open(f"{w}/n54", "w").write(
+    "box(,891782.7402,6016556.8528,891891.0714,6016465.5301,0,1,0,-1,-1,-1,0).\n")
+open(f"{w}/n54.ksv", "w").write(
+    'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tName\t= "n54.ksv"\n\tDataSetType\t= None\n'
+    '\tDataType\t= Vector\n\tByteOrder\t= LSBFirst\n' + utm.replace("NUTM55", "NUTM54") +
+    '\tVectorInfo Begin\n\t\tType\t= KSVEC\n\t\tFileFormat\t= ASCII\n\t\tExtents Begin\n'
+    '\t\t\tTopLeftCorner Begin\n\t\t\t\tEastings\t= 891674.4091\n'
+    '\t\t\t\tNorthings\t= 6016648.1753\n\t\t\tTopLeftCorner End\n'
+    '\t\t\tBottomRightCorner Begin\n\t\t\t\tEastings\t= 892354.1227\n'
+    '\t\t\t\tNorthings\t= 6016223.4320\n\t\t\tBottomRightCorner End\n\t\tExtents End\n'
+    '\tVectorInfo End\nDatasetHeader End\n')
+alg("notes54", '\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "Notes"\n'
+    '\t\t\tDataset\t= "%s/n54.ksv"\n\t\t\tFilterProgramName\t= "ksmps_ksvec"\n'
+    '\t\t\tEditProgram\t= "ksm_vec"\n\t\tStream End\n' % w)
 PY
 after() { # the lines printed by the step that starts with $1
     awk -v s="step: $1" 'index($0, "step: ") == 1 { on = index($0, s) == 1; next } on' "$work/out.txt"
@@ -197,6 +213,35 @@ grep -qxF "annot-files-dump: kind 0 objects 2 items 2 modified 0 file $b layer $
 $(after annot-files-dump | numbers)
 drawn:
 $drawn"
+
+# A vector file shown reprojected: the editor holds its objects in the window's UTM 55, and B
+# says so, with its extents carried into UTM 55 too.
+words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/notes54.alg
+idle
+annot-layer 1
+annot-open
+idle
+annot-wait
+annot-objects add box 500300 5999700 500400 5999600
+cb open_hardcopy_cb
+exit
+STEPS
+)
+copy_of "$words"
+[[ $rest =~ ^-I\|([^|]*)\|-J\|([^|]*)\|$ ]] || fail "reprojected copies: $words"
+b=${BASH_REMATCH[1]} c=${BASH_REMATCH[2]}
+/usr/bin/python3 - "$b" "$c" <<'PY' || fail "reprojected: $(cat "$b" "$c")"
+import re, sys
+header, data = (open(p).read() for p in sys.argv[1:])
+assert 'Projection\t= "NUTM55"' in header, header
+corners = [float(v) for v in re.findall(r"(?:Eastings|Northings)\s*= (\S+)", header)]
+assert all(abs(g - w) < 1 for g, w in zip(corners, [500000, 6000000, 500640, 5999520])), corners
+boxes = [[float(v) for v in b.split(",")[1:5]] for b in re.findall(r"box\(([^)]*)\)", data)]
+want = [[500100, 5999900, 500200, 5999800], [500300, 5999700, 500400, 5999600]]
+assert len(boxes) == 2 and all(abs(g - w) < 0.5 for b, v in zip(boxes, want) for g, w in zip(b, v)), boxes
+PY
 
 # Regions of a raster layer: -I B -J C with B a raster header whose region is the polygon drawn,
 # at the cells of its corners and in the layer's colour; A's layer names B.

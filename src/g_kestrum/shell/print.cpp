@@ -161,7 +161,27 @@ bool is_line_like(int type) {
            type == VOBJ_MAP_POLYGON;
 }
 
-int save_vector_annotation(const AnnotDataStruct *s, const std::string &b, DatasetHeader *h) {
+// The editor holds its objects in the algorithm's space: a header of another space (a layer
+// shown reprojected) is written in the algorithm's, its extents carried across, so that it
+// describes the coordinates beside it.
+void header_in_space(DatasetHeader *h, const CoordSpace *to) {
+    Dscoord &top_left = h->vectorinfo.extents.TopLeftCorner;
+    Dscoord &bottom_right = h->vectorinfo.extents.BottomRightCorner;
+    Dscoord tl{}, br{};
+    if (cvt_any_coord_to_coord(&h->coordspace, &top_left, to, &tl) == 0 &&
+        cvt_any_coord_to_coord(&h->coordspace, &bottom_right, to, &br) == 0) {
+        top_left = tl;
+        bottom_right = br;
+    }
+    ef_coordspace_contents(&h->coordspace);
+    h->coordspace = CoordSpace{};
+    cp_coordspace_noalloc(&h->coordspace, to);
+}
+
+int save_vector_annotation(const AnnotDataStruct *s, const std::string &b, DatasetHeader *h,
+                           int same) {
+    if (!same && s->algorithm)
+        header_in_space(h, &s->algorithm->coordspace);
     VectorFile *f = nullptr;
     if (eo_vector(&f, h, "w") != 0 || !f) {
         warn_not_saved(KSS_error_text());
@@ -282,7 +302,7 @@ int print_save_annotation(std::string *b, std::string *, std::string *d, Dataset
     *kind = s->kind;
     switch (s->kind) {
     case 0:
-        return save_vector_annotation(s, *b, header);
+        return save_vector_annotation(s, *b, header, same);
     case 1:
         return save_region_annotation(s, b, header, same);
     default:
