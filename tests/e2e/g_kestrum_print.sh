@@ -320,6 +320,26 @@ grep -qF "LINESTRING (500050 5999900,500100 5999900,500150 5999850)" "$work/ogr.
 grep -qF "Dataset		= \"dir=$(basename "$d")|tmp_cover|\"" "$a" ||
     fail "A's coverage layer: $(grep Dataset "$a")"
 
+# A coverage layer with nothing drawn: no copy of it; A's layer is off and names no dataset.
+words=$(print_annotated <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open arcinfo
+idle
+cb open_hardcopy_cb
+exit
+STEPS
+)
+copy_of "$words"
+[[ -z $rest ]] || fail "empty coverage: $words"
+/usr/bin/python3 - "$a" <<'PY' || fail "empty coverage: $(cat "$a")"
+import re, sys
+layer = re.search(r"Stream Begin\n((?:(?!Stream End).)*ARC/INFO Layer.*?)Stream End",
+                  open(sys.argv[1]).read(), re.S).group(1)
+assert re.search(r"TurnedOff\s*= Yes", layer) and "Dataset" not in layer, layer
+PY
+
 # Regions read from a RAW header into a window in UTM cannot go into it: the user is told, and
 # the engine starts on nothing, with no copy left.
 before=$(ls "$private")

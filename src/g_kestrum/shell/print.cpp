@@ -357,6 +357,7 @@ bool print_annotation_copy(Algorithm *copy, std::string *b, std::string *c, std:
             free(workspace);
         } else {
             safe_free(layer->Dataset);
+            layer->Dataset = nullptr;
             layer->TurnedOff = 1;
         }
     } else if (ok) {
