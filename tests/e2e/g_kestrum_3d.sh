@@ -174,7 +174,24 @@ print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % c
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
 PY
 
-# The progress dialog of 3-D processing: none once the view has processed; opened over the
+# The progress dialog of 3-D processing. Shown while a 3-D view processes, it is gone once the
+# processing is over (the events run while the dialog is being made, the processing's own end
+# among them, once left dialogs behind).
+"$probe" >"$work/processed.txt" 2>"$work/processed_err.txt" <<STEPS ||
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 mode 2
+d3 idle
+wait 500
+d3 idle
+d3-progress show
+STEPS
+    fail "probe: $(tail -5 "$work/processed_err.txt")"
+[[ $(grep '^d3-progress' "$work/processed.txt") == "d3-progress: none" ]] ||
+    fail "progress dialog after processing: $(grep '^d3-progress' "$work/processed.txt")"
+# Driven by hand, on a window that processes in 2-D so that no processing of its own comes
+# between the steps: none at first; opened over the
 # window with its own title and label whatever label it is given, with only a Close button;
 # the opening's 0 is not drawn, other values are; opening again makes a new one; 100 in all
 # three values closes it, as closing does.
@@ -182,8 +199,6 @@ PY
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
-d3 mode 2
-d3 idle
 d3-progress show
 d3-progress open Processing Image Data
 d3-progress update 0 0 0

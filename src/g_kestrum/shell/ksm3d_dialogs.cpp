@@ -295,19 +295,32 @@ template <typename F> void *as_callback(F f) {
 
 } // namespace
 
+// Making and opening a dialog runs posted events, the library's progress and its end among
+// them: while a dialog is on its way, no other is made, and a close meanwhile drops it.
+CanvasStruct *progress_opening = nullptr;
+bool progress_dropped = false;
+
 void canvas_progress_open(CanvasStruct *c, const char *) {
-    if (!c)
+    if (!c || progress_opening)
         return;
     canvas_progress_close(c);
     c->last_progress = 0;
+    progress_opening = c;
+    progress_dropped = false;
     // 3-D processing cannot be stopped: the dialog has a Close button only.
     vdialog *d = g_progress_create_close_only("Processing Image", 0);
-    if (!d)
-        return;
-    vwindowSetTitle(d, "Processing Image");
-    g_progress_set_label(d, "3D Processing...");
-    c->progress = d;
-    g_progress_open3D(c->window, d);
+    if (d && !progress_dropped) {
+        vwindowSetTitle(d, "Processing Image");
+        g_progress_set_label(d, "3D Processing...");
+        c->progress = d;
+        g_progress_open3D(c->window, d);
+    }
+    progress_opening = nullptr;
+    if (d && progress_dropped) {
+        if (c->progress == d)
+            c->progress = nullptr;
+        g_progress_destroy(d);
+    }
 }
 
 void canvas_progress_update(CanvasStruct *c, unsigned percent, unsigned second, unsigned third) {
@@ -321,14 +334,20 @@ void canvas_progress_update(CanvasStruct *c, unsigned percent, unsigned second, 
 }
 
 void canvas_progress_close(CanvasStruct *c) {
+    if (c && c == progress_opening) {
+        progress_dropped = true;
+        return;
+    }
     if (!c || !c->progress)
         return;
     vdialog *d = c->progress;
     c->progress = nullptr;
-    if (progress_updating)
+    if (progress_updating) {
+        vdialogClose(d);
         progress_closed.push_back(d);
-    else
+    } else {
         g_progress_destroy(d);
+    }
 }
 
 int canvas_create_3d_view(CanvasStruct *c) {
