@@ -223,6 +223,11 @@ struct Progress3d {
 int progress_updating = 0;
 std::vector<vdialog *> progress_closed;
 
+// Making and opening a dialog runs posted events, the library's progress and its end among
+// them: while a dialog is on its way, no other is made, and a close meanwhile drops it.
+CanvasStruct *progress_opening = nullptr;
+bool progress_dropped = false;
+
 void progress_step(void *data) {
     auto *p = static_cast<Progress3d *>(data);
     if (CanvasStruct *c = canvas_of(p->view)) {
@@ -294,11 +299,6 @@ template <typename F> void *as_callback(F f) {
 }
 
 } // namespace
-
-// Making and opening a dialog runs posted events, the library's progress and its end among
-// them: while a dialog is on its way, no other is made, and a close meanwhile drops it.
-CanvasStruct *progress_opening = nullptr;
-bool progress_dropped = false;
 
 void canvas_progress_open(CanvasStruct *c, const char *) {
     if (!c || progress_opening)
