@@ -133,6 +133,34 @@ after_fog=$(sed -n '/^step: d3 fog$/,$p' "$work/out.txt" | grep '^view3d: ' | he
 [[ $after_fog == *" fog 1 "* ]] || fail "fog: $after_fog"
 last=$(tail -1 <<<"$views")
 [[ $last == *" stereo 3 "* ]] || fail "stereo at the end: $last"
+# The view's settings go with the algorithm: saved from the view with fog switched on, the
+# file's 3-D block has the fog; switched off again and the window back in 2-D, a save there
+# has it off (a flag that is off is not written), as the view last showed it. (The loaded
+# algorithm has no 3-D block.)
+"$probe" >"$work/kept.txt" 2>"$work/kept_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/kept_err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 fog
+cb save_alg_as_cb
+chooser-ok $work/fog.alg
+d3 fog
+d3 switch 0
+cb save_alg_as_cb
+chooser-ok $work/nofog.alg
+STEPS
+# A field of the 3-D block of an algorithm file.
+d3field() { awk -v k="$2" '/^\tThreeDInfo Begin$/ {on = 1} /^\tThreeDInfo End$/ {on = 0}
+    on && $1 == k {print $3}' "$1"; }
+! grep -q ThreeDInfo "$work/rgb.alg" || fail "the loaded algorithm has a 3-D block"
+[[ $(grep '^view3d' "$work/kept.txt" | cut -d' ' -f1-7) == "view3d: draw 7 stereo 0 fog 1
+view3d: draw 7 stereo 0 fog 0
+view3d: none" ]] || fail "fog and the switch: $(grep '^view3d' "$work/kept.txt")"
+[[ $(d3field "$work/fog.alg" Fog) == Yes && $(d3field "$work/fog.alg" DrawMode) == Colorfill ]] ||
+    fail "saved from the view: $(sed -n '/ThreeDInfo Begin/,/ThreeDInfo End/p' "$work/fog.alg")"
+[[ $(d3field "$work/nofog.alg" DrawMode) == Colorfill && -z $(d3field "$work/nofog.alg" Fog) ]] ||
+    fail "saved in 2-D: $(sed -n '/ThreeDInfo Begin/,/ThreeDInfo End/p' "$work/nofog.alg")"
+
 # The display's 3-D configuration, probed once when its first image window opens.
 config_of() {
     "$probe" 2>"$work/config_err.txt" <<STEPS

@@ -867,6 +867,10 @@ void d3_step(std::istringstream &words) {
         words >> mode;
         c->view_mode = a->ViewMode = mode;
         notify_change_no_refresh(CHANGE_VIEW, nullptr);
+    } else if (what == "switch") { // as the view menus switch, from the window's mode
+        int mode = 0;
+        words >> mode;
+        canvas_set_view_mode(c, mode, 0);
     } else if (what == "stereo") {
         const bool on = canvas_toggle_stereo(c);
         const vrect *r = vwindowGetRect(c->window);

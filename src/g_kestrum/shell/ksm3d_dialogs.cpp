@@ -419,6 +419,11 @@ void canvas_destroy_3d_view(CanvasStruct *c) {
     }
 }
 
+void canvas_store_3d_view(CanvasStruct *c, Algorithm *a) {
+    if (c && c->view_3d && a)
+        KSM3d_d3info_to_alg(static_cast<KSM3d_view *>(c->view_3d), a);
+}
+
 void register_3d_callbacks() {
     KSM3d_register_callback(4, as_callback(&d3_busy_start_cb));
     KSM3d_register_callback(5, as_callback(&d3_busy_done_cb));
