@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Printing the current window through the hardcopy engine "ksmhe" of KSMBIN: its words are an
 # argument vector naming a copy of the algorithm in the private temporary directory, whose
-# corners are the window's clip extents; without native printing the default hardcopy control
-# file is named instead; a quote in the algorithm's name adds no words; with the annotation
-# editor open, the unsaved vector objects, regions or coverage go to copies of their own that
-# the algorithm's copy names and the engine is told to delete, and regions that cannot cross
-# into a RAW header are refused with no copy left; without a "ksmhe" in KSMBIN nothing is
-# started (not even one on PATH) and the user is told.
+# corners are the window's clip extents, and whose 3-D block holds the settings of a 3-D view as
+# it stands; without native printing the default hardcopy control file is named instead; a quote
+# in the algorithm's name adds no words; with the annotation editor open, the unsaved vector
+# objects, regions or coverage go to copies of their own that the algorithm's copy names and the
+# engine is told to delete, and regions that cannot cross into a RAW header are refused with no
+# copy left; without a "ksmhe" in KSMBIN nothing is started (not even one on PATH) and the user
+# is told.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -380,6 +381,23 @@ STEPS
         <<<"$(after "cb open_hardcopy_cb")" || fail "failed write $n: $(after "cb open_hardcopy_cb")"
     [[ $(ls "$private") == "$before" ]] || fail "failed write $n left copies: $(ls "$private")"
 done
+
+# A window in a 3-D view prints the view as it stands: with fog switched on in the view, the
+# copy's 3-D block has the fog (the algorithm loaded has no 3-D block).
+words=$(print_annotated <<STEPS
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 fog
+cb open_hardcopy_cb
+exit
+STEPS
+)
+copy_of "$words"
+grep -q ' fog 1 ' "$work/out.txt" || fail "no fog in the view: $(grep '^view3d' "$work/out.txt")"
+! grep -q ThreeDInfo "$work/rgb.alg" || fail "the loaded algorithm has a 3-D block"
+[[ $(awk '/^\tThreeDInfo Begin$/ {on = 1} /^\tThreeDInfo End$/ {on = 0} on && $1 == "Fog" {print $3}' \
+    "$a") == Yes ]] || fail "the copy of a 3-D view: $(sed -n '/ThreeDInfo Begin/,/ThreeDInfo End/p' "$a")"
 
 # No "ksmhe" in KSMBIN: the notice, and the one on PATH is not run.
 rm "$work/tree/bin/linux/ksmhe"

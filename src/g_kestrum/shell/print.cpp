@@ -4,6 +4,7 @@
 #include "print.h"
 
 #include "annot_state.h"
+#include "ksm3d_dialogs.h"
 #include "preferences.h"
 #include "records.h"
 #include "run_control.h"
@@ -379,6 +380,9 @@ void print_make_copies(std::string *a_name, std::string *b_name, std::string *c_
     Algorithm *a = dest ? dest->algorithm : nullptr;
     if (!a || !first_active_stream_in_alg(a))
         return;
+    CanvasStruct *c = dest->canvas;
+    if (c && c->view_mode != 0) // the copy prints the 3-D view as it stands
+        canvas_store_3d_view(c, a);
     Algorithm *copy = nullptr;
     if (cp_algorithm_all(&copy, a) != 0 || !copy) {
         if (copy)
@@ -390,7 +394,6 @@ void print_make_copies(std::string *a_name, std::string *b_name, std::string *c_
         return;
     }
     const std::string name = temp_name(copy_prefix(a), ".alg");
-    CanvasStruct *c = dest->canvas;
     const bool page_view = a->pagesize.PageConstraint != 0 && a->PageViewMode != 0;
     if (c && c->view_mode == 0 && !page_view && c->roam_view)
         KSMroam_calc_clip_extents(c->roam_view, &copy->TopLeftCorner, &copy->BottomRightCorner);
