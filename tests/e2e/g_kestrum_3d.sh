@@ -133,6 +133,34 @@ after_fog=$(sed -n '/^step: d3 fog$/,$p' "$work/out.txt" | grep '^view3d: ' | he
 [[ $after_fog == *" fog 1 "* ]] || fail "fog: $after_fog"
 last=$(tail -1 <<<"$views")
 [[ $last == *" stereo 3 "* ]] || fail "stereo at the end: $last"
+# The view's settings go with the algorithm: saved from the view with fog switched on, the
+# file's 3-D block has the fog; switched off again and the window back in 2-D, a save there
+# has it off (a flag that is off is not written), as the view last showed it. (The loaded
+# algorithm has no 3-D block.)
+"$probe" >"$work/kept.txt" 2>"$work/kept_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/kept_err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 fog
+cb save_alg_as_cb
+chooser-ok $work/fog.alg
+d3 fog
+d3 switch 0
+cb save_alg_as_cb
+chooser-ok $work/nofog.alg
+STEPS
+# A field of the 3-D block of an algorithm file.
+d3field() { awk -v k="$2" '/^\tThreeDInfo Begin$/ {on = 1} /^\tThreeDInfo End$/ {on = 0}
+    on && $1 == k {print $3}' "$1"; }
+! grep -q ThreeDInfo "$work/rgb.alg" || fail "the loaded algorithm has a 3-D block"
+[[ $(grep '^view3d' "$work/kept.txt" | cut -d' ' -f1-7) == "view3d: draw 7 stereo 0 fog 1
+view3d: draw 7 stereo 0 fog 0
+view3d: none" ]] || fail "fog and the switch: $(grep '^view3d' "$work/kept.txt")"
+[[ $(d3field "$work/fog.alg" Fog) == Yes && $(d3field "$work/fog.alg" DrawMode) == Colorfill ]] ||
+    fail "saved from the view: $(sed -n '/ThreeDInfo Begin/,/ThreeDInfo End/p' "$work/fog.alg")"
+[[ $(d3field "$work/nofog.alg" DrawMode) == Colorfill && -z $(d3field "$work/nofog.alg" Fog) ]] ||
+    fail "saved in 2-D: $(sed -n '/ThreeDInfo Begin/,/ThreeDInfo End/p' "$work/nofog.alg")"
+
 # The display's 3-D configuration, probed once when its first image window opens.
 config_of() {
     "$probe" 2>"$work/config_err.txt" <<STEPS
@@ -173,6 +201,53 @@ changed = (np.abs(flat - terrain).max(2) > 16).mean()
 print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % changed from 2-D")
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
 PY
+
+# The progress dialog of 3-D processing. Shown while a 3-D view processes, it is gone once the
+# processing is over (the events run while the dialog is being made, the processing's own end
+# among them, once left dialogs behind).
+"$probe" >"$work/processed.txt" 2>"$work/processed_err.txt" <<STEPS ||
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 mode 2
+d3 idle
+wait 500
+d3 idle
+d3-progress show
+STEPS
+    fail "probe: $(tail -5 "$work/processed_err.txt")"
+[[ $(grep '^d3-progress' "$work/processed.txt") == "d3-progress: none" ]] ||
+    fail "progress dialog after processing: $(grep '^d3-progress' "$work/processed.txt")"
+# Driven by hand, on a window that processes in 2-D so that no processing of its own comes
+# between the steps: none at first; opened over the
+# window with its own title and label whatever label it is given, with only a Close button;
+# the opening's 0 is not drawn, other values are; opening again makes a new one; 100 in all
+# three values closes it, as closing does.
+"$probe" >"$work/progress.txt" 2>"$work/progress_err.txt" <<STEPS ||
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3-progress show
+d3-progress open Processing Image Data
+d3-progress update 0 0 0
+d3-progress update 40 0 0
+d3-progress open again
+d3-progress update 100 100 0
+d3-progress update 100 100 100
+d3-progress open
+d3-progress close
+STEPS
+    fail "probe: $(tail -5 "$work/progress_err.txt")"
+shown='open title Processing Image label 3D Processing... stop hidden close shown'
+[[ $(grep '^d3-progress' "$work/progress.txt" | sed 's/^d3-progress: //') == "none
+$shown draws 1 centred yes
+$shown draws 1 centred yes
+$shown draws 2 centred yes
+$shown draws 1 centred yes
+$shown draws 2 centred yes
+none
+$shown draws 1 centred yes
+none" ]] || fail "progress dialog: $(grep '^d3-progress' "$work/progress.txt")"
 
 # Every layer off: the view does not start, and its report is shown over the window.
 cp "$data"/rgb.alg "$work/off.alg"

@@ -69,6 +69,46 @@ B 240" ]] || fail "pages: layout $out"
 [[ $(jobs_of "$out") == "batch: status 5 message " ]] || fail "pages: $out"
 [[ $(tr -d '\r' <"$work/pages.txt") == "name Fred" ]] || fail "pages: file $(cat -A "$work/pages.txt")"
 
+# Two wizards open at once: a click anywhere in a wizard's window, over its page or one of the
+# page's fields, makes that wizard the current one, whose page the next steps see.
+cat >"$work/tree/batch/two.ksb" <<KSB
+WIZARD BEGIN "A"
+TITLE "First"
+CONTAINER BEGIN "PA"
+ASK ACTION "Next" GOTO second
+CONTAINER END
+WIZARD END
+EXIT 3
+second:
+WIZARD BEGIN "B"
+TITLE "Second"
+CONTAINER BEGIN "PB"
+ASK TEXT "Name" \$name
+ASK ACTION "Done" CLOSE GOTO done
+CONTAINER END
+WIZARD END
+EXIT 4
+done:
+EXIT 5
+KSB
+out=$(timeout 120 "$probe" 2>"$work/two.err" <<'STEPS'
+batch-queue two
+wizard-press Next
+wizard-layout
+click-window centre First
+wizard-layout
+click-window text Second
+wizard-layout
+wizard-press Done
+batch-wait
+exit
+STEPS
+) || fail "two wizards: probe: $(tail -5 "$work/two.err")"
+[[ $(grep -c '^click-window: clicked$' <<<"$out") == 2 ]] || fail "two wizards: clicks $out"
+[[ $(grep '^container' <<<"$out" | awk '{print $2}' | tr '\n' ' ') == "PB PA PB " ]] ||
+    fail "two wizards: current pages $out"
+[[ $(jobs_of "$out") == "batch: status 5 message " ]] || fail "two wizards: $out"
+
 # Pages that cannot be laid out: the warning names the reason and the script goes on after
 # WIZARD END; sizes out of range and misplaced option words stop the script.
 page() { # name, container statements

@@ -41,6 +41,10 @@
 //   wizard-layout            waits until a script waits for its wizard's page, then prints one
 //                            line per container: "container <name> <x> <y> <w> <h>"
 //   wizard-press <label>     the same wait, then presses the page's action button of that label
+//   click-window centre|text <title>
+//                            the left button clicked in the open window of that title: at its
+//                            centre, over whatever widget lies there, or over its first text
+//                            field ("click-window: clicked|no window")
 //   output-text              prints "output: <characters> <last line>" of the output window
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
@@ -110,6 +114,12 @@
 //                            the view mode of the window and its canvas; the stereo switch
 //                            (prints its result and the error text); a view that can show
 //                            stereo; the fly-through switch; the fog; resurfacing
+//   d3-progress open <label>|update <percent> <second> <third>|close|show
+//                            the current window's progress dialog of 3-D processing: opened
+//                            with the label, updated, closed; each then prints "d3-progress:
+//                            none" or its state ("d3-progress: open|closed title <title> label
+//                            <label> stop shown|hidden close shown|hidden draws <n> centred
+//                            yes|no", draws counting the gauge's drawings, centred on the window)
 //   d3set [show]             binds the 3-D settings to a test dialog "d3_settings_dialog" with
 //                            the algorithm window's item names (the first time), then prints its
 //                            items ("d3set: <item> shown|hidden on|off [<text>] [min max value]")
@@ -239,6 +249,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -876,6 +887,10 @@ void d3_step(std::istringstream &words) {
         words >> mode;
         c->view_mode = a->ViewMode = mode;
         notify_change_no_refresh(CHANGE_VIEW, nullptr);
+    } else if (what == "switch") { // as the view menus switch, from the window's mode
+        int mode = 0;
+        words >> mode;
+        canvas_set_view_mode(c, mode, 0);
     } else if (what == "stereo") {
         const bool on = canvas_toggle_stereo(c);
         const vrect *r = vwindowGetRect(c->window);
@@ -903,6 +918,44 @@ void d3_step(std::istringstream &words) {
     printf("d3: state %d cursor %s\n", d3_drag_state_get(),
            c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
     print_view_3d();
+}
+
+void d3_progress_step(std::istringstream &words) {
+    std::string what;
+    words >> what;
+    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    if (what == "open") {
+        std::string label;
+        std::getline(words >> std::ws, label);
+        canvas_progress_open(c, label.c_str());
+    } else if (what == "update") {
+        unsigned percent = 0, second = 0, third = 0;
+        words >> percent >> second >> third;
+        canvas_progress_update(c, percent, second, third);
+    } else if (what == "close") {
+        canvas_progress_close(c);
+    }
+    veventProcessFor(50);
+    vdialog *d = c ? c->progress : nullptr;
+    if (!d) {
+        printf("d3-progress: none\n");
+        return;
+    }
+    auto item = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
+    auto shown = [&](const char *name) {
+        vdialogItem *i = item(name);
+        return i && vdialogItemIsShown(i) && vdialogItemIsEnabled(i) ? "shown" : "hidden";
+    };
+    vdialogItem *label = item("progress_label");
+    vdialogItem *box = g_progress_gauge_box(d);
+    const vrect *r = vwindowGetRect(d), *w = c->window ? vwindowGetRect(c->window) : nullptr;
+    // (Within the window frame's few pixels, which the placement takes into account.)
+    const bool centred = w && std::abs((r->x + r->w / 2) - (w->x + w->w / 2)) <= 10 &&
+                         std::abs((r->y + r->h / 2) - (w->y + w->h / 2)) <= 10;
+    printf("d3-progress: %s title %s label %s stop %s close %s draws %d centred %s\n",
+           vwindowIsOpen(d) ? "open" : "closed", vwindowGetTitle(d),
+           label ? vdialogItemGetTitle(label) : "-", shown("progress_stop"),
+           shown("progress_close"), box ? g_gauge_box_draw_count(box) : -1, centred ? "yes" : "no");
 }
 
 // The test dialog that stands for the algorithm window's 3-D settings.
@@ -1320,6 +1373,8 @@ void run_steps() {
             diagram_step(words);
         } else if (step == "d3") {
             d3_step(words);
+        } else if (step == "d3-progress") {
+            d3_progress_step(words);
         } else if (step == "d3set") {
             d3set_step(words);
         } else if (alg_probe_step(step, words)) {
@@ -1783,6 +1838,29 @@ void run_steps() {
                 }
             veventProcessFor(50);
             printf("move-window: %s\n", moved ? "moved" : "no window");
+        } else if (step == "click-window") {
+            std::string where, title;
+            words >> where;
+            std::getline(words >> std::ws, title);
+            QWidget *target = nullptr;
+            QPoint at;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle().toStdString() == title) {
+                    if (where == "text") {
+                        target = w->findChild<QLineEdit *>();
+                        if (target)
+                            at = target->rect().center();
+                    } else {
+                        const QPoint centre = w->rect().center();
+                        QWidget *child = w->childAt(centre);
+                        target = child ? child : w;
+                        at = target->mapFrom(w, centre);
+                    }
+                }
+            if (target)
+                QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            veventProcessFor(50);
+            printf("click-window: %s\n", target ? "clicked" : "no window");
         } else if (step == "wait") {
             int ms = 0;
             words >> ms;

@@ -329,6 +329,19 @@ bool be_wizard_prepare_page(std::string &message) {
     return true;
 }
 
+// The wizards' window class, whose button-down method is the windows' mouse-button notify.
+vclass *wizard_class = nullptr;
+
+// A mouse button pressed anywhere in a wizard's window (over its items too) makes that wizard
+// current.
+int be_wizard_click_cb(vobject *obj, vevent *ev) {
+    for (auto &w : wizards)
+        if (w->window == obj)
+            current = w.get();
+    auto super = vclassSuper<vobjectEventMethod>(wizard_class, vobjectBUTTON_DOWN);
+    return super ? super(obj, ev) : 0;
+}
+
 Wizard *find(const std::string &name) {
     for (auto &w : wizards)
         if (lower(w->name) == lower(name))
@@ -340,9 +353,17 @@ Wizard *find(const std::string &name) {
 void be_wizard_new(const std::string &name) {
     auto made = std::make_unique<Wizard>();
     made->name = name;
+    if (!wizard_class) {
+        wizard_class = vclassSpawn(vdialogGetDefaultClass());
+        vclassSet(wizard_class, vobjectBUTTON_DOWN, &be_wizard_click_cb);
+        vclassSetName(wizard_class, "be_wizard_window");
+    }
     made->window = g_dialog_plus("be_wizard_dialog", __FILE__, __LINE__);
-    if (made->window)
+    if (made->window) {
         vwindowSetCloseHook(made->window, &frame_close_hook);
+        // Presses over the page's items reach the window too.
+        vwindowSetMotionEvents(made->window, 1);
+    }
     current = made.get();
     wizards.push_back(std::move(made));
 }

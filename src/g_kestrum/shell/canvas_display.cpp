@@ -57,6 +57,8 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
         c->view_mode = mode;
     }
     if (mode == 0) {
+        if (old != 0) // the 2-D window's algorithm keeps what the 3-D view was showing
+            canvas_store_3d_view(c, a);
         canvas_destroy_3d_view(c);
         if (changed) {
             canvas_rethink_alg(c);

@@ -209,12 +209,6 @@ void d3_error_cb(int code, const char *text) {
         delete r;
 }
 
-// The canvas's progress dialog of 3-D processing, made when it has none.
-void canvas_progress_open(CanvasStruct *c, const char *label) {
-    if (c && !c->progress)
-        c->progress = g_progress_create(label, 0);
-}
-
 void d3_progress_open_cb(KSM3d_view *view) {
     canvas_progress_open(canvas_of(view), "Processing Image Data");
 }
@@ -229,29 +223,17 @@ struct Progress3d {
 int progress_updating = 0;
 std::vector<vdialog *> progress_closed;
 
-void canvas_progress_update(CanvasStruct *c, unsigned percent) {
-    c->last_progress = static_cast<int>(percent);
-    ++progress_updating;
-    g_progress_update(c->progress, percent);
-    --progress_updating;
-}
-
-void canvas_progress_close(CanvasStruct *c) {
-    if (!c || !c->progress)
-        return;
-    vdialog *d = c->progress;
-    c->progress = nullptr;
-    if (progress_updating)
-        progress_closed.push_back(d);
-    else
-        g_progress_destroy(d);
-}
+// Making and opening a dialog runs posted events, the library's progress and its end among
+// them: while a dialog is on its way, no other is made, and a close meanwhile drops it.
+CanvasStruct *progress_opening = nullptr;
+bool progress_dropped = false;
 
 void progress_step(void *data) {
     auto *p = static_cast<Progress3d *>(data);
     if (CanvasStruct *c = canvas_of(p->view)) {
-        canvas_progress_open(c, "Processing Image Data");
-        canvas_progress_update(c, p->percent);
+        if (!c->progress)
+            canvas_progress_open(c, "Processing Image Data");
+        canvas_progress_update(c, p->percent, 0, 0);
     }
     delete p;
     if (!progress_updating) {
@@ -317,6 +299,56 @@ template <typename F> void *as_callback(F f) {
 }
 
 } // namespace
+
+void canvas_progress_open(CanvasStruct *c, const char *) {
+    if (!c || progress_opening)
+        return;
+    canvas_progress_close(c);
+    c->last_progress = 0;
+    progress_opening = c;
+    progress_dropped = false;
+    // 3-D processing cannot be stopped: the dialog has a Close button only.
+    vdialog *d = g_progress_create_close_only("Processing Image", 0);
+    if (d && !progress_dropped) {
+        vwindowSetTitle(d, "Processing Image");
+        g_progress_set_label(d, "3D Processing...");
+        c->progress = d;
+        g_progress_open3D(c->window, d);
+    }
+    progress_opening = nullptr;
+    if (d && progress_dropped) {
+        if (c->progress == d)
+            c->progress = nullptr;
+        g_progress_destroy(d);
+    }
+}
+
+void canvas_progress_update(CanvasStruct *c, unsigned percent, unsigned second, unsigned third) {
+    if (!c || static_cast<int>(percent) == c->last_progress)
+        return;
+    ++progress_updating;
+    g_progress_update(c->progress, percent);
+    --progress_updating;
+    if (percent == 100 && second == 100 && third == 100)
+        canvas_progress_close(c);
+}
+
+void canvas_progress_close(CanvasStruct *c) {
+    if (c && c == progress_opening) {
+        progress_dropped = true;
+        return;
+    }
+    if (!c || !c->progress)
+        return;
+    vdialog *d = c->progress;
+    c->progress = nullptr;
+    if (progress_updating) {
+        vdialogClose(d);
+        progress_closed.push_back(d);
+    } else {
+        g_progress_destroy(d);
+    }
+}
 
 int canvas_create_3d_view(CanvasStruct *c) {
     if (!c)
@@ -385,6 +417,11 @@ void canvas_destroy_3d_view(CanvasStruct *c) {
         if (c->window)
             vdialogDeleteItem(c->window, child);
     }
+}
+
+void canvas_store_3d_view(CanvasStruct *c, Algorithm *a) {
+    if (c && c->view_3d && a)
+        KSM3d_d3info_to_alg(static_cast<KSM3d_view *>(c->view_3d), a);
 }
 
 void register_3d_callbacks() {

@@ -16,6 +16,19 @@ int opengl_modifiers(int kit_modifiers);
 // no view could be made. Destroying it removes the child item too.
 int canvas_create_3d_view(CanvasStruct *canvas);
 void canvas_destroy_3d_view(CanvasStruct *canvas);
+// The settings of the window's 3-D view as they stand (camera, exaggeration, lighting, fog ...)
+// stored in the algorithm's 3-D block, so that a saved or copied algorithm or a later view shows
+// them; nothing when the window has no 3-D view.
+void canvas_store_3d_view(CanvasStruct *canvas, Algorithm *algorithm);
+// The window's progress dialog of 3-D processing. Opening closes any open one and opens a new
+// one over the window, titled "Processing Image" and labelled "3D Processing..." (the label
+// given is not shown). An update with the percentage of the opening (0) is not shown; one with
+// the percentage and both further values at 100 closes the dialog. Closing destroys it.
+void canvas_progress_open(CanvasStruct *canvas, const char *label);
+void canvas_progress_update(CanvasStruct *canvas, unsigned percent, unsigned second,
+                            unsigned third);
+void canvas_progress_close(CanvasStruct *canvas);
+
 // The 3-D library's callbacks to the main program: ids 4, 5, 7, 8, 1, 2, 3, 9, 10, 6 and 0.
 void register_3d_callbacks();
 

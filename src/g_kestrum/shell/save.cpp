@@ -3,6 +3,7 @@
 #include "save.h"
 
 #include "file_history.h"
+#include "ksm3d_dialogs.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
@@ -259,6 +260,9 @@ int save_alg_to_file(Algorithm *a, const char *path) {
         safe_free(a->Name);
         a->Name = strsave(path);
     }
+    // Saved from a window in a 3-D view: the file keeps the view's settings as they stand.
+    if (current_dest && current_dest->algorithm == a)
+        canvas_store_3d_view(current_dest->canvas, a);
     if (ep_algorithm(a, path) != 0) {
         g_pop_warning(nullptr, "%s", KSS_error_text());
         return 1;
