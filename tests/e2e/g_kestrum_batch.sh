@@ -3,7 +3,8 @@
 # with the script's EXIT status and prints exactly the lines python3 computes from the language's
 # rules; located stops end the program with status 1 and their report; jobs queued through the
 # probe run in order, a cancelled loop ends at a line end and the next job runs, and at the exit
-# the parser thread has ended by itself.
+# the parser thread has ended by itself, also when a -b status ends the program while a job
+# behind the script runs.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -267,6 +268,20 @@ job $((l + 1)) e1 Spooled" ]] || fail "jobs: $cancel"
 [[ $(grep '^batch: job' <<<"$cancel") == "batch: job $l status 1 message 
 batch: job $((l + 1)) status 11 message " ]] || fail "cancel: $cancel"
 tail -1 "$work/probe.txt" | grep -qxF "parser thread: ended" || fail "exit: $(tail -3 "$work/probe.txt")"
+# A -b script's status other than 0 ends the program with it; the job spooled behind it, which
+# the parser thread takes up at once, is ended first.
+printf 'EXIT 5 "five"\n' >"$work/tree/batch/e5.ksb"
+set +e
+timeout 120 "$probe" >"$work/bexit.txt" 2>"$work/bexit.err" <<'STEPS'
+batch-b e5
+batch-queue loop
+batch-wait
+STEPS
+rc=$?
+set -e
+[[ $rc == 5 ]] || fail "-b exit: status $rc: $(tail -5 "$work/bexit.err")"
+# The message goes out as the script gave it, without a line end.
+[[ $(tail -1 "$work/bexit.txt") == "fiveparser thread: ended" ]] || fail "-b exit: $(tail -3 "$work/bexit.txt")"
 # Objects and windows against GDAL: the red layer reads band 3 and the blue layer band 1, and the
 # window then shows what gdal_translate makes of bands 3, 2, 1; turning the green layer off
 # leaves red and blue as they were and green 0.

@@ -1,8 +1,9 @@
 """The keyboard in the GUI glue library's dialogs, under Xvfb with openbox and xdotool: in the
 value entry, the line/cell/band entry, the band chooser and the save-as dialog, what is typed
-and then Return answers as OK does and Escape as Cancel; in the datum chooser End chooses the
-last row and a name's first letters choose that name; the header editor opens on its first
-field and Tab runs through its fields before its buttons."""
+and then Return answers as OK does and Escape as Cancel, and the probe ends cleanly after the
+window it answered has gone; in the datum chooser End chooses the last row and a name's first
+letters choose that name; the header editor opens on its first field and Tab runs through its
+fields before its buttons."""
 import os
 import sys
 
@@ -42,7 +43,9 @@ def answers(session, what, words, steps, pattern):
             _, items = p.items()
             x.click(w, items[args[0]])
     answered(p, pattern, what)
-    p.stop()
+    # The window the answer closed is gone without a fault: the probe ends cleanly.
+    status = p.stop()
+    check(status == 0, "%s: the probe ended with status %s" % (what, status))
 
 
 def datum_rows(session):

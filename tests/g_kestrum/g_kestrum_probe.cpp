@@ -18,6 +18,8 @@
 //                            status <s> message <text>" (line feeds written as \n)
 //   batch-queue <words>      the same without waiting: prints "queued: job <n> <script>" at once
 //                            and the "batch:" line when the job completes
+//   batch-b <words>          queues the script as -b does, with -b's completion: a status other
+//                            than 0 ends the program with that status
 //   batch-running            waits until a job runs
 //   batch-wait               waits until the spool is empty
 //   batch-cancel <job>|running
@@ -330,20 +332,6 @@ bool all_idle() {
             if (window_busy(w))
                 return false;
     return true;
-}
-
-// Before the probe's own exit: the jobs the program still runs (the system report it starts with)
-// end as at the orderly exit, at their next line end, while the GUI thread goes on answering
-// their calls; the exit would otherwise destroy what a job still running reads.
-void end_jobs() {
-    be_spool_drop_waiting();
-    if (be_parser_running())
-        be_request_abort();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (be_parser_running() && std::chrono::steady_clock::now() < end) {
-        veventFlushProcessing();
-        veventProcessFor(10);
-    }
 }
 
 // Runs the event loop until no client event is pending (a drawing's row events included).
@@ -1550,6 +1538,22 @@ void run_steps() {
                 printf("queued: job %d %s\n", job, text.substr(0, text.find(' ')).c_str());
             else
                 process_until([&] { return batch_pending <= before; });
+        } else if (step == "batch-b") {
+            std::string text;
+            std::getline(words >> std::ws, text);
+            std::vector<std::string> list;
+            std::istringstream in(text);
+            for (std::string w; in >> w;)
+                list.push_back(w);
+            std::vector<char *> argv;
+            for (auto &w : list)
+                argv.push_back(w.data());
+            argv.push_back(nullptr);
+            const int job = list.empty()
+                                ? 0
+                                : be_run_batch_script(static_cast<int>(list.size()), argv.data(),
+                                                      &batch_mode_done_cb, nullptr);
+            printf("queued: job %d %s\n", job, list.empty() ? "" : list[0].c_str());
         } else if (step == "batch-running") {
             process_until([] { return be_running_job() != 0; });
         } else if (step == "batch-wait") {
@@ -1998,7 +2002,9 @@ void run_steps() {
             printf("unknown step %s\n", step.c_str());
         fflush(stdout);
     }
-    end_jobs();
+    // The jobs still running (the system report it starts with) end first, as at the orderly
+    // exit: the exit would otherwise destroy what a job still running reads.
+    end_running_jobs();
     exit(0);
 }
 

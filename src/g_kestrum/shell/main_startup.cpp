@@ -4,9 +4,12 @@
 
 #include "alg_properties.h"
 #include "alg_window.h"
+#include "batch.h"
 #include "batch_glue.h"
+#include "be_exec.h"
 #include "be_gui.h"
 #include "be_gui_items.h"
+#include "be_spool.h"
 #include "canvas.h"
 #include "dataset_load.h"
 #include "dig_serial.h"
@@ -43,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -341,12 +345,35 @@ void main_startup_cb() {
         queue_batch_script();
 }
 
+void end_running_jobs() {
+    be_spool_drop_waiting();
+    if (be_parser_running())
+        be_request_abort();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (be_parser_running() && std::chrono::steady_clock::now() < end) {
+        veventFlushProcessing();
+        veventProcessFor(10);
+    }
+}
+
 void batch_mode_done_cb(int, int status, const char *message, void *) {
     if (status == 0)
         return;
     if (message)
         ksm_printf("%s", message);
     fflush(nullptr);
+    // The completion comes while the parser thread still takes its next job, and other jobs or
+    // the windows' drawings may still run: they end first, as at the orderly exit, for the exit
+    // destroys what they read.
+    end_running_jobs();
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        while (d->first_dest)
+            dest_close(d->first_dest);
+    scatter_print_cleanup();
+    if (geocode_count_rectify_jobs() > 0)
+        geocode_kill_rectify_jobs();
+    if (grid_is_running())
+        grid_kill_job();
     exit(status);
 }
 

@@ -21,6 +21,10 @@ void exit_cb();
 void exit_confirmed_cb();
 [[noreturn]] void app_exit();
 [[noreturn]] void kill_request_handler(int signal_number);
+// Ends the batch jobs still running before an exit: spooled ones are dropped and the running one
+// ends at its next line end, while the GUI thread goes on answering its calls (at most a minute).
+void end_running_jobs();
+// The completion of the -b script: a status other than 0 ends the program with that status.
 void batch_mode_done_cb(int job, int status, const char *message, void *client_data);
 void main_window_show();
 void intern_gui_names();

@@ -271,24 +271,19 @@ int vector_ps_object(psinfo *ps, VectorObject **slot, int kind, double left, dou
         return 0;
     if (is_group(o)) {
         int rc = 0;
-        if (ps->old_map) {
-            // The collector takes members over: each leaves the group before it is handed on.
-            VectorObject *member = o->group.first;
-            o->group.first = o->group.last = nullptr;
-            while (member != nullptr) {
-                VectorObject *next = member->next;
-                member->prev = member->next = nullptr;
-                if (rc == 0)
-                    rc = vector_ps_object(ps, &member, kind, left, top, right, bottom, parent);
-                if (member != nullptr)
-                    vf_obj(member);
-                member = next;
-            }
-        } else {
-            for (VectorObject *m = o->group.first; m != nullptr && rc == 0; m = m->next) {
-                VectorObject *slot_m = m;
-                rc = vector_ps_object(ps, &slot_m, kind, left, top, right, bottom, parent);
-            }
+        // Each member leaves the group before it is handed on: the step may take it over (the
+        // collector of old maps) or free it (a group inside the group), and what it leaves is
+        // freed here.
+        VectorObject *member = o->group.first;
+        o->group.first = o->group.last = nullptr;
+        while (member != nullptr) {
+            VectorObject *next = member->next;
+            member->prev = member->next = nullptr;
+            if (rc == 0)
+                rc = vector_ps_object(ps, &member, kind, left, top, right, bottom, parent);
+            if (member != nullptr)
+                vf_obj(member);
+            member = next;
         }
         vf_obj(o);
         *slot = nullptr;

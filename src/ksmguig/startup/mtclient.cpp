@@ -26,7 +26,12 @@ struct Queued {
     vevent *ev;
     bool at_time;
 };
-std::vector<Queued> g_queue;
+// Never destroyed: a worker may still hand over an event while the process's exit handlers run
+// (a window's drawing, a script still running), and must find the queue whole then.
+std::vector<Queued> &queue() {
+    static auto *q = new std::vector<Queued>;
+    return *q;
+}
 
 // Lock order: create, pool, refill; the queue lock alone.
 ksm_mutex g_create_lock, g_pool_lock, g_refill_lock, g_queue_lock;
@@ -67,7 +72,7 @@ void post_queue(vtimer *) {
     std::vector<Queued> batch;
     {
         kestrum::MutexGuard q(g_queue_lock);
-        batch.swap(g_queue);
+        batch.swap(queue());
     }
     for (const Queued &q : batch) {
         if (q.at_time)
@@ -90,7 +95,7 @@ void post(vevent *ev, bool at_time) {
         return;
     }
     kestrum::MutexGuard q(g_queue_lock);
-    g_queue.push_back({ev, at_time});
+    queue().push_back({ev, at_time});
 }
 
 struct SendRecord {

@@ -189,6 +189,23 @@ void base_draw(vobject *obj) {
     }
 }
 
+// A peer's widget and record go at once, unless an event of theirs is being routed (a key that
+// presses a dialog's OK button, whose command destroys the dialog): both are still in use up the
+// call stack then, so the widget is hidden and goes, with its record, once the event loop runs
+// again.
+void release_peer(vpeer *p) {
+    p->owner = nullptr;
+    if (p->pending && p->widget) {
+        QWidget *widget = p->widget;
+        widget->hide();
+        QObject::connect(widget, &QObject::destroyed, [p] { delete p; });
+        widget->deleteLater();
+        return;
+    }
+    delete p->widget;
+    delete p;
+}
+
 void window_init(vobject *obj) {
     auto *w = static_cast<vwindow *>(obj);
     w->peer = new vpeer;
@@ -208,8 +225,7 @@ void window_destroy(vobject *obj) {
     vimageDestroy(w->icon);
     w->icon = nullptr;
     if (w->peer) {
-        delete w->peer->widget;
-        delete w->peer;
+        release_peer(w->peer);
         w->peer = nullptr;
     }
     object_destroy(obj);
@@ -520,9 +536,7 @@ void item_destroy(vobject *obj) {
     if (item->dialog && item->dialog->focus == item)
         item->dialog->focus = nullptr;
     if (item->peer) {
-        item->peer->owner = nullptr;
-        delete item->peer->widget;
-        delete item->peer;
+        release_peer(item->peer);
         item->peer = nullptr;
     }
     object_destroy(obj);
@@ -1004,7 +1018,8 @@ bool route_event(vpeer *peer, QEvent *e, int slot, int type) {
         kit_warning("event method raised: %s", x.what());
     }
     peer->pending = saved;
-    if (type == veventFOCUS_IN)
+    // An object destroyed by its own event has left its peer.
+    if (type == veventFOCUS_IN && peer->owner == obj)
         tell_containers_of_focus(obj, ev);
     if (type == veventFOCUS_OUT || type == veventFOCUS_IN)
         return true;

@@ -312,6 +312,36 @@ TEST(VectorPs, MapBoxesWriteTheirItemsAndBlankOnesNothing) {
     }
 }
 
+// A group inside a group: every point of both is drawn, in new maps and old ones, and the
+// caller's group stays whole.
+TEST(VectorPs, NestedGroupsDrawEveryMember) {
+    for (const bool old_map : {false, true}) {
+        Generation g;
+        if (old_map) {
+            safe_free(g.page.header->Version);
+            g.page.header->Version = strsave("4.0");
+            safe_free(g.page.link.params);
+            g.page.link.params = strsave("old.map");
+        }
+        VectorObject *inner_a = nullptr, *inner_b = nullptr, *outer = nullptr;
+        VectorObject *inner = nullptr, *group = nullptr;
+        vs_point(&inner_a, CoordSys_EN, ps_test::kLeft + 10, ps_test::kBottom + 10);
+        vs_point(&inner_b, CoordSys_EN, ps_test::kLeft + 20, ps_test::kBottom + 20);
+        vs_point(&outer, CoordSys_EN, ps_test::kLeft + 30, ps_test::kBottom + 30);
+        inner_a->next = inner_b;
+        inner_b->prev = inner_a;
+        vs_group(&inner, CoordSys_EN, inner_b, inner_a);
+        inner->next = outer;
+        outer->prev = inner;
+        vs_group(&group, CoordSys_EN, outer, inner);
+        ASSERT_EQ(g.run(group, {g.file("nested.ps")}), 0) << KSS_error_text();
+        const std::string text = g.text("nested.ps");
+        for (const char *drawn : {"1 1 () PT", "2 2 () PT", "3 3 () PT"})
+            EXPECT_NE(text.find(drawn), std::string::npos) << old_map << " " << drawn << text;
+        vf_obj(group);
+    }
+}
+
 TEST(VectorPs, OldMapsDrawPlainObjectsAfterTheirItems) {
     Generation g;
     safe_free(g.page.header->Version);
