@@ -16,8 +16,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # 64 x 48 cells of 10 m from (500000, 6000000), UTM 55, our header and an ENVI twin; the
 # algorithm with one pseudo-colour layer, and the same with given link layers after it.
-/usr/bin/python3 - "$work" <<'PY'
+PYTHONPATH="$(dirname "$0")" /usr/bin/python3 - "$work" <<'PY'
 import struct, sys
+from annot_fixture import ramp_alg
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
     for y in range(48):
@@ -36,17 +37,7 @@ open(f"{w}/ramp.kss", "w").write(
     '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n\t\tRegistrationCoord End\n'
     '\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n')
 def alg(name, links=""):
-    open(f"{w}/{name}.alg", "w").write(
-        'Algorithm Begin\n\tVersion\t= "7.1"\n\tName\t= "ramp"\n' + space +
-        '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
-        '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= 500640\n'
-        '\t\tNorthings\t= 5999520\n\tBottomRightCorner End\n\tOutputWidth\t= 640\n'
-        '\tSurface Begin\n\t\tName\t= "ramp"\n\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n'
-        '\t\t\tType\t= Pseudo\n\t\t\tDataset\t= "ramp.kss"\n\t\t\tStreamInput Begin\n'
-        '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'
-        '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
-        '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
-        '\t\tStream End\n' + links + '\tSurface End\nAlgorithm End\n')
+    ramp_alg(w, name, space, links)
 def link(description, program, edit=None):
     return ('\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "%s"\n'
             '\t\t\tDataset\t= "%s/notes.ksv"\n\t\t\tFilterProgramName\t= "%s"\n%s'

@@ -93,8 +93,9 @@ third=$(run 3)
 # them. 64 x 48 cells of 10 m at (500000, 6000000) in UTM 55 (with a polygon and a class region
 # in "fields"), an algorithm over them, the same with a region layer over the cells or over the
 # fields, and a RAW twin of the cells.
-/usr/bin/python3 - "$work" <<'PY'
+PYTHONPATH="$(dirname "$0")" /usr/bin/python3 - "$work" <<'PY'
 import struct, sys
+from annot_fixture import ramp_alg
 w = sys.argv[1]
 with open(f"{w}/ramp", "wb") as f:
     for y in range(48):
@@ -120,17 +121,7 @@ raster("fields", utm, '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n',
        '\t\t\tClassNumber\t= 3\n\t\tRegionInfo End\n')
 raster("rawramp", raw, '\t\t\tMetersX\t= 0\n\t\t\tMetersY\t= 0\n')
 def alg(name, links=""):
-    open(f"{w}/{name}.alg", "w").write(
-        'Algorithm Begin\n\tVersion\t= "7.1"\n\tName\t= "ramp"\n' + utm +
-        '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
-        '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= 500640\n'
-        '\t\tNorthings\t= 5999520\n\tBottomRightCorner End\n\tOutputWidth\t= 640\n'
-        '\tSurface Begin\n\t\tName\t= "ramp"\n\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n'
-        '\t\t\tType\t= Pseudo\n\t\t\tDataset\t= "ramp.kss"\n\t\t\tStreamInput Begin\n'
-        '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'
-        '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
-        '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
-        '\t\tStream End\n' + links + '\tSurface End\nAlgorithm End\n')
+    ramp_alg(w, name, utm, links)
 alg("ramp")
 def regions(name, dataset):
     alg(name, '\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "Fields"\n'
