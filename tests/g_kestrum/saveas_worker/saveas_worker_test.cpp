@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,19 @@ std::deque<vevent *> g_posted; // posted by any thread, run by the test's thread
 std::vector<std::string> g_notices;
 std::set<const SaveAsStruct *> g_windows; // the jobs of open image windows (GUI thread only)
 std::vector<int> g_shown;                 // percents shown by the progress callback
+std::mutex g_hold_lock;                   // the job whose worker is held, and where
+std::condition_variable g_hold_moved;
+const SaveAsStruct *g_hold_job = nullptr;
+int g_hold_percent = 0;
+
+// Lets a held worker go on.
+void release_hold() {
+    {
+        std::lock_guard<std::mutex> lock(g_hold_lock);
+        g_hold_job = nullptr;
+    }
+    g_hold_moved.notify_all();
+}
 
 std::string format(const char *f, va_list ap) {
     char text[8192];
@@ -81,8 +95,14 @@ vevent *g_create_mtclient() {
     return new vevent;
 }
 void g_post_mtclient(vevent *ev) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_posted.push_back(ev);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_posted.push_back(ev);
+    }
+    // A held job's worker waits here, once it has reached the percent it is held at, until the
+    // test lets it go on.
+    std::unique_lock<std::mutex> hold(g_hold_lock);
+    g_hold_moved.wait(hold, [] { return !g_hold_job || g_hold_job->percent < g_hold_percent; });
 }
 void veventSetHandler(vevent *ev, veventHandler handler) {
     ev->handler = handler;
@@ -203,6 +223,7 @@ class SaveAsWorker : public ::testing::Test {
         g_shown.clear();
     }
     void TearDown() override {
+        release_hold();
         run_posted();
         if (HasFailure())
             for (const auto &n : notices())
@@ -226,9 +247,14 @@ class SaveAsWorker : public ::testing::Test {
         job->info.delete_output_transforms = 1;
         job->running = 1;
         g_windows.insert(job);
+        if (hold_at >= 0) {
+            std::lock_guard<std::mutex> lock(g_hold_lock);
+            g_hold_job = job, g_hold_percent = hold_at;
+        }
         save_as_dataset_start(a, job);
         return job;
     }
+    int hold_at = -1; // a percent the next started job's worker is held at, or -1
     // What destroying the job's window does: the window leaves the list, its job is stopped
     // and waited for, then freed.
     static void close_window(SaveAsStruct *job) {
@@ -285,11 +311,13 @@ TEST_F(SaveAsWorker, CompletesWithEveryLineAndShowsEachPercentOnce) {
 
 TEST_F(SaveAsWorker, StopMidSaveWarnsAndNeverCompletes) {
     const std::string out = dir.file("stopped.kss");
+    hold_at = 5; // the worker waits there, so the save is stopped mid-way whatever the load
     SaveAsStruct *job = start(out);
     run_until(job, 5);
     ASSERT_TRUE(job->running) << "the save ended before it could be stopped";
     save_as_dataset_stop(job);
     EXPECT_FALSE(job->running);
+    release_hold();
     save_as_dataset_wait(job);
     run_posted();
     EXPECT_TRUE(said("Warning:  Stopped while writing to \"" + out +
