@@ -149,15 +149,7 @@ struct Converter {
         if (v_set_proj(&file, target) != 0)
             g_pop_warning(nullptr, "%s", KSS_error_text());
     }
-    ~Converter() {
-        if (file.target)
-            ef_coordspace(file.target);
-        for (int32_t *id : {&file.source_id, &file.target_id})
-            if (*id > 0) {
-                int copy = *id;
-                gdt_delete_coord_sys(&copy);
-            }
-    }
+    ~Converter() { v_release_proj(&file); }
     Converter(const Converter &) = delete;
     Converter &operator=(const Converter &) = delete;
 };

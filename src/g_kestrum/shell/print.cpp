@@ -51,24 +51,6 @@ std::string copy_prefix(const Algorithm *a) {
     return "updated_copy_of_" + base + "__";
 }
 
-// A new temporary name with the extension; the file is made exclusively in the private
-// temporary directory.
-std::string temp_name(const std::string &prefix, const char *extension) {
-    char *reserved = KSM_tempname(nullptr, prefix.c_str());
-    if (!reserved)
-        return {};
-    std::string name = std::string(reserved) + extension;
-    unlink(reserved);
-    safe_free(reserved);
-    return name;
-}
-
-const char kNotSaved[] = "Could not save updated algorithm.\n";
-
-void warn_not_saved(const char *why) {
-    g_pop_warning(nullptr, "%s%s", kNotSaved, why);
-}
-
 // A name reserved in the private temporary directory: KSM_tempname made it as an empty file.
 std::string reserve_name(const char *prefix) {
     char *reserved = KSM_tempname(nullptr, prefix);
@@ -77,6 +59,22 @@ std::string reserve_name(const char *prefix) {
     std::string name = reserved;
     safe_free(reserved);
     return name;
+}
+
+// A new temporary name with the extension; the name is reserved exclusively in the private
+// temporary directory.
+std::string temp_name(const std::string &prefix, const char *extension) {
+    const std::string reserved = reserve_name(prefix.c_str());
+    if (reserved.empty())
+        return {};
+    unlink(reserved.c_str());
+    return reserved + extension;
+}
+
+const char kNotSaved[] = "Could not save updated algorithm.\n";
+
+void warn_not_saved(const char *why) {
+    g_pop_warning(nullptr, "%s%s", kNotSaved, why);
 }
 
 // A new directory (mode 0700) in the private temporary directory, named from the prefix.
@@ -134,13 +132,7 @@ class Conversion {
     Conversion(const Conversion &) = delete;
     Conversion &operator=(const Conversion &) = delete;
     ~Conversion() {
-        if (file_.target)
-            ef_coordspace(file_.target);
-        for (int32_t *id : {&file_.source_id, &file_.target_id})
-            if (*id > 0) {
-                int copy = *id;
-                gdt_delete_coord_sys(&copy);
-            }
+        v_release_proj(&file_);
         ef_coordspace_contents(&source_.coordspace);
     }
     // 0, or the library's error code.

@@ -12,6 +12,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/old_vector.h"
 #include "kestrum/vector/vector_bounds.h"
+#include "kestrum/vector/vector_projection.h"
 #include "ksv_io.h"
 #include "vector_internal.h"
 
@@ -124,16 +125,7 @@ int ec_vector(VectorFile *file) {
         errno = file->state->out.error();
         rc = kss_syserror::cannot_write_file(file->state->out.destination().c_str());
     }
-    {
-        kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
-        for (int32_t *id : {&file->source_id, &file->target_id})
-            if (*id > 0) {
-                int copy = *id;
-                gdt_delete_coord_sys(&copy);
-            }
-    }
-    if (file->target)
-        ef_coordspace(file->target);
+    v_release_proj(file);
     delete file->state;
     safe_free(file);
     return rc;

@@ -45,6 +45,17 @@ template <class Fn> void with_transformation(VectorFile *f, const VectorObject *
     });
 }
 
+// The file's two coordinate systems deleted and forgotten; the caller holds the geodetic lock.
+void delete_coord_systems(VectorFile *file) {
+    for (int32_t *id : {&file->source_id, &file->target_id}) {
+        if (*id > 0) {
+            int copy = *id;
+            gdt_delete_coord_sys(&copy);
+        }
+        *id = -1;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -72,11 +83,7 @@ int v_set_proj(VectorFile *file, const CoordSpace *target) {
         return kss_error::incompatible_coordinate_systems();
     }
     gdt_install_error(v_set_proj_callback);
-    for (int32_t *id : {&file->source_id, &file->target_id})
-        if (*id > 0) {
-            int copy = *id;
-            gdt_delete_coord_sys(&copy);
-        }
+    delete_coord_systems(file);
     if (!source || source->coordinate_type == CoordSys_RAW) {
         file->source_id = file->target_id = -1;
     } else {
@@ -88,6 +95,18 @@ int v_set_proj(VectorFile *file, const CoordSpace *target) {
         ea_coordspace(&file->target);
     cp_coordspace_noalloc(file->target, target);
     return 0;
+}
+
+void v_release_proj(VectorFile *file) {
+    if (!file)
+        return;
+    {
+        kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+        delete_coord_systems(file);
+    }
+    if (file->target)
+        ef_coordspace(file->target);
+    file->target = nullptr;
 }
 
 void v_conv_position(VectorFile *file, VectorObject *object) {

@@ -13,6 +13,8 @@ extern "C" {
 // 0, 15 for a null argument, or 16 "Incompatible coordinate systems" when a RAW space is paired
 // with one that is not (the dataset then converts nothing).
 int v_set_proj(VectorFile *file, const CoordSpace *target);
+// Releases what v_set_proj set on a file: its target space and its two coordinate systems.
+void v_release_proj(VectorFile *file);
 // The result of the box recomputation; an object of a kind above 11 gives its kind.
 int v_conv_obj(VectorFile *file, VectorObject *object);
 void v_conv_position(VectorFile *file, VectorObject *object);
