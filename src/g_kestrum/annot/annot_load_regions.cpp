@@ -2,6 +2,7 @@
 // and ARC/INFO coverages feature by feature (posted to the GUI thread first).
 #include "annot_info_dialog.h"
 #include "annot_load.h"
+#include "annot_save.h"
 
 #include "annot_entry.h"
 #include "annot_items.h"
@@ -32,20 +33,6 @@ namespace {
 struct AnnotLoadRequest {
     char *name;
     int keep;
-};
-
-// A conversion handle of a header into the algorithm's space.
-struct Converter {
-    VectorFile file{};
-    explicit Converter(DatasetHeader *h, const CoordSpace *target) {
-        file.header = h;
-        file.source_id = file.target_id = -1;
-        if (v_set_proj(&file, target) != 0)
-            g_pop_warning(nullptr, "%s", KSS_error_text());
-    }
-    ~Converter() { v_release_proj(&file); }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
 };
 
 int annot_load_coverage(vevent *ev) {
@@ -189,7 +176,7 @@ int annot_load_regions(const char *name) {
     }
     {
         CoordSpace none{};
-        Converter conv(h, a ? &a->coordspace : &none);
+        AnnotConverter conv(h, a ? &a->coordspace : &none);
         const bool same_space = a && coordspaces_equal(&h->coordspace, &a->coordspace);
         s->domain_change = 0;
         for (VectorObject *o = made.first; o;) {

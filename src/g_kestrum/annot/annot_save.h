@@ -5,6 +5,8 @@
 // user without the file they had.
 #include "annot_state.h"
 
+#include "kestrum/vector/vector_file.h"
+
 #include <string>
 
 struct g_chsr_info;
@@ -31,6 +33,20 @@ int annot_save_chooser_shown();
 
 int annot_arcinfo_layer_to_vec(Stream *layer);
 int annot_region_layer_to_vec(Stream *layer);
+
+// A line-like object (polyline, box, polygon, map box, map polygon) with any colour index of -1
+// takes the state's three current colour indices.
+void annot_take_current_colours(const AnnotDataStruct *state, VectorObject *object);
+
+// A conversion of objects from a header's space into a target space (v_conv_obj on `file`); a
+// failure to set it up is shown, and the objects are then left as they are.
+struct AnnotConverter {
+    VectorFile file{};
+    AnnotConverter(DatasetHeader *h, const CoordSpace *target);
+    ~AnnotConverter();
+    AnnotConverter(const AnnotConverter &) = delete;
+    AnnotConverter &operator=(const AnnotConverter &) = delete;
+};
 
 // The writers: 1 written, 0 not written (the user was told why).
 int annot_save_vector_file(AnnotDataStruct *state, const char *name);

@@ -140,25 +140,6 @@ bool write_dataset(VectorFile *f, DatasetHeader *h, const std::string &name,
     return true;
 }
 
-// A conversion handle of a source header into a target space.
-struct Converter {
-    VectorFile file{};
-    Converter(DatasetHeader *h, const CoordSpace *target) {
-        file.header = h;
-        file.source_id = file.target_id = -1;
-        if (v_set_proj(&file, target) != 0)
-            g_pop_warning(nullptr, "%s", KSS_error_text());
-    }
-    ~Converter() { v_release_proj(&file); }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-};
-
-bool is_line_like(int type) {
-    return type == VOBJ_POLY || type == VOBJ_BOX || type == VOBJ_POLYGON || type == VOBJ_MAP_BOX ||
-           type == VOBJ_MAP_POLYGON;
-}
-
 } // namespace
 
 int annot_save_vector_file(AnnotDataStruct *s, const char *name) {
@@ -311,14 +292,12 @@ int annot_save_regions(AnnotDataStruct *s, const char *name) {
         s->kind != 2 && source_header && !coordspaces_equal(cells, &target->coordspace);
     bool ok = true;
     {
-        Converter *conv = convert ? new Converter(source_header, &target->coordspace) : nullptr;
+        AnnotConverter *conv =
+            convert ? new AnnotConverter(source_header, &target->coordspace) : nullptr;
         for (VectorObject *o = first; o; o = o->next) {
             if (conv)
                 v_conv_obj(&conv->file, o);
-            if (is_line_like(o->type) &&
-                (o->poly.clr[0] == -1 || o->poly.clr[1] == -1 || o->poly.clr[2] == -1))
-                for (int i = 0; i < 3; i++)
-                    o->poly.clr[i] = s->colour[i];
+            annot_take_current_colours(s, o);
         }
         delete conv;
     }
@@ -472,4 +451,23 @@ int annot_save_coverage(AnnotDataStruct *s, const char *name) {
         notify_change_no_refresh(0x10, nullptr);
     }
     return 1;
+}
+
+AnnotConverter::AnnotConverter(DatasetHeader *h, const CoordSpace *target) {
+    file.header = h;
+    file.source_id = file.target_id = -1;
+    if (v_set_proj(&file, target) != 0)
+        g_pop_warning(nullptr, "%s", KSS_error_text());
+}
+
+AnnotConverter::~AnnotConverter() {
+    v_release_proj(&file);
+}
+
+void annot_take_current_colours(const AnnotDataStruct *state, VectorObject *o) {
+    const bool line_like = o->type == VOBJ_POLY || o->type == VOBJ_BOX || o->type == VOBJ_POLYGON ||
+                           o->type == VOBJ_MAP_BOX || o->type == VOBJ_MAP_POLYGON;
+    if (line_like && (o->poly.clr[0] == -1 || o->poly.clr[1] == -1 || o->poly.clr[2] == -1))
+        for (int i = 0; i < 3; i++)
+            o->poly.clr[i] = state->colour[i];
 }

@@ -3,6 +3,7 @@
 // words are passed as an argument vector, so that no file name can add switches of its own.
 #include "print.h"
 
+#include "annot_save.h"
 #include "annot_state.h"
 #include "ksm3d_dialogs.h"
 #include "preferences.h"
@@ -149,11 +150,6 @@ class Conversion {
     VectorFile file_{};
 };
 
-bool is_line_like(int type) {
-    return type == VOBJ_POLY || type == VOBJ_BOX || type == VOBJ_POLYGON || type == VOBJ_MAP_BOX ||
-           type == VOBJ_MAP_POLYGON;
-}
-
 // The editor holds its objects in the algorithm's space: a header of another space (a layer
 // shown reprojected) is written in the algorithm's, its extents carried across, so that it
 // describes the coordinates beside it.
@@ -225,10 +221,7 @@ int save_region_annotation(const AnnotDataStruct *s, std::string *b, DatasetHead
         v_add_obj(nullptr, last, copy, &last, &first);
         if (!same)
             conversion.convert(copy);
-        if (is_line_like(copy->type) &&
-            (copy->poly.clr[0] == -1 || copy->poly.clr[1] == -1 || copy->poly.clr[2] == -1))
-            for (int i = 0; i < 3; i++)
-                copy->poly.clr[i] = s->colour[i];
+        annot_take_current_colours(s, copy);
     }
     int ok = 1;
     if (!first) {
