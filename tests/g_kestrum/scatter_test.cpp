@@ -3,6 +3,7 @@
 // read back.
 #include "scatter_internal.h"
 
+#include "cpu_ceilings.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/lut.h"
@@ -232,32 +233,34 @@ TEST_F(ScatterCompute, PixelsShowTheirBins) {
         bool region;
         uint32_t colour;
     } cases[] = {{false, 0x010203u}, {true, 0x40ff07u}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.region);
-        si.p_sf.clear();
-        if (c.region) {
-            ScatterRegion r;
-            r.x_band_name = "1", r.y_band_name = "2";
-            r.box = {-1, 300, -1, 300};
-            r.colour[0] = 0x40, r.colour[1] = 0xff, r.colour[2] = 0x07;
-            si.p_sf.push_back(r);
-        }
-        si.input_limits = {0, 255, 0, 255};
-        compute(path, side, side);
-        ASSERT_EQ(si.p_pixels.size(), size_t(side) * side);
-        const double p = 256.0 / side;
-        int empty = 0;
-        for (int r = 0; r < side; r++)
-            for (int col = 0; col < side; col++) {
-                const double n = scatter_bin_count(int(r * p), int(col * p));
-                empty += n == 0;
-                ASSERT_EQ(si.p_pixels[size_t(r) * side + col], n == 0 ? 0xffffffu : c.colour)
-                    << r << " " << col;
+    kestrum_test::for_each_cpu_ceiling([&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.region);
+            si.p_sf.clear();
+            if (c.region) {
+                ScatterRegion r;
+                r.x_band_name = "1", r.y_band_name = "2";
+                r.box = {-1, 300, -1, 300};
+                r.colour[0] = 0x40, r.colour[1] = 0xff, r.colour[2] = 0x07;
+                si.p_sf.push_back(r);
             }
-        EXPECT_GT(empty, 0);
-        ef_dshdr(si.p_dshdr);
-        si.p_dshdr = nullptr;
-    }
+            si.input_limits = {0, 255, 0, 255};
+            compute(path, side, side);
+            ASSERT_EQ(si.p_pixels.size(), size_t(side) * side);
+            const double p = 256.0 / side;
+            int empty = 0;
+            for (int r = 0; r < side; r++)
+                for (int col = 0; col < side; col++) {
+                    const double n = scatter_bin_count(int(r * p), int(col * p));
+                    empty += n == 0;
+                    ASSERT_EQ(si.p_pixels[size_t(r) * side + col], n == 0 ? 0xffffffu : c.colour)
+                        << r << " " << col;
+                }
+            EXPECT_GT(empty, 0);
+            ef_dshdr(si.p_dshdr);
+            si.p_dshdr = nullptr;
+        }
+    });
 }
 
 TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
@@ -295,37 +298,44 @@ TEST_F(ScatterCompute, PlainBinningEqualsTheRegionPass) {
                  {0, {0.5, 10, -0.5, 9.5}},
                  {1, {-2, 200, 0, 12}},
                  // Values one bin below the lower limits (0 - 1 = -1) fall outside.
-                 {1, {1, 9, 1, 9}}};
-    for (const Limits &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.integer_bins << " " << c.input.x_min);
-        std::vector<double> counts[2];
-        ScatterLimits actual[2];
-        for (int pass = 0; pass < 2; pass++) {
-            regions_for_pass(pass);
-            si.integer_bins = c.integer_bins;
-            si.input_limits = c.input;
-            compute(data + ".kss", cells, lines);
-            counts[pass] = all_counts();
-            actual[pass] = si.actual_limits;
-            ef_dshdr(si.p_dshdr);
-            si.p_dshdr = nullptr;
+                 {1, {1, 9, 1, 9}},
+                 // A row is 3 units of y: y of 0 and 1 (1.33 and 1 rows below the first) fall
+                 // outside, 2 and 3 (less than a row below) in the first row.
+                 {1, {0, 9, 4, 12}}};
+    kestrum_test::for_each_cpu_ceiling([&] {
+        for (const Limits &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.integer_bins << " " << c.input.x_min);
+            std::vector<double> counts[2];
+            ScatterLimits actual[2];
+            for (int pass = 0; pass < 2; pass++) {
+                regions_for_pass(pass);
+                si.integer_bins = c.integer_bins;
+                si.input_limits = c.input;
+                compute(data + ".kss", cells, lines);
+                counts[pass] = all_counts();
+                actual[pass] = si.actual_limits;
+                ef_dshdr(si.p_dshdr);
+                si.p_dshdr = nullptr;
+            }
+            EXPECT_EQ(counts[0], counts[1]);
+            double total = 0;
+            for (const double n : counts[0])
+                total += n;
+            EXPECT_GT(total, 0);
+            const double got[4] = {actual[0].x_min, actual[0].x_max, actual[0].y_min,
+                                   actual[0].y_max};
+            const double want[4] = {actual[1].x_min, actual[1].x_max, actual[1].y_min,
+                                    actual[1].y_max};
+            for (int i = 0; i < 4; i++) {
+                EXPECT_EQ(got[i], want[i]) << i;
+                EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+            }
+            EXPECT_FALSE(std::signbit(actual[0].x_min));
+            EXPECT_EQ(actual[0].x_max, 1e300);
+            EXPECT_TRUE(std::signbit(actual[0].y_min));
+            EXPECT_EQ(actual[0].y_max, 12);
         }
-        EXPECT_EQ(counts[0], counts[1]);
-        double total = 0;
-        for (const double n : counts[0])
-            total += n;
-        EXPECT_GT(total, 0);
-        const double got[4] = {actual[0].x_min, actual[0].x_max, actual[0].y_min, actual[0].y_max};
-        const double want[4] = {actual[1].x_min, actual[1].x_max, actual[1].y_min, actual[1].y_max};
-        for (int i = 0; i < 4; i++) {
-            EXPECT_EQ(got[i], want[i]) << i;
-            EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
-        }
-        EXPECT_FALSE(std::signbit(actual[0].x_min));
-        EXPECT_EQ(actual[0].x_max, 1e300);
-        EXPECT_TRUE(std::signbit(actual[0].y_min));
-        EXPECT_EQ(actual[0].y_max, 12);
-    }
+    });
 }
 
 TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
@@ -339,32 +349,34 @@ TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
         y[i] = i % 3 == 0 ? 200 : uint8_t(i * 13 / 5 % 256);
     }
     const std::string path = write_dataset(dir, cells, lines, x, y);
-    for (const int integer_bins : {1, 0}) {
-        SCOPED_TRACE(integer_bins);
-        std::vector<double> counts[2];
-        double largest[2] = {};
-        for (int pass = 0; pass < 2; pass++) {
-            regions_for_pass(pass);
-            si.integer_bins = integer_bins;
-            si.input_limits = {0, 255, 0, 255};
-            compute(path, cells, lines);
-            int nx = 0, ny = 0;
-            scatter_bin_grid(&nx, &ny);
-            EXPECT_EQ(nx, integer_bins ? 256 : cells);
-            EXPECT_EQ(ny, lines);
-            counts[pass] = all_counts();
-            largest[pass] = si.max_freq;
-            ef_dshdr(si.p_dshdr);
-            si.p_dshdr = nullptr;
+    kestrum_test::for_each_cpu_ceiling([&] {
+        for (const int integer_bins : {1, 0}) {
+            SCOPED_TRACE(integer_bins);
+            std::vector<double> counts[2];
+            double largest[2] = {};
+            for (int pass = 0; pass < 2; pass++) {
+                regions_for_pass(pass);
+                si.integer_bins = integer_bins;
+                si.input_limits = {0, 255, 0, 255};
+                compute(path, cells, lines);
+                int nx = 0, ny = 0;
+                scatter_bin_grid(&nx, &ny);
+                EXPECT_EQ(nx, integer_bins ? 256 : cells);
+                EXPECT_EQ(ny, lines);
+                counts[pass] = all_counts();
+                largest[pass] = si.max_freq;
+                ef_dshdr(si.p_dshdr);
+                si.p_dshdr = nullptr;
+            }
+            EXPECT_EQ(counts[0], counts[1]);
+            EXPECT_EQ(largest[0], largest[1]);
+            EXPECT_EQ(largest[0], double(x.size() / 3));
+            double total = 0;
+            for (const double n : counts[0])
+                total += n;
+            EXPECT_EQ(total, double(x.size()));
         }
-        EXPECT_EQ(counts[0], counts[1]);
-        EXPECT_EQ(largest[0], largest[1]);
-        EXPECT_EQ(largest[0], double(x.size() / 3));
-        double total = 0;
-        for (const double n : counts[0])
-            total += n;
-        EXPECT_EQ(total, double(x.size()));
-    }
+    });
 }
 
 TEST(ScatterPixels, BoxesAndRectangles) {

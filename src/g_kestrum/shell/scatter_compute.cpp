@@ -5,6 +5,7 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/vds.h"
+#include "kestrum/platform/cpu_features.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
@@ -437,8 +438,7 @@ B *plain_pass(const PlainBins &p, const double *xs, const double *ys, int from, 
 
 #if defined(SCATTER_BIN_AVX2)
 bool have_avx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return kestrum::cpu::has(kestrum::cpu::Feature::avx2);
 }
 
 // The limit a line gives where the lanes found `best` (smaller or larger than the running
@@ -536,9 +536,8 @@ __attribute__((target("avx2"))) B *plain_pass_avx2(const PlainBins &p, const dou
 }
 
 bool have_avx512() {
-    static const bool avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return avx512;
+    return kestrum::cpu::has(kestrum::cpu::Feature::avx512f) &&
+           kestrum::cpu::has(kestrum::cpu::Feature::avx512vl);
 }
 
 // The same as plain_pass_avx2, eight pairs at a time; the bins of the pairs inside the grid are

@@ -5,6 +5,8 @@
 
 #include "kestrum/util/convtype.h"
 
+#include "kestrum/platform/cpu_features.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -125,8 +127,7 @@ inline __m128i bytes_of(__m128 v) {
 // The same eight cells to a register, where the processor has AVX2 (chosen at run time): the
 // whole groups of 32 cells of a run; the count converted is returned.
 bool have_avx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return kestrum::cpu::has(kestrum::cpu::Feature::avx2);
 }
 
 __attribute__((target("avx2"))) inline __m256i bytes_of(__m256 v) {
@@ -232,8 +233,7 @@ void convert_run<float, uint8_t>(const void *source, void *target, int64_t first
 
 #if defined(KESTRUM_CONVTYPE_AVX2)
 bool have_avx512() {
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    return avx512;
+    return kestrum::cpu::has(kestrum::cpu::Feature::avx512f);
 }
 
 // Bytes to doubles sixteen at a time; returns the cells done.

@@ -1,6 +1,7 @@
 // Cell values: line conversion between every pair of cell types on edge values against the rules
 // written out here, segments, GDAL's own Float32 to Byte conversion, byte orders and swapping.
 
+#include "cpu_ceilings.h"
 #include "kestrum/util/byte_order.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
@@ -246,38 +247,40 @@ TEST(Convtype, Float32RunsFollowTheRuleInEveryLane) {
         around(edge);
     in.insert(in.end(), {NAN, -NAN, INFINITY, -INFINITY, FLT_MAX, -FLT_MAX, FLT_MIN, -0.0f});
     // Runs of 16 cells (the four-lane code alone), of 32 (the eight-lane code where the processor
-    // has it) and of 1 to 70 cells (every leftover count).
-    for (int pattern : {16, 32, 0}) {
-        std::vector<RasterLineSeg> runs;
-        for (int32_t start = 0, len = pattern ? pattern : 1;
-             start < static_cast<int32_t>(in.size());
-             start += len, len = pattern ? pattern : len % 70 + 1)
-            runs.push_back({nullptr, start, std::min<int32_t>(start + len, in.size()) - 1});
-        for (size_t r = 0; r + 1 < runs.size(); ++r)
-            runs[r].next = &runs[r + 1];
-        for (int to : {U8, S32}) {
-            std::vector<unsigned char> out(in.size() * kSize[to], 0xAB);
-            convtype(runs.data(), in.data(), F32, out.data(), to);
-            int wrong = 0;
-            for (size_t i = 0; i < in.size() && wrong < 10; ++i) {
-                Cell c;
-                std::memcpy(c.b, &out[i * kSize[to]], kSize[to]);
-                const double want = rule(in[i], F32, to);
-                if (value(to, c) != want) {
-                    ADD_FAILURE() << "F32->" << kName[to] << " in runs of " << pattern << ": "
-                                  << std::to_string(in[i]) << " (" << std::hexfloat << in[i]
-                                  << std::defaultfloat << ") gives " << value(to, c) << ", not "
-                                  << want;
-                    ++wrong;
+    // has it) and of 1 to 70 cells (every leftover count), on every path of the processor.
+    kestrum_test::for_each_cpu_ceiling([&] {
+        for (int pattern : {16, 32, 0}) {
+            std::vector<RasterLineSeg> runs;
+            for (int32_t start = 0, len = pattern ? pattern : 1;
+                 start < static_cast<int32_t>(in.size());
+                 start += len, len = pattern ? pattern : len % 70 + 1)
+                runs.push_back({nullptr, start, std::min<int32_t>(start + len, in.size()) - 1});
+            for (size_t r = 0; r + 1 < runs.size(); ++r)
+                runs[r].next = &runs[r + 1];
+            for (int to : {U8, S32}) {
+                std::vector<unsigned char> out(in.size() * kSize[to], 0xAB);
+                convtype(runs.data(), in.data(), F32, out.data(), to);
+                int wrong = 0;
+                for (size_t i = 0; i < in.size() && wrong < 10; ++i) {
+                    Cell c;
+                    std::memcpy(c.b, &out[i * kSize[to]], kSize[to]);
+                    const double want = rule(in[i], F32, to);
+                    if (value(to, c) != want) {
+                        ADD_FAILURE()
+                            << "F32->" << kName[to] << " in runs of " << pattern << ": "
+                            << std::to_string(in[i]) << " (" << std::hexfloat << in[i]
+                            << std::defaultfloat << ") gives " << value(to, c) << ", not " << want;
+                        ++wrong;
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 // Doubles to bytes and bytes to doubles in runs of every length from 1 to 70 (every lane of the
-// eight-cell code and every leftover count): doubles next to each half between -3 and 300, the
-// edges, NaN, infinities and zeros of both signs; every byte.
+// eight-cell code and every leftover count), on every path of the processor: doubles next to each
+// half between -3 and 300, the edges, NaN, infinities and zeros of both signs; every byte.
 TEST(Convtype, ByteAndFloat64RunsFollowTheRuleInEveryLane) {
     std::vector<double> reals;
     for (int k = -3; k <= 300; ++k) {
@@ -293,30 +296,33 @@ TEST(Convtype, ByteAndFloat64RunsFollowTheRuleInEveryLane) {
     std::vector<double> bytes;
     for (int b = 0; b < 256 * 3; ++b)
         bytes.push_back((b * 7) % 256);
-    for (auto [from, to, values] : {std::tuple{F64, U8, &reals}, std::tuple{U8, F64, &bytes}}) {
-        std::vector<unsigned char> source(values->size() * kSize[from]);
-        for (size_t i = 0; i < values->size(); ++i)
-            std::memcpy(&source[i * kSize[from]], make(from, (*values)[i]).b, kSize[from]);
-        std::vector<RasterLineSeg> runs;
-        for (int32_t start = 0, len = 1; start < static_cast<int32_t>(values->size());
-             start += len, len = len % 70 + 1)
-            runs.push_back({nullptr, start, std::min<int32_t>(start + len, values->size()) - 1});
-        for (size_t r = 0; r + 1 < runs.size(); ++r)
-            runs[r].next = &runs[r + 1];
-        std::vector<unsigned char> out(values->size() * kSize[to], 0xAB);
-        convtype(runs.data(), source.data(), from, out.data(), to);
-        int wrong = 0;
-        for (size_t i = 0; i < values->size() && wrong < 10; ++i) {
-            Cell c;
-            std::memcpy(c.b, &out[i * kSize[to]], kSize[to]);
-            const double want = rule((*values)[i], from, to);
-            if (value(to, c) != want || std::signbit(value(to, c)) != std::signbit(want)) {
-                ADD_FAILURE() << kName[from] << "->" << kName[to] << ": " << (*values)[i]
-                              << " gives " << value(to, c) << ", not " << want;
-                ++wrong;
+    kestrum_test::for_each_cpu_ceiling([&] {
+        for (auto [from, to, values] : {std::tuple{F64, U8, &reals}, std::tuple{U8, F64, &bytes}}) {
+            std::vector<unsigned char> source(values->size() * kSize[from]);
+            for (size_t i = 0; i < values->size(); ++i)
+                std::memcpy(&source[i * kSize[from]], make(from, (*values)[i]).b, kSize[from]);
+            std::vector<RasterLineSeg> runs;
+            for (int32_t start = 0, len = 1; start < static_cast<int32_t>(values->size());
+                 start += len, len = len % 70 + 1)
+                runs.push_back(
+                    {nullptr, start, std::min<int32_t>(start + len, values->size()) - 1});
+            for (size_t r = 0; r + 1 < runs.size(); ++r)
+                runs[r].next = &runs[r + 1];
+            std::vector<unsigned char> out(values->size() * kSize[to], 0xAB);
+            convtype(runs.data(), source.data(), from, out.data(), to);
+            int wrong = 0;
+            for (size_t i = 0; i < values->size() && wrong < 10; ++i) {
+                Cell c;
+                std::memcpy(c.b, &out[i * kSize[to]], kSize[to]);
+                const double want = rule((*values)[i], from, to);
+                if (value(to, c) != want || std::signbit(value(to, c)) != std::signbit(want)) {
+                    ADD_FAILURE() << kName[from] << "->" << kName[to] << ": " << (*values)[i]
+                                  << " gives " << value(to, c) << ", not " << want;
+                    ++wrong;
+                }
             }
         }
-    }
+    });
 }
 
 // GDAL's own conversion of Float32 data to Byte on values inside the byte range.

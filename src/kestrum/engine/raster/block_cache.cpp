@@ -4,6 +4,7 @@
 #include "block_cache.h"
 
 #include "kestrum/engine/raster.h"
+#include "kestrum/platform/cpu_features.h"
 #include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/mapped_writes.h"
 
@@ -261,8 +262,7 @@ __attribute__((noinline)) void pick(const unsigned char *from, const int32_t *__
 
 #if defined(KEPT_CELLS_AVX512)
 bool have_avx512bw() {
-    static const bool bw = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return bw;
+    return cpu::has(cpu::Feature::avx512f) && cpu::has(cpu::Feature::avx512bw);
 }
 
 // Whether positions[j] is positions[0] + j * step for every j.
