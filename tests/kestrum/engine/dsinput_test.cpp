@@ -11,7 +11,9 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/convtype.h"
 #include "node_chain.h"
+#include "raster_twins.h"
 #include "raw_space.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,49 @@ TEST(DatasetInputs, BandClientsAndTheReadTree) {
             &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); }, &result),
         1);
     EXPECT_STREQ(vds.error_text, "Invalid band number");
+    safe_free(vds.error_text);
+}
+
+// The read tree of an input over a stored dataset (the output grid is the dataset's): the line
+// reader opens at the first line read and closes right after the window's last line, and each
+// line is the dataset's.
+class DatasetReads : public kestrum_test::TwinRasters {};
+
+TEST_F(DatasetReads, TheLineReaderOpensAtTheFirstLineAndClosesAfterTheLast) {
+    Fixture s;
+    DatasetHeader *h = header("ks_s16_msb");
+    ASSERT_NE(h, nullptr);
+    ef_dshdr(s.c.out_header);
+    cp_dshdr(&s.c.out_header, h);
+    s.c.out_cells = kestrum_test::kTwinCells;
+    s.c.out_lines = kestrum_test::kTwinLines;
+    dsinput *d = find_dsinput(&s.c, s.layer("twin", h));
+    raster_registration_calculations(&s.c, d);
+    ASSERT_TRUE(d->registered);
+    ASSERT_EQ(d->lines, kestrum_test::kTwinLines);
+    setup_dsi_subsample_arrays(&s.c, d);
+    add_client_to_dsi(&s.c, d, "2", 0);
+    finish_setting_up_dsinputs(&s.c);
+    LineRec *line = &d->ring[0][0];
+    d->tree->inputs[0].buf->lines[0] = line;
+    VDataset vds{};
+    s.c.vds = &vds;
+    EXPECT_EQ(d->reader, nullptr);
+    for (int k = 0; k < kestrum_test::kTwinLines; ++k) {
+        int result = 0;
+        ASSERT_EQ(kestrum::engine::guarded(
+                      &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); },
+                      &result),
+                  0)
+            << k << ": " << (vds.error_text ? vds.error_text : "");
+        EXPECT_EQ(d->reader != nullptr, k + 1 < kestrum_test::kTwinLines) << "after line " << k;
+        for (int i = 0; i < d->cells; ++i) {
+            double v = 0;
+            convtype1(static_cast<const char *>(line->data) + 2 * i, d->cell_type, &v,
+                      CellType_IEEE8ByteReal);
+            ASSERT_EQ(v, kestrum_test::twin_value("s16", 1, k, i)) << k << "," << i;
+        }
+    }
     safe_free(vds.error_text);
 }
 
