@@ -182,10 +182,13 @@ TEST_F(OpenedEngine, OutputGridOfTheSetUp) {
         EXPECT_EQ(c.out_header->rasterinfo.NrOfCellsPerLine, t.cells) << t.what;
         EXPECT_DOUBLE_EQ(c.out_header->rasterinfo.cellinfo.Xdimension, 100.0 / t.cells) << t.what;
         EXPECT_DOUBLE_EQ(c.out_header->rasterinfo.cellinfo.Ydimension, 50.0 / t.lines) << t.what;
-        const std::vector<std::string> first{"Initialising 4", "Initialising 5", "Initialising 6",
-                                             "Initialising 7", "Initialising 8", "Initialising 9"};
-        ASSERT_GE(g_progress.size(), first.size()) << t.what << ": " << messages;
-        EXPECT_EQ(std::vector<std::string>(g_progress.begin(), g_progress.begin() + 6), first);
+        // The set-up goes through, reporting after each of its steps (the vector tree's too,
+        // though there is none).
+        EXPECT_EQ(messages, "") << t.what;
+        std::vector<std::string> steps;
+        for (int i = 4; i <= 16; ++i)
+            steps.push_back("Initialising " + std::to_string(i));
+        EXPECT_EQ(g_progress, steps) << t.what;
         close_engine_context(&c);
         kestrum::engine::release_segments(&c);
         kestrum::engine::release_pool(&c);
