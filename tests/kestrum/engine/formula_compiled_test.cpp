@@ -288,6 +288,27 @@ TEST(CompiledFormula, FunctionsOfOneOpenShareOneSource) {
     });
 }
 
+// A symbol that the open's built library lacks ends the set-up naming the symbol, with the
+// loader's text.
+TEST(CompiledFormula, ASymbolTheBuiltLibraryLacks) {
+    with_engine([&](Engine &) {
+        FormulaChain chain("I1 * 2 + I2", false, three_bands());
+        ASSERT_TRUE(chain.build(true)) << chain.messages();
+        pe_context &c = chain.context();
+        ASSERT_EQ(c.dc_built, 1);
+        const std::string before = c.messages;
+        int result = 0;
+        EXPECT_EQ(
+            kestrum::engine::guarded(
+                &c, [&] { return dcomp_get_symbol_address(&c, "absent_symbol"), 0; }, &result),
+            1);
+        const std::string added = std::string(c.messages).substr(before.size());
+        const std::string head = "KSM_DLSYM() failed on symbol absent_symbol\n";
+        EXPECT_EQ(added.rfind(head, 0), 0u) << added;
+        EXPECT_NE(added.find("absent_symbol", head.size()), std::string::npos) << added;
+    });
+}
+
 TEST(CompiledFormula, SkeletonTags) {
     const CgTag tags[] = {
         {"name", 0, "X", nullptr, nullptr},
