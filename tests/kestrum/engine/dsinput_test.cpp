@@ -88,6 +88,8 @@ TEST(DatasetInputs, SetUpErrorsOfTheHeader) {
          "/d/x.kss is not a raster dataset\n"},
         {[](DatasetHeader *h) { h->rasterinfo.NrOfLines = 0; },
          "The Dataset \"/d/x.kss\" has zero height.\n\n"},
+        {[](DatasetHeader *h) { h->rasterinfo.NrOfCellsPerLine = 0; },
+         "The Dataset \"/d/x.kss\" has zero width.\n\n"},
         {[](DatasetHeader *h) { h->rasterinfo.CellType = 12; },
          "Unknown data type 12 in dataset /d/x.kss\n"},
     };
@@ -188,6 +190,38 @@ TEST(DatasetInputs, BandClientsAndTheReadTree) {
         1);
     EXPECT_STREQ(vds.error_text, "Invalid band number");
     safe_free(vds.error_text);
+}
+
+// A window that reaches past the dataset is refused when the line reader is to open, as an
+// internal error of the read.
+TEST(DatasetInputs, AWindowPastTheDatasetIsNotOpened) {
+    const struct {
+        int more_lines, more_cells;
+        std::string text;
+    } cases[] = {
+        {1, 0, "Lines specified outside dataset range"},
+        {0, 1, "Cells specified are outside dataset range"},
+    };
+    for (const auto &k : cases) {
+        Fixture s;
+        dsinput *d = find_dsinput(&s.c, s.layer("/d/x.kss", raw_header(100, 50, 1)));
+        raster_registration_calculations(&s.c, d);
+        d->lines += k.more_lines;
+        d->cells += k.more_cells;
+        VDataset vds{};
+        s.c.vds = &vds;
+        s.c.guard = 0;
+        int result = 0;
+        EXPECT_EQ(kestrum::engine::guarded(
+                      &s.c, [&] { return pe_open_raster(&s.c, d), 0; }, &result),
+                  1);
+        const std::string text = vds.error_text ? vds.error_text : "";
+        EXPECT_EQ(text.rfind("Internal Error:\nFile: dsinput\nLine: ", 0), 0u) << text;
+        EXPECT_GT(text.size(), k.text.size());
+        EXPECT_EQ(text.substr(text.size() - k.text.size()), k.text) << text;
+        EXPECT_EQ(d->reader, nullptr);
+        safe_free(vds.error_text);
+    }
 }
 
 // The read tree of an input over a stored dataset (the output grid is the dataset's): the line

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,12 +102,17 @@ TEST_F(OpenedEngine, AlgorithmErrors) {
         const char *what;
         void (*change)(Algorithm *);
         const char *want;
+        const char *ending = ""; // of an internal error, after its line number
     } cases[] = {
         {"no width", [](Algorithm *a) { a->OutputWidth = 0; }, "Image window has 0 width\n"},
         {"no height", [](Algorithm *a) { a->OutputHeight = 0; }, "Image window has 0 height\n"},
         {"no canvas", [](Algorithm *a) { a->CanvasWidth = 0; }, "Image canvas has 0 width\n"},
+        {"no canvas lines", [](Algorithm *a) { a->CanvasHeight = 0; },
+         "Image canvas has 0 height\n"},
         {"no dots", [](Algorithm *a) { a->DotsPerInchDown = 0; },
-         "Internal Error:\nFile: init_alg\nLine: "},
+         "Internal Error:\nFile: init_alg\nLine: ", "\ny dots per inch is 0.0\n"},
+        {"no dots across", [](Algorithm *a) { a->DotsPerInchAcross = 0; },
+         "Internal Error:\nFile: init_alg\nLine: ", "\nx dots per inch is 0.0\n"},
         {"corners",
          [](Algorithm *a) {
              a->BottomRightCorner = {-5, -5, 0};
@@ -117,13 +123,16 @@ TEST_F(OpenedEngine, AlgorithmErrors) {
         {"surface off", [](Algorithm *a) { a->surfaces->TurnedOff = 1; },
          "All overlays are turned off\n"},
         {"layer type", [](Algorithm *a) { a->surfaces->streams->Type = 99; },
-         "Internal Error:\nFile: layer_setup\nLine: "},
+         "Internal Error:\nFile: layer_setup\nLine: ", "\nUnknown stream type\n"},
     };
     for (const Case &c : cases) {
         Algorithm *a = make_algorithm();
         c.change(a);
         const std::string error = open_error(a);
         EXPECT_EQ(error.rfind(c.want, 0), 0u) << c.what << ": " << error;
+        const std::string ending = c.ending;
+        EXPECT_EQ(error.substr(error.size() - std::min(error.size(), ending.size())), ending)
+            << c.what << ": " << error;
         EXPECT_LE(error.size(), 1023u);
         ef_algorithm(a);
     }
