@@ -267,6 +267,53 @@ TEST_F(DatasetReads, TheLineReaderOpensAtTheFirstLineAndClosesAfterTheLast) {
     safe_free(vds.error_text);
 }
 
+// A line that the dataset cannot give ends the read with the input's name and the reader's
+// message: a file of the test translator's format that holds two of its four lines.
+TEST(DatasetInputs, ALineTheDatasetCannotGiveEndsTheRead) {
+    kestrum_test::TempDir dir;
+    const std::string path = dir.file("short.tbil");
+    std::string file = "KTST";
+    const uint32_t cells = 3, lines = 4;
+    const uint16_t bands = 1;
+    file.append(reinterpret_cast<const char *>(&cells), 4);
+    file.append(reinterpret_cast<const char *>(&lines), 4);
+    file.append(reinterpret_cast<const char *>(&bands), 2);
+    file += static_cast<char>(CellType_Unsigned8BitInteger);
+    file += 'L';
+    file += std::string(2 * cells, '\x07');
+    kestrum_test::write_file(path, file);
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, path.c_str()), 0) << KSS_error_text();
+    Fixture s;
+    ef_dshdr(s.c.out_header);
+    cp_dshdr(&s.c.out_header, h);
+    s.c.out_cells = 3;
+    s.c.out_lines = 4;
+    dsinput *d = find_dsinput(&s.c, s.layer(path.c_str(), h));
+    raster_registration_calculations(&s.c, d);
+    ASSERT_TRUE(d->registered);
+    setup_dsi_subsample_arrays(&s.c, d);
+    add_client_to_dsi(&s.c, d, "1", 0);
+    finish_setting_up_dsinputs(&s.c);
+    d->tree->inputs[0].buf->lines[0] = &d->ring[0][0];
+    VDataset vds{};
+    s.c.vds = &vds;
+    int failed_at = -1;
+    for (int k = 0; k < 4 && failed_at < 0; ++k) {
+        int result = 0;
+        if (kestrum::engine::guarded(
+                &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); },
+                &result) != 0)
+            failed_at = k;
+    }
+    EXPECT_EQ(failed_at, 2);
+    const std::string text = vds.error_text ? vds.error_text : "";
+    const std::string head = "Error reading virtual dataset: " + path + "\n";
+    EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_GT(text.size(), head.size()) << text;
+    safe_free(vds.error_text);
+}
+
 TEST(LayerNodes, TypeConversionAndItsRemoval) {
     Chain same(CellType_Unsigned8BitInteger, {{{1, 2}, {{0, 1}}}});
     setup_tconvnode(same.slot(), same.context(), 2, CellType_Unsigned8BitInteger);
