@@ -11,7 +11,9 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/convtype.h"
 #include "node_chain.h"
+#include "raster_twins.h"
 #include "raw_space.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,8 @@ TEST(DatasetInputs, SetUpErrorsOfTheHeader) {
          "/d/x.kss is not a raster dataset\n"},
         {[](DatasetHeader *h) { h->rasterinfo.NrOfLines = 0; },
          "The Dataset \"/d/x.kss\" has zero height.\n\n"},
+        {[](DatasetHeader *h) { h->rasterinfo.NrOfCellsPerLine = 0; },
+         "The Dataset \"/d/x.kss\" has zero width.\n\n"},
         {[](DatasetHeader *h) { h->rasterinfo.CellType = 12; },
          "Unknown data type 12 in dataset /d/x.kss\n"},
     };
@@ -185,6 +189,128 @@ TEST(DatasetInputs, BandClientsAndTheReadTree) {
             &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); }, &result),
         1);
     EXPECT_STREQ(vds.error_text, "Invalid band number");
+    safe_free(vds.error_text);
+}
+
+// A window that reaches past the dataset is refused when the line reader is to open, as an
+// internal error of the read.
+TEST(DatasetInputs, AWindowPastTheDatasetIsNotOpened) {
+    const struct {
+        int more_lines, more_cells;
+        std::string text;
+    } cases[] = {
+        {1, 0, "Lines specified outside dataset range"},
+        {0, 1, "Cells specified are outside dataset range"},
+    };
+    for (const auto &k : cases) {
+        Fixture s;
+        dsinput *d = find_dsinput(&s.c, s.layer("/d/x.kss", raw_header(100, 50, 1)));
+        raster_registration_calculations(&s.c, d);
+        d->lines += k.more_lines;
+        d->cells += k.more_cells;
+        VDataset vds{};
+        s.c.vds = &vds;
+        s.c.guard = 0;
+        int result = 0;
+        EXPECT_EQ(kestrum::engine::guarded(
+                      &s.c, [&] { return pe_open_raster(&s.c, d), 0; }, &result),
+                  1);
+        const std::string text = vds.error_text ? vds.error_text : "";
+        EXPECT_EQ(text.rfind("Internal Error:\nFile: dsinput\nLine: ", 0), 0u) << text;
+        EXPECT_GT(text.size(), k.text.size());
+        EXPECT_EQ(text.substr(text.size() - k.text.size()), k.text) << text;
+        EXPECT_EQ(d->reader, nullptr);
+        safe_free(vds.error_text);
+    }
+}
+
+// The read tree of an input over a stored dataset (the output grid is the dataset's): the line
+// reader opens at the first line read and closes right after the window's last line, and each
+// line is the dataset's.
+class DatasetReads : public kestrum_test::TwinRasters {};
+
+TEST_F(DatasetReads, TheLineReaderOpensAtTheFirstLineAndClosesAfterTheLast) {
+    Fixture s;
+    DatasetHeader *h = header("ks_s16_msb");
+    ASSERT_NE(h, nullptr);
+    ef_dshdr(s.c.out_header);
+    cp_dshdr(&s.c.out_header, h);
+    s.c.out_cells = kestrum_test::kTwinCells;
+    s.c.out_lines = kestrum_test::kTwinLines;
+    dsinput *d = find_dsinput(&s.c, s.layer("twin", h));
+    raster_registration_calculations(&s.c, d);
+    ASSERT_TRUE(d->registered);
+    ASSERT_EQ(d->lines, kestrum_test::kTwinLines);
+    setup_dsi_subsample_arrays(&s.c, d);
+    add_client_to_dsi(&s.c, d, "2", 0);
+    finish_setting_up_dsinputs(&s.c);
+    LineRec *line = &d->ring[0][0];
+    d->tree->inputs[0].buf->lines[0] = line;
+    VDataset vds{};
+    s.c.vds = &vds;
+    EXPECT_EQ(d->reader, nullptr);
+    for (int k = 0; k < kestrum_test::kTwinLines; ++k) {
+        int result = 0;
+        ASSERT_EQ(kestrum::engine::guarded(
+                      &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); },
+                      &result),
+                  0)
+            << k << ": " << (vds.error_text ? vds.error_text : "");
+        EXPECT_EQ(d->reader != nullptr, k + 1 < kestrum_test::kTwinLines) << "after line " << k;
+        for (int i = 0; i < d->cells; ++i) {
+            double v = 0;
+            convtype1(static_cast<const char *>(line->data) + 2 * i, d->cell_type, &v,
+                      CellType_IEEE8ByteReal);
+            ASSERT_EQ(v, kestrum_test::twin_value("s16", 1, k, i)) << k << "," << i;
+        }
+    }
+    safe_free(vds.error_text);
+}
+
+// A line that the dataset cannot give ends the read with the input's name and the reader's
+// message: a file of the test translator's format that holds two of its four lines.
+TEST(DatasetInputs, ALineTheDatasetCannotGiveEndsTheRead) {
+    kestrum_test::TempDir dir;
+    const std::string path = dir.file("short.tbil");
+    std::string file = "KTST";
+    const uint32_t cells = 3, lines = 4;
+    const uint16_t bands = 1;
+    file.append(reinterpret_cast<const char *>(&cells), 4);
+    file.append(reinterpret_cast<const char *>(&lines), 4);
+    file.append(reinterpret_cast<const char *>(&bands), 2);
+    file += static_cast<char>(CellType_Unsigned8BitInteger);
+    file += 'L';
+    file += std::string(2 * cells, '\x07');
+    kestrum_test::write_file(path, file);
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, path.c_str()), 0) << KSS_error_text();
+    Fixture s;
+    ef_dshdr(s.c.out_header);
+    cp_dshdr(&s.c.out_header, h);
+    s.c.out_cells = 3;
+    s.c.out_lines = 4;
+    dsinput *d = find_dsinput(&s.c, s.layer(path.c_str(), h));
+    raster_registration_calculations(&s.c, d);
+    ASSERT_TRUE(d->registered);
+    setup_dsi_subsample_arrays(&s.c, d);
+    add_client_to_dsi(&s.c, d, "1", 0);
+    finish_setting_up_dsinputs(&s.c);
+    d->tree->inputs[0].buf->lines[0] = &d->ring[0][0];
+    VDataset vds{};
+    s.c.vds = &vds;
+    int failed_at = -1;
+    for (int k = 0; k < 4 && failed_at < 0; ++k) {
+        int result = 0;
+        if (kestrum::engine::guarded(
+                &s.c, [&] { return d->tree->line_fn(d->tree, nullptr, nullptr, nullptr); },
+                &result) != 0)
+            failed_at = k;
+    }
+    EXPECT_EQ(failed_at, 2);
+    const std::string text = vds.error_text ? vds.error_text : "";
+    const std::string head = "Error reading virtual dataset: " + path + "\n";
+    EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_GT(text.size(), head.size()) << text;
     safe_free(vds.error_text);
 }
 

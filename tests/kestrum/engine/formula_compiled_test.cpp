@@ -288,6 +288,27 @@ TEST(CompiledFormula, FunctionsOfOneOpenShareOneSource) {
     });
 }
 
+// A symbol that the open's built library lacks ends the set-up naming the symbol, with the
+// loader's text.
+TEST(CompiledFormula, ASymbolTheBuiltLibraryLacks) {
+    with_engine([&](Engine &) {
+        FormulaChain chain("I1 * 2 + I2", false, three_bands());
+        ASSERT_TRUE(chain.build(true)) << chain.messages();
+        pe_context &c = chain.context();
+        ASSERT_EQ(c.dc_built, 1);
+        const std::string before = c.messages;
+        int result = 0;
+        EXPECT_EQ(
+            kestrum::engine::guarded(
+                &c, [&] { return dcomp_get_symbol_address(&c, "absent_symbol"), 0; }, &result),
+            1);
+        const std::string added = std::string(c.messages).substr(before.size());
+        const std::string head = "KSM_DLSYM() failed on symbol absent_symbol\n";
+        EXPECT_EQ(added.rfind(head, 0), 0u) << added;
+        EXPECT_NE(added.find("absent_symbol", head.size()), std::string::npos) << added;
+    });
+}
+
 TEST(CompiledFormula, SkeletonTags) {
     const CgTag tags[] = {
         {"name", 0, "X", nullptr, nullptr},
@@ -665,6 +686,41 @@ TEST(CompiledFormula, BuildFailuresLeaveNoLibrary) {
         EXPECT_STREQ(error,
                      "Internal error: compile_link_and_load() not supported on this platform");
     });
+}
+
+// The C library switches come from the installation's configuration, "-lm -lc" when it leaves
+// them out; a configuration that cannot be read ends the set-up with the library's error text.
+TEST(CompiledFormula, LibrarySwitchesOfTheConfiguration) {
+    const struct {
+        const char *config; // config/config.ksm, null for none
+        const char *want;   // null: a set-up error
+    } cases[] = {
+        {"KSMConfig Begin\n\tVersion = \"7.1\"\n\tCLibrarySwitches = \"-lm -lz\"\nKSMConfig End\n",
+         "-lm -lz"},
+        {"KSMConfig Begin\n\tVersion = \"7.1\"\nKSMConfig End\n", "-lm -lc"},
+        {nullptr, nullptr},
+    };
+    for (const auto &k : cases) {
+        kestrum_test::TempDir home;
+        ASSERT_EQ(mkdir(home.file("config").c_str(), 0700), 0);
+        if (k.config != nullptr)
+            kestrum_test::write_file(home.file("config/config.ksm"), k.config);
+        EnvGuard kestrum("KESTRUM", home.path().c_str());
+        pe_context c{};
+        const char *switches = nullptr;
+        int result = 0;
+        const int abandoned = kestrum::engine::guarded(
+            &c, [&] { return switches = get_lib_switches(&c), 0; }, &result);
+        EXPECT_EQ(abandoned, k.want == nullptr ? 1 : 0) << c.messages;
+        if (k.want != nullptr) {
+            EXPECT_STREQ(switches, k.want);
+        } else {
+            EXPECT_EQ(c.error_count, 1);
+            EXPECT_EQ(std::string(c.messages), std::string(KSS_error_text()) + "\n");
+            EXPECT_NE(std::string(c.messages), "\n");
+        }
+        kestrum::engine::release_pool(&c);
+    }
 }
 
 } // namespace

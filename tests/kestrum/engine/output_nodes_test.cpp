@@ -4,9 +4,11 @@
 #include "engine/nodes/later_nodes.h"
 #include "engine/nodes/output/output_nodes.h"
 #include "kestrum/engine/pp_buffers.h"
+#include "kestrum/engine/transforms.h"
 #include "kestrum/engine/vds.h"
 
 #include "layer_groups.h"
+#include "transform_util.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,25 @@ TEST(PpBuffers, RunsAndBytes) {
         EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + k.bytes.size()), k.bytes);
         std::free(runs);
     }
+}
+
+// A transform whose input range is a single value: the cells of that value fill the first bin
+// (its place in an empty range cannot be computed), the others count below or above it.
+TEST(Histograms, AnInputRangeOfOneValue) {
+    uint32_t counters[256] = {};
+    counters[9] = 2;
+    counters[10] = 3;
+    counters[11] = 4;
+    kestrum_test::TransformPtr point(
+        kestrum_test::linear_transform({{0, 0}, {1, 1}}, 10, 10, 0, 255));
+    Histogram h{};
+    setup_hist_from_counter_array(&h, point, counters, 0, 0);
+    EXPECT_EQ(h.NrOfCells, 9);
+    EXPECT_EQ(h.CellsBelowMin, 2);
+    EXPECT_EQ(h.CellsAboveMax, 4);
+    EXPECT_EQ(h.Bins[0], 3);
+    EXPECT_EQ(h.MinimumValue, 9);
+    EXPECT_EQ(h.MaximumValue, 11);
 }
 
 // Surfaces of one red layer each, read as packed pixels through the root.

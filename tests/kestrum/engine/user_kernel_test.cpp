@@ -135,6 +135,10 @@ TEST_F(UserKernel, RefusalsAtSetUp) {
     // A library in the working directory or beside a dataset is never loaded.
     compile(kSource, tmp.path() + "/planted.so");
     const std::string outside = tmp.path() + "/planted.so";
+    // A file of the user-code directory that is no library: the loader's refusal, with its path.
+    const std::string broken = tmp.path() + "/usercode/kernel/broken.so";
+    kestrum_test::write_file(broken, "not a library\n");
+    const std::string not_loaded = "dlopen() failed for " + broken + "\n";
     struct Case {
         const char *file, *function, *parameters, *message;
     } cases[] = {
@@ -144,6 +148,7 @@ TEST_F(UserKernel, RefusalsAtSetUp) {
         {outside.c_str(), "mk", "", "Cannot find usercode kernel object file"},
         {"mk.dll", "absent", "", "Could not find symbol absent in "},
         {"mk.dll", "mk", "!", "refused by init"},
+        {"broken.dll", "mk", "", not_loaded.c_str()},
     };
     for (const Case &c : cases) {
         Chain chain(CellType_IEEE8ByteReal, ramp(5));

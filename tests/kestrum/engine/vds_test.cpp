@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,12 +102,17 @@ TEST_F(OpenedEngine, AlgorithmErrors) {
         const char *what;
         void (*change)(Algorithm *);
         const char *want;
+        const char *ending = ""; // of an internal error, after its line number
     } cases[] = {
         {"no width", [](Algorithm *a) { a->OutputWidth = 0; }, "Image window has 0 width\n"},
         {"no height", [](Algorithm *a) { a->OutputHeight = 0; }, "Image window has 0 height\n"},
         {"no canvas", [](Algorithm *a) { a->CanvasWidth = 0; }, "Image canvas has 0 width\n"},
+        {"no canvas lines", [](Algorithm *a) { a->CanvasHeight = 0; },
+         "Image canvas has 0 height\n"},
         {"no dots", [](Algorithm *a) { a->DotsPerInchDown = 0; },
-         "Internal Error:\nFile: init_alg\nLine: "},
+         "Internal Error:\nFile: init_alg\nLine: ", "\ny dots per inch is 0.0\n"},
+        {"no dots across", [](Algorithm *a) { a->DotsPerInchAcross = 0; },
+         "Internal Error:\nFile: init_alg\nLine: ", "\nx dots per inch is 0.0\n"},
         {"corners",
          [](Algorithm *a) {
              a->BottomRightCorner = {-5, -5, 0};
@@ -117,13 +123,16 @@ TEST_F(OpenedEngine, AlgorithmErrors) {
         {"surface off", [](Algorithm *a) { a->surfaces->TurnedOff = 1; },
          "All overlays are turned off\n"},
         {"layer type", [](Algorithm *a) { a->surfaces->streams->Type = 99; },
-         "Internal Error:\nFile: layer_setup\nLine: "},
+         "Internal Error:\nFile: layer_setup\nLine: ", "\nUnknown stream type\n"},
     };
     for (const Case &c : cases) {
         Algorithm *a = make_algorithm();
         c.change(a);
         const std::string error = open_error(a);
         EXPECT_EQ(error.rfind(c.want, 0), 0u) << c.what << ": " << error;
+        const std::string ending = c.ending;
+        EXPECT_EQ(error.substr(error.size() - std::min(error.size(), ending.size())), ending)
+            << c.what << ": " << error;
         EXPECT_LE(error.size(), 1023u);
         ef_algorithm(a);
     }
@@ -182,10 +191,13 @@ TEST_F(OpenedEngine, OutputGridOfTheSetUp) {
         EXPECT_EQ(c.out_header->rasterinfo.NrOfCellsPerLine, t.cells) << t.what;
         EXPECT_DOUBLE_EQ(c.out_header->rasterinfo.cellinfo.Xdimension, 100.0 / t.cells) << t.what;
         EXPECT_DOUBLE_EQ(c.out_header->rasterinfo.cellinfo.Ydimension, 50.0 / t.lines) << t.what;
-        const std::vector<std::string> first{"Initialising 4", "Initialising 5", "Initialising 6",
-                                             "Initialising 7", "Initialising 8", "Initialising 9"};
-        ASSERT_GE(g_progress.size(), first.size()) << t.what << ": " << messages;
-        EXPECT_EQ(std::vector<std::string>(g_progress.begin(), g_progress.begin() + 6), first);
+        // The set-up goes through, reporting after each of its steps (the vector tree's too,
+        // though there is none).
+        EXPECT_EQ(messages, "") << t.what;
+        std::vector<std::string> steps;
+        for (int i = 4; i <= 16; ++i)
+            steps.push_back("Initialising " + std::to_string(i));
+        EXPECT_EQ(g_progress, steps) << t.what;
         close_engine_context(&c);
         kestrum::engine::release_segments(&c);
         kestrum::engine::release_pool(&c);
