@@ -91,6 +91,7 @@ TEST_F(EngineStream, FailingChildrenEndTheRunWithTheirStatus) {
         const char *what, *filter, *output;
         int status;
         const char *text;
+        const char *unstarted = nullptr; // "f" or "o": the log of a program that may not run
     } cases[] = {
         {"filter that reads the header and ends with 99", "hc_record F read=header exit=99",
          "hc_record O", 14, ""},
@@ -106,6 +107,18 @@ TEST_F(EngineStream, FailingChildrenEndTheRunWithTheirStatus) {
          "Error in argument processing for command"},
         {"program that does not exist", "no_such_hardcopy_filter", "hc_record O", 7,
          "Error in executing pipe command"},
+        // A control file names programs of KSMBIN only: never a path, never one on the PATH.
+        {"filter named by its path", HC_RECORD_DIR "/hc_record F", "hc_record O", 7,
+         "only a program name of the installation may be given, not a path", "f"},
+        {"filter found only on the PATH", "hc_on_path F", "hc_record O", 7,
+         "Program \"hc_on_path\" not found in ", "f"},
+        {"second stage named by its path",
+         "sh -c 'hc_record F pass | " HC_RECORD_DIR "/hc_record O'", "NONE", 7,
+         "only a program name of the installation may be given, not a path", "o"},
+        {"output program named by its path", "hc_record F pass", HC_RECORD_DIR "/hc_record O", 7,
+         "only a program name of the installation may be given, not a path", "o"},
+        {"output program found only on the PATH", "hc_record F pass", "hc_on_path O", 7,
+         "Program \"hc_on_path\" not found in ", "o"},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -125,6 +138,9 @@ TEST_F(EngineStream, FailingChildrenEndTheRunWithTheirStatus) {
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
         expect_ended({"f" + std::to_string(n) + ".log", "o" + std::to_string(n) + ".log"});
+        if (c.unstarted)
+            EXPECT_NE(access(fx.file(c.unstarted + std::to_string(n) + ".log").c_str(), F_OK), 0)
+                << "the refused program ran";
         ++n;
     }
     // The filter that stopped after the header passed nothing on.
@@ -138,6 +154,7 @@ TEST_F(EngineStream, CommandLineErrors) {
         std::string words;
         int status;
         const char *text;
+        const char *unstarted = nullptr; // "f" or "o": the log of a program that may not run
     } cases[] = {
         {"-l x", 17, "ksmhe: Usage: ksmhe -a Algorithm -h Hardcopy [options]\nAlgorithm is"},
         {"-a pic.alg -h " + fx.file("nothere"), 19, "Kestrum hardcopy file '"},
@@ -198,9 +215,9 @@ TEST_F(EngineStream, KillRequestWithShowpidEndsChildrenAndDeletesInputs) {
         fx.control_file("stall", "hc_record " + f + " read=header stall", "hc_record " + o);
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "PATH=", 5) != 0)
+        if (std::strncmp(*e, "KESTRUM=", 8) != 0)
             env.emplace_back(*e);
-    env.push_back(std::string("PATH=") + HC_RECORD_DIR + ":" + std::getenv("PATH"));
+    env.push_back("KESTRUM=" + ksmhe_test::print_installation());
     env.emplace_back("SHOWPID=1");
     std::vector<char *> envp;
     for (auto &s : env)
