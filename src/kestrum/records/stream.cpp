@@ -546,7 +546,34 @@ void settle_colours(Stream *l, const std::vector<uint8_t> &c8, bool add_default 
         l->colours24[i] = static_cast<uint8_t>(l->colours[i] >> 8);
 }
 
+// Whether a PostScript cache file name read from a file names a file directly inside the user's
+// private temporary directory, where the engines make every cache name: only there may a name
+// from a file be written over and deleted as a cache.
+bool private_cache_name(const char *name) {
+    const std::string path = name;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string leaf = path.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return false;
+    char *own = KSM_get_private_temp_dir();
+    char *real_own = own ? realpath(own, nullptr) : nullptr;
+    char *real_dir = realpath(slash == 0 ? "/" : path.substr(0, slash).c_str(), nullptr);
+    const bool inside = real_own && real_dir && std::strcmp(real_own, real_dir) == 0;
+    safe_free(own);
+    std::free(real_own);
+    std::free(real_dir);
+    return inside;
+}
+
 void after_read(Stream *l, StreamRead &r) {
+    // A cache name from a file that points anywhere else is forgotten: the layer is given a
+    // fresh cache file when it is drawn.
+    if (l->PostScriptFilename != nullptr && !private_cache_name(l->PostScriptFilename)) {
+        safe_free(l->PostScriptFilename);
+        l->PostScriptFilename = nullptr;
+    }
     bool managed = false;
     if (l->FileExtent != nullptr && std::strstr(l->FileExtent, kManaged) != nullptr) {
         convert_managed(&l->Dataset, KSS_get_parent_path(), true);
