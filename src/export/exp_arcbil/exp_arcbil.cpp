@@ -22,7 +22,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -86,19 +85,10 @@ void print_contents(const DatasetHeader *h, const std::string &input) {
     ix_verbose_text("X and Y dimensions - %lf %lf\n", r.cellinfo.Xdimension, r.cellinfo.Ydimension);
 }
 
-// The directory a path names its last component in, as the system resolves it (every symbolic
-// link and "." or ".." on the way), and that component; an empty directory when it does not exist.
-std::string real_directory(const std::string &path, std::string *leaf = nullptr) {
+// The directory of a path as the system takes it (no "." or ".." resolved before the links).
+std::string parent_of(const std::string &path) {
     const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
-    if (leaf)
-        *leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    char *real = realpath(dir.c_str(), nullptr);
-    std::string r = real ? real : "";
-    std::free(real);
-    return r;
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Renames `from` to `to` unless `to` exists (as anything, even a dangling link): 0, or -1 with
@@ -133,10 +123,7 @@ bool rename_data_file(DatasetHeader *h, const std::string &input, const char *pr
     if (!KSM_path_is_abs(data.c_str()))
         path = owned(KSM_get_dirname(input.c_str())) + "/" + data;
     const std::string target = path + ".bil";
-    std::string leaf;
-    const std::string home = real_directory(input);
-    if (home.empty() || real_directory(path, &leaf) != home || leaf.empty() || leaf == "." ||
-        leaf == "..") {
+    if (!KSM_path_in_directory(path.c_str(), parent_of(input).c_str())) {
         ix_error_text("%s: Error: Unable to rename %s to %s\n", program, path.c_str(),
                       target.c_str());
         ix_error_text("The data file is not in the directory of the dataset header %s; nothing "

@@ -550,20 +550,9 @@ void settle_colours(Stream *l, const std::vector<uint8_t> &c8, bool add_default 
 // private temporary directory, where the engines make every cache name: only there may a name
 // from a file be written over and deleted as a cache.
 bool private_cache_name(const char *name) {
-    const std::string path = name;
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return false;
-    const std::string leaf = path.substr(slash + 1);
-    if (leaf.empty() || leaf == "." || leaf == "..")
-        return false;
     char *own = KSM_get_private_temp_dir();
-    char *real_own = own ? realpath(own, nullptr) : nullptr;
-    char *real_dir = realpath(slash == 0 ? "/" : path.substr(0, slash).c_str(), nullptr);
-    const bool inside = real_own && real_dir && std::strcmp(real_own, real_dir) == 0;
+    const bool inside = own != nullptr && KSM_path_in_directory(name, own);
     safe_free(own);
-    std::free(real_own);
-    std::free(real_dir);
     return inside;
 }
 
