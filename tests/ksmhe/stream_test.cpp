@@ -86,6 +86,22 @@ TEST_F(EngineStream, WithoutAFilterTheOutputProgramReceivesTheStream) {
     expect_ended({"o.log"});
 }
 
+// The installation's cat, the filter of a device that takes the stream as it is, passes it on.
+TEST_F(EngineStream, CatAsTheFilterPassesTheStreamOn) {
+    const std::string hc = fx.control_file(
+        "cat", "cat", "hc_record " + fx.file("o.log") + " save=" + fx.file("out.stream"));
+    const auto r = fx.run("-a pic.alg -h " + quoted(hc) + " -D 8,6 -f");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto s = ksmhe_test::read_stream(fx.file("out.stream"));
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.across, 8);
+    EXPECT_EQ(s.down, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(s.pixels[static_cast<size_t>(y * 8 + x)], pixel(y, x)) << y << "," << x;
+    expect_ended({"o.log"});
+}
+
 TEST_F(EngineStream, FailingChildrenEndTheRunWithTheirStatus) {
     const struct {
         const char *what, *filter, *output;
