@@ -59,7 +59,10 @@ void close_fd(int &fd) {
 // Starts one program from its words; the descriptors as ksm_forkexecvp takes them.
 bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *out,
                    std::string &why) {
-    words[0] = program_path(words[0]);
+    if (!program_path(words[0], words[0], why)) {
+        pid = -1;
+        return false;
+    }
     std::vector<char *> argv;
     for (auto &w : words)
         argv.push_back(w.data());

@@ -2,7 +2,7 @@
 
 #include "command.h"
 
-#include "kestrum/platform/environment.h"
+#include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/process.h"
 
@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ksmhe {
 
@@ -59,17 +57,17 @@ bool stage_words(const std::string &stage, std::vector<std::string> &words) {
     return !words.empty();
 }
 
-std::string program_path(const std::string &word) {
-    if (word.find('/') != std::string::npos)
-        return word;
-    char *bin = KSM_get_ksmbin_dir();
-    std::string path = bin != nullptr && *bin != '\0' ? std::string(bin) + "/" + word : "";
-    safe_free(bin);
-    struct stat st {};
-    if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(path.c_str(), X_OK) == 0)
-        return path;
-    return word;
+bool program_path(const std::string &word, std::string &path, std::string &why) {
+    char *found = nullptr;
+    char reason[1024] = "";
+    if (KSM_find_menu_program(word.c_str(), &found, reason, sizeof reason) != 0 || !found) {
+        safe_free(found);
+        why = reason;
+        return false;
+    }
+    path = found;
+    safe_free(found);
+    return true;
 }
 
 bool parse_ints(const char *text, int (&v)[3]) {

@@ -2,7 +2,7 @@
 // A control file's filter and output commands as argument vectors: "NONE" or empty names no
 // program; a command that begins with "sh" runs the pipeline between its first two single
 // quotes; "|" cuts the pipeline into stages, each split into words by ksm_build_args. No shell
-// ever runs them.
+// ever runs them, and each stage's program is a program of KSMBIN.
 
 #include <string>
 #include <vector>
@@ -18,9 +18,11 @@ std::string unwrap_sh(const std::string &command);
 std::vector<std::string> cut_stages(const std::string &pipeline);
 // The words of one stage; false when ksm_build_args refuses it or it has none.
 bool stage_words(const std::string &stage, std::vector<std::string> &words);
-// The program a word names: a word without "/" is taken from KSMBIN when it is there, else left
-// for the PATH.
-std::string program_path(const std::string &word);
+// The program a stage's first word names: a plain program name of the installation, found,
+// executable, in KSMBIN; a path (a word holding "/", "\\" or "..") is refused and the PATH is
+// never searched, so that a control file cannot start an arbitrary program. False with the
+// reason in `why`.
+bool program_path(const std::string &word, std::string &path, std::string &why);
 
 // The values of -b, -d, -t, -D, -G and -Z; false when the text does not give all of them.
 bool parse_ints(const char *text, int (&values)[3]);

@@ -19,9 +19,10 @@ def control(work, name, output, across=0, down=0, dpi=300):
     return path
 
 
-def ksmhe(work, *words):
+def ksmhe(work, *words, installation=None):
+    env = dict(os.environ, KESTRUM=installation) if installation else None
     r = subprocess.run([os.path.join(BIN, "ksmhe")] + list(words), cwd=work,
-                       capture_output=True, text=True, timeout=300)
+                       capture_output=True, text=True, timeout=300, env=env)
     check(r.returncode == 0, "ksmhe %s: status %d: %s%s" % (" ".join(words), r.returncode,
                                                            r.stdout, r.stderr))
     return r
@@ -65,9 +66,14 @@ def main():
     write_dataset(work, bands)
     write_algorithm(work, "pic.alg")
     picture = bands.transpose(1, 2, 0)
-    # hc_numfile under a name holding "unique" adds the process id: one file per strip.
-    os.symlink(os.path.join(BIN, "hc_numfile"), os.path.join(work, "hc_unique_numfile"))
-    unique = os.path.join(work, "hc_unique_numfile")
+    # hc_numfile installed under a name holding "unique" adds the process id: one file per
+    # strip. A control file names programs of KSMBIN only, so the name goes into the KSMBIN of an
+    # installation of links to the test installation.
+    inst = os.path.join(work, "inst")
+    subprocess.run(["cp", "-as", os.environ["KESTRUM"], inst], check=True)
+    os.symlink(os.path.join(BIN, "hc_numfile"),
+               os.path.join(inst, "bin", "linux", "hc_unique_numfile"))
+    unique = "hc_unique_numfile"
 
     ppm = control(work, "ppm", "hc_numfile out.ppm")
     ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f")
@@ -79,7 +85,7 @@ def main():
           int((ours != theirs).any(axis=2).sum()))
 
     strips = control(work, "strips", unique + " strip", 256, 0)
-    ksmhe(work, "-a", "pic.alg", "-h", strips, "-i", "2")
+    ksmhe(work, "-a", "pic.alg", "-h", strips, "-i", "2", installation=inst)
     files = unique_files(work, "strip")
     sizes = [tool("pamfile", f).decode().split(":", 1)[1].strip() for f in files]
     check(sizes == ["PPM raw, 256 by 480  maxval 255"] * 2 +
@@ -104,7 +110,8 @@ def main():
     # eye moves by half of trunc(10 x 1 + 0.5) = 5 pixels, the left one toward the start.
     write_algorithm(work, "stereo.alg", layer("Height", "I1 * 0 + 10", 1))
     pair = control(work, "pair", unique + " eye", 320, 0)
-    ksmhe(work, "-a", "stereo.alg", "-h", pair, "-D", "320,256", "-f", "-Z", "1,1")
+    ksmhe(work, "-a", "stereo.alg", "-h", pair, "-D", "320,256", "-f", "-Z", "1,1",
+          installation=inst)
     eyes = unique_files(work, "eye")
     check(len(eyes) == 2, "stereo pair: %d pictures" % len(eyes))
     if len(eyes) == 2:

@@ -6,6 +6,7 @@
 #include "hc_bmp.h"
 #include "hc_bsqtemp.h"
 #include "hc_bwps.h"
+#include "hc_cat.h"
 #include "hc_cmyksep.h"
 #include "hc_cmyksep2.h"
 #include "hc_colorps.h"
@@ -372,6 +373,27 @@ TEST(StreamWriters, DatasetFiles) {
     EXPECT_TRUE(contains(header, "\t\tNrOfLines\t= 1\n\t\tNrOfCellsPerLine\t= 2\n"));
     r = run_filter(hc::hc_todataset_main, "hc_todataset", {}, stream(2, 1, {0x102030, 0x405060}));
     EXPECT_EQ(r.out, bytes({0x10, 0x40, 0x20, 0x50, 0x30, 0x60}));
+}
+
+// cat passes on the input, or the files it names in their order ("-" the input), unchanged; a
+// file that cannot be opened is reported and the rest still follow, with status 1.
+TEST(StreamWriters, CatPassesItsInputOnUnchanged) {
+    kestrum_test::TempDir dir;
+    std::string bytes_of_every_value;
+    for (int i = 0; i < 3 * 65536 + 7; ++i)
+        bytes_of_every_value.push_back(static_cast<char>(i * 7));
+    FilterRun r = run_filter(hc::hc_cat_main, "cat", {}, bytes_of_every_value);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, bytes_of_every_value);
+    kestrum_test::write_file(dir.file("a"), "first ");
+    kestrum_test::write_file(dir.file("b"), "last");
+    r = run_filter(hc::hc_cat_main, "cat", {dir.file("a"), "-", dir.file("b")}, "input ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "first input last");
+    r = run_filter(hc::hc_cat_main, "cat", {dir.file("missing"), dir.file("b")}, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "last");
+    EXPECT_EQ(r.err, "cat: " + dir.file("missing") + ": No such file or directory\n");
 }
 
 TEST(StreamWriters, RotationAndRecords) {

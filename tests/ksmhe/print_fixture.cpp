@@ -69,11 +69,34 @@ std::string PrintFixture::control_file(const std::string &name, const std::strin
     return path;
 }
 
+std::string print_installation() {
+    static const std::string original = getenv("KESTRUM") ? getenv("KESTRUM") : "";
+    static kestrum_test::TempDir dir;
+    static const std::string root = [] {
+        const std::string inst = dir.file("inst");
+        kestrum_test::checked_command_output("cp -as " + kestrum_test::shell_quote(original) + " " +
+                                             kestrum_test::shell_quote(inst));
+        const std::string recorder = std::string(HC_RECORD_DIR) + "/hc_record";
+        kestrum_test::checked_command_output(
+            "ln -s " + kestrum_test::shell_quote(recorder) + " " +
+            kestrum_test::shell_quote(inst + "/bin/linux/hc_record") + " && mkdir " +
+            kestrum_test::shell_quote(dir.file("path")) + " && ln -s " +
+            kestrum_test::shell_quote(recorder) + " " +
+            kestrum_test::shell_quote(dir.file("path/hc_on_path")));
+        return inst;
+    }();
+    return root;
+}
+
+std::string outside_program_dir() {
+    return print_installation().substr(0, print_installation().rfind('/')) + "/path";
+}
+
 RunResult PrintFixture::run(const std::string &words, const std::string &environment) const {
-    const std::string recorder = HC_RECORD_DIR;
     const std::string command =
         "cd " + kestrum_test::shell_quote(dir_.path()) + " && env " + environment +
-        " PATH=" + kestrum_test::shell_quote(recorder) + ":\"$PATH\" " +
+        " KESTRUM=" + kestrum_test::shell_quote(print_installation()) +
+        " PATH=" + kestrum_test::shell_quote(outside_program_dir()) + ":\"$PATH\" " +
         kestrum_test::shell_quote(kestrum_test::installed_binary("ksmhe")) + " " + words + " 2>&1";
     RunResult r;
     int status = 0;

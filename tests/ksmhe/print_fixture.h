@@ -27,8 +27,9 @@ class PrintFixture {
     std::string control_file(const std::string &name, const std::string &filter,
                              const std::string &output, int max_across = 0, int max_down = 0,
                              double dpi = 300.0) const;
-    // ksmhe with these words (shell syntax) run in the fixture's directory, with the recording
-    // filter on the PATH and `environment` ("NAME=value ...") before it.
+    // ksmhe with these words (shell syntax) run in the fixture's directory over the print
+    // installation, with `environment` ("NAME=value ...") before it and outside_program_dir()
+    // first on the PATH.
     RunResult run(const std::string &words, const std::string &environment = "") const;
     // The process ids that the recording filter logged in a log file ("start PID ...").
     static std::vector<int> logged_pids(const std::string &log);
@@ -40,6 +41,13 @@ class PrintFixture {
   private:
     kestrum_test::TempDir dir_;
 };
+
+// An installation of links to the test installation (KESTRUM as the process found it) whose
+// KSMBIN holds the recording filter as "hc_record"; made once per process.
+std::string print_installation();
+// A directory on the PATH of every run, outside KSMBIN, holding the recording filter as
+// "hc_on_path": no control file may start it.
+std::string outside_program_dir();
 
 // The stream a recording filter saved: header and pixels.
 struct Stream {

@@ -86,11 +86,28 @@ TEST_F(EngineStream, WithoutAFilterTheOutputProgramReceivesTheStream) {
     expect_ended({"o.log"});
 }
 
+// The installation's cat, the filter of a device that takes the stream as it is, passes it on.
+TEST_F(EngineStream, CatAsTheFilterPassesTheStreamOn) {
+    const std::string hc = fx.control_file(
+        "cat", "cat", "hc_record " + fx.file("o.log") + " save=" + fx.file("out.stream"));
+    const auto r = fx.run("-a pic.alg -h " + quoted(hc) + " -D 8,6 -f");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto s = ksmhe_test::read_stream(fx.file("out.stream"));
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.across, 8);
+    EXPECT_EQ(s.down, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(s.pixels[static_cast<size_t>(y * 8 + x)], pixel(y, x)) << y << "," << x;
+    expect_ended({"o.log"});
+}
+
 TEST_F(EngineStream, FailingChildrenEndTheRunWithTheirStatus) {
     const struct {
         const char *what, *filter, *output;
         int status;
         const char *text;
+        const char *unstarted = nullptr; // "f" or "o": the log of a program that may not run
     } cases[] = {
         {"filter that reads the header and ends with 99", "hc_record F read=header exit=99",
          "hc_record O", 14, ""},
@@ -106,6 +123,18 @@ TEST_F(EngineStream, FailingChildrenEndTheRunWithTheirStatus) {
          "Error in argument processing for command"},
         {"program that does not exist", "no_such_hardcopy_filter", "hc_record O", 7,
          "Error in executing pipe command"},
+        // A control file names programs of KSMBIN only: never a path, never one on the PATH.
+        {"filter named by its path", HC_RECORD_DIR "/hc_record F", "hc_record O", 7,
+         "only a program name of the installation may be given, not a path", "f"},
+        {"filter found only on the PATH", "hc_on_path F", "hc_record O", 7,
+         "Program \"hc_on_path\" not found in ", "f"},
+        {"second stage named by its path",
+         "sh -c 'hc_record F pass | " HC_RECORD_DIR "/hc_record O'", "NONE", 7,
+         "only a program name of the installation may be given, not a path", "o"},
+        {"output program named by its path", "hc_record F pass", HC_RECORD_DIR "/hc_record O", 7,
+         "only a program name of the installation may be given, not a path", "o"},
+        {"output program found only on the PATH", "hc_record F pass", "hc_on_path O", 7,
+         "Program \"hc_on_path\" not found in ", "o"},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -125,6 +154,9 @@ TEST_F(EngineStream, FailingChildrenEndTheRunWithTheirStatus) {
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
         expect_ended({"f" + std::to_string(n) + ".log", "o" + std::to_string(n) + ".log"});
+        if (c.unstarted)
+            EXPECT_NE(access(fx.file(c.unstarted + std::to_string(n) + ".log").c_str(), F_OK), 0)
+                << "the refused program ran";
         ++n;
     }
     // The filter that stopped after the header passed nothing on.
@@ -138,6 +170,7 @@ TEST_F(EngineStream, CommandLineErrors) {
         std::string words;
         int status;
         const char *text;
+        const char *unstarted = nullptr; // "f" or "o": the log of a program that may not run
     } cases[] = {
         {"-l x", 17, "ksmhe: Usage: ksmhe -a Algorithm -h Hardcopy [options]\nAlgorithm is"},
         {"-a pic.alg -h " + fx.file("nothere"), 19, "Kestrum hardcopy file '"},
@@ -198,9 +231,9 @@ TEST_F(EngineStream, KillRequestWithShowpidEndsChildrenAndDeletesInputs) {
         fx.control_file("stall", "hc_record " + f + " read=header stall", "hc_record " + o);
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "PATH=", 5) != 0)
+        if (std::strncmp(*e, "KESTRUM=", 8) != 0)
             env.emplace_back(*e);
-    env.push_back(std::string("PATH=") + HC_RECORD_DIR + ":" + std::getenv("PATH"));
+    env.push_back("KESTRUM=" + ksmhe_test::print_installation());
     env.emplace_back("SHOWPID=1");
     std::vector<char *> envp;
     for (auto &s : env)

@@ -19,10 +19,15 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/options.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrum::exp {
 namespace {
@@ -80,8 +85,34 @@ void print_contents(const DatasetHeader *h, const std::string &input) {
     ix_verbose_text("X and Y dimensions - %lf %lf\n", r.cellinfo.Xdimension, r.cellinfo.Ydimension);
 }
 
+// The directory of a path as the system takes it (no "." or ".." resolved before the links).
+std::string parent_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Renames `from` to `to` unless `to` exists (as anything, even a dangling link): 0, or -1 with
+// errno (EEXIST when `to` exists).
+int rename_without_replacing(const char *from, const char *to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the no-replace rename: a second name, then the first one removed.
+    if (link(from, to) != 0)
+        return -1;
+    if (kestrum::sys::calls.unlink(from) != 0) {
+        const int error = errno;
+        kestrum::sys::calls.unlink(to);
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
 // The data file renamed to end in ".bil" and the dataset header rewritten to name it; the
-// rename is undone when the header cannot be rewritten. False after the message.
+// rename is undone when the header cannot be rewritten. Only the dataset's own data file, beside
+// its header, is renamed, and never over an existing file. False after the message.
 bool rename_data_file(DatasetHeader *h, const std::string &input, const char *program) {
     std::string data =
         h->DataFile && *h->DataFile ? h->DataFile : owned(KSM_strip_ext(input.c_str()));
@@ -92,19 +123,33 @@ bool rename_data_file(DatasetHeader *h, const std::string &input, const char *pr
     if (!KSM_path_is_abs(data.c_str()))
         path = owned(KSM_get_dirname(input.c_str())) + "/" + data;
     const std::string target = path + ".bil";
+    if (!KSM_path_in_directory(path.c_str(), parent_of(input).c_str())) {
+        ix_error_text("%s: Error: Unable to rename %s to %s\n", program, path.c_str(),
+                      target.c_str());
+        ix_error_text("The data file is not in the directory of the dataset header %s; nothing "
+                      "was changed.\n",
+                      input.c_str());
+        return false;
+    }
     ix_verbose_text("For compatability with Arc/Info this export will move %s to %s.\n",
                     path.c_str(), target.c_str());
     ix_verbose_text("The Kestrum dataset header will be adjusted to reflect this change.\n");
-    if (kestrum::sys::calls.rename(path.c_str(), target.c_str()) != 0) {
+    struct stat st {};
+    if (kestrum::sys::calls.lstat(target.c_str(), &st) == 0 ||
+        rename_without_replacing(path.c_str(), target.c_str()) != 0) {
+        const bool exists = errno == EEXIST || kestrum::sys::calls.lstat(target.c_str(), &st) == 0;
         ix_error_text("%s: Error: Unable to rename %s to %s\n", program, path.c_str(),
                       target.c_str());
+        if (exists)
+            ix_error_text("%s already exists and is left as it is; nothing was changed.\n",
+                          target.c_str());
         return false;
     }
     safe_free(h->DataFile);
     h->DataFile = strsave((data + ".bil").c_str());
     if (ep_dshdr(h, input.c_str()) != 0) {
         ix_error_text("%s\n", KSS_error_text());
-        kestrum::sys::calls.rename(target.c_str(), path.c_str());
+        rename_without_replacing(target.c_str(), path.c_str());
         return false;
     }
     return true;

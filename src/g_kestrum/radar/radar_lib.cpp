@@ -117,16 +117,31 @@ const char *radar_celltype_name(int32_t cell_type) {
 }
 
 // The data file is the one the header names when the header reads; only a header that cannot be
-// read leaves the name without its extension, which is where such a header's data would be.
+// read leaves the name without its extension, which is where such a header's data would be. A
+// header naming a data file outside its own directory deletes nothing: a header cannot choose a
+// file elsewhere to be deleted.
 int radar_remove_dataset(const char *header_name) {
     if (header_name == nullptr)
         return kss_error::internal_error("Problem removing dataset header or data file: (null)");
+    const std::string problem =
+        std::string("Problem removing dataset header or data file: ") + header_name;
     DatasetHeader *h = nullptr;
     std::string data;
     if (eg_dshdr(&h, header_name) == 0 && h != nullptr) {
         if (h->DataFile != nullptr && h->algorithm == nullptr &&
             std::strcmp(h->DataFile, header_name) != 0)
             data = h->DataFile;
+        const std::string header = header_name;
+        const size_t slash = header.rfind('/');
+        const std::string dir = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : header.substr(0, slash);
+        if (!data.empty() && !KSM_path_in_directory(data.c_str(), dir.c_str())) {
+            ef_dshdr(h);
+            return kss_error::internal_error(
+                (problem + "\nThe data file " + data + " is not in the directory of the header")
+                    .c_str());
+        }
     } else {
         char *stripped = strsave_strip_ext(header_name);
         if (stripped != nullptr && std::strcmp(stripped, header_name) != 0)
@@ -139,9 +154,7 @@ int radar_remove_dataset(const char *header_name) {
         ok = false;
     if (ok)
         return 0;
-    const std::string text =
-        std::string("Problem removing dataset header or data file: ") + header_name;
-    return kss_error::internal_error(text.c_str());
+    return kss_error::internal_error(problem.c_str());
 }
 
 int radar_disk_to_disk(radar_process_fn process, void *arg, const char *input,

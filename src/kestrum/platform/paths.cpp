@@ -658,4 +658,23 @@ char *KSM_tempname(const char *dir, const char *prefix) {
     return strsave(full.c_str());
 }
 
+bool KSM_path_in_directory(const char *path, const char *dir) {
+    if (path == nullptr || dir == nullptr || *dir == '\0')
+        return false;
+    const std::string p = path;
+    const size_t slash = p.rfind('/');
+    const std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return false;
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : p.substr(0, slash);
+    char *real_parent = realpath(parent.c_str(), nullptr);
+    char *real_dir = realpath(dir, nullptr);
+    const bool inside = real_parent && real_dir && std::strcmp(real_parent, real_dir) == 0;
+    std::free(real_parent);
+    std::free(real_dir);
+    return inside;
+}
+
 } // extern "C"

@@ -546,7 +546,23 @@ void settle_colours(Stream *l, const std::vector<uint8_t> &c8, bool add_default 
         l->colours24[i] = static_cast<uint8_t>(l->colours[i] >> 8);
 }
 
+// Whether a PostScript cache file name read from a file names a file directly inside the user's
+// private temporary directory, where the engines make every cache name: only there may a name
+// from a file be written over and deleted as a cache.
+bool private_cache_name(const char *name) {
+    char *own = KSM_get_private_temp_dir();
+    const bool inside = own != nullptr && KSM_path_in_directory(name, own);
+    safe_free(own);
+    return inside;
+}
+
 void after_read(Stream *l, StreamRead &r) {
+    // A cache name from a file that points anywhere else is forgotten: the layer is given a
+    // fresh cache file when it is drawn.
+    if (l->PostScriptFilename != nullptr && !private_cache_name(l->PostScriptFilename)) {
+        safe_free(l->PostScriptFilename);
+        l->PostScriptFilename = nullptr;
+    }
     bool managed = false;
     if (l->FileExtent != nullptr && std::strstr(l->FileExtent, kManaged) != nullptr) {
         convert_managed(&l->Dataset, KSS_get_parent_path(), true);

@@ -188,6 +188,15 @@ TEST(RadarRemoveDataset, RemovesTheHeadersOwnDataFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("a.kss")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere.raw")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("a")));
+    // A header naming a data file outside its own directory deletes nothing.
+    std::filesystem::create_directory(dir.file("away"));
+    const std::string d = write_bytes_dataset(dir.file("d.kss"), 2, 2, 1,
+                                              CellType_Unsigned8BitInteger, "away/victim");
+    EXPECT_NE(radar_remove_dataset(d.c_str()), 0);
+    EXPECT_NE(std::string(KSS_error_text()).find("is not in the directory of the header"),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("away/victim")));
+    EXPECT_TRUE(std::filesystem::exists(d));
     // A header that does not read: the name without its extension is the data file.
     kestrum_test::write_file(dir.file("b.kss"), "not a header");
     kestrum_test::write_file(dir.file("b"), "data");

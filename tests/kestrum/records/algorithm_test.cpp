@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <unistd.h>
 
 using kestrum_test::read_file;
 using kestrum_test::TempDir;
@@ -222,6 +223,57 @@ TEST_F(AlgorithmFiles, RunTimeMembersPassOnlyWhenAsked) {
     for (const char *member : {"OutputWidth", "ReservedColours", "NullValue", "CanvasTopLeft",
                                "MultipleCoordspaces", "DotsPerInchAcross"})
         EXPECT_EQ(plain_text.find(member), std::string::npos) << member;
+}
+
+// A link layer's PostScript cache file is written over and deleted by the engines that draw it:
+// a cache name read from a file is kept only when it names a file directly inside the user's
+// private temporary directory, where the engines make every cache name.
+TEST_F(AlgorithmFiles, CacheNamesFromFilesStayInThePrivateTemporaryDirectory) {
+    const std::string own = kestrum_test::take(KSM_get_private_temp_dir()).value_or("");
+    ASSERT_FALSE(own.empty());
+    const std::string placeholder = kestrum_test::take(KSM_tempname(nullptr, "decps")).value();
+    write_file(dir.file("thesis.tex"), "the user's own file");
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("images/up"));
+    const struct {
+        const char *what;
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"a cache file of the private directory", placeholder, true},
+        {"a name of the private directory not made yet", own + "/decps_next", true},
+        {"a file elsewhere", dir.file("thesis.tex"), false},
+        {"a name relative to the algorithm", "thesis.tex", false},
+        {"out of the private directory by \"..\"", own + "/../thesis.tex", false},
+        {"through a linked directory", dir.file("images/up/thesis.tex"), false},
+        {"the private directory itself", own, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("link.alg");
+        write_file(path, "Algorithm Begin\n\tVersion\t\t= \"7.1\"\n\tCoordinateSpace Begin\n"
+                         "\t\tDatum\t\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
+                         "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
+                         "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
+                         "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= 8\n"
+                         "\t\tMetersY\t= 6\n\tBottomRightCorner End\n\tSurface Begin\n"
+                         "\t\tName\t\t= \"s\"\n\t\tColorMode\t= RGB\n\t\tStream Begin\n"
+                         "\t\t\tType\t\t= DynamicLink\n\t\t\tDataset\t\t= \"roads.ksv\"\n"
+                         "\t\t\tFilterProgramName\t= \"ksmps_ksvec\"\n"
+                         "\t\t\tFileExtent\t= \".ksv\"\n\t\t\tPostScriptFilename\t= \"" +
+                             c.name + "\"\n\t\tStream End\n\tSurface End\nAlgorithm End\n");
+        // Run-time members are read only when asked for (as ksm_runalg asks).
+        Alg a;
+        ASSERT_EQ(eg_algorithm_with_transients(&a.a, path.c_str()), 0) << error_text();
+        const Stream *link = a->surfaces ? a->surfaces->streams : nullptr;
+        ASSERT_NE(link, nullptr);
+        if (c.kept) {
+            ASSERT_NE(link->PostScriptFilename, nullptr);
+            EXPECT_EQ(std::string(link->PostScriptFilename), c.name);
+        } else {
+            EXPECT_EQ(link->PostScriptFilename, nullptr) << link->PostScriptFilename;
+        }
+    }
+    unlink(placeholder.c_str());
 }
 
 TEST_F(AlgorithmFiles, ReadingFailures) {

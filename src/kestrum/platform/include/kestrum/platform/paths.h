@@ -50,6 +50,12 @@ int KSM_build_abs_fspec(char **out, const char *parent, const char *path);
 int KSM_build_new_abs_fspec(char **out, const char *parent, const char *path, int *exists);
 int KSM_build_rel_fspec(char **out, const char *parent, const char *path);
 
+// Whether `path` names an entry directly inside the directory `dir`, both as the system resolves
+// them (every symbolic link, "." and ".." on the way; the entry itself may be missing or be a
+// link), and its last component is neither empty, "." nor "..". Before a program writes over,
+// renames or deletes a file that data names, it asks whether the file lies where it may.
+bool KSM_path_in_directory(const char *path, const char *dir);
+
 char *KSM_get_temp_dir(void);
 // The user's private temporary directory (mode 0700, where KSM_tempname puts names without a
 // directory) as a new string; null, with error 142 recorded, when it cannot be had.
