@@ -10,6 +10,7 @@
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/environment.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/process.h"
@@ -51,7 +52,7 @@ extern "C" void on_kill(int) {
         if (pid > 0)
             kill(pid, SIGTERM);
     for (int i = 0; i < g_remove_count; ++i)
-        unlink(g_remove[i]);
+        remove_partial_output(g_remove[i]);
     _exit(1);
 }
 
@@ -80,7 +81,7 @@ class Chain {
         for (const std::string &t : temporaries_)
             unlink(t.c_str());
         if (!finished_ && writer_started_)
-            unlink(export_name_.c_str());
+            remove_partial_output(export_name_.c_str());
     }
 
     int run(int argc, char **argv);

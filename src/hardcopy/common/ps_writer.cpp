@@ -26,8 +26,8 @@ void PsWriter::raw(const void *data, size_t size) {
 }
 
 void PsWriter::flush() {
-    if (!buffer_.empty())
-        write_bytes(io_, fd_, buffer_.data(), buffer_.size());
+    if (!buffer_.empty() && !write_bytes(io_, fd_, buffer_.data(), buffer_.size()))
+        failed_ = true;
     buffer_.clear();
 }
 

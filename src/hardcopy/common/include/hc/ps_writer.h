@@ -40,6 +40,14 @@ class PsWriter {
             hex(0);
     }
     void flush();
+    // Writes what is gathered: false when any write of this document failed (its messages were
+    // given then, and writing went on).
+    bool finish() {
+        flush();
+        return !failed_;
+    }
+    // The status a filter ends with: 1 when a write failed and the stream itself was whole.
+    int end(int status) { return !finish() && status == kOk ? 1 : status; }
 
   private:
     static constexpr size_t kChunk = 64 * 1024;
@@ -48,6 +56,7 @@ class PsWriter {
     std::string buffer_;
     int per_line_ = 0;
     int64_t count_ = 0;
+    bool failed_ = false;
 };
 
 // Where a picture of width x height dots goes on the page of the colour filters: w and h in
