@@ -162,6 +162,22 @@ def arcbil(work, rng):
                       "%s: a second run changed the files" % stem)
         with open(kss) as f:
             check('%s.bil"' % stem in f.read(), "%s: the header does not name the .bil" % stem)
+    # Most significant byte first behind a 7-byte header: "byteorder M" and "skipbytes 7" let GDAL
+    # read the 16-bit cells where they are.
+    data = rng.integers(0, 65535, (2, 5, 4)).astype(np.uint16)
+    kss, twin = make_dataset(work, "bil_msb", data)
+    with open(kss) as f:
+        text = f.read()
+    with open(kss, "w") as f:
+        f.write(text.replace("LSBFirst", "MSBFirst\n\tHeaderOffset\t= 7"))
+    with open(os.path.join(work, "bil_msb"), "wb") as f:
+        f.write(b"0123456" + data.astype(">u2").transpose(1, 0, 2).tobytes())
+    if export(work, "exp_arcbil", [kss]):
+        bil = os.path.join(work, "bil_msb.bil")
+        check(np.array_equal(gdal.Open(bil).ReadAsArray(), data) and
+              close_transforms(geotransform(bil), geotransform(twin), 1e-9),
+              "bil_msb: cells or place differ: %s" % (geotransform(bil),))
+
     # An algorithm is refused and no file is touched.
     alg = os.path.join(work, "composite.alg")
     with open(os.path.join(os.environ["KESTRUM"], "examples", "rgb_composite.alg")) as f:
