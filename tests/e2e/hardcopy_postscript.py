@@ -53,8 +53,10 @@ def main():
     stream = stream_of(work, pic, "again")
 
     # RGB, and CMYK whose black and colours add up to the complement of the picture again; grey.
+    # The box holds the picture where margins of 18 and 36 points move it.
     cases = [("hc_colorps", [], pic), ("hc_eps3", [], pic), ("hc_colorps", ["-c"], pic),
-             ("hc_colorps", ["-g"], np.dstack([grey(pic)] * 3))]
+             ("hc_colorps", ["-g"], np.dstack([grey(pic)] * 3)),
+             ("hc_colorps", ["-m", "18 36"], pic), ("hc_eps3", ["-m", "18 36"], pic)]
     for program, switches, expected in cases:
         code, out, err = run(program, switches + ["-d", "72", W, H], stream)
         check(code == 0, "%s %s: status %d %s" % (program, switches, code, err))
@@ -62,17 +64,19 @@ def main():
         check(got is not None and np.array_equal(got, expected),
               "%s %s: Ghostscript's page differs from the picture" % (program, switches))
 
-    code, out, err = run("hc_eps", [72, 0, 0], stream)
-    got = render(work, "eps.eps", out, True)
-    check(code == 0 and got is not None and np.array_equal(got, grey(pic)),
-          "hc_eps: the page is not the picture's grey")
-
-    code, out, err = run("hc_bwps", [72, 0, 0], stream)
-    got = render(work, "bwps.eps", out, True)
     ys, xs = np.mgrid[0:H, 0:W]
     dither = np.where(grey(pic).astype(np.int32) > BAYER[xs % 4, ys % 4], 255, 0)
-    check(code == 0 and got is not None and np.array_equal(got, dither),
-          "hc_bwps: the page is not the ordered dither of the picture's grey")
+    for margins in ((0, 0), (0.25, 0.5)):
+        code, out, err = run("hc_eps", [72, *margins], stream)
+        got = render(work, "eps.eps", out, True)
+        check(code == 0 and got is not None and np.array_equal(got, grey(pic)),
+              "hc_eps, margins %s: the page is not the picture's grey" % (margins,))
+
+        code, out, err = run("hc_bwps", [72, *margins], stream)
+        got = render(work, "bwps.eps", out, True)
+        check(code == 0 and got is not None and np.array_equal(got, dither),
+              "hc_bwps, margins %s: the page is not the ordered dither of the picture's grey" %
+              (margins,))
 
     plates = os.path.join(work, "plates")
     os.mkdir(plates)

@@ -102,7 +102,7 @@ struct EpsArguments {
     bool read(const Io &io, int argc, char **argv, const char *usage, const char *unit,
               const char *unit_lower, double fallback);
     // The EPS comments of the picture at the resolution, whose size in points (w, h) it gives,
-    // the end of the prolog and the page.
+    // with its box where the margins put it; the end of the prolog and the page.
     void write_head(PsWriter &ps, const char *creator, const char *argv0, const Header &hd, int &w,
                     int &h) const;
     // "<left> <bottom> translate" and "<w> <h> scale" in whole points.
