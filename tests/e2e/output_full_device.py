@@ -1,7 +1,8 @@
 """Exporters and hardcopy filters whose output cannot take their bytes (a full device): each ends
 with a non-zero status and its own message, and takes away only what it made itself. A name that
 is a link to /dev/full stays a link; a filter writing its standard output to /dev/full ends with
-1 after its write messages, as the device filters do."""
+1 after its write messages, as the device filters do (their Parts let writing go on and end with
+0)."""
 import os
 import re
 import subprocess
@@ -33,12 +34,14 @@ NAMED = [
     ("hc_todataset", ["OUT"], "STREAM", 1, rb"Problem writing [0-9]+ bytes, returned = -1"),
     ("hc_colorps", ["-o", "OUT", W, H], "STREAM", 1, WRITE_FAILED.pattern),
     ("hc_epssep", ["-o", "PLATES"], "STREAM", 1, WRITE_FAILED.pattern),
+    ("hc_filmrec", ["-f", "geoscan", "OUT"], "STREAM", 1, WRITE_FAILED.pattern),
 ]
 
 # Filters that write their document or picture on standard output: (program, arguments).
 STDOUT = [("hc_ppm", []), ("hc_ppm", ["-a"]), ("hc_print4", []), ("hc_eps", [72, 0, 0]),
           ("hc_bwps", [72, 0, 0]), ("hc_colorps", [W, H]), ("hc_colorps", ["-c", W, H]),
-          ("hc_eps3", [W, H]), ("hc_pgmps", [])]
+          ("hc_eps3", [W, H]), ("hc_pgmps", []), ("hc_mediaprint", []), ("hc_control", []),
+          ("hc_filmrec", []), ("hc_filmrec_bw", []), ("hc_filmrec2", [])]
 
 
 def main():
