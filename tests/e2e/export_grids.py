@@ -1,5 +1,6 @@
-"""exp_pnm, exp_xyz (and its null and radians roles), exp_ascii, exp_geosoft and exp_arcbil against
-GDAL and netpbm: the pictures and grids they write read back with the dataset's cells and places."""
+"""exp_pnm (datasets and an algorithm), exp_xyz (and its null and radians roles), exp_ascii,
+exp_geosoft and exp_arcbil against GDAL and netpbm: the pictures and grids they write read back
+with the dataset's cells and places."""
 import math
 import os
 
@@ -8,6 +9,7 @@ from osgeo import gdal
 
 from export_support import (check, checksums, close_transforms, finish, geotransform,
                             make_dataset, run, tool, workdir)
+from hardcopy_support import HEIGHT, WIDTH, write_algorithm, write_dataset
 from import_support import converse
 
 
@@ -57,6 +59,17 @@ def pnm(work, rng):
     check(status == 0 and "PPM raw, 200 by 150  maxval 255" in tool("pamfile", out) and
           gdal.Open(out).ReadAsArray().any(),
           "exp_pnm on an algorithm: status %d %s %s" % (status, said, err))
+    # An algorithm that shows a three-band dataset as its red, green and blue, rendered at the
+    # dataset's own size: the dataset's cells.
+    bands = rng.integers(20, 220, (3, HEIGHT, WIDTH), dtype=np.uint8)
+    write_dataset(work, bands)
+    write_algorithm(work, "pic.alg")
+    out = os.path.join(work, "pic.ppm")
+    status, said, err = converse("exp_pnm", ["-x", os.path.join(work, "pic.alg"), out], work,
+                                 [("IMAGE WIDTH", "%d\n" % WIDTH),
+                                  ("IMAGE HEIGHT", "%d\n" % HEIGHT)])
+    check(status == 0 and np.array_equal(gdal.Open(out).ReadAsArray(), bands),
+          "exp_pnm on the dataset's algorithm: status %d %s %s" % (status, said, err))
 
 
 def xyz(work, rng):
@@ -162,6 +175,22 @@ def arcbil(work, rng):
                       "%s: a second run changed the files" % stem)
         with open(kss) as f:
             check('%s.bil"' % stem in f.read(), "%s: the header does not name the .bil" % stem)
+    # Most significant byte first behind a 7-byte header: "byteorder M" and "skipbytes 7" let GDAL
+    # read the 16-bit cells where they are.
+    data = rng.integers(0, 65535, (2, 5, 4)).astype(np.uint16)
+    kss, twin = make_dataset(work, "bil_msb", data)
+    with open(kss) as f:
+        text = f.read()
+    with open(kss, "w") as f:
+        f.write(text.replace("LSBFirst", "MSBFirst\n\tHeaderOffset\t= 7"))
+    with open(os.path.join(work, "bil_msb"), "wb") as f:
+        f.write(b"0123456" + data.astype(">u2").transpose(1, 0, 2).tobytes())
+    if export(work, "exp_arcbil", [kss]):
+        bil = os.path.join(work, "bil_msb.bil")
+        check(np.array_equal(gdal.Open(bil).ReadAsArray(), data) and
+              close_transforms(geotransform(bil), geotransform(twin), 1e-9),
+              "bil_msb: cells or place differ: %s" % (geotransform(bil),))
+
     # An algorithm is refused and no file is touched.
     alg = os.path.join(work, "composite.alg")
     with open(os.path.join(os.environ["KESTRUM"], "examples", "rgb_composite.alg")) as f:

@@ -59,18 +59,21 @@ def main():
               "window: geotransform %s, gdal_translate %s" % (geotransform(out),
                                                               geotransform(cut)))
 
-    # Cell types, places and block grids: a signed 16-bit dataset with a null value, one in
-    # latitude and longitude, a raw one, windows of 1001 and of 9 x 5 cells.
+    # Cell types, places and block grids: a signed 16-bit dataset with a null value, reals stored
+    # most significant byte first, one in latitude and longitude, a raw one, windows of 1001 and
+    # of 9 x 5 cells.
     cases = [
         ("s16", rng.integers(-3000, 3000, (1, 20, 30), dtype=np.int16), "utm", gdal.GDT_Int16),
         ("f32", rng.normal(0, 100, (2, 17, 13)).astype(np.float32), "utm", gdal.GDT_Float32),
+        ("f32_msb", rng.normal(0, 100, (2, 7, 5)).astype(np.float32), "utm", gdal.GDT_Float32),
         ("u16_ll", rng.integers(0, 65535, (1, 12, 16), dtype=np.uint16), "ll", gdal.GDT_UInt16),
         ("raw", rng.integers(0, 256, (1, 11, 7), dtype=np.uint8), "raw", gdal.GDT_Byte),
         ("wide", rng.integers(0, 256, (1, 3, 1001), dtype=np.uint8), "utm", gdal.GDT_Byte),
         ("narrow", rng.integers(0, 256, (2, 5, 9), dtype=np.uint8), "utm", gdal.GDT_Byte),
     ]
     for stem, values, space, gtype in cases:
-        kss, twin = make_dataset(work, stem, values, space, null=-1 if stem == "s16" else None)
+        kss, twin = make_dataset(work, stem, values, space, null=-1 if stem == "s16" else None,
+                                 msb=stem.endswith("_msb"))
         out = os.path.join(work, stem + ".img")
         if not export(work, kss, out):
             continue

@@ -1,6 +1,7 @@
 """exp_netpbm under its role names and hc_netpbm: the files they leave read back through netpbm's
-own converters as the dataset's picture (or ppmquant's reduction of it); a refused input starts
-nothing; no temporary file is left behind."""
+own converters as the dataset's picture (or ppmquant's reduction of it), exp_rgb3's three planes
+beside the export as its bands; a refused input starts nothing; no temporary file is left
+behind."""
 import os
 import subprocess
 
@@ -46,6 +47,16 @@ def main():
         got = picture(out, reader) if status == 0 else None
         check(status == 0 and got is not None and got.endswith(expected[-data.size:]),
               "%s: status %d, picture differs: %s %s" % (program, status, said, err))
+
+    # exp_rgb3: ppmtorgb3's three planes beside the export, each a graymap of one band.
+    out = os.path.join(work, "pic.rgb")
+    status, said, err = run("exp_rgb3", [kss, out], work, env=env)
+    planes = [picture(out + plane, "pamtopnm") if os.path.exists(out + plane) else None
+              for plane in (".red", ".grn", ".blu")]
+    check(status == 0 and all(p is not None and p.endswith(data[b].tobytes())
+                              for b, p in enumerate(planes)),
+          "exp_rgb3: status %d, planes %s: %s %s" % (status, [p is not None for p in planes],
+                                                     said, err))
 
     # hc_netpbm: the output name chooses the converter; the colours are ppmquant's.
     out = os.path.join(work, "pic_exp_gif.img")

@@ -28,26 +28,28 @@ SPACES = {
 }
 
 
-def make_dataset(work, stem, data, space="utm", null=None, description=None):
-    """data (bands, lines, cells) as the dataset stem.kss over the data file stem, and as its ENVI
-    twin stem_envi.bil; the two paths."""
+def make_dataset(work, stem, data, space="utm", null=None, description=None, msb=False):
+    """data (bands, lines, cells) as the dataset stem.kss over the data file stem (most
+    significant byte first with msb), and as its ENVI twin stem_envi.bil; the two paths."""
     bands, lines, cells = data.shape
     cell_type, gtype = CELL_TYPES[data.dtype.type]
     coords, registration, size, transform, epsg = SPACES[space]
     null_line = "\t\tNullCellValue\t= %s\n" % null if null is not None else ""
     desc = '\tDescription\t= "%s"\n' % description if description else ""
     text = ("DatasetHeader Begin\n\tVersion\t\t= \"7.1\"\n%s\tDataFile\t= \"%s\"\n"
-            "\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n"
+            "\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= %s\n"
             "\tCoordinateSpace Begin\n%s\tCoordinateSpace End\n\tRasterInfo Begin\n"
             "\t\tCellType\t= %s\n%s\t\tCellInfo Begin\n\t\t\tXdimension\t= %r\n"
             "\t\t\tYdimension\t= %r\n\t\tCellInfo End\n\t\tNrOfLines\t= %d\n"
             "\t\tNrOfCellsPerLine\t= %d\n\t\tRegistrationCoord Begin\n%s"
             "\t\tRegistrationCoord End\n\t\tNrOfBands\t= %d\n\tRasterInfo End\n"
-            "DatasetHeader End\n") % (desc, os.path.join(work, stem), coords, cell_type, null_line,
-                                      size, size, lines, cells, registration, bands)
+            "DatasetHeader End\n") % (desc, os.path.join(work, stem),
+                                      "MSBFirst" if msb else "LSBFirst", coords, cell_type,
+                                      null_line, size, size, lines, cells, registration, bands)
     with open(os.path.join(work, stem + ".kss"), "w") as f:
         f.write(text)
-    data.astype(data.dtype.newbyteorder("<")).transpose(1, 0, 2).tofile(os.path.join(work, stem))
+    data.astype(data.dtype.newbyteorder(">" if msb else "<")).transpose(1, 0, 2).tofile(
+        os.path.join(work, stem))
     twin = os.path.join(work, stem + "_envi.bil")
     ds = gdal.GetDriverByName("ENVI").Create(twin, cells, lines, bands, gtype,
                                              options=["INTERLEAVE=BIL"])

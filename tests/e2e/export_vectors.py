@@ -1,8 +1,8 @@
 """The vector exports against OGR and the written examples: exp_dxflayers writes the chosen layers
 (ogrinfo's Layer field) with closed polygons, exp_shape the points, lines and polygons with their
-vertices, Z and attribute texts, exp_arccover a coverage that GDAL's AVCBin driver
-reads with the dataset's lines and that a second export replaces, exp_arcgenerate and
-exp_pointtext their text byte for byte."""
+vertices, Z and attribute texts, both at the objects' places (y turned upwards for a raw
+dataset), exp_arccover a coverage that GDAL's AVCBin driver reads with the dataset's lines and
+that a second export replaces, exp_arcgenerate and exp_pointtext their text byte for byte."""
 import os
 
 from osgeo import ogr
@@ -40,9 +40,16 @@ DatasetHeader End
 """
 
 
-def dataset(work, stem, objects):
+# A raw header over the same extents: y grows downwards from 0 at the top to 100 at the bottom.
+RAW_HEADER = HEADER.replace('"WGS84"', '"RAW"').replace('"SUTM55"', '"RAW"').replace(
+    "= EN", "= RAW").replace("Eastings", "MetersX").replace(
+    "Northings\t= 100", "Northings\t= top").replace("Northings\t= 0", "Northings\t= 100").replace(
+    "Northings\t= top", "Northings\t= 0").replace("Northings", "MetersY")
+
+
+def dataset(work, stem, objects, header=HEADER):
     with open(os.path.join(work, stem + ".ksv"), "w") as f:
-        f.write(HEADER)
+        f.write(header)
     with open(os.path.join(work, stem), "w") as f:
         f.write("".join(line + "\n" for line in objects))
     return os.path.join(work, stem + ".ksv")
@@ -161,9 +168,46 @@ def shapes(work):
                                                                                     left))
 
 
+def places(work):
+    """Where exp_shape and exp_dxflayers put a line, a polygon, a box and a point, as OGR reads
+    them: at their own coordinates, and for a raw dataset with y turned upwards (100 - y). A
+    closed ring is taken as its set of corners (a raw box starts at its other corner)."""
+    def form(points):
+        return sorted(set(points)) + ["closed"] if len(points) > 2 and points[0] == points[-1] \
+            else points
+
+    objects = [line("r", [(10, 20), (30, 40), (50, 25)]),
+               line("p", [(1, 2), (3, 2), (3, 5)], polygon=True),
+               'box(,10,20,30,5,1,2,0,0,255,0,0).', 'point("7",60,70,1,-1,-1,-1,0).']
+    shapes = [[(10, 20), (30, 40), (50, 25)], [(1, 2), (3, 2), (3, 5), (1, 2)],
+              [(10, 20), (30, 20), (30, 5), (10, 5), (10, 20)], [(60, 70)]]
+    for space, header, y in (("EN", HEADER, lambda v: v), ("RAW", RAW_HEADER, lambda v: 100 - v)):
+        ksv = dataset(work, "placed_" + space, objects, header)
+        expected = sorted(form([(float(a), float(y(b))) for a, b in points]) for points in shapes)
+        outputs = {"exp_dxflayers": ["placed_%s.dxf" % space],
+                   "exp_shape": ["placed_%s_%s.shp" % (space, kind)
+                                 for kind in ("arcs", "polygons", "points")]}
+        for program, names in outputs.items():
+            status, said, err = converse(program, ["-x", ksv, os.path.join(
+                work, "placed_%s.%s" % (space, "dxf" if program == "exp_dxflayers" else "shp"))],
+                work, [("Select The Layers", "0\n")] if program == "exp_dxflayers" else [])
+            got = []
+            for name in names:
+                source = ogr.Open(os.path.join(work, name))
+                for feature in source.GetLayer(0):
+                    g = feature.GetGeometryRef()
+                    g = g.GetGeometryRef(0) if g.GetGeometryName() in ("POLYGON",
+                                                                      "MULTIPOINT") else g
+                    got.append(form([(g.GetX(i), g.GetY(i)) for i in range(g.GetPointCount())]))
+                source = None
+            check(status == 0 and sorted(got) == expected, "%s %s: status %d, places %s" %
+                  (program, space, status, sorted(got)))
+
+
 def main():
     work = workdir()
     dxf(work)
+    places(work)
     shapes(work)
     arccover(work)
     texts(work)

@@ -17,16 +17,18 @@ BAYER = np.array([[8, 136, 40, 168], [200, 72, 232, 104], [56, 184, 24, 152],
                   [248, 120, 216, 88]], dtype=np.int32)  # indexed [x mod 4][y mod 4]
 
 
-def render(work, name, doc, grey_page=False):
+def render(work, name, doc, grey_page=False, fast_colour=False):
     """Ghostscript's rendering of an EPS document at 72 dpi, cropped to its bounding box; a grey
     page as one channel (its grey device rounds some levels down by one, the colour one is
-    exact)."""
+    exact). With fast_colour, CMYK becomes RGB by PostScript's own rule (red = 1 - min(1, c + k)),
+    not through a colour profile."""
     path = os.path.join(work, name)
     with open(path, "wb") as f:
         f.write(doc)
     out = os.path.join(work, name + ".pnm")
-    r = subprocess.run(["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-r72", "-dEPSCrop",
-                        "-sDEVICE=ppmraw", "-sOutputFile=" + out, path],
+    switches = ["-dUseFastColor"] if fast_colour else []
+    r = subprocess.run(["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-r72", "-dEPSCrop"] +
+                       switches + ["-sDEVICE=ppmraw", "-sOutputFile=" + out, path],
                        capture_output=True, timeout=120)
     text = (r.stdout + r.stderr).decode(errors="replace")
     check(r.returncode == 0 and "Error" not in text,
@@ -50,24 +52,31 @@ def main():
     pic = np.dstack([ds.GetRasterBand(b).ReadAsArray() for b in (1, 2, 3)]).astype(np.uint8)
     stream = stream_of(work, pic, "again")
 
-    for program in ("hc_colorps", "hc_eps3"):
-        code, out, err = run(program, ["-d", "72", W, H], stream)
-        check(code == 0, "%s: status %d %s" % (program, code, err))
-        got = render(work, program + ".eps", out)
-        check(got is not None and np.array_equal(got, pic),
-              "%s: Ghostscript's page differs from the picture" % program)
+    # RGB, and CMYK whose black and colours add up to the complement of the picture again; grey.
+    # The box holds the picture where margins of 18 and 36 points move it.
+    cases = [("hc_colorps", [], pic), ("hc_eps3", [], pic), ("hc_colorps", ["-c"], pic),
+             ("hc_colorps", ["-g"], np.dstack([grey(pic)] * 3)),
+             ("hc_colorps", ["-m", "18 36"], pic), ("hc_eps3", ["-m", "18 36"], pic)]
+    for program, switches, expected in cases:
+        code, out, err = run(program, switches + ["-d", "72", W, H], stream)
+        check(code == 0, "%s %s: status %d %s" % (program, switches, code, err))
+        got = render(work, program + ".eps", out, fast_colour="-c" in switches)
+        check(got is not None and np.array_equal(got, expected),
+              "%s %s: Ghostscript's page differs from the picture" % (program, switches))
 
-    code, out, err = run("hc_eps", [72, 0, 0], stream)
-    got = render(work, "eps.eps", out, True)
-    check(code == 0 and got is not None and np.array_equal(got, grey(pic)),
-          "hc_eps: the page is not the picture's grey")
-
-    code, out, err = run("hc_bwps", [72, 0, 0], stream)
-    got = render(work, "bwps.eps", out, True)
     ys, xs = np.mgrid[0:H, 0:W]
     dither = np.where(grey(pic).astype(np.int32) > BAYER[xs % 4, ys % 4], 255, 0)
-    check(code == 0 and got is not None and np.array_equal(got, dither),
-          "hc_bwps: the page is not the ordered dither of the picture's grey")
+    for margins in ((0, 0), (0.25, 0.5)):
+        code, out, err = run("hc_eps", [72, *margins], stream)
+        got = render(work, "eps.eps", out, True)
+        check(code == 0 and got is not None and np.array_equal(got, grey(pic)),
+              "hc_eps, margins %s: the page is not the picture's grey" % (margins,))
+
+        code, out, err = run("hc_bwps", [72, *margins], stream)
+        got = render(work, "bwps.eps", out, True)
+        check(code == 0 and got is not None and np.array_equal(got, dither),
+              "hc_bwps, margins %s: the page is not the ordered dither of the picture's grey" %
+              (margins,))
 
     plates = os.path.join(work, "plates")
     os.mkdir(plates)

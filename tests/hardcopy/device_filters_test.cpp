@@ -30,9 +30,11 @@
 #include "kestrum/platform/paths.h"
 #include "test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace hc_test;
 namespace hc = kestrum::hc;
@@ -59,6 +61,35 @@ std::string hex_data(const std::string &doc) {
             digits += doc[i];
     return digits;
 }
+
+// While it lives, the private temporary directory lies under a fresh directory of this test's
+// own: other test programs running at the same time make and remove their filters' temporary
+// files in the shared one.
+class OwnTempArea {
+  public:
+    OwnTempArea() {
+        for (const char *name : kNames) {
+            const char *v = getenv(name);
+            saved_.emplace_back(v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        setenv("KSMTMP", dir_.path().c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    ~OwnTempArea() {
+        for (size_t i = 0; i < std::size(kNames); ++i)
+            if (saved_[i])
+                setenv(kNames[i], saved_[i]->c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+    }
+    OwnTempArea(const OwnTempArea &) = delete;
+    OwnTempArea &operator=(const OwnTempArea &) = delete;
+
+  private:
+    static constexpr const char *kNames[] = {"KSMTMP", "XDG_RUNTIME_DIR"};
+    kestrum_test::TempDir dir_;
+    std::vector<std::optional<std::string>> saved_;
+};
 
 std::vector<std::string> private_temp_files(const char *prefix) {
     char *dir = KSM_get_private_temp_dir();
@@ -325,6 +356,7 @@ TEST(SeparationFilters, RegistrationMarks) {
 }
 
 TEST(StreamWriters, PlanesThroughTemporaryFiles) {
+    const OwnTempArea area;
     const auto before = private_temp_files("hebsq");
     FilterRun r = run_filter(
         hc::hc_bsqtemp_main, "hc_bsqtemp", {},

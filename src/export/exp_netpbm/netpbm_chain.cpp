@@ -10,6 +10,7 @@
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/environment.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/process.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -42,8 +44,9 @@ const struct {
 // What a kill request must reach: the running children, the files to remove. Kept in fixed
 // storage so that the handler only reads it.
 constexpr int kPathSize = 4096;
+constexpr int kRemoveSlots = 6;
 volatile sig_atomic_t g_children[3] = {0, 0, 0};
-char g_remove[3][kPathSize];
+char g_remove[kRemoveSlots][kPathSize];
 volatile sig_atomic_t g_remove_count = 0;
 
 extern "C" void on_kill(int) {
@@ -51,7 +54,7 @@ extern "C" void on_kill(int) {
         if (pid > 0)
             kill(pid, SIGTERM);
     for (int i = 0; i < g_remove_count; ++i)
-        unlink(g_remove[i]);
+        remove_partial_output(g_remove[i]);
     _exit(1);
 }
 
@@ -66,7 +69,7 @@ void install_handler() {
 
 // Names a file to remove on a kill request and at the end of a failed run.
 void remove_later(const std::string &path) {
-    if (g_remove_count < 3 && path.size() < kPathSize) {
+    if (g_remove_count < kRemoveSlots && path.size() < kPathSize) {
         std::memcpy(g_remove[g_remove_count], path.c_str(), path.size() + 1);
         g_remove_count = g_remove_count + 1;
     }
@@ -80,7 +83,7 @@ class Chain {
         for (const std::string &t : temporaries_)
             unlink(t.c_str());
         if (!finished_ && writer_started_)
-            unlink(export_name_.c_str());
+            remove_partial_output(export_name_.c_str());
     }
 
     int run(int argc, char **argv);
@@ -253,7 +256,33 @@ int Chain::run(int argc, char **argv) {
     return converter_stage(picture, converter);
 }
 
+// The planes of ppmtorgb3 are named after its input (the input without its extension, with
+// ".red", ".grn" and ".blu"): the names the export would have given them beside the export file
+// ("<export>.pnm" as input). Those beside the private temporary file are moved there.
+const char *const kPlanes[] = {".red", ".grn", ".blu"};
+
+bool move_file(const std::string &from, const std::string &to) {
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    std::error_code e;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, e);
+    if (e) {
+        remove_partial_output(to.c_str());
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}
+
 int Chain::converter_stage(const std::string &input, const char *converter) {
+    const bool planes = std::strcmp(converter, "ppmtorgb3") == 0;
+    if (planes)
+        for (const char *plane : kPlanes) {
+            temporaries_.push_back(input + plane);
+            remove_later(input + plane);
+        }
     if (ix_selected_verbose()) {
         ix_verbose_text("Starting filter %s %s \n", converter, input.c_str());
         ix_verbose_text("Starting filter %s %s\n", "he_writetofile", export_name_.c_str());
@@ -268,6 +297,15 @@ int Chain::converter_stage(const std::string &input, const char *converter) {
     }
     if (status != 0)
         return status;
+    for (size_t i = 0; planes && i < std::size(kPlanes); ++i)
+        if (!move_file(input + kPlanes[i], export_name_ + kPlanes[i])) {
+            ix_error_text("%s: Unable to write %s\n", program_,
+                          (export_name_ + kPlanes[i]).c_str());
+            // A set of planes is whole or not there.
+            for (size_t j = 0; j < i; ++j)
+                remove_partial_output((export_name_ + kPlanes[j]).c_str());
+            return 1;
+        }
     finished_ = true;
     return 0;
 }

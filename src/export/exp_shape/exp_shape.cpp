@@ -10,6 +10,7 @@
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
@@ -199,7 +200,7 @@ void Shapes::remove_made() {
     for (const Output *out : {&points_, &arcs_, &polygons_})
         if (out->made)
             for (const char *ext : {".shp", ".shx", ".dbf"})
-                unlink((base_ + out->suffix + ext).c_str());
+                remove_partial_output((base_ + out->suffix + ext).c_str());
 }
 
 bool counted(int type) {

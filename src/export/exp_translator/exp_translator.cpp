@@ -122,11 +122,8 @@ void name_output(const std::string &name) {
 
 void remove_outputs() {
     std::lock_guard<std::mutex> lock(g_outputs_lock);
-    for (const std::string &name : g_outputs) {
-        struct stat st {};
-        if (lstat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            unlink(name.c_str());
-    }
+    for (const std::string &name : g_outputs)
+        remove_partial_output(name.c_str());
     g_outputs.clear();
 }
 

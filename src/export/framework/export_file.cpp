@@ -4,6 +4,7 @@
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/system_calls.h"
 
 #include <cerrno>
@@ -78,7 +79,7 @@ bool ExportFile::open(const std::string &name, const char *program) {
     if (!stream_) {
         int e = errno;
         kestrum::sys::calls.close(fd);
-        kestrum::sys::calls.unlink(name.c_str());
+        remove_partial_output(name.c_str());
         errno = e;
         return false;
     }
@@ -98,7 +99,7 @@ bool ExportFile::close() {
     ok = fclose(stream_) == 0 && ok;
     stream_ = nullptr;
     if (!ok && remove_)
-        kestrum::sys::calls.unlink(name_.c_str());
+        remove_partial_output(name_.c_str());
     return ok;
 }
 
@@ -108,7 +109,7 @@ void ExportFile::discard() {
         stream_ = nullptr;
     }
     if (remove_)
-        kestrum::sys::calls.unlink(name_.c_str());
+        remove_partial_output(name_.c_str());
     remove_ = false;
 }
 

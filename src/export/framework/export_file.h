@@ -1,8 +1,9 @@
 #pragma once
 // The file an exporter writes. It is created through the library's system-call table (so a test
 // can make any write fail), named to the kill trap, and taken away again unless the export
-// finishes: a refused or failed export leaves nothing that reads as a finished one. The name "-"
-// writes to the library's standard output instead, which is never removed.
+// finishes: a refused or failed export leaves nothing that reads as a finished one (a device, a
+// pipe or a link it was written through stays). The name "-" writes to the library's standard
+// output instead, which is never removed.
 
 #include <cstddef>
 #include <cstdio>

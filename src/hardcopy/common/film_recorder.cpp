@@ -155,7 +155,9 @@ int film_recorder_main(int argc, char **argv, const Io &io, FilmKind kind) {
             rsac_header(kind == FilmKind::Grey, aperture ? aperture : default_aperture(hd.height),
                         hd.width, hd.height, title);
     }
-    write_bytes(io, out, head.data(), head.size());
+    // A failed write is told and writing goes on; the filter then ends with 1, and a named file
+    // that did not get the whole picture goes.
+    bool written = write_bytes(io, out, head.data(), head.size());
     LineReader lines(io, hd);
     const size_t w = static_cast<size_t>(hd.width);
     std::vector<uint8_t> rows(kind == FilmKind::Grey ? w : 3 * w);
@@ -174,10 +176,14 @@ int film_recorder_main(int argc, char **argv, const Io &io, FilmKind kind) {
             rows[w + x] = green_of(px[x]);
             rows[2 * w + x] = blue_of(px[x]);
         }
-        write_bytes(io, out, rows.data(), rows.size());
+        written = write_bytes(io, out, rows.data(), rows.size()) && written;
     });
     if (path && close(out) != 0 && status == kOk)
         status = 1;
+    if (!written && status == kOk)
+        status = 1;
+    if (path && !written)
+        remove_output(path);
     return status;
 }
 

@@ -21,6 +21,12 @@ int open_output(const char *path, int flags, int mode) {
     return open(path, flags | O_CLOEXEC, mode);
 }
 
+void remove_output(const char *path) {
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISREG(st.st_mode))
+        unlink(path);
+}
+
 int make_temp_file(const std::string &dir, const char *prefix, std::string &path) {
     path = dir;
     if (!path.empty() && path.back() != '/')

@@ -26,8 +26,8 @@ void PsWriter::raw(const void *data, size_t size) {
 }
 
 void PsWriter::flush() {
-    if (!buffer_.empty())
-        write_bytes(io_, fd_, buffer_.data(), buffer_.size());
+    if (!buffer_.empty() && !write_bytes(io_, fd_, buffer_.data(), buffer_.size()))
+        failed_ = true;
     buffer_.clear();
 }
 
@@ -139,7 +139,10 @@ void EpsArguments::write_head(PsWriter &ps, const char *creator, const char *arg
                               const Header &hd, int &w, int &h) const {
     w = static_cast<int>(hd.width * 72 / resolution);
     h = static_cast<int>(hd.height * 72 / resolution);
-    write_eps2_comments(ps, creator, argv0, 0, 0, w, h);
+    // The box holds the picture where the margins put it, so that a page that places the
+    // document by its box shows the whole picture.
+    const int x0 = static_cast<int>(left * 72), y0 = static_cast<int>(bottom * 72);
+    write_eps2_comments(ps, creator, argv0, x0, y0, int64_t{x0} + w, int64_t{y0} + h);
     ps.text("%%%%EndProlog\n%%%%Page 1 1\n");
 }
 
@@ -152,11 +155,13 @@ void write_colour_head(PsWriter &ps, const char *argv0, const Placement &p, cons
                        const Header &hd, int string_size) {
     ps.text("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%Creator: %s\n%%%%Title: %s.eps\n%%%%Pages: 1\n", argv0,
             argv0);
-    ps.text("%%%%BoundingBox: %d %d %d %d\n", static_cast<int>(p.x), static_cast<int>(p.y),
-            static_cast<int>(p.x + p.w), static_cast<int>(p.y + p.h));
+    // The box holds the picture where the margins move it.
+    const double x = p.x + page.left, y = p.y + page.bottom;
+    ps.text("%%%%BoundingBox: %d %d %d %d\n", static_cast<int>(x), static_cast<int>(y),
+            static_cast<int>(x + p.w), static_cast<int>(y + p.h));
     ps.text("%%%%EndComments\n%%%%EndProlog\n%%%%Page 1 1\n/picstr %d string def\ngsave\n",
             string_size);
-    ps.text("%g %g translate\n%g %g scale\n", p.x + page.left, p.y + page.bottom, p.w, p.h);
+    ps.text("%g %g translate\n%g %g scale\n", x, y, p.w, p.h);
     ps.text("%d %d %d\n[ %d 0 0 -%d 0 %d ]\n", hd.width, hd.height, 8, hd.width, hd.height,
             hd.height);
 }

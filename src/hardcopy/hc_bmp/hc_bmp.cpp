@@ -90,7 +90,7 @@ int hc_bmp_main(int argc, char **argv, const Io &io) {
     if (status == kShortLine) {
         // A file of the full size with rows missing would read as a whole picture.
         close(fd);
-        unlink(path);
+        remove_output(path);
         return kShortLine;
     }
     if (close(fd) != 0)
@@ -98,7 +98,7 @@ int hc_bmp_main(int argc, char **argv, const Io &io) {
     if (!ok) {
         say(io, "%s: Tried to write %lld bytes, return=-1\n", io.name, static_cast<long long>(row));
         say(io, "Write error: %s\n", strerror(errno));
-        unlink(path);
+        remove_output(path);
         return 1;
     }
     return kOk;

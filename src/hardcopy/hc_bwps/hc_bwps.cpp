@@ -46,7 +46,7 @@ int hc_bwps_main(int argc, char **argv, const Io &io) {
         ps.put('\n');
     });
     write_trailer(ps, true);
-    return status;
+    return ps.end(status);
 }
 
 } // namespace kestrum::hc

@@ -75,7 +75,7 @@ int hc_colorps_main(int argc, char **argv, const Io &io) {
     if (status != kOk) {
         if (file) {
             close(out);
-            unlink(file);
+            remove_output(file);
         }
         return status;
     }
@@ -114,12 +114,13 @@ int hc_colorps_main(int argc, char **argv, const Io &io) {
         });
         ps.pad_hex(256);
         write_trailer(ps, page.showpage);
+        status = ps.end(status);
     }
     if (file && close(out) != 0 && status == kOk)
         status = 1;
     // A file of a picture that did not arrive whole would print as if it had.
     if (file && status != kOk)
-        unlink(file);
+        remove_output(file);
     return status;
 }
 

@@ -21,16 +21,18 @@ int hc_control_main(int argc, char **argv, const Io &io) {
         hd.height);
     LineReader lines(io, hd);
     std::vector<uint8_t> out(static_cast<size_t>(out_width) * 3, 0);
+    // A failed write is told and writing goes on; the filter then ends with 1.
+    bool written = true;
     const int status = lines.each([&](const uint32_t *px, int32_t) {
         pack_rgb(px, hd.width, out.data());
-        write_out(io, out.data(), out.size());
+        written = write_out(io, out.data(), out.size()) && written;
     });
     if (status != kOk)
         return status;
     const int64_t total = lines.bytes_read();
     say(io, "%s: A total of %lld bytes (%lldK) of input was processed.\n", io.name,
         static_cast<long long>(total), static_cast<long long>(total / 1024));
-    return kOk;
+    return written ? kOk : 1;
 }
 
 } // namespace kestrum::hc

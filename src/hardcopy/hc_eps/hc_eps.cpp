@@ -41,7 +41,7 @@ int hc_eps_main(int argc, char **argv, const Io &io) {
         ps.put('\n');
     }
     write_trailer(ps, true);
-    return status;
+    return ps.end(status);
 }
 
 } // namespace kestrum::hc

@@ -86,7 +86,7 @@ int hc_eps3_main(int argc, char **argv, const Io &io) {
     });
     ps.put(static_cast<char>(128));
     write_trailer(ps, page.showpage);
-    return status;
+    return ps.end(status);
 }
 
 } // namespace kestrum::hc

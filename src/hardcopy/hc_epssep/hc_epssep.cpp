@@ -91,7 +91,7 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
             // Plates of a set that cannot be whole are not left behind.
             for (int j = 0; j < i; ++j) {
                 close(fds[j]);
-                unlink(paths[j].c_str());
+                remove_output(paths[j].c_str());
             }
             return 1;
         }
@@ -133,6 +133,7 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
             p->pad_hex(256);
             p->text("\n%sgrestore\nshowpage\n%%%%Trailer\n",
                     screen ? "orgfreq organgle orgproc cvx setscreen\n" : "");
+            status = p->end(status);
         }
     }
     for (int fd : fds)
@@ -141,7 +142,7 @@ int hc_epssep_main(int argc, char **argv, const Io &io) {
     // Plates of a picture that did not arrive whole would print as if it had.
     if (status != kOk)
         for (const auto &p : paths)
-            unlink(p.c_str());
+            remove_output(p.c_str());
     return status;
 }
 

@@ -57,7 +57,8 @@ int hc_mediaprint_main(int argc, char **argv, const Io &io) {
     head += bytes({0x1B, 0x26, 0x48}) + le16(hd.width);
     head += bytes({0x1B, 0x26, 0x56}) + le16(hd.height);
     head += bytes({0x1B, 0x4F});
-    write_out(io, head.data(), head.size());
+    // A failed write is told and writing goes on; the filter then ends with 1.
+    bool written = write_out(io, head.data(), head.size());
     LineReader lines(io, hd);
     const size_t w = static_cast<size_t>(hd.width);
     std::vector<uint8_t> rows(3 * w);
@@ -67,11 +68,11 @@ int hc_mediaprint_main(int argc, char **argv, const Io &io) {
             rows[w + x] = green_of(line[x]);
             rows[2 * w + x] = blue_of(line[x]);
         }
-        write_out(io, rows.data(), rows.size());
+        written = write_out(io, rows.data(), rows.size()) && written;
     });
     const char end = 0x0C;
-    write_out(io, &end, 1);
-    return status;
+    written = write_out(io, &end, 1) && written;
+    return !written && status == kOk ? 1 : status;
 }
 
 } // namespace kestrum::hc

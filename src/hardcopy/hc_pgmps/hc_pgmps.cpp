@@ -29,7 +29,7 @@ int hc_pgmps_main(int, char **argv, const Io &io) {
     });
     ps.pad_hex(256);
     write_trailer(ps, true);
-    return status;
+    return ps.end(status);
 }
 
 } // namespace kestrum::hc

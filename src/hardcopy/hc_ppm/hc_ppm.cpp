@@ -27,13 +27,14 @@ int hc_ppm_main(int argc, char **argv, const Io &io) {
     const std::string head = std::string(plain ? "P3\n" : "P6\n") +
                              "# This ppm file was created by Kestrum\n" + std::to_string(hd.width) +
                              " " + std::to_string(hd.height) + "\n255\n";
-    write_out(io, head.data(), head.size());
+    // A failed write is told and writing goes on; the filter then ends with 1.
+    bool written = write_out(io, head.data(), head.size());
 
     LineReader lines(io, hd);
     // A plain pixel is "%3d %3d %3d " (12 characters); a line ends with a newline.
     std::string out(
         plain ? static_cast<size_t>(hd.width) * 12 + 1 : static_cast<size_t>(hd.width) * 3, '\0');
-    return lines.each([&](const uint32_t *px, int32_t) {
+    const int status = lines.each([&](const uint32_t *px, int32_t) {
         size_t n = 0;
         if (plain) {
             for (int32_t x = 0; x < hd.width; ++x) {
@@ -50,8 +51,9 @@ int hc_ppm_main(int argc, char **argv, const Io &io) {
             pack_rgb(px, hd.width, reinterpret_cast<uint8_t *>(out.data()));
             n = out.size();
         }
-        write_out(io, out.data(), n);
+        written = write_out(io, out.data(), n) && written;
     });
+    return !written && status == kOk ? 1 : status;
 }
 
 } // namespace kestrum::hc

@@ -17,13 +17,15 @@ int hc_print4_main(int, char **, const Io &io) {
     head[15] = static_cast<uint8_t>(hd.height >> 8);
     head[16] = 24;
     head[17] = 0x20;
-    write_out(io, head, sizeof head);
+    // A failed write is told and writing goes on; the filter then ends with 1.
+    bool written = write_out(io, head, sizeof head);
     LineReader lines(io, hd);
     std::vector<uint8_t> row(static_cast<size_t>(hd.width) * 3);
-    return lines.each([&](const uint32_t *px, int32_t) {
+    const int status = lines.each([&](const uint32_t *px, int32_t) {
         pack_bgr(px, hd.width, row.data());
-        write_out(io, row.data(), row.size());
+        written = write_out(io, row.data(), row.size()) && written;
     });
+    return !written && status == kOk ? 1 : status;
 }
 
 } // namespace kestrum::hc

@@ -118,7 +118,7 @@ int hc_tiff_main(int argc, char **argv, const Io &io) {
     if (!tif) {
         if (fd >= 0) {
             close(fd);
-            unlink(path);
+            remove_output(path);
         }
         say(io, "Error opening TIFF file\n");
         return 1;
@@ -173,13 +173,13 @@ int hc_tiff_main(int argc, char **argv, const Io &io) {
     if (status != kOk) {
         // The directory would announce rows that are not there.
         TIFFClose(tif);
-        unlink(path);
+        remove_output(path);
         return status;
     }
     TIFFFlushData(tif);
     TIFFClose(tif);
     if (failed) {
-        unlink(path);
+        remove_output(path);
         return 1;
     }
     if (verbose)

@@ -83,7 +83,7 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
     auto fail = [&](int status) {
         if (file) {
             close(out);
-            unlink(data_name.c_str());
+            remove_output(data_name.c_str());
         }
         return status;
     };
@@ -126,7 +126,7 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
     if (!file)
         return kOk;
     if (close(out) != 0) {
-        unlink(data_name.c_str());
+        remove_output(data_name.c_str());
         return 1;
     }
     const std::string text = header_text(hd.width, hd.height);
@@ -135,9 +135,9 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
         hfd >= 0 && write(hfd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     if (hfd < 0 || close(hfd) != 0 || !written) {
         say(io, "Cannot open %s for writing\n", header_name.c_str());
-        unlink(data_name.c_str());
+        remove_output(data_name.c_str());
         if (hfd >= 0)
-            unlink(header_name.c_str());
+            remove_output(header_name.c_str());
         return 1;
     }
     return kOk;

@@ -5,16 +5,24 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Only a plain file is taken away again: a device, a pipe or a link written through stays.
+void remove_output(const char *name) {
+    struct stat st;
+    if (lstat(name, &st) == 0 && S_ISREG(st.st_mode))
+        unlink(name);
+}
 
 int fail(const char *program, const char *name, int fd) {
     const int e = errno;
     std::fprintf(stderr, "%s: %s: %s\n", program, name, std::strerror(e));
     if (fd >= 0) {
         close(fd);
-        unlink(name);
+        remove_output(name);
     }
     return 1;
 }
@@ -55,7 +63,7 @@ int main(int argc, char **argv) {
     }
     if (close(fd) != 0) {
         const int e = errno;
-        unlink(argv[1]);
+        remove_output(argv[1]);
         errno = e;
         return fail(program, argv[1], -1);
     }

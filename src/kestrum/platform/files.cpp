@@ -133,6 +133,11 @@ int ksm_rename(const char *old_name, const char *new_name) {
     return 26;
 }
 
+int remove_partial_output(const char *path) {
+    struct stat st;
+    return path && *path && lstat(path, &st) == 0 && S_ISREG(st.st_mode) && unlink(path) == 0;
+}
+
 int ksm_rmfile(const char *path) {
     if (!path || !*path)
         return kss_error::null_file_spec();

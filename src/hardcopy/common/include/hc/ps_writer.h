@@ -40,6 +40,14 @@ class PsWriter {
             hex(0);
     }
     void flush();
+    // Writes what is gathered: false when any write of this document failed (its messages were
+    // given then, and writing went on).
+    bool finish() {
+        flush();
+        return !failed_;
+    }
+    // The status a filter ends with: 1 when a write failed and the stream itself was whole.
+    int end(int status) { return !finish() && status == kOk ? 1 : status; }
 
   private:
     static constexpr size_t kChunk = 64 * 1024;
@@ -48,6 +56,7 @@ class PsWriter {
     std::string buffer_;
     int per_line_ = 0;
     int64_t count_ = 0;
+    bool failed_ = false;
 };
 
 // Where a picture of width x height dots goes on the page of the colour filters: w and h in
@@ -93,7 +102,7 @@ struct EpsArguments {
     bool read(const Io &io, int argc, char **argv, const char *usage, const char *unit,
               const char *unit_lower, double fallback);
     // The EPS comments of the picture at the resolution, whose size in points (w, h) it gives,
-    // the end of the prolog and the page.
+    // with its box where the margins put it; the end of the prolog and the page.
     void write_head(PsWriter &ps, const char *creator, const char *argv0, const Header &hd, int &w,
                     int &h) const;
     // "<left> <bottom> translate" and "<w> <h> scale" in whole points.

@@ -16,6 +16,10 @@ int64_t KSS_filesize_in_bytes(const char *path);
 int ksm_rename(const char *old_name, const char *new_name);
 int ksm_rmfile(const char *path);
 int ksm_rmrfdir(const char *path);
+// Takes away what a failed or stopped writer left under `path`, only when that name is a plain
+// file: a device, a pipe, a directory or a link written through stays as it was. 1 when a file
+// was removed. Safe in a signal handler.
+int remove_partial_output(const char *path);
 void KSS_setup_name(char **field, const char *path);
 void KSS_setup_dir(char **field, const char *path);
 char *KSS_linkmgr_tmpdir(int instance);
