@@ -88,8 +88,10 @@ int warp_map_to_map(WarpRun &run) {
     LineApproximator approx;
     // The cells are those the output header describes: the output cell size from the top-left
     // corner (the extents divided by the cell count would stretch the data against the header
-    // by up to half a cell).
-    approx.set_geometry(run.out_origin_x, run.out_origin_y, run.cell_width, run.cell_height);
+    // by up to half a cell), in the units of the output coordinates.
+    double cw = 0, ch = 0;
+    cell_size_in_space(run, &run.to_space, &cw, &ch);
+    approx.set_geometry(run.out_origin_x, run.out_origin_y, cw, ch);
     approx.approx_set_transform(gdt_transform);
     const bool fast = run.fast_transform != 0;
     Sampler sampler(run);
@@ -113,7 +115,7 @@ int warp_map_to_map(WarpRun &run) {
                 return 1;
             }
         }
-        const double Y = run.out_origin_y - (l + 0.5) * run.cell_height;
+        const double Y = run.out_origin_y - (l + 0.5) * ch;
         for (int c = c0; c < c1; ++c) {
             double mx = 0, my = 0;
             bool mapped = true;
@@ -121,7 +123,7 @@ int warp_map_to_map(WarpRun &run) {
                 mx = xs[static_cast<size_t>(c - c0)];
                 my = ys[static_cast<size_t>(c - c0)];
             } else {
-                double X = run.out_origin_x + (c + 0.5) * run.cell_width, yy = Y, z = 0, mz = 0;
+                double X = run.out_origin_x + (c + 0.5) * cw, yy = Y, z = 0, mz = 0;
                 mapped = gdt_transform(&X, &yy, &z, &mx, &my, &mz) == 0;
             }
             const double x = mapped ? (mx - corner.x) * sx : -1.0;

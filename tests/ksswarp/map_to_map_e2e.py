@@ -1,13 +1,17 @@
 """Map-to-map rectification through the installed ksswarp: a UTM 55 dataset into UTM 56 against
 gdalwarp over the same grid, the fast mode against the exact one, the default extents against
-cs2cs, and the refusals of RAW spaces."""
+cs2cs, real cells into UTM 56 and into latitude/longitude under every sampling against gdalwarp
+and the convolution at the input positions PROJ gives, and the refusals of RAW spaces."""
 
+import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 import numpy as np
+from osgeo import osr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import warp_data as wd  # noqa: E402
@@ -17,6 +21,83 @@ E0, N0, CELL, SIDE = 690000.0, 5000000.0, 30.0, 300
 
 def warp(work, args, out):
     return wd.rectify(args, os.path.join(work, "utm55.kss"), os.path.join(work, out))
+
+
+def degrees(text):
+    """A latitude or longitude of a header, deg:min:sec with a sign or a hemisphere letter."""
+    t = text.strip().strip('"')
+    negative = t.startswith("-") or t[-1] in "SWsw"
+    d, m, sec = (abs(float(v)) for v in t.lstrip("-").rstrip("NSEWnsew").split(":"))
+    return -(d + m / 60 + sec / 3600) if negative else d + m / 60 + sec / 3600
+
+
+def resampled_targets(work):
+    """Real cells carried exactly into UTM 56 and into GEODETIC latitude/longitude (cell size in
+    radians, the header's in degrees): nearest neighbour equal to gdalwarp's, bilinear within
+    0.05 of gdalwarp's and cubic convolution of the convolution at the input positions that PROJ
+    gives, at least a cell (three for cubic) inside the input's edges."""
+    data = (wd.texture(SIDE, SIDE, 10, 0, 1000, np.float64) + 0.25).astype(np.float32)
+    wd.write_dataset(os.path.join(work, "real55.kss"), data, "WGS84", "NUTM55", "EN",
+                     (CELL, CELL), (E0, N0))
+    wd.write_envi_header(os.path.join(work, "real55"), data[np.newaxis], (E0, N0), (CELL, CELL),
+                         55)
+    utm55 = osr.SpatialReference()
+    utm55.ImportFromEPSG(32655)
+    utm55.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    geo = ["-pGEODETIC", "-cLL", f"-w{math.radians(0.0004)!r}", f"-h{math.radians(0.0003)!r}"]
+    for target, epsg, args in (("utm56", 32656, ["-pNUTM56"]), ("geodetic", 4326, geo)):
+        srs = osr.SpatialReference()
+        srs.ImportFromEPSG(epsg)
+        srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+        for sampling in ("nearest", "bilinear", "cubic"):
+            out = os.path.join(work, f"{target}_{sampling}.kss")
+            o, h = wd.rectify(["-tmap", "-dWGS84", "-z", f"-s{sampling}"] + args,
+                              os.path.join(work, "real55.kss"), out, np.float32)
+            if target == "geodetic":
+                text = open(out).read()
+                x0 = degrees(re.search(r"Longitude\s*=\s*(\S+)", text).group(1))
+                y0 = degrees(re.search(r"Latitude\s*=\s*(\S+)", text).group(1))
+            else:
+                x0, y0 = float(h["Eastings"]), float(h["Northings"])
+            cw, ch = float(h["Xdimension"]), float(h["Ydimension"])
+            lines, cells = o.shape
+            ys, xs = np.mgrid[0:lines, 0:cells].astype(np.float64)
+            centres = np.column_stack([(x0 + (xs + 0.5) * cw).ravel(),
+                                       (y0 - (ys + 0.5) * ch).ravel()])
+            back = np.array(osr.CoordinateTransformation(srs, utm55).TransformPoints(
+                centres.tolist()))
+            px = ((back[:, 0] - E0) / CELL).reshape(o.shape)
+            py = ((N0 - back[:, 1]) / CELL).reshape(o.shape)
+            edge = 3 if sampling == "cubic" else 1
+            inner = (px > edge) & (py > edge) & (px < SIDE - edge) & (py < SIDE - edge)
+            outside = (px < -0.01) | (py < -0.01) | (px > SIDE + 0.01) | (py > SIDE + 0.01)
+            if inner.sum() < SIDE * SIDE // 2 or outside.sum() < 1000 or np.any(o[outside] != 0):
+                wd.fail(f"{target} {sampling}: {inner.sum()} cells inside, "
+                        f"{(o[outside] != 0).sum()} of {outside.sum()} outside not null")
+            if sampling == "cubic":
+                want = np.array([wd.cubic(data, x, y) for x, y in zip(px[inner], py[inner])])
+            else:
+                genv = os.path.join(work, f"{target}_{sampling}.env")
+                # Scales of 1: gdalwarp widens its kernel where a chunk's source window is
+                # larger than the chunk, which a change of zone makes it everywhere.
+                subprocess.run(["gdalwarp", "-q", "-s_srs", "EPSG:32655", "-t_srs",
+                                f"EPSG:{epsg}", "-r", sampling[:4] if sampling == "nearest"
+                                else sampling, "-et", "0", "-wo", "XSCALE=1", "-wo", "YSCALE=1",
+                                "-te", repr(x0), repr(y0 - lines * ch), repr(x0 + cells * cw),
+                                repr(y0), "-ts", str(cells), str(lines), "-of", "ENVI",
+                                os.path.join(work, "real55"), genv], check=True)
+                want = np.fromfile(genv, dtype=np.float32).reshape(o.shape)[inner]
+            got = o[inner].astype(np.float64)
+            if sampling == "nearest":
+                share = (got == want).mean()
+                print(f"{target} nearest: {inner.sum()} cells, {share * 100:.3f} % equal")
+                if share < 0.999:
+                    wd.fail(f"{target} nearest differs from gdalwarp")
+            else:
+                worst = np.abs(got - want).max()
+                print(f"{target} {sampling}: {inner.sum()} cells, largest difference {worst:.2e}")
+                if worst > 0.05:
+                    wd.fail(f"{target} {sampling} differs")
 
 
 def main():
@@ -57,6 +138,7 @@ def main():
             e, n = (float(v) for v in line.split()[:2])
             if not (x0 <= e <= x0 + cells * cw and y0 - lines * ch <= n <= y0):
                 wd.fail(f"corner ({e}, {n}) outside the default extents")
+        resampled_targets(work)
         # Refusals.
         raw = wd.texture(20, 20, 9)
         wd.write_dataset(os.path.join(work, "raw.kss"), raw)

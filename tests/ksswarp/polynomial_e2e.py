@@ -85,20 +85,6 @@ def quadratic_scan(work):
     agree(o, g, "order 2 nearest")
 
 
-def cubic(values, x, y):
-    """Cubic convolution (a = -1) at input position (x, y), rows first."""
-    i0, j0 = int(x - 1.5), int(y - 1.5)
-    t = x - int(x - 0.5) - 0.5
-    u = y - int(y - 0.5) - 0.5
-
-    def conv(p0, p1, p2, p3, s):
-        return p1 + s * ((p2 - p0) + s * ((2 * p0 - 2 * p1 + p2 - p3) + s * (-p0 + p1 - p2 + p3)))
-
-    p = values[j0:j0 + 4, i0:i0 + 4].astype(np.float64)
-    q = [conv(*p[r], t) for r in range(4)]
-    return conv(*q, u)
-
-
 def real_scan(work):
     data = (wd.texture(300, 400, 3, 0, 1000, np.float64) + 0.25).astype(np.float32)
     points = wd.affine_turn_points(20, 10.0, E0, N0, 400, 300)
@@ -126,7 +112,7 @@ def real_scan(work):
     worst = 0.0
     count = 0
     for j, i in zip(*np.nonzero((px >= 3.5) & (py >= 3.5) & (px < 396) & (py < 296))):
-        want = cubic(data, px[j, i], py[j, i])
+        want = wd.cubic(data, px[j, i], py[j, i])
         worst = max(worst, abs(float(oc[j, i]) - want))
         count += 1
     print(f"cubic: {count} interior cells, largest difference {worst:.2e}")

@@ -109,6 +109,20 @@ def texture(lines, cells, seed, low=1, high=255, dtype=np.uint8):
     return (low + v * (high - low)).astype(dtype)
 
 
+def cubic(values, x, y):
+    """Cubic convolution (a = -1) of a 2-D array at input position (x, y), rows first."""
+    i0, j0 = int(x - 1.5), int(y - 1.5)
+    t = x - int(x - 0.5) - 0.5
+    u = y - int(y - 0.5) - 0.5
+
+    def conv(p0, p1, p2, p3, s):
+        return p1 + s * ((p2 - p0) + s * ((2 * p0 - 2 * p1 + p2 - p3) + s * (-p0 + p1 - p2 + p3)))
+
+    p = values[j0:j0 + 4, i0:i0 + 4].astype(np.float64)
+    q = [conv(*p[r], t) for r in range(4)]
+    return conv(*q, u)
+
+
 def read_raw(data_file, lines, cells, dtype, bands=1):
     a = np.fromfile(data_file, dtype=np.dtype(dtype).newbyteorder("<"))
     return a.reshape(lines, bands, cells).transpose(1, 0, 2)
