@@ -5,7 +5,6 @@ and the convolution at the input positions PROJ gives, and the refusals of RAW s
 
 import math
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -21,14 +20,6 @@ E0, N0, CELL, SIDE = 690000.0, 5000000.0, 30.0, 300
 
 def warp(work, args, out):
     return wd.rectify(args, os.path.join(work, "utm55.kss"), os.path.join(work, out))
-
-
-def degrees(text):
-    """A latitude or longitude of a header, deg:min:sec with a sign or a hemisphere letter."""
-    t = text.strip().strip('"')
-    negative = t.startswith("-") or t[-1] in "SWsw"
-    d, m, sec = (abs(float(v)) for v in t.lstrip("-").rstrip("NSEWnsew").split(":"))
-    return -(d + m / 60 + sec / 3600) if negative else d + m / 60 + sec / 3600
 
 
 def resampled_targets(work):
@@ -53,12 +44,7 @@ def resampled_targets(work):
             out = os.path.join(work, f"{target}_{sampling}.kss")
             o, h = wd.rectify(["-tmap", "-dWGS84", "-z", f"-s{sampling}"] + args,
                               os.path.join(work, "real55.kss"), out, np.float32)
-            if target == "geodetic":
-                text = open(out).read()
-                x0 = degrees(re.search(r"Longitude\s*=\s*(\S+)", text).group(1))
-                y0 = degrees(re.search(r"Latitude\s*=\s*(\S+)", text).group(1))
-            else:
-                x0, y0 = float(h["Eastings"]), float(h["Northings"])
+            x0, y0 = wd.registration(out)
             cw, ch = float(h["Xdimension"]), float(h["Ydimension"])
             lines, cells = o.shape
             ys, xs = np.mgrid[0:lines, 0:cells].astype(np.float64)

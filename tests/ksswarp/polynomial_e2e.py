@@ -1,6 +1,7 @@
 """Polynomial rectification through the installed ksswarp against GDAL's warper on the same
-control points: nearest neighbour for a turned and a quadratically bent scan, bilinear against
-gdalwarp, cubic convolution against the convolution computed here."""
+control points: nearest neighbour for a turned and a quadratically bent scan, for a cubic bend and
+for control points in latitude/longitude (of a projection and GEODETIC) and in a RAW space,
+bilinear against gdalwarp, cubic convolution against the convolution computed here."""
 
 import json
 import math
@@ -10,6 +11,7 @@ import sys
 import tempfile
 
 import numpy as np
+from osgeo import osr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import warp_data as wd  # noqa: E402
@@ -83,6 +85,77 @@ def quadratic_scan(work):
     g, gt = gdalwarp(work, "quad", points, 2, "near", box, 10.0, np.uint8)
     same_geometry(h, gt, g.shape, "order 2")
     agree(o, g, "order 2 nearest")
+
+
+def spaces_and_orders(work):
+    """Default extents and nearest neighbour, against gdalwarp over the grid of our header, for
+    the orders and control-point spaces of the table. Where both sample the scan every cell
+    agrees; cells only we sample lie on the scan's top and left edges (a position between -1
+    and 0 samples the first cell), about one output cell a cell of those edges."""
+    data = wd.texture(300, 400, 7)
+    utm = osr.SpatialReference()
+    utm.ImportFromEPSG(32655)
+    geographic = osr.SpatialReference()
+    geographic.ImportFromEPSG(4326)
+    for s in (utm, geographic):
+        s.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    to_ll = osr.CoordinateTransformation(utm, geographic)
+    grid = [(float(x), float(y)) for y in range(0, 301, 50) for x in range(0, 401, 50)]
+
+    def bent(x, y, cubic):
+        return (E0 + 10 * x + 0.004 * x * y + cubic * 2e-5 * x * x * y,
+                N0 - 10 * y - 0.003 * x * x + cubic * 1e-5 * y ** 3)
+
+    def ll(x, y):
+        return to_ll.TransformPoint(*bent(x, y, 0))[:2]
+
+    def raw(x, y):  # a RAW space's y grows down the scan
+        return 1000 + 2 * x + 0.001 * x * y, 500 + 2 * y + 0.0005 * x * x
+
+    one_e4 = repr(math.radians(0.0001))
+    cases = [  # name, datum, projection, type, order, target, GDAL's space, cell switches
+        ("en3", "WGS84", "NUTM55", "EN", 3, lambda x, y: bent(x, y, 1), "EPSG:32655",
+         ["-w10", "-h10"]),
+        ("ll2", "WGS84", "NUTM55", "LL", 2, ll, "EPSG:4326", ["-w10", "-h10"]),
+        ("geo2", "WGS84", "GEODETIC", "LL", 2, ll, "EPSG:4326", [f"-w{one_e4}", f"-h{one_e4}"]),
+        ("raw2", "RAW", "RAW", "RAW", 2, raw, None, ["-w2", "-h2"]),
+    ]
+    for name, datum, projection, ctype, order, target, srs, cell in cases:
+        points = [(x, y) + tuple(target(x, y)) for x, y in grid]
+        wd.write_dataset(os.path.join(work, name + ".kss"), data,
+                         warp=wd.warp_block("Polynomial", points, datum, projection, ctype,
+                                            order=order))
+        out = os.path.join(work, name + "_out.kss")
+        o, h = wd.rectify(["-tpoly", f"-o{order}", "-snearest"] + cell,
+                          os.path.join(work, name + ".kss"), out)
+        x0, y0 = wd.registration(out)
+        if ctype == "LL" and projection != "GEODETIC":
+            x0, y0 = osr.CoordinateTransformation(geographic, utm).TransformPoint(x0, y0)[:2]
+        if ctype == "RAW":
+            # GDAL's y grows up the grid.
+            points = [(p[0], p[1], p[2], -p[3]) for p in points]
+            y0 = -y0
+        lines, cells = o.shape
+        cw, ch = float(h["Xdimension"]), float(h["Ydimension"])
+        vrt = os.path.join(work, name + ".vrt")
+        subprocess.run(["gdal_translate", "-q", "-of", "VRT"] + (["-a_srs", srs] if srs else [])
+                       + wd.gcp_args(points) + [os.path.join(work, name), vrt], check=True)
+        genv = os.path.join(work, name + "_gdal.env")
+        target_srs = ["-t_srs", "EPSG:32655"] if ctype == "LL" and projection != "GEODETIC" \
+            else []
+        subprocess.run(["gdalwarp", "-q", "-order", str(order), "-r", "near", "-et", "0"]
+                       + target_srs + ["-te", repr(x0), repr(y0 - lines * ch),
+                                       repr(x0 + cells * cw), repr(y0), "-ts", str(cells),
+                                       str(lines), "-of", "ENVI", vrt, genv], check=True)
+        g = np.fromfile(genv, dtype=np.uint8).reshape(o.shape)
+        both = (o != 0) & (g != 0)
+        share = (o[both] == g[both]).mean() if both.any() else 0.0
+        only_ours, only_gdal = ((o != 0) & (g == 0)).sum(), ((o == 0) & (g != 0)).sum()
+        print(f"{name}: {o.shape}, {share * 100:.3f} % of {both.sum()} cells equal, "
+              f"{only_ours} only ours, {only_gdal} only gdalwarp's")
+        if share < 0.999 or both.sum() < 100000 or only_gdal > 0 or \
+                only_ours > 2 * (lines + cells) or (o == 0).sum() < 1000:
+            wd.fail(f"{name} differs from gdalwarp -order {order}")
 
 
 def real_scan(work):
@@ -170,6 +243,7 @@ def main():
     with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
         turn_scan(work)
         quadratic_scan(work)
+        spaces_and_orders(work)
         real_scan(work)
         geotiff(work)
     print("OK")

@@ -4,6 +4,7 @@ the data files so that GDAL reads the same cells. Everything is deterministic.""
 
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -141,6 +142,29 @@ def read_header(path):
                 continue
             out[key] = value.strip('"')
     return out
+
+
+def registration(path):
+    """The registration point of a ".kss" header: longitude and latitude in degrees, eastings
+    and northings, or raw metres."""
+    with open(path) as f:
+        text = f.read()
+    for x, y in (("Longitude", "Latitude"), ("Eastings", "Northings"), ("MetersX", "MetersY")):
+        mx = re.search(x + r"\s*=\s*(\S+)", text)
+        my = re.search(y + r"\s*=\s*(\S+)", text)
+        if mx and my:
+            if x != "Longitude":
+                return float(mx.group(1)), float(my.group(1))
+            return dms_degrees(mx.group(1)), dms_degrees(my.group(1))
+    raise AssertionError(f"{path}: no registration point")
+
+
+def dms_degrees(text):
+    """deg:min:sec as a header writes it, with a sign or a hemisphere letter, in degrees."""
+    t = text.strip().strip('"')
+    negative = t.startswith("-") or t[-1] in "SWsw"
+    d, m, s = (abs(float(v)) for v in t.lstrip("-").rstrip("NSEWnsew").split(":"))
+    return -(d + m / 60 + s / 3600) if negative else d + m / 60 + s / 3600
 
 
 def run(args, env=None, check=False):
