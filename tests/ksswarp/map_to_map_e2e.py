@@ -23,42 +23,51 @@ def warp(work, args, out):
 
 
 def resampled_targets(work):
-    """Real cells carried exactly into UTM 56 and into GEODETIC latitude/longitude (cell size in
-    radians, the header's in degrees): nearest neighbour equal to gdalwarp's, bilinear within
-    0.05 of gdalwarp's and cubic convolution of the convolution at the input positions that PROJ
-    gives, at least a cell (three for cubic) inside the input's edges."""
+    """Real cells carried exactly from UTM 55 into UTM 56 and into GEODETIC latitude/longitude
+    (cell size in radians, the header's in degrees), and from GEODETIC into UTM 55 south:
+    nearest neighbour equal to gdalwarp's, bilinear within 0.05 of gdalwarp's and cubic
+    convolution of the convolution at the input positions that PROJ gives, at least a cell
+    (three for cubic) inside the input's edges; cells off the input are null."""
     data = (wd.texture(SIDE, SIDE, 10, 0, 1000, np.float64) + 0.25).astype(np.float32)
-    wd.write_dataset(os.path.join(work, "real55.kss"), data, "WGS84", "NUTM55", "EN",
-                     (CELL, CELL), (E0, N0))
-    wd.write_envi_header(os.path.join(work, "real55"), data[np.newaxis], (E0, N0), (CELL, CELL),
-                         55)
-    utm55 = osr.SpatialReference()
-    utm55.ImportFromEPSG(32655)
-    utm55.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    sources = {  # name: projection, coordinate type, GDAL's space, origin, cell, ENVI map
+        "real55": ("NUTM55", "EN", 32655, (E0, N0), (CELL, CELL), 55),
+        "geo": ("GEODETIC", "LL", 4326, (146.5, -37.2), (0.0005, 0.0005), "LL"),
+    }
+    for name, (projection, ctype, _, origin, cell, envi) in sources.items():
+        wd.write_dataset(os.path.join(work, name + ".kss"), data, "WGS84", projection, ctype,
+                         cell, origin)
+        wd.write_envi_header(os.path.join(work, name), data[np.newaxis], origin, cell, envi)
     geo = ["-pGEODETIC", "-cLL", f"-w{math.radians(0.0004)!r}", f"-h{math.radians(0.0003)!r}"]
-    for target, epsg, args in (("utm56", 32656, ["-pNUTM56"]), ("geodetic", 4326, geo)):
-        srs = osr.SpatialReference()
-        srs.ImportFromEPSG(epsg)
-        srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    cases = [("real55", "utm56", 32656, ["-pNUTM56"]), ("real55", "geodetic", 4326, geo),
+             ("geo", "utm55s", 32755, ["-pSUTM55", "-cEN", "-w40", "-h40"])]
+    for source, target, epsg, args in cases:
+        _, _, source_epsg, origin, cell, _ = sources[source]
+        spaces = []
+        for code in (epsg, source_epsg):
+            srs = osr.SpatialReference()
+            srs.ImportFromEPSG(code)
+            srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+            spaces.append(srs)
         for sampling in ("nearest", "bilinear", "cubic"):
+            label = f"{source} to {target} ({sampling})"
             out = os.path.join(work, f"{target}_{sampling}.kss")
             o, h = wd.rectify(["-tmap", "-dWGS84", "-z", f"-s{sampling}"] + args,
-                              os.path.join(work, "real55.kss"), out, np.float32)
+                              os.path.join(work, source + ".kss"), out, np.float32)
             x0, y0 = wd.registration(out)
             cw, ch = float(h["Xdimension"]), float(h["Ydimension"])
             lines, cells = o.shape
             ys, xs = np.mgrid[0:lines, 0:cells].astype(np.float64)
             centres = np.column_stack([(x0 + (xs + 0.5) * cw).ravel(),
                                        (y0 - (ys + 0.5) * ch).ravel()])
-            back = np.array(osr.CoordinateTransformation(srs, utm55).TransformPoints(
+            back = np.array(osr.CoordinateTransformation(*spaces).TransformPoints(
                 centres.tolist()))
-            px = ((back[:, 0] - E0) / CELL).reshape(o.shape)
-            py = ((N0 - back[:, 1]) / CELL).reshape(o.shape)
+            px = ((back[:, 0] - origin[0]) / cell[0]).reshape(o.shape)
+            py = ((origin[1] - back[:, 1]) / cell[1]).reshape(o.shape)
             edge = 3 if sampling == "cubic" else 1
             inner = (px > edge) & (py > edge) & (px < SIDE - edge) & (py < SIDE - edge)
             outside = (px < -0.01) | (py < -0.01) | (px > SIDE + 0.01) | (py > SIDE + 0.01)
             if inner.sum() < SIDE * SIDE // 2 or outside.sum() < 1000 or np.any(o[outside] != 0):
-                wd.fail(f"{target} {sampling}: {inner.sum()} cells inside, "
+                wd.fail(f"{label}: {inner.sum()} cells inside, "
                         f"{(o[outside] != 0).sum()} of {outside.sum()} outside not null")
             if sampling == "cubic":
                 want = np.array([wd.cubic(data, x, y) for x, y in zip(px[inner], py[inner])])
@@ -66,24 +75,24 @@ def resampled_targets(work):
                 genv = os.path.join(work, f"{target}_{sampling}.env")
                 # Scales of 1: gdalwarp widens its kernel where a chunk's source window is
                 # larger than the chunk, which a change of zone makes it everywhere.
-                subprocess.run(["gdalwarp", "-q", "-s_srs", "EPSG:32655", "-t_srs",
+                subprocess.run(["gdalwarp", "-q", "-s_srs", f"EPSG:{source_epsg}", "-t_srs",
                                 f"EPSG:{epsg}", "-r", sampling[:4] if sampling == "nearest"
                                 else sampling, "-et", "0", "-wo", "XSCALE=1", "-wo", "YSCALE=1",
                                 "-te", repr(x0), repr(y0 - lines * ch), repr(x0 + cells * cw),
                                 repr(y0), "-ts", str(cells), str(lines), "-of", "ENVI",
-                                os.path.join(work, "real55"), genv], check=True)
+                                os.path.join(work, source), genv], check=True)
                 want = np.fromfile(genv, dtype=np.float32).reshape(o.shape)[inner]
             got = o[inner].astype(np.float64)
             if sampling == "nearest":
                 share = (got == want).mean()
-                print(f"{target} nearest: {inner.sum()} cells, {share * 100:.3f} % equal")
+                print(f"{label}: {inner.sum()} cells, {share * 100:.3f} % equal")
                 if share < 0.999:
-                    wd.fail(f"{target} nearest differs from gdalwarp")
+                    wd.fail(f"{label} differs from gdalwarp")
             else:
                 worst = np.abs(got - want).max()
-                print(f"{target} {sampling}: {inner.sum()} cells, largest difference {worst:.2e}")
+                print(f"{label}: {inner.sum()} cells, largest difference {worst:.2e}")
                 if worst > 0.05:
-                    wd.fail(f"{target} {sampling} differs")
+                    wd.fail(f"{label} differs")
 
 
 def main():

@@ -31,8 +31,19 @@ def space_block(datum, projection, ctype, indent, rotation_deg=0.0):
     return "\n".join(lines)
 
 
+def dms_text(degrees):
+    """Degrees as deg:min:sec with a sign, as a header holds a latitude or longitude."""
+    sign = "-" if degrees < 0 else ""
+    seconds = round(abs(degrees) * 3600, 6)
+    return f"{sign}{int(seconds // 3600)}:{int(seconds % 3600 // 60)}:{seconds % 60:.6f}"
+
+
 def point_block(name, x, y, ctype, indent):
+    """A point: raw metres, eastings and northings, or longitude and latitude in degrees."""
     t = "\t" * indent
+    if ctype == "LL":
+        return (f"{t}{name} Begin\n{t}\tLatitude\t= {dms_text(y)}\n"
+                f"{t}\tLongitude\t= {dms_text(x)}\n{t}{name} End")
     keys = {"RAW": ("MetersX", "MetersY"), "EN": ("Eastings", "Northings")}[ctype]
     return (f"{t}{name} Begin\n{t}\t{keys[0]}\t= {x!r}\n{t}\t{keys[1]}\t= {y!r}\n{t}{name} End")
 
@@ -75,7 +86,10 @@ def write_envi_header(data_file, data, origin=None, cell=None, utm_zone=None):
     text = ["ENVI", f"samples = {cells}", f"lines = {lines}", f"bands = {bands}",
             "header offset = 0", "file type = ENVI Standard",
             f"data type = {ENVI_TYPES[data.dtype]}", "interleave = bil", "byte order = 0"]
-    if origin is not None and utm_zone is not None:
+    if origin is not None and utm_zone == "LL":
+        text.append(f"map info = {{Geographic Lat/Lon, 1, 1, {origin[0]!r}, {origin[1]!r}, "
+                    f"{cell[0]!r}, {cell[1]!r}, WGS-84}}")
+    elif origin is not None and utm_zone is not None:
         text.append(f"map info = {{UTM, 1, 1, {origin[0]!r}, {origin[1]!r}, {cell[0]!r}, "
                     f"{cell[1]!r}, {utm_zone}, North, WGS-84}}")
     with open(data_file + ".hdr", "w") as f:
