@@ -24,28 +24,35 @@ def warp(work, args, out):
 
 def resampled_targets(work):
     """Real cells carried exactly from UTM 55 into UTM 56 and into GEODETIC latitude/longitude
-    (cell size in radians, the header's in degrees), and from GEODETIC into UTM 55 south:
+    (cell size in radians, the header's in degrees), from GEODETIC into UTM 55 south, and from
+    ED50 into WGS 84 (PROJ given the datum shift of our tables):
     nearest neighbour equal to gdalwarp's, bilinear within 0.05 of gdalwarp's and cubic
     convolution of the convolution at the input positions that PROJ gives, at least a cell
     (three for cubic) inside the input's edges; cells off the input are null."""
     data = (wd.texture(SIDE, SIDE, 10, 0, 1000, np.float64) + 0.25).astype(np.float32)
-    sources = {  # name: projection, coordinate type, GDAL's space, origin, cell, ENVI map
-        "real55": ("NUTM55", "EN", 32655, (E0, N0), (CELL, CELL), 55),
-        "geo": ("GEODETIC", "LL", 4326, (146.5, -37.2), (0.0005, 0.0005), "LL"),
+    ed50 = "+proj=utm +zone=32 +ellps=intl +towgs84=-87,-98,-121,0,0,0,0 +units=m +no_defs"
+    sources = {  # name: datum, projection, coordinate type, GDAL's space, origin, cell, ENVI map
+        "real55": ("WGS84", "NUTM55", "EN", "EPSG:32655", (E0, N0), (CELL, CELL), 55),
+        "geo": ("WGS84", "GEODETIC", "LL", "EPSG:4326", (146.5, -37.2), (0.0005, 0.0005), "LL"),
+        "ed50": ("ED50", "NUTM32", "EN", ed50, (480000.0, 5500000.0), (CELL, CELL), 32),
     }
-    for name, (projection, ctype, _, origin, cell, envi) in sources.items():
-        wd.write_dataset(os.path.join(work, name + ".kss"), data, "WGS84", projection, ctype,
+    for name, (datum, projection, ctype, _, origin, cell, envi) in sources.items():
+        wd.write_dataset(os.path.join(work, name + ".kss"), data, datum, projection, ctype,
                          cell, origin)
         wd.write_envi_header(os.path.join(work, name), data[np.newaxis], origin, cell, envi)
     geo = ["-pGEODETIC", "-cLL", f"-w{math.radians(0.0004)!r}", f"-h{math.radians(0.0003)!r}"]
-    cases = [("real55", "utm56", 32656, ["-pNUTM56"]), ("real55", "geodetic", 4326, geo),
-             ("geo", "utm55s", 32755, ["-pSUTM55", "-cEN", "-w40", "-h40"])]
-    for source, target, epsg, args in cases:
-        _, _, source_epsg, origin, cell, _ = sources[source]
+    cases = [("real55", "utm56", "EPSG:32656", ["-pNUTM56"]),
+             ("real55", "geodetic", "EPSG:4326", geo),
+             ("geo", "utm55s", "EPSG:32755", ["-pSUTM55", "-cEN", "-w40", "-h40"]),
+             # Extents around the input's, whose shift by the datum change is a few cells.
+             ("ed50", "wgs84", "EPSG:32632",
+              ["-pNUTM32", "-j478000", "-k5502000", "-l491000", "-m5489000"])]
+    for source, target, space, args in cases:
+        source_space, origin, cell = sources[source][3:6]
         spaces = []
-        for code in (epsg, source_epsg):
+        for text in (space, source_space):
             srs = osr.SpatialReference()
-            srs.ImportFromEPSG(code)
+            srs.SetFromUserInput(text)
             srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
             spaces.append(srs)
         for sampling in ("nearest", "bilinear", "cubic"):
@@ -75,9 +82,9 @@ def resampled_targets(work):
                 genv = os.path.join(work, f"{target}_{sampling}.env")
                 # Scales of 1: gdalwarp widens its kernel where a chunk's source window is
                 # larger than the chunk, which a change of zone makes it everywhere.
-                subprocess.run(["gdalwarp", "-q", "-s_srs", f"EPSG:{source_epsg}", "-t_srs",
-                                f"EPSG:{epsg}", "-r", sampling[:4] if sampling == "nearest"
-                                else sampling, "-et", "0", "-wo", "XSCALE=1", "-wo", "YSCALE=1",
+                resampling = "near" if sampling == "nearest" else sampling
+                subprocess.run(["gdalwarp", "-q", "-s_srs", source_space, "-t_srs", space, "-r",
+                                resampling, "-et", "0", "-wo", "XSCALE=1", "-wo", "YSCALE=1",
                                 "-te", repr(x0), repr(y0 - lines * ch), repr(x0 + cells * cw),
                                 repr(y0), "-ts", str(cells), str(lines), "-of", "ENVI",
                                 os.path.join(work, source), genv], check=True)
