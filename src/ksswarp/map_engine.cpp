@@ -15,6 +15,7 @@
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -78,6 +79,10 @@ int warp_map_to_map(WarpRun &run) {
     const bool scaled = f != 0.0 && f != 1.0;
     const double sx = (scaled ? f : 1.0) / cell.Xdimension;
     const double sy = (scaled ? f : 1.0) / cell.Ydimension;
+    // A turned input: the offset from its corner is turned back onto its cell axes.
+    const double turn = from->coordspace.rotation;
+    const double cos_t = turn == 0.0 ? 1.0 : std::cos(turn);
+    const double sin_t = turn == 0.0 ? 0.0 : std::sin(turn);
     const double tol = run.tolerance / 100.0 *
                        (run.in_cell_width < run.in_cell_height ? run.cell_width : run.cell_height);
     GdtLock lock;
@@ -126,8 +131,9 @@ int warp_map_to_map(WarpRun &run) {
                 double X = run.out_origin_x + (c + 0.5) * cw, yy = Y, z = 0, mz = 0;
                 mapped = gdt_transform(&X, &yy, &z, &mx, &my, &mz) == 0;
             }
-            const double x = mapped ? (mx - corner.x) * sx : -1.0;
-            const double y = mapped ? (corner.y - my) * sy : -1.0;
+            const double du = mx - corner.x, dv = corner.y - my;
+            const double x = mapped ? (du * cos_t + dv * sin_t) * sx : -1.0;
+            const double y = mapped ? (dv * cos_t - du * sin_t) * sy : -1.0;
             sampler.store_bands_exact(cursors, c - c0, x, y);
         }
         return 0;

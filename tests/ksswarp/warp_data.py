@@ -26,7 +26,7 @@ def space_block(datum, projection, ctype, indent, rotation_deg=0.0):
     lines = [f"{t}CoordinateSpace Begin", f'{t}\tDatum\t= "{datum}"',
              f'{t}\tProjection\t= "{projection}"', f"{t}\tCoordinateType\t= {ctype}"]
     if rotation_deg:
-        lines.append(f"{t}\tRotation\t= {rotation_deg!r}")
+        lines.append(f"{t}\tRotation\t= {dms_text(rotation_deg)}")
     lines.append(f"{t}CoordinateSpace End")
     return "\n".join(lines)
 
@@ -86,10 +86,7 @@ def write_envi_header(data_file, data, origin=None, cell=None, utm_zone=None):
     text = ["ENVI", f"samples = {cells}", f"lines = {lines}", f"bands = {bands}",
             "header offset = 0", "file type = ENVI Standard",
             f"data type = {ENVI_TYPES[data.dtype]}", "interleave = bil", "byte order = 0"]
-    if origin is not None and utm_zone == "LL":
-        text.append(f"map info = {{Geographic Lat/Lon, 1, 1, {origin[0]!r}, {origin[1]!r}, "
-                    f"{cell[0]!r}, {cell[1]!r}, WGS-84}}")
-    elif origin is not None and utm_zone is not None:
+    if origin is not None and utm_zone is not None:
         text.append(f"map info = {{UTM, 1, 1, {origin[0]!r}, {origin[1]!r}, {cell[0]!r}, "
                     f"{cell[1]!r}, {utm_zone}, North, WGS-84}}")
     with open(data_file + ".hdr", "w") as f:
