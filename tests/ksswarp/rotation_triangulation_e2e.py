@@ -1,8 +1,8 @@
 """Rotation and triangulation through the installed ksswarp: a turn by 0 degrees reproduces its
 input under every sampling, a quarter turn is numpy's, a turn by 30 degrees is gdalwarp's into the
-turned grid its header describes; triangulation against a piecewise affine
-map over scipy's Delaunay triangles, with the polynomial background against gdalwarp, and with
-affine points the same as the linear polynomial."""
+turned grid its header describes; triangulation against a piecewise affine map over scipy's
+Delaunay triangles, the same with the targets in latitude/longitude, with the polynomial
+background against gdalwarp, and with affine points the same as the linear polynomial."""
 
 import math
 import os
@@ -143,6 +143,24 @@ def triangulation(work):
         wd.fail("triangulation differs from the piecewise affine map")
     if np.any(o[~inside] != 0):
         wd.fail("cells outside the triangles are not null")
+    # The same points with their targets in latitude/longitude: the triangles are placed by
+    # the targets' eastings and northings, so the cells are the same.
+    utm = osr.SpatialReference()
+    utm.ImportFromEPSG(32655)
+    geographic = osr.SpatialReference()
+    geographic.ImportFromEPSG(4326)
+    for space in (utm, geographic):
+        space.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    lonlat = osr.CoordinateTransformation(utm, geographic).TransformPoints(targets.tolist())
+    wd.write_dataset(os.path.join(work, "tri_ll.kss"), data,
+                     warp=wd.warp_block("Triangulated", [g[:2] + tuple(t[:2]) for g, t in
+                                                         zip(gcps, lonlat)],
+                                        "WGS84", "NUTM55", "LL"))
+    oll, _ = warp(work, "tri_ll.kss", "tri_ll_out.kss", ["-ttri"] + ext)
+    share = (oll == o).mean()
+    print(f"triangulation in latitude/longitude: {share * 100:.3f} % equal")
+    if share < 0.999:
+        wd.fail("control points in latitude/longitude give other cells")
     ob, _ = warp(work, "tri.kss", "tri_b.kss", ["-ttri", "-b"] + ext)
     if not np.array_equal(ob[inside], o[inside]):
         wd.fail("the background changed cells inside the triangles")
