@@ -1,7 +1,8 @@
 """Polynomial rectification through the installed ksswarp against GDAL's warper on the same
 control points: nearest neighbour for a turned and a quadratically bent scan, for a cubic bend and
 for control points in latitude/longitude (of a projection and GEODETIC) and in a RAW space,
-bilinear against gdalwarp, cubic convolution against the convolution computed here."""
+input nulls and the output null's substitute against gdalwarp's nodata, bilinear against gdalwarp,
+cubic convolution against the convolution computed here."""
 
 import json
 import math
@@ -158,6 +159,52 @@ def spaces_and_orders(work):
             wd.fail(f"{name} differs from gdalwarp -order {order}")
 
 
+def nulls(work):
+    """A 16-bit scan with null 9999 in a block and in scattered cells, and scattered cells of 0,
+    rectified with -n0 by nearest neighbour: a null input cell gives the output null, as with
+    gdalwarp -srcnodata 9999 -dstnodata 0, while a valid 0 is written as the substitute 1
+    (gdalwarp keeps it as 0); every other cell is gdalwarp's; the header names the null 0."""
+    data = wd.texture(300, 400, 13, 1, 3000, np.uint16)
+    rng = np.random.default_rng(3)
+    data[100:140, 150:230] = 9999
+    data[rng.integers(0, 300, 400), rng.integers(0, 400, 400)] = 9999
+    data[rng.integers(0, 300, 200), rng.integers(0, 400, 200)] = 0
+    points = wd.affine_turn_points(20, 10.0, E0, N0, 400, 300)
+    wd.write_dataset(os.path.join(work, "nulls.kss"), data, null=9999.0,
+                     warp=wd.warp_block("Polynomial", points, "WGS84", "NUTM55", "EN"))
+    box = (E0 + 1100, N0 - 2830, E0 + 4800, N0 + 400)
+    o, h = ours(work, "nulls", ["-tpoly", "-o1", "-snearest", "-w10", "-h10", "-n0"], box,
+                np.uint16)
+    vrt = os.path.join(work, "nulls.vrt")
+    subprocess.run(["gdal_translate", "-q", "-of", "VRT", "-a_srs", "EPSG:32655", "-a_nodata",
+                    "9999"] + wd.gcp_args(points) + [os.path.join(work, "nulls"), vrt],
+                   check=True)
+    genv = os.path.join(work, "nulls_gdal.env")
+    subprocess.run(["gdalwarp", "-q", "-order", "1", "-r", "near", "-et", "0", "-dstnodata", "0",
+                    "-te", *map(repr, box), "-tr", "10", "10", "-of", "ENVI", vrt, genv],
+                   check=True)
+    g = np.fromfile(genv, dtype=np.uint16).reshape(o.shape)
+    # The input cell under every output cell centre, from the turn the points come from.
+    a = math.radians(20)
+    lines, cells = o.shape
+    ys, xs = np.mgrid[0:lines, 0:cells].astype(np.float64)
+    e = box[0] + (xs + 0.5) * 10 - E0
+    n = box[3] - (ys + 0.5) * 10 - N0
+    px = (e * math.cos(a) + n * math.sin(a)) / 10
+    py = (e * math.sin(a) - n * math.cos(a)) / 10
+    inside = (px >= 0) & (py >= 0) & (px < 400) & (py < 300)
+    under = np.where(inside, data[np.clip(py.astype(int), 0, 299), np.clip(px.astype(int), 0,
+                                                                              399)], 1)
+    null, zero = under == 9999, inside & (under == 0)
+    rest = ~zero
+    share = (o[rest] == g[rest]).mean()
+    print(f"nulls: {null.sum()} null and {zero.sum()} zero input cells sampled, "
+          f"{share * 100:.3f} % of the others equal to gdalwarp")
+    if h.get("NullCellValue") != "0" or null.sum() < 1000 or zero.sum() < 50 or \
+            np.any(o[null] != 0) or np.any(o[zero] != 1) or np.any(g[zero] != 0) or share < 0.999:
+        wd.fail("nulls and the substitute are not written as the rules say")
+
+
 def real_scan(work):
     data = (wd.texture(300, 400, 3, 0, 1000, np.float64) + 0.25).astype(np.float32)
     points = wd.affine_turn_points(20, 10.0, E0, N0, 400, 300)
@@ -244,6 +291,7 @@ def main():
         turn_scan(work)
         quadratic_scan(work)
         spaces_and_orders(work)
+        nulls(work)
         real_scan(work)
         geotiff(work)
     print("OK")
