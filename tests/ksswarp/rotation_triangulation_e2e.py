@@ -1,8 +1,9 @@
 """Rotation and triangulation through the installed ksswarp: a turn by 0 degrees reproduces its
 input under every sampling, a quarter turn is numpy's, a turn by 30 degrees is gdalwarp's into the
 turned grid its header describes; triangulation against a piecewise affine map over scipy's
-Delaunay triangles, the same with the targets in latitude/longitude, with the polynomial
-background against gdalwarp, and with affine points the same as the linear polynomial."""
+Delaunay triangles, the same with the targets in latitude/longitude and in a RAW space, with the
+polynomial background against gdalwarp, and with affine points the same as the linear
+polynomial."""
 
 import math
 import os
@@ -161,6 +162,23 @@ def triangulation(work):
     print(f"triangulation in latitude/longitude: {share * 100:.3f} % equal")
     if share < 0.999:
         wd.fail("control points in latitude/longitude give other cells")
+    # The same input positions with targets in a RAW space, whose y grows down the output from
+    # the top of the extents (out_y_min there): the piecewise affine map with y turned up.
+    rx = 1000 + 2 * points[:, 0] + 5 * np.sin(points[:, 1] / 45.0)
+    ry = 500 + 2 * points[:, 1] + 4 * np.cos(points[:, 0] / 55.0)
+    wd.write_dataset(os.path.join(work, "tri_raw.kss"), data,
+                     warp=wd.warp_block("Triangulated", [(float(p[0]), float(p[1]), float(x),
+                                                          float(y)) for p, x, y in
+                                                         zip(points, rx, ry)]))
+    oraw, _ = warp(work, "tri_raw.kss", "tri_raw_out.kss", ["-ttri", "-w2", "-h2"])
+    x0, top = wd.registration(os.path.join(work, "tri_raw_out.kss"))
+    box_up = (x0, -top - oraw.shape[0] * 2, x0 + oraw.shape[1] * 2, -top)
+    want_raw = piecewise_affine(points, np.column_stack([rx, -ry]), box_up, 2.0, oraw.shape, data)
+    inside_raw = want_raw >= 0
+    share = (oraw[inside_raw] == want_raw[inside_raw]).mean()
+    print(f"triangulation in a RAW space: {inside_raw.sum()} cells, {share * 100:.3f} % equal")
+    if share < 0.999 or inside_raw.sum() < 50000 or np.any(oraw[~inside_raw] != 0):
+        wd.fail("triangulation in a RAW space differs from the piecewise affine map")
     ob, _ = warp(work, "tri.kss", "tri_b.kss", ["-ttri", "-b"] + ext)
     if not np.array_equal(ob[inside], o[inside]):
         wd.fail("the background changed cells inside the triangles")
