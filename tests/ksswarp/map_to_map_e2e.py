@@ -87,7 +87,7 @@ def resampled_targets(work):
                 wd.fail(f"{label}: {inner.sum()} cells inside, "
                         f"{(o[outside] != 0).sum()} of {outside.sum()} outside not null")
             if sampling == "cubic":
-                want = np.array([wd.cubic(data, x, y) for x, y in zip(px[inner], py[inner])])
+                want = wd.cubic(data, px[inner], py[inner])
             else:
                 genv = os.path.join(work, f"{target}_{sampling}.env")
                 # Scales of 1: gdalwarp widens its kernel where a chunk's source window is

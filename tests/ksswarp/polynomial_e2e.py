@@ -229,12 +229,9 @@ def real_scan(work):
         wd.fail("bilinear differs from gdalwarp")
     oc, _ = ours(work, "real", ["-tpoly", "-o1", "-scubic", "-w5", "-h5"], box, np.float32,
                  "cubic")
-    worst = 0.0
-    count = 0
-    for j, i in zip(*np.nonzero((px >= 3.5) & (py >= 3.5) & (px < 396) & (py < 296))):
-        want = wd.cubic(data, px[j, i], py[j, i])
-        worst = max(worst, abs(float(oc[j, i]) - want))
-        count += 1
+    far = (px >= 3.5) & (py >= 3.5) & (px < 396) & (py < 296)
+    worst = np.abs(oc[far].astype(np.float64) - wd.cubic(data, px[far], py[far])).max()
+    count = far.sum()
     print(f"cubic: {count} interior cells, largest difference {worst:.2e}")
     if worst > 1e-3:
         wd.fail("cubic convolution differs")

@@ -71,7 +71,7 @@ def rotations(work):
             wd.fail(f"turn by 30 ({sampling}): {inner.sum()} cells inside, "
                     f"{(o[off] != 0).sum()} of {off.sum()} off the input not null")
         if sampling == "cubic":
-            want = np.array([wd.cubic(real, x, y) for x, y in zip(px[inner], py[inner])])
+            want = wd.cubic(real, px[inner], py[inner])
         else:
             grid = gdal.GetDriverByName("MEM").Create("", cells, lines, 1, gdal.GDT_Float32)
             grid.SetGeoTransform(gt)

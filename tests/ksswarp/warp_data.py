@@ -122,16 +122,18 @@ def texture(lines, cells, seed, low=1, high=255, dtype=np.uint8):
 
 
 def cubic(values, x, y):
-    """Cubic convolution (a = -1) of a 2-D array at input position (x, y), rows first."""
-    i0, j0 = int(x - 1.5), int(y - 1.5)
-    t = x - int(x - 0.5) - 0.5
-    u = y - int(y - 0.5) - 0.5
+    """Cubic convolution (a = -1) of a 2-D array at input positions (x, y), numbers or arrays,
+    rows first."""
+    x, y = np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64)
+    i0, j0 = np.trunc(x - 1.5).astype(int), np.trunc(y - 1.5).astype(int)
+    t = x - np.trunc(x - 0.5) - 0.5
+    u = y - np.trunc(y - 0.5) - 0.5
 
     def conv(p0, p1, p2, p3, s):
         return p1 + s * ((p2 - p0) + s * ((2 * p0 - 2 * p1 + p2 - p3) + s * (-p0 + p1 - p2 + p3)))
 
-    p = values[j0:j0 + 4, i0:i0 + 4].astype(np.float64)
-    q = [conv(*p[r], t) for r in range(4)]
+    p = values.astype(np.float64)
+    q = [conv(*(p[j0 + r, i0 + c] for c in range(4)), t) for r in range(4)]
     return conv(*q, u)
 
 
