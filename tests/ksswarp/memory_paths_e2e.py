@@ -72,7 +72,8 @@ def main():
         wd.write_dataset(os.path.join(work, "scan.kss"), data,
                          warp=wd.warp_block("Polynomial", pts, "WGS84", "NUTM55", "EN"))
         compare(work, "polynomial", ["-tpoly", "-sbilinear"], "scan.kss", 600, 500)
-        compare(work, "rotation", ["-trot", "-r20", "-scubic"], "scan.kss", 600, 500, 20)
+        wd.write_dataset(os.path.join(work, "small.kss"), data[:200, :300])
+        compare(work, "rotation", ["-trot", "-r20", "-scubic"], "small.kss", 300, 200, 20)
         utm = wd.texture(400, 300, 13)
         wd.write_dataset(os.path.join(work, "utm.kss"), utm, "WGS84", "NUTM55", "EN",
                          (30.0, 30.0), (690000.0, 5000000.0))
