@@ -151,6 +151,8 @@ void warp_message(const WarpRun &run, const char *text) {
         g_vcomm_fprintf(ksm_ReturnStdErr(), "%s\n", text);
         return;
     }
+    if (run.dialog_mode && append_to_dialog_notice(text))
+        return;
     for (FILE *stream : {ksm_ReturnStdErr(), ksm_ReturnStdOut()}) {
         std::fprintf(stream, "%s\n", text);
         std::fflush(stream);

@@ -15,6 +15,7 @@
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -78,6 +79,10 @@ int warp_map_to_map(WarpRun &run) {
     const bool scaled = f != 0.0 && f != 1.0;
     const double sx = (scaled ? f : 1.0) / cell.Xdimension;
     const double sy = (scaled ? f : 1.0) / cell.Ydimension;
+    // A turned input: the offset from its corner is turned back onto its cell axes.
+    const double turn = from->coordspace.rotation;
+    const double cos_t = turn == 0.0 ? 1.0 : std::cos(turn);
+    const double sin_t = turn == 0.0 ? 0.0 : std::sin(turn);
     const double tol = run.tolerance / 100.0 *
                        (run.in_cell_width < run.in_cell_height ? run.cell_width : run.cell_height);
     GdtLock lock;
@@ -88,8 +93,10 @@ int warp_map_to_map(WarpRun &run) {
     LineApproximator approx;
     // The cells are those the output header describes: the output cell size from the top-left
     // corner (the extents divided by the cell count would stretch the data against the header
-    // by up to half a cell).
-    approx.set_geometry(run.out_origin_x, run.out_origin_y, run.cell_width, run.cell_height);
+    // by up to half a cell), in the units of the output coordinates.
+    double cw = 0, ch = 0;
+    cell_size_in_space(run, &run.to_space, &cw, &ch);
+    approx.set_geometry(run.out_origin_x, run.out_origin_y, cw, ch);
     approx.approx_set_transform(gdt_transform);
     const bool fast = run.fast_transform != 0;
     Sampler sampler(run);
@@ -113,7 +120,7 @@ int warp_map_to_map(WarpRun &run) {
                 return 1;
             }
         }
-        const double Y = run.out_origin_y - (l + 0.5) * run.cell_height;
+        const double Y = run.out_origin_y - (l + 0.5) * ch;
         for (int c = c0; c < c1; ++c) {
             double mx = 0, my = 0;
             bool mapped = true;
@@ -121,11 +128,12 @@ int warp_map_to_map(WarpRun &run) {
                 mx = xs[static_cast<size_t>(c - c0)];
                 my = ys[static_cast<size_t>(c - c0)];
             } else {
-                double X = run.out_origin_x + (c + 0.5) * run.cell_width, yy = Y, z = 0, mz = 0;
+                double X = run.out_origin_x + (c + 0.5) * cw, yy = Y, z = 0, mz = 0;
                 mapped = gdt_transform(&X, &yy, &z, &mx, &my, &mz) == 0;
             }
-            const double x = mapped ? (mx - corner.x) * sx : -1.0;
-            const double y = mapped ? (corner.y - my) * sy : -1.0;
+            const double du = mx - corner.x, dv = corner.y - my;
+            const double x = mapped ? (du * cos_t + dv * sin_t) * sx : -1.0;
+            const double y = mapped ? (dv * cos_t - du * sin_t) * sy : -1.0;
             sampler.store_bands_exact(cursors, c - c0, x, y);
         }
         return 0;

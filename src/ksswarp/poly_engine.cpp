@@ -78,14 +78,8 @@ int warp_polynomial(WarpRun &run) {
             return rc;
         }
     }
-    double cw = run.cell_width, ch = run.cell_height;
-    if (is_geodetic(s)) {
-        cw *= degrees;
-        ch *= degrees;
-    } else if (s->unit_factor != 0.0 && s->unit_factor != 1.0) {
-        cw /= s->unit_factor;
-        ch /= s->unit_factor;
-    }
+    double cw = 0, ch = 0;
+    cell_size_in_space(run, s, &cw, &ch);
     const DatasetHeader *out_geometry = ll_header.h ? ll_header.h : to;
     const double cos_r = std::cos(to->coordspace.rotation),
                  sin_r = std::sin(to->coordspace.rotation);

@@ -1264,8 +1264,16 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
     veventProcess();
     if (run.child_pid > 0)
         ksm_kill(run.child_pid, 15);
+    d.main = nullptr;
     g_vcleanup();
     return 0;
+}
+
+bool append_to_dialog_notice(const char *text) {
+    if (g_dialog.main == nullptr)
+        return false;
+    g_pop_warning_append(g_dialog.main, "%s\n", text);
+    return true;
 }
 
 } // namespace ksswarp

@@ -59,5 +59,8 @@ std::string grouped_digits(unsigned long long value);
 
 // The process of the running child (-1: none): read by the kill-request handler.
 int dialog_child_pid();
+// Appends a message of the run, and a line feed, to the notice over the main dialog; false when
+// there is no dialog (before it exists and after it has closed).
+bool append_to_dialog_notice(const char *text);
 
 } // namespace ksswarp

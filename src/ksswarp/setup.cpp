@@ -77,6 +77,20 @@ const CoordSpace *warp_space(const DatasetHeader *header) {
     }
 }
 
+void cell_size_in_space(const WarpRun &run, const CoordSpace *space, double *width,
+                        double *height) {
+    double w = run.cell_width, h = run.cell_height;
+    if (space->projection && std::strcmp(space->projection, "GEODETIC") == 0) {
+        w *= 180.0 / M_PI;
+        h *= 180.0 / M_PI;
+    } else if (space->unit_factor != 0.0 && space->unit_factor != 1.0) {
+        w /= space->unit_factor;
+        h /= space->unit_factor;
+    }
+    *width = w;
+    *height = h;
+}
+
 double null_substitute_for(double null_value, int cell_type) {
     const double k = cell_type < CellType_IEEE4ByteReal ? 1.0 : 0.0;
     double substitute;

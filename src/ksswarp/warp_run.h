@@ -158,6 +158,9 @@ int check_map_spaces(WarpRun &run);
 int check_coefficients(WarpRun &run);
 // The coordinate space of a warp control by its WarpType (the header's own for a rotation).
 const CoordSpace *warp_space(const DatasetHeader *header);
+// The run's output cell size in the units of a space's coordinates: the run keeps it in metres,
+// or radians for "GEODETIC", where the coordinates are in the space's own units or degrees.
+void cell_size_in_space(const WarpRun &run, const CoordSpace *space, double *width, double *height);
 double null_substitute_for(double null_value, int cell_type);
 
 // ---- checks.cpp ----

@@ -166,8 +166,15 @@ def defaults_and_refusals(work):
     geodetic = states(lines)[0]
     if geodetic["field error_tol_text"] != "0.0000500" or geodetic["from"] != geo:
         wd.fail(f"geodetic input: {geodetic}")
+    # The set-up's messages go to the notice over the dialog, not to the console.
+    raw = wd.write_dataset(os.path.join(work, "raw.kss"), wd.texture(40, 50, 1))
+    lines, _ = probe(["choose", "main_warp_type", "Map to Map Transformation", "exit"],
+                     ["-trot", raw, os.path.join(work, "d.kss")])
+    text = "Cannot perform Map-to-map transformation on a dataset with RAW datum or projection"
+    if not any(l.startswith("notice: " + text + "\\n") for l in lines) or text in lines:
+        wd.fail(f"map to map from RAW in the dialog: {lines}")
     print("defaults of the input and type; an unreadable header and a virtual dataset refused; "
-          "geodetic tolerance")
+          "geodetic tolerance; a refusal of the set-up in the dialog's notice")
 
 
 def menu_entries(work):

@@ -1,14 +1,18 @@
 """Rotation and triangulation through the installed ksswarp: a turn by 0 degrees reproduces its
-input under every sampling, a quarter turn is numpy's; triangulation against a piecewise affine
-map over scipy's Delaunay triangles, with the polynomial background against gdalwarp, and with
-affine points the same as the linear polynomial."""
+input under every sampling, a quarter turn is numpy's, a turn by 30 degrees is gdalwarp's into the
+turned grid its header describes; triangulation against a piecewise affine map over scipy's
+Delaunay triangles, the same with the targets in latitude/longitude and in a RAW space, with the
+polynomial background against gdalwarp, and with affine points the same as the linear
+polynomial."""
 
+import math
 import os
 import subprocess
 import sys
 import tempfile
 
 import numpy as np
+from osgeo import gdal, osr
 from scipy.spatial import Delaunay
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -40,6 +44,48 @@ def rotations(work):
     if not np.array_equal(o, np.rot90(data)):
         wd.fail(f"quarter turn: {o.shape} differs from numpy's quarter turn")
     print("rotation: 0 and 90 degrees as expected")
+    # A turn by 30 degrees samples the input where the output header's turned grid puts each
+    # cell centre (not half a cell above and left of it): nearest neighbour as gdalwarp into
+    # that grid, bilinear within 1e-3 of it,
+    # cubic convolution (a = -1) as computed here; cells off the input are null.
+    gdal.UseExceptions()
+    wd.write_envi_header(os.path.join(work, "grid32"), real[np.newaxis], (E0, N0), (2.0, 2.0), 55)
+    utm = osr.SpatialReference()
+    utm.ImportFromEPSG(32655)
+    for sampling in ("nearest", "bilinear", "cubic"):
+        o, h = warp(work, "grid32.kss", f"r30_{sampling}.kss", ["-trot", "-r30", f"-s{sampling}"],
+                    np.float32)
+        turn = math.radians(30)
+        w, ht = float(h["Xdimension"]), float(h["Ydimension"])
+        x0, y0 = float(h["Eastings"]), float(h["Northings"])
+        gt = (x0, w * math.cos(turn), -ht * math.sin(turn), y0, -w * math.sin(turn),
+              -ht * math.cos(turn))
+        lines, cells = o.shape
+        ys, xs = np.mgrid[0:lines, 0:cells].astype(np.float64) + 0.5
+        px = (gt[0] + xs * gt[1] + ys * gt[2] - E0) / 2.0
+        py = (N0 - (gt[3] + xs * gt[4] + ys * gt[5])) / 2.0
+        edge = 3 if sampling == "cubic" else 1
+        inner = (px > edge) & (py > edge) & (px < 160 - edge) & (py < 120 - edge)
+        off = (px < -1.01) | (py < -1.01) | (px > 160.01) | (py > 120.01)
+        if inner.sum() < 15000 or off.sum() < 10000 or np.any(o[off] != 0):
+            wd.fail(f"turn by 30 ({sampling}): {inner.sum()} cells inside, "
+                    f"{(o[off] != 0).sum()} of {off.sum()} off the input not null")
+        if sampling == "cubic":
+            want = wd.cubic(real, px[inner], py[inner])
+        else:
+            grid = gdal.GetDriverByName("MEM").Create("", cells, lines, 1, gdal.GDT_Float32)
+            grid.SetGeoTransform(gt)
+            grid.SetProjection(utm.ExportToWkt())
+            # Scales of 1: gdalwarp widens its kernel for a turned grid's larger source window.
+            gdal.Warp(grid, os.path.join(work, "grid32"), resampleAlg=sampling[:4] if
+                      sampling == "nearest" else sampling, errorThreshold=0,
+                      warpOptions=["XSCALE=1", "YSCALE=1"])
+            want = grid.ReadAsArray()[inner]
+        diff = np.abs(o[inner].astype(np.float64) - want)
+        print(f"turn by 30 ({sampling}): {inner.sum()} cells, {(diff == 0).mean() * 100:.3f} % "
+              f"equal, largest difference {diff.max():.2e}")
+        if (diff == 0).mean() < 0.999 if sampling == "nearest" else diff.max() > 1e-3:
+            wd.fail(f"turn by 30 with {sampling} sampling differs")
 
 
 def smooth_target(x, y):
@@ -98,6 +144,41 @@ def triangulation(work):
         wd.fail("triangulation differs from the piecewise affine map")
     if np.any(o[~inside] != 0):
         wd.fail("cells outside the triangles are not null")
+    # The same points with their targets in latitude/longitude: the triangles are placed by
+    # the targets' eastings and northings, so the cells are the same.
+    utm = osr.SpatialReference()
+    utm.ImportFromEPSG(32655)
+    geographic = osr.SpatialReference()
+    geographic.ImportFromEPSG(4326)
+    for space in (utm, geographic):
+        space.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    lonlat = osr.CoordinateTransformation(utm, geographic).TransformPoints(targets.tolist())
+    wd.write_dataset(os.path.join(work, "tri_ll.kss"), data,
+                     warp=wd.warp_block("Triangulated", [g[:2] + tuple(t[:2]) for g, t in
+                                                         zip(gcps, lonlat)],
+                                        "WGS84", "NUTM55", "LL"))
+    oll, _ = warp(work, "tri_ll.kss", "tri_ll_out.kss", ["-ttri"] + ext)
+    share = (oll == o).mean()
+    print(f"triangulation in latitude/longitude: {share * 100:.3f} % equal")
+    if share < 0.999:
+        wd.fail("control points in latitude/longitude give other cells")
+    # The same input positions with targets in a RAW space, whose y grows down the output from
+    # the top of the extents (out_y_min there): the piecewise affine map with y turned up.
+    rx = 1000 + 2 * points[:, 0] + 5 * np.sin(points[:, 1] / 45.0)
+    ry = 500 + 2 * points[:, 1] + 4 * np.cos(points[:, 0] / 55.0)
+    wd.write_dataset(os.path.join(work, "tri_raw.kss"), data,
+                     warp=wd.warp_block("Triangulated", [(float(p[0]), float(p[1]), float(x),
+                                                          float(y)) for p, x, y in
+                                                         zip(points, rx, ry)]))
+    oraw, _ = warp(work, "tri_raw.kss", "tri_raw_out.kss", ["-ttri", "-w2", "-h2"])
+    x0, top = wd.registration(os.path.join(work, "tri_raw_out.kss"))
+    box_up = (x0, -top - oraw.shape[0] * 2, x0 + oraw.shape[1] * 2, -top)
+    want_raw = piecewise_affine(points, np.column_stack([rx, -ry]), box_up, 2.0, oraw.shape, data)
+    inside_raw = want_raw >= 0
+    share = (oraw[inside_raw] == want_raw[inside_raw]).mean()
+    print(f"triangulation in a RAW space: {inside_raw.sum()} cells, {share * 100:.3f} % equal")
+    if share < 0.999 or inside_raw.sum() < 50000 or np.any(oraw[~inside_raw] != 0):
+        wd.fail("triangulation in a RAW space differs from the piecewise affine map")
     ob, _ = warp(work, "tri.kss", "tri_b.kss", ["-ttri", "-b"] + ext)
     if not np.array_equal(ob[inside], o[inside]):
         wd.fail("the background changed cells inside the triangles")

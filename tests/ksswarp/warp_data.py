@@ -4,6 +4,7 @@ the data files so that GDAL reads the same cells. Everything is deterministic.""
 
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -25,13 +26,24 @@ def space_block(datum, projection, ctype, indent, rotation_deg=0.0):
     lines = [f"{t}CoordinateSpace Begin", f'{t}\tDatum\t= "{datum}"',
              f'{t}\tProjection\t= "{projection}"', f"{t}\tCoordinateType\t= {ctype}"]
     if rotation_deg:
-        lines.append(f"{t}\tRotation\t= {rotation_deg!r}")
+        lines.append(f"{t}\tRotation\t= {dms_text(rotation_deg)}")
     lines.append(f"{t}CoordinateSpace End")
     return "\n".join(lines)
 
 
+def dms_text(degrees):
+    """Degrees as deg:min:sec with a sign, as a header holds a latitude or longitude."""
+    sign = "-" if degrees < 0 else ""
+    seconds = round(abs(degrees) * 3600, 6)
+    return f"{sign}{int(seconds // 3600)}:{int(seconds % 3600 // 60)}:{seconds % 60:.6f}"
+
+
 def point_block(name, x, y, ctype, indent):
+    """A point: raw metres, eastings and northings, or longitude and latitude in degrees."""
     t = "\t" * indent
+    if ctype == "LL":
+        return (f"{t}{name} Begin\n{t}\tLatitude\t= {dms_text(y)}\n"
+                f"{t}\tLongitude\t= {dms_text(x)}\n{t}{name} End")
     keys = {"RAW": ("MetersX", "MetersY"), "EN": ("Eastings", "Northings")}[ctype]
     return (f"{t}{name} Begin\n{t}\t{keys[0]}\t= {x!r}\n{t}\t{keys[1]}\t= {y!r}\n{t}{name} End")
 
@@ -109,6 +121,22 @@ def texture(lines, cells, seed, low=1, high=255, dtype=np.uint8):
     return (low + v * (high - low)).astype(dtype)
 
 
+def cubic(values, x, y):
+    """Cubic convolution (a = -1) of a 2-D array at input positions (x, y), numbers or arrays,
+    rows first."""
+    x, y = np.asarray(x, dtype=np.float64), np.asarray(y, dtype=np.float64)
+    i0, j0 = np.trunc(x - 1.5).astype(int), np.trunc(y - 1.5).astype(int)
+    t = x - np.trunc(x - 0.5) - 0.5
+    u = y - np.trunc(y - 0.5) - 0.5
+
+    def conv(p0, p1, p2, p3, s):
+        return p1 + s * ((p2 - p0) + s * ((2 * p0 - 2 * p1 + p2 - p3) + s * (-p0 + p1 - p2 + p3)))
+
+    p = values.astype(np.float64)
+    q = [conv(*(p[j0 + r, i0 + c] for c in range(4)), t) for r in range(4)]
+    return conv(*q, u)
+
+
 def read_raw(data_file, lines, cells, dtype, bands=1):
     a = np.fromfile(data_file, dtype=np.dtype(dtype).newbyteorder("<"))
     return a.reshape(lines, bands, cells).transpose(1, 0, 2)
@@ -127,6 +155,29 @@ def read_header(path):
                 continue
             out[key] = value.strip('"')
     return out
+
+
+def registration(path):
+    """The registration point of a ".kss" header: longitude and latitude in degrees, eastings
+    and northings, or raw metres."""
+    with open(path) as f:
+        text = f.read()
+    for x, y in (("Longitude", "Latitude"), ("Eastings", "Northings"), ("MetersX", "MetersY")):
+        mx = re.search(x + r"\s*=\s*(\S+)", text)
+        my = re.search(y + r"\s*=\s*(\S+)", text)
+        if mx and my:
+            if x != "Longitude":
+                return float(mx.group(1)), float(my.group(1))
+            return dms_degrees(mx.group(1)), dms_degrees(my.group(1))
+    raise AssertionError(f"{path}: no registration point")
+
+
+def dms_degrees(text):
+    """deg:min:sec as a header writes it, with a sign or a hemisphere letter, in degrees."""
+    t = text.strip().strip('"')
+    negative = t.startswith("-") or t[-1] in "SWsw"
+    d, m, s = (abs(float(v)) for v in t.lstrip("-").rstrip("NSEWnsew").split(":"))
+    return -(d + m / 60 + s / 3600) if negative else d + m / 60 + s / 3600
 
 
 def run(args, env=None, check=False):
