@@ -92,6 +92,26 @@ probe("tiff-write", nahrwan, "nahrwan.tif", "w5=4")
 check("PCS = 27039 " in listgeo("nahrwan.tif"),
       "NAHRWAN NUTM39 is code 27039: " + listgeo("nahrwan.tif"))
 
+# A header in latitude and longitude (positions held in radians) gives the file its origin in
+# degrees, as GDAL reads it.
+np.arange(200, dtype=np.uint8).tofile("ll.raw")
+with open("ll.kss", "w") as f:
+    f.write('DatasetHeader Begin\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
+            '\tByteOrder\t= LSBFirst\n\tDataFile\t= "ll.raw"\n\tCoordinateSpace Begin\n'
+            '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "GEODETIC"\n\t\tCoordinateType\t= LL\n'
+            '\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n'
+            '\t\tCellInfo Begin\n\t\t\tXdimension\t= 0.001\n\t\t\tYdimension\t= 0.001\n'
+            '\t\tCellInfo End\n\t\tNrOfLines\t= 10\n\t\tNrOfCellsPerLine\t= 20\n'
+            '\t\tRegistrationCoord Begin\n\t\t\tLatitude\t= -33:30:0.0\n'
+            '\t\t\tLongitude\t= 151:15:0.0\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n'
+            '\tRasterInfo End\nDatasetHeader End\n')
+probe("tiff-write", "ll.kss", "ll.tif", "w5=4")
+info = gdalinfo("ll.tif")
+gt = info["geoTransform"]
+check(epsg_of(info) == 4326 and abs(gt[0] - 151.25) < 1e-9 and abs(gt[3] + 33.5) < 1e-9 and
+      abs(gt[1] - 0.001) < 1e-12 and abs(gt[5] + 0.001) < 1e-12,
+      "a latitude/longitude header's origin in degrees: %s" % gt)
+
 probe("tiff-write", utm3, "palette.tif", "w5=2")
 tiffinfo = subprocess.run(["tiffinfo", "-c", "palette.tif"], capture_output=True, text=True,
                           timeout=60).stdout

@@ -267,8 +267,11 @@ int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice) {
         scale[0] /= factor;
         scale[1] /= factor;
     }
-    const double tie[6] = {r.RegistrationCellX,   r.RegistrationCellY,   0,
-                           r.RegistrationCoord.x, r.RegistrationCoord.y, 0};
+    // A header in latitude and longitude holds its positions in radians; a file's geographic
+    // positions are degrees, as its pixel scale is.
+    const double angle = space.coordinate_type == CoordSys_LL ? kRadiansToDegrees : 1;
+    const double tie[6] = {r.RegistrationCellX,           r.RegistrationCellY,           0,
+                           r.RegistrationCoord.x * angle, r.RegistrationCoord.y * angle, 0};
     if (same(projection, "LOCAL")) {
         if (space.rotation != 0)
             return 0;
@@ -313,8 +316,8 @@ int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice) {
         else
             top_left = {0, 0, 0};
         double affine[6];
-        if (int rc = KSM_get_affine_transform(scale[0], scale[1], space.rotation, top_left.x,
-                                              top_left.y, affine))
+        if (int rc = KSM_get_affine_transform(scale[0], scale[1], space.rotation,
+                                              top_left.x * angle, top_left.y * angle, affine))
             return rc;
         double matrix[16] = {};
         matrix[0] = affine[KSM_AFFINE_A];
