@@ -34,6 +34,17 @@ class EngineStream : public ::testing::Test {
                static_cast<uint32_t>(ksmhe_test::picture_value(2, line, cell));
     }
 
+    // The stream the output program saved is the 8 x 6 picture, unturned.
+    void expect_saved_picture() const {
+        const auto s = ksmhe_test::read_stream(fx.file("out.stream"));
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ(s.across, 8);
+        EXPECT_EQ(s.down, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(s.pixels[static_cast<size_t>(y * 8 + x)], pixel(y, x)) << y << "," << x;
+    }
+
     PrintFixture fx{8, 6};
 };
 
@@ -59,13 +70,7 @@ TEST_F(EngineStream, QuotedShellPipelineRunsItsStagesAndTheOutputProgram) {
                   std::string::npos)
             << log;
     }
-    const auto s = ksmhe_test::read_stream(fx.file("out.stream"));
-    ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.across, 8);
-    EXPECT_EQ(s.down, 6);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(s.pixels[static_cast<size_t>(y * 8 + x)], pixel(y, x)) << y << "," << x;
+    expect_saved_picture();
     expect_ended({"a.log", "b.log", "o.log"});
 }
 
@@ -92,13 +97,7 @@ TEST_F(EngineStream, CatAsTheFilterPassesTheStreamOn) {
         "cat", "cat", "hc_record " + fx.file("o.log") + " save=" + fx.file("out.stream"));
     const auto r = fx.run("-a pic.alg -h " + quoted(hc) + " -D 8,6 -f");
     ASSERT_EQ(r.status, 0) << r.output;
-    const auto s = ksmhe_test::read_stream(fx.file("out.stream"));
-    ASSERT_TRUE(s.ok);
-    EXPECT_EQ(s.across, 8);
-    EXPECT_EQ(s.down, 6);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(s.pixels[static_cast<size_t>(y * 8 + x)], pixel(y, x)) << y << "," << x;
+    expect_saved_picture();
     expect_ended({"o.log"});
 }
 
