@@ -64,6 +64,18 @@ check(read("win.raw") == gdal_bil(l7, "win_gdal.raw",
                                   ["-srcwin", "17", "33", "120", "90", "-b", "2", "-b", "5"]),
       "L7 window of bands 2 and 5 equals GDAL's")
 
+# Single-cell reads through the translator (a one-cell window reopened for each) equal the
+# cells gdallocationinfo reads, at the four corners and inside, in bytes and in reals.
+dem = sample("olinda_dem_utm25s.tif")
+for path in (l7, dem):
+    width, height = gdalinfo(path)["size"]
+    for line, cell in ((0, 0), (0, width - 1), (height - 1, 0), (height - 1, width - 1),
+                       (height // 3, width // 2), (17, 5)):
+        ours = [float(v) for v in probe("point", path, line, cell).split()]
+        theirs = [float(v) for v in run("gdallocationinfo", "-valonly", path, cell, line).split()]
+        check(ours == theirs, "%s cell %d of line %d: %s, GDAL %s" % (
+            os.path.basename(path), cell, line, ours, theirs))
+
 # A view at half size, as the engine asks a resampling translator for a coarser grid.
 info = gdalinfo(l7)
 half = (round(info["size"][0] * 0.5), round(info["size"][1] * 0.5))
