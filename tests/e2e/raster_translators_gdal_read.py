@@ -4,6 +4,7 @@ spatial reference give."""
 import math
 import os
 import re
+import subprocess
 import sys
 import zipfile
 
@@ -63,6 +64,34 @@ probe("read", l7, "win.raw", 17, 33, 120, 90, "2,5")
 check(read("win.raw") == gdal_bil(l7, "win_gdal.raw",
                                   ["-srcwin", "17", "33", "120", "90", "-b", "2", "-b", "5"]),
       "L7 window of bands 2 and 5 equals GDAL's")
+
+# Single-cell reads through the translator (a one-cell window reopened for each) equal the
+# cells gdallocationinfo reads, at the four corners and inside, in bytes and in reals.
+dem = sample("olinda_dem_utm25s.tif")
+for path in (l7, dem):
+    width, height = gdalinfo(path)["size"]
+    for line, cell in ((0, 0), (0, width - 1), (height - 1, 0), (height - 1, width - 1),
+                       (height // 3, width // 2), (17, 5)):
+        ours = [float(v) for v in probe("point", path, line, cell).split()]
+        theirs = [float(v) for v in run("gdallocationinfo", "-valonly", path, cell, line).split()]
+        check(ours == theirs, "%s cell %d of line %d: %s, GDAL %s" % (
+            os.path.basename(path), cell, line, ours, theirs))
+    # Through the cache of recent cells: neighbours within a block and across blocks, cells read
+    # again, and more cells than the cache holds.
+    cells = [(l, c) for l in (0, 3, 4, height - 1) for c in (0, 1, width - 1)]
+    cells += [((7 * k) % height, (13 * k) % width) for k in range(70)] + cells
+    out = probe("cached", path, *[v for pair in cells for v in pair]).splitlines()
+    check(len(out) == len(cells), "%s: %d cached reads for %d cells" % (
+        os.path.basename(path), len(out), len(cells)))
+    wanted = subprocess.run(["gdallocationinfo", "-valonly", path], check=True, text=True,
+                            capture_output=True, timeout=300,
+                            input="".join("%d %d\n" % (c, l) for l, c in cells)).stdout.split()
+    bands = len(out[0].split()) if out else 0
+    for k, (line, cell) in enumerate(cells[:len(out)]):
+        ours = [float(v) for v in out[k].split()]
+        theirs = [float(v) for v in wanted[k * bands:(k + 1) * bands]]
+        check(ours == theirs, "%s cached cell %d of line %d: %s, GDAL %s" % (
+            os.path.basename(path), cell, line, ours, theirs))
 
 # A view at half size, as the engine asks a resampling translator for a coarser grid.
 info = gdalinfo(l7)

@@ -147,7 +147,9 @@ int extract_traverse(const DatasetHeader *header, int band, const VectorObject *
             return fail(message, KSS_error_text());
         points.push_back({cx * w, cy * h});
     }
-    if (object->type != VOBJ_POLY && m > 0)
+    // A line of a single point is sampled n times at that point, at distance 0.
+    const bool single = m == 1;
+    if (object->type != VOBJ_POLY && m > 0 && !single)
         points.push_back(points.front()); // the closing segment
     std::vector<double> lengths;
     double total = 0;
@@ -155,14 +157,14 @@ int extract_traverse(const DatasetHeader *header, int band, const VectorObject *
         lengths.push_back(std::hypot(points[i].u - points[i - 1].u, points[i].v - points[i - 1].v));
         total += lengths.back();
     }
-    if (!(total > 0) || !std::isfinite(total))
+    if (!single && (!(total > 0) || !std::isfinite(total)))
         return fail(message, "A traverse needs a line of some length");
     MappedBand mapped;
     std::string problem = mapped.open(header, band);
     if (!problem.empty())
         return fail(message, problem);
     double null = ri.null_value_set ? ri.NullCellValue : std::numeric_limits<double>::quiet_NaN();
-    double step = total / (n - 1);
+    double step = single ? 0 : total / (n - 1);
     size_t segment = 0;
     double start = 0; // distance of the current segment's start along the line
     for (int k = 0; k < n; ++k) {
@@ -172,8 +174,8 @@ int extract_traverse(const DatasetHeader *header, int band, const VectorObject *
             start += lengths[segment];
             ++segment;
         }
-        const GridPoint &a = points[segment], &b = points[segment + 1];
-        double along = lengths[segment] > 0 ? (d - start) / lengths[segment] : 0;
+        const GridPoint &a = points[segment], &b = points[single ? segment : segment + 1];
+        double along = !single && lengths[segment] > 0 ? (d - start) / lengths[segment] : 0;
         along = std::clamp(along, 0.0, 1.0);
         double cx = (a.u + (b.u - a.u) * along) / w, cy = (a.v + (b.v - a.v) * along) / h;
         value[k] = sample(mapped, cx, cy, null);

@@ -7,6 +7,7 @@
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/procinfo.h"
 #include "kestrum/engine/raster.h"
+#include "kestrum/engine/translator.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
@@ -14,16 +15,19 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/region_list.h"
+#include "kestrum/records/transform.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -239,6 +243,64 @@ TEST_F(AlgorithmsAgainstGdal, FormulaeEqualGdalCalcCellForCell) {
         for (size_t i = 0; i < gdal.size(); ++i)
             ASSERT_EQ(ours[check.band][i], gdal[i]) << check.calc << " cell " << i;
     }
+}
+
+TEST_F(AlgorithmsAgainstGdal, ColourStatisticsCountEveryPixelOfTheRgbOutput) {
+    const int cells = 31, lines = 17;
+    auto channel = [](int band, int line, int cell) {
+        const int k = line * cells + cell;
+        return band == 0 ? k % 256 : band == 1 ? (k * 7 + 3) % 200 + 20 : 255 - k % 97;
+    };
+    const std::string data = dir_.file("rgb");
+    write_dataset(data, 3, cells, lines, channel);
+    std::string text = dataset_algorithm(data + ".kss", cells, lines, cells, {});
+    std::string layers;
+    const char *types[] = {"Red", "Green", "Blue"};
+    for (int b = 0; b < 3; ++b)
+        layers += std::string("\t\tStream Begin\n\t\t\tType\t= ") + types[b] +
+                  "\n\t\t\tDataset\t= \"" + data +
+                  ".kss\"\n\t\t\tStreamInput Begin\n"
+                  "\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n"
+                  "\t\t\t\tFormula\t= \"I1\"\n\t\t\t\tFormulaArg Begin\n"
+                  "\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= " +
+                  std::to_string(b + 1) +
+                  "\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\tStream End\n";
+    text.replace(text.find("ColorMode\t= DATASET\n"), std::strlen("ColorMode\t= DATASET\n"),
+                 "ColorMode\t= RGB\n" + layers);
+    Algorithm *a = read_algorithm(dir_.file("rgb.alg"), text, cells, lines);
+    ASSERT_NE(a, nullptr);
+    a->DotsPerInchAcross = a->DotsPerInchDown = 72;
+    auto stats = std::make_unique<RasterRGBStats>();
+    const int rc = ksm_raster_get_rgb_histograms(a, stats.get());
+    EXPECT_EQ(a->Colour24Flag, 0); // the caller's algorithm is left as it was
+    ef_algorithm(a);
+    if (rc != 0)
+        ef_raster_rgb_stats(stats.get());
+    ASSERT_EQ(rc, 0) << KSS_error_text();
+    std::vector<uint32_t> cube(32768, 0);
+    std::vector<std::vector<int32_t>> bins(3, std::vector<int32_t>(256, 0));
+    int lowest[3] = {255, 255, 255}, highest[3] = {0, 0, 0};
+    for (int l = 0; l < lines; ++l)
+        for (int c = 0; c < cells; ++c) {
+            int v[3];
+            for (int b = 0; b < 3; ++b) {
+                v[b] = channel(b, l, c);
+                ++bins[b][v[b]];
+                lowest[b] = std::min(lowest[b], v[b]);
+                highest[b] = std::max(highest[b], v[b]);
+            }
+            ++cube[(v[0] / 8) * 1024 + (v[1] / 8) * 32 + v[2] / 8];
+        }
+    const Histogram *h[3] = {stats->red, stats->green, stats->blue};
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_NE(h[b], nullptr);
+        EXPECT_EQ(std::vector<int32_t>(h[b]->Bins, h[b]->Bins + 256), bins[b]) << types[b];
+        EXPECT_EQ(h[b]->MinimumValue, lowest[b]) << types[b];
+        EXPECT_EQ(h[b]->MaximumValue, highest[b]) << types[b];
+        EXPECT_EQ(h[b]->NrOfCells, cells * lines);
+    }
+    EXPECT_EQ(std::vector<uint32_t>(stats->cube, stats->cube + 32768), cube);
+    ef_raster_rgb_stats(stats.get());
 }
 
 TEST_F(AlgorithmsAgainstGdal, DivisionByZeroGivesTheLargestDouble) {

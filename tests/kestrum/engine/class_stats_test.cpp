@@ -1,6 +1,8 @@
 // Class statistics and the region statistics report, judged against numpy.
 
+#include "kestrum/blocktext/block_format.h"
 #include "kestrum/engine/class_stats.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/msstats.h"
@@ -9,6 +11,11 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -332,6 +339,43 @@ TEST(RegionStatisticsReport, RegionsOfASourceDataset) {
     report(&mine, "", "", "", "", &ok, &message);
     EXPECT_FALSE(ok);
     EXPECT_NE(message.find("gone.kss"), std::string::npos) << message;
+}
+
+// A header read in another thread records an error while it holds the header lock; the report,
+// waiting for that lock to read its source, must not hold what recording an error needs. In a
+// fresh run of the program, which a deadlock ends by its alarm.
+TEST(RegionStatisticsReport, ReadsItsSourceWhileAnotherThreadReadsAHeader) {
+    kestrum_test::in_fresh_process([] {
+        alarm(20);
+        kestrum_test::TempDir tmp;
+        Dataset source;
+        source.header.DataFile = strsave(tmp.file("source").c_str());
+        source.header.DataSetType = DataSetType_KSStorage;
+        source.header.rasterinfo.CellType = CellType_Unsigned8BitInteger;
+        source.header.rasterinfo.CellSize = 1;
+        source.header.rasterinfo.NrOfLines = source.header.rasterinfo.NrOfCellsPerLine = 20;
+        ASSERT_EQ(ep_dshdr(&source.header, tmp.file("source.kss").c_str()), 0);
+        DatasetHeader mine{};
+        std::string mine_name = tmp.file("classified.kss"), source_name = "source.kss";
+        mine.Name = mine_name.data();
+        mine.SourceDataset = source_name.data();
+        std::atomic<bool> holding{false};
+        std::thread reader([&] {
+            kss_mutex_on();
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kss_error::internal_error("a header of another thread");
+            kss_mutex_off();
+        });
+        while (!holding)
+            std::this_thread::yield();
+        bool ok = false;
+        std::string message;
+        const std::string text = report(&mine, "All", "1", "", "", &ok, &message);
+        reader.join();
+        EXPECT_TRUE(ok) << message;
+        EXPECT_NE(text.find("REGION: All"), std::string::npos) << text;
+    });
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // Colour conversions and 8-bit palettes.
 
 #include "kestrum/engine/colour.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +34,44 @@ TEST(Colour, HsvOfPrimariesAndGreys) {
     EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{0, 255, 255}));
     hsv_to_rgb(0, 0, 90, &r, &g, &b); // a grey comes back as the same grey
     EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{90, 90, 90}));
+}
+
+// Python's colorsys is the judge: each 8-bit and 16-bit result is its unrounded value rounded, the
+// hue taken round the circle.
+TEST(Colour, ConversionsAreColorsysRounded) {
+    int status = 0;
+    const std::string text = kestrum_test::command_output(
+        "/usr/bin/python3 " + kestrum_test::data_path("engine/hsv_colorsys.py"), status);
+    ASSERT_EQ(status, 0);
+    std::istringstream in(text);
+    std::string kind;
+    int a, b, c, checked = 0;
+    double want[3];
+    while (in >> kind >> a >> b >> c >> want[0] >> want[1] >> want[2]) {
+        int got[3];
+        const bool forward = kind == "rgb" || kind == "rgb16";
+        const double circle = kind == "rgb" ? 255 : 65535;
+        if (kind == "rgb" || kind == "hsv") {
+            uint8_t o[3];
+            (forward ? rgb_to_hsv : hsv_to_rgb)(uint8_t(a), uint8_t(b), uint8_t(c), &o[0], &o[1],
+                                                &o[2]);
+            std::copy(o, o + 3, got);
+        } else {
+            uint16_t o[3];
+            (forward ? rgb_to_hsv_16 : hsv_to_rgb_16)(uint16_t(a), uint16_t(b), uint16_t(c), &o[0],
+                                                      &o[1], &o[2]);
+            std::copy(o, o + 3, got);
+        }
+        for (int k = 0; k < 3; ++k) {
+            double d = std::fabs(got[k] - want[k]);
+            if (forward && k == 0)
+                d = std::min(d, std::fabs(d - circle));
+            ASSERT_LE(d, 0.5 + 1e-6) << kind << " " << a << " " << b << " " << c << " [" << k
+                                     << "] " << got[k] << " vs " << want[k];
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 18 * 18 * 18 + 52 * 18 * 18 + 16 * 16 * 16 + 51 * 16 * 16);
 }
 
 // Every colour survives a round trip within the hue scales' difference.

@@ -6,6 +6,7 @@
 #include "kestrum/engine/translator.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/world_file.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -183,6 +185,68 @@ TEST(TranslatorPlugins, AnUnclaimedFileIsFiletypeUnknown) {
         EXPECT_STREQ(KSS_error_text(), "KSS Raster error: Filetype unknown") << name;
         ef_dshdr(h);
     }
+}
+
+// Two stand-in readers appended to the list: the first fails with a read error on the files
+// whose name holds "bad", the second claims those whose name holds "mine".
+bool named(const char *file, const char *word) {
+    const char *slash = std::strrchr(file, '/');
+    return std::strstr(slash != nullptr ? slash : file, word) != nullptr;
+}
+int failing_header(DatasetHeader *, const char *file) {
+    return named(file, "bad") ? kss_error::cannot_read_file("stand-in failure")
+                              : kss_error::raster_filetype_unknown();
+}
+int claiming_header(DatasetHeader *h, const char *file) {
+    if (!named(file, "mine"))
+        return kss_error::raster_filetype_unknown();
+    h->rasterinfo.NrOfLines = h->rasterinfo.NrOfCellsPerLine = h->rasterinfo.NrOfBands = 1;
+    return 0;
+}
+
+TEST(TranslatorPlugins, AFailingReaderDoesNotEndTheSearchForAReaderThatClaimsTheFile) {
+    RasterTranslator *list = ksm_raster_get_translator_list();
+    ASSERT_NE(list, nullptr);
+    RasterTranslator **tail = &list->next;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    RasterTranslator failing{}, claiming{};
+    char fail_ext[] = ".kfail", claim_ext[] = ".kmine";
+    for (auto [t, ext, fn] : {std::tuple{&failing, fail_ext, &failing_header},
+                              std::tuple{&claiming, claim_ext, &claiming_header}}) {
+        t->library = t; // bound: never loaded nor unloaded
+        t->mode = 1;
+        t->extensions = ext;
+        t->GetDatasetHeader = fn;
+    }
+    failing.next = &claiming;
+    *tail = &failing;
+    TempDir dir;
+    const struct {
+        const char *name;
+        int result;
+        const char *text; // the error text, when not claimed
+    } cases[] = {
+        {"a.xyz", 169, "KSS Raster error: Filetype unknown"}, // every reader asked, none claims
+        {"bad.xyz", 4, "stand-in failure"},        // none claims: the failure, not "unknown"
+        {"bad_mine.xyz", 0, nullptr},              // claimed after the failing reader
+        {"mine.kmine", 0, nullptr},                // by its extension
+        {"bad.kfail", 4, "stand-in failure"},      // the failure of the extension's reader
+        {"bad_mine.kfail", 4, "stand-in failure"}, // then only the first reader is asked
+    };
+    for (const auto &k : cases) {
+        kestrum_test::write_file(dir.file(k.name), "not a raster of any translator");
+        DatasetHeader *h = nullptr;
+        EXPECT_EQ(eg_dshdr_translated(&h, dir.file(k.name).c_str()), k.result) << k.name;
+        EXPECT_EQ(h != nullptr, k.result == 0) << k.name;
+        if (h != nullptr)
+            EXPECT_EQ(h->rasterinfo.translator, &claiming) << k.name;
+        if (k.text != nullptr)
+            EXPECT_NE(std::string(KSS_error_text()).find(k.text), std::string::npos)
+                << k.name << ": " << KSS_error_text();
+        ef_dshdr(h);
+    }
+    *tail = nullptr;
 }
 
 // Copies of the plug-in in the working directory and beside the datasets are never loaded: the

@@ -206,6 +206,7 @@ TEST(FormulaParser, ErrorMessages) {
         {"SIN(I1,)", "parse error - near: \")\"."},
         {"INPUTVECTOR(I1)", "parse error - near: \"INPUTVECTOR\"."},
         {"f(INPUTVECTOR(I1) + 1)", "parse error - near: \"+\"."},
+        {"f(INPUTVECTOR(g(I1), I2))", "parse error - near: \"g\"."},
         {"COV_EVAL('a','b' | D1)", "parse error - near: \"|\"."},
         {"MEAN(D1,R1,B1,2,3)", "parse error - near: \",\"."},
         {"I? + 1", "Bad INPUT? or I? - only valid within SIGMA expressions - near: \"I?\"."},

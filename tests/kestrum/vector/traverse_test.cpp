@@ -153,6 +153,22 @@ double with_hole(int, int c, int l) {
     return c == 5 && l == 5 ? -1 : c;
 }
 
+TEST(Traverse, ASinglePointGivesItsValueAtEverySample) {
+    Raster r(20, 8, 1, CellType_IEEE4ByteReal, ByteOrder_LSBFirst, 2, 2, plane);
+    for (int type : {VOBJ_POLY, VOBJ_POLYGON}) {
+        VectorObject *o = line_of(type, {{7, 5}}); // cell position (3.5, 2.5)
+        Samples s(r.h, 1, o, 4);
+        ASSERT_EQ(s.rc, 1) << type << ": " << s.message;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(s.v[k], 3 * 3 + 10 * 2, 1e-9) << type << " " << k;
+            EXPECT_EQ(s.x[k], 7);
+            EXPECT_EQ(s.y[k], 5);
+            EXPECT_EQ(s.d[k], 0);
+        }
+        vf_obj(o);
+    }
+}
+
 TEST(Traverse, NullCellsAndOutside) {
     Raster r(10, 10, 1, CellType_Signed16BitInteger, ByteOrder_LSBFirst, 1, 1, with_hole);
     r.h->rasterinfo.null_value_set = 1;

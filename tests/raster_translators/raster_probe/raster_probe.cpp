@@ -12,6 +12,8 @@
 //   view FILE CELLS LINES OUT             the whole dataset as a CELLS x LINES grid, as the
 //                                         engine's dataset input asks a resampling translator
 //   point FILE LINE CELL                  the single-cell read of every band, one value a line
+//   cached FILE LINE CELL [LINE CELL...]  each cell read through the cache of recent cells, its
+//                                         bands on one line
 //   write DESCRIPTION IN OUT [wN=V...] [-quiet]
 //                                         IN saved through the writing translator of that
 //                                         description, feature-set words N (1-9) set to V
@@ -196,9 +198,11 @@ int cmd_view(int argc, char **argv) {
     return 0;
 }
 
-int cmd_point(int argc, char **argv) {
-    if (argc != 3)
-        usage("point FILE LINE CELL");
+// One cell without the cache, or (cached) each cell of the list through the cache of recent
+// cells, one line of band values a cell.
+int cmd_point(int argc, char **argv, bool cached) {
+    if (cached ? argc < 3 || argc % 2 != 1 : argc != 3)
+        usage(cached ? "cached FILE LINE CELL [LINE CELL...]" : "point FILE LINE CELL");
     DatasetHeader *h = read_header(argv[0]);
     RasterHandle handle{};
     int rc = eo_raster_point(&handle, h);
@@ -211,15 +215,19 @@ int cmd_point(int argc, char **argv) {
     std::vector<void *> pointers;
     for (double &v : values)
         pointers.push_back(&v);
-    rc = eg_raster_point(&handle, pointers.data(), std::atoi(argv[1]), std::atoi(argv[2]));
-    if (rc != 0) {
-        ec_raster_point(&handle);
-        fail(rc);
-    }
-    for (int b = 0; b < bands; ++b) {
-        double v = 0;
-        convtype1(pointers[size_t(b)], h->rasterinfo.CellType, &v, CellType_IEEE8ByteReal);
-        std::printf("%.17g\n", v);
+    for (int k = 1; k + 1 < argc; k += 2) {
+        const int line = std::atoi(argv[k]), cell = std::atoi(argv[k + 1]);
+        rc = cached ? eg_raster_point_cache(&handle, pointers.data(), line, cell)
+                    : eg_raster_point(&handle, pointers.data(), line, cell);
+        if (rc != 0) {
+            ec_raster_point(&handle);
+            fail(rc);
+        }
+        for (int b = 0; b < bands; ++b) {
+            double v = 0;
+            convtype1(pointers[size_t(b)], h->rasterinfo.CellType, &v, CellType_IEEE8ByteReal);
+            std::printf("%.17g%s", v, cached && b + 1 < bands ? " " : "\n");
+        }
     }
     check(ec_raster_point(&handle));
     ef_dshdr(h);
@@ -450,8 +458,8 @@ int main(int argc, char **argv) {
         status = cmd_read(n, args);
     else if (cmd == "view")
         status = cmd_view(n, args);
-    else if (cmd == "point")
-        status = cmd_point(n, args);
+    else if (cmd == "point" || cmd == "cached")
+        status = cmd_point(n, args, cmd == "cached");
     else if (cmd == "write")
         status = cmd_write(n, args);
     else if (cmd == "tiff-write")

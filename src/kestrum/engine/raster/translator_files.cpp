@@ -93,32 +93,37 @@ int eg_dshdr_translated(DatasetHeader **header, const char *file) {
     if (list == nullptr || file == nullptr)
         return kss_error::raster_filetype_unknown();
     const std::string ext = extension_of(file);
+    // The extension pass ends at the first translator that answers anything but "not mine".
     int result = kNotMine;
     if (!ext.empty())
-        for (RasterTranslator *t = list; t != nullptr; t = t->next) {
-            if (!reads(t) || !translator_extension_matches(t->extensions, ext.c_str()))
-                continue;
-            result = ask_for_header(t, file, header);
-            if (result != kNotMine)
-                break;
-        }
-    // A translator that answers anything but "not mine" ends the search with its answer.
-    if (result == kNotMine) {
+        for (RasterTranslator *t = list; t != nullptr && result == kNotMine; t = t->next)
+            if (reads(t) && translator_extension_matches(t->extensions, ext.c_str()))
+                result = ask_for_header(t, file, header);
+    if (result != 0) {
+        // Every reading translator is asked until one claims the file, only the first when a
+        // translator of the extension failed. Unclaimed, the file gets the first failure, the
+        // extension's before the others, so that a format refused for its content is told so.
+        int failed = result;
+        std::string failure = failed != kNotMine ? KSS_error_text() : std::string();
         for (RasterTranslator *t = list; t != nullptr; t = t->next) {
             if (!reads(t))
                 continue;
-            result = ask_for_header(t, file, header);
-            if (result != kNotMine)
+            const int rc = ask_for_header(t, file, header);
+            if (rc == 0 || result != kNotMine)
                 break;
+            if (rc != kNotMine && failed == kNotMine) {
+                failed = rc;
+                failure = KSS_error_text();
+            }
         }
+        if (*header == nullptr && failed != kNotMine)
+            return KSS_setup_error_text(failed, failure.c_str());
     }
     if (*header != nullptr) {
         setup_all_region(&(*header)->rasterinfo);
         return 0;
     }
-    if (result == kNotMine || result == 0)
-        return kss_error::raster_filetype_unknown();
-    return result;
+    return kss_error::raster_filetype_unknown();
 }
 
 int ksm_raster_get_file_attrs(DatasetHeader *header, const char *data_file) {

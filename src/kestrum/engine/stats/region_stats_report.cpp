@@ -4,7 +4,6 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"
-#include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/msstats.h"
 #include "kestrum/records/region_list.h"
@@ -12,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -180,7 +180,12 @@ bool region_statistics_report(const DatasetHeader *header, const char *region_na
                               KssReportOutput output, char **message) {
     if (message)
         *message = nullptr;
-    kestrum::MutexGuard lock(csect);
+    // One report at a time, under a lock of its own rather than csect: the report reads headers,
+    // and a header read records its errors under csect while it holds the header lock, so a
+    // report holding csect while it waits for the header lock could deadlock with it. Recursive
+    // as csect is, for an output function that asks for a report of its own.
+    static std::recursive_mutex one_report;
+    std::lock_guard<std::recursive_mutex> lock(one_report);
     if (header == nullptr)
         return fail(message, "Dataset not specified");
     if (output == nullptr)
