@@ -121,11 +121,13 @@ std::string member_start(const KssMember &row) {
 }
 
 // The name relative to the directory being written unless absolute names are forced, with the
-// stored-path separator, escaped as a string so that the line reads back.
+// stored-path separator, escaped as a string so that the line reads back. A name that holds a
+// "$" is written as it stands: readers expand the variables of a relative name, so the name
+// would come back changed.
 void append_stored_file_name(std::string &line, const char *name) {
     char *relative = nullptr;
-    if (!KSM_get_fspecs_abs() && KSM_build_rel_fspec(&relative, KSS_get_parent_path(), name) == 0 &&
-        relative) {
+    if (!KSM_get_fspecs_abs() && std::strchr(name, '$') == nullptr &&
+        KSM_build_rel_fspec(&relative, KSS_get_parent_path(), name) == 0 && relative) {
         KSM_convert_to_english_sep(relative);
     } else {
         safe_free(relative);

@@ -317,6 +317,8 @@ TEST(BlockWriter, FileNamesAreWrittenRelativeUnlessAbsoluteIsForced) {
         {dir.file("beside"), 0, "beside"},
         {dir.file("sub/data.raw"), 0, "sub/data.raw"},
         {dir.file("beside"), 1, dir.file("beside")},
+        // Read back relative, its "$tmp" would be taken for a variable.
+        {dir.file("$tmp/data.raw"), 0, dir.file("$tmp/data.raw")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.written);
