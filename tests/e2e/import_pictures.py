@@ -245,14 +245,16 @@ def malformed(work):
                                    24, 0, 0, 2835, 2835, 0, 0) + bytes(30)
     huge_ppm = b"P6\n70000 70000\n255\n" + bytes(30)
     huge_tbil = b"KTST" + struct.pack("<IIHBB", 70000, 70000, 1, 3, ord("L")) + bytes(30)
-    for program, good, huge in (("imp_bmp", "rgb.bmp", huge_bmp),
-                                ("imp_pbmplus", "l7.ppm", huge_ppm),
-                                ("imp_translator", "cube.tbil", huge_tbil)):
+    # A PAM header with a line the library does not know: its reader fails part way.
+    bad_pam = b"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nBOGUS\nENDHDR\n\1\2"
+    for program, good, huge, more in (("imp_bmp", "rgb.bmp", huge_bmp, []),
+                                      ("imp_pbmplus", "l7.ppm", huge_ppm, [("pam", bad_pam)]),
+                                      ("imp_translator", "cube.tbil", huge_tbil, [])):
         whole = read(os.path.join(work, good))
         # The translator claims its files by their extension.
         suffix = ".tbil" if program == "imp_translator" else ""
         refuses_malformed(work, program, [("truncated", whole[:len(whole) * 2 // 3]),
-                                          ("random", random_bytes()), ("huge", huge)],
+                                          ("random", random_bytes()), ("huge", huge)] + more,
                           suffix=suffix)
 
 
