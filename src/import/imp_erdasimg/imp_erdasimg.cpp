@@ -104,6 +104,25 @@ void map_coordinate_space(import_info *info, const hfa::LayerInfo &l) {
     }
 }
 
+// The cell type of a layer's pixels: by their width, unsigned, except that signed and real pixels
+// keep their own types (in unsigned cells of their width their values would read as others).
+int32_t cell_type_of(const hfa::LayerInfo &l) {
+    switch (l.pixel_type) {
+    case hfa::kSigned8:
+        return CellType_Signed8BitInteger;
+    case hfa::kSigned16:
+        return CellType_Signed16BitInteger;
+    case hfa::kSigned32:
+        return CellType_Signed32BitInteger;
+    case hfa::kReal32:
+        return CellType_IEEE4ByteReal;
+    default:
+        return l.bits_per_pixel <= 8    ? CellType_Unsigned8BitInteger
+               : l.bits_per_pixel <= 16 ? CellType_Unsigned16BitInteger
+                                        : CellType_Unsigned32BitInteger;
+    }
+}
+
 // The selected layers' lines of the window, each band a line of the output. False after the
 // message of a read or write that failed.
 bool copy_lines(import_info *info, hfa::File &file, std::vector<hfa::LayerInfo> &layers) {
@@ -183,9 +202,7 @@ int run_erdasimg(import_info *info, int argc, char **argv) {
     info->input_bands = static_cast<int32_t>(layers.size());
     set_out(&info->title, "IMAGINE");
     info->input_bytes_per_cell = l.cell_bytes();
-    info->output_cell_type = l.bits_per_pixel <= 8    ? CellType_Unsigned8BitInteger
-                             : l.bits_per_pixel <= 16 ? CellType_Unsigned16BitInteger
-                                                      : CellType_Unsigned32BitInteger;
+    info->output_cell_type = cell_type_of(l);
     info->cell_size_x = l.pixel_width;
     info->cell_size_y = l.pixel_height;
     if (import_setup(info) != 0)
