@@ -142,7 +142,7 @@ def gdal_written(work):
           got is not None and ours[6, 7] == got[0][6, 7], "imp_xyzgrid: gaps stay zero: %s" % err)
 
 
-def elevations_by_gdal(work, posts, transform, srs, driver, name, program, place):
+def elevations_by_gdal(work, posts, transform, srs, driver, name, program, place, stem=None):
     """Signed 16-bit posts (voids -32767) written by GDAL's driver, imported and judged by
     GDAL's reading; the header must name the (projection, datum) of place."""
     mem = gdal.GetDriverByName("MEM").Create("", posts.shape[1], posts.shape[0], 1,
@@ -153,7 +153,7 @@ def elevations_by_gdal(work, posts, transform, srs, driver, name, program, place
     mem.GetRasterBand(1).SetNoDataValue(-32767)
     gdal.Translate(os.path.join(work, name), mem, format=driver)
     mem = None
-    got = judge_by_gdal(work, program, name, program[4:], exact=True, dtype="<i2")
+    got = judge_by_gdal(work, program, name, stem or program[4:], exact=True, dtype="<i2")
     if got:
         check((header_value(got[1], "Projection"), header_value(got[1], "Datum")) == place,
               "%s: projection and datum %s" % (program, place))
@@ -200,6 +200,11 @@ def usgsdem(work):
     posts[10, 10] = -5
     got = elevations_by_gdal(work, posts, [500010 - 15, 30, 0, 4500000 + 15, 0, -30],
                              "EPSG:26710", "USGSDEM", "u.dem", "imp_usgsdem", ("NUTM10", "NAD27"))
+    # Geographic posts 3 arc-seconds apart: cells of 1/1200 degree, registered in degrees.
+    step = 1 / 1200
+    elevations_by_gdal(work, posts, [-120 - step / 2, step, 0, 45 + step / 2, 0, -step],
+                       "EPSG:4267", "USGSDEM", "geo.dem", "imp_usgsdem", ("GEODETIC", "WGS84"),
+                       stem="usgsdem_geo")
     whole = read(os.path.join(work, "u.dem")).decode("ascii")
     with open(os.path.join(work, "lf.dem"), "w") as f:
         f.write(whole[:1024] + "\n")
