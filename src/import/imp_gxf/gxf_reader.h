@@ -38,6 +38,9 @@ void gxf_size(const GxfGrid &grid, int32_t *lines, int32_t *cells);
 bool read_gxf_values(FILE *in, const GxfGrid &grid, float null, std::vector<float> *values,
                      void (*progress)(int percent));
 
+// The output cell whose centre is the origin, the position of the file's first value.
+void gxf_origin_cell(const GxfGrid &grid, double *cell_x, double *cell_y);
+
 // Output line k of the dataset, from the values in reading order.
 void gxf_line(const GxfGrid &grid, const std::vector<float> &values, int32_t k, float *line);
 
