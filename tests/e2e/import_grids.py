@@ -200,6 +200,9 @@ def usgsdem(work):
     posts[10, 10] = -5
     got = elevations_by_gdal(work, posts, [500010 - 15, 30, 0, 4500000 + 15, 0, -30],
                              "EPSG:26710", "USGSDEM", "u.dem", "imp_usgsdem", ("NUTM10", "NAD27"))
+    # A zone of one digit, named as the installation names it.
+    elevations_by_gdal(work, posts, [500010 - 15, 30, 0, 6500010 + 15, 0, -30], "EPSG:26705",
+                       "USGSDEM", "z5.dem", "imp_usgsdem", ("NUTM5", "NAD27"), stem="usgsdem_z5")
     # Geographic posts 3 arc-seconds apart: cells of 1/1200 degree, registered in degrees.
     step = 1 / 1200
     elevations_by_gdal(work, posts, [-120 - step / 2, step, 0, 45 + step / 2, 0, -step],
