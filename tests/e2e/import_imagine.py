@@ -118,6 +118,14 @@ def main():
         check(text is not None and header_value(text, "CellType") == cell_type,
               "%s: cell type %s, not %s" % (name, header_value(text or "", "CellType"), cell_type))
 
+    # A projection the import does not map, Transverse Mercator among them (NAD83 / Vermont):
+    # the note, GDAL's corner and the framework's space for unknown ones.
+    img = geotiff(work, "vermont", data16[:1], 32145)
+    text = imports_like_gdal(work, img, "vermont", "USINT24", "LOCAL")
+    status, out, err = run("imp_erdasimg", ["-w", img, "vermont2.kss"], work)
+    check("File using as yet unsupported projection of Transverse Mercator" in out + err,
+          "Transverse Mercator note: %s %s" % (out, err))
+
     status, out, err = run("imp_erdasimg", ["-t", img16], work)
     check(status == 0 and "Bands = 3" in out and "Width = 70" in out and "X ULC = 500000" in out,
           "table of contents: status %d\n%s%s" % (status, out, err))

@@ -723,8 +723,9 @@ LayerInfo File::layer_info(const Node &layer) {
         } else if (number < 0 || number > 22) {
             projection_note(
                 format_text("Unknown projection number of %d; will use default\n", number), false);
-        } else if (number == kGeographic || number == kUtm || number == kStatePlane ||
-                   number == kTransverseMercator) {
+        } else if (number == kGeographic || number == kUtm || number == kStatePlane) {
+            // Transverse Mercator is not kept: the import could name only one fixed projection
+            // for it, whatever its meridian, scale and datum.
             info.projection = number;
             if (number == kUtm || number == kStatePlane)
                 info.zone = static_cast<int>(number_of(p, 4, "proZone"));

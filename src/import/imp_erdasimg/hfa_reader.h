@@ -68,7 +68,7 @@ struct Node {
 };
 
 // Projection numbers kept by the layer information; -1 for none.
-constexpr int kGeographic = 0, kUtm = 1, kStatePlane = 2, kTransverseMercator = 9;
+constexpr int kGeographic = 0, kUtm = 1, kStatePlane = 2;
 // Pixel type indexes of the signed and real pixels that a line delivers whole.
 constexpr int kSigned8 = 4, kSigned16 = 6, kSigned32 = 8, kReal32 = 9;
 

@@ -86,10 +86,6 @@ void map_coordinate_space(import_info *info, const hfa::LayerInfo &l) {
         case hfa::kStatePlane:
             state_plane2gdt_code(l.zone, projection, datum);
             break;
-        case hfa::kTransverseMercator:
-            std::strcpy(datum, "NAD27");
-            std::strcpy(projection, "TM54E");
-            break;
         default:
             break;
         }
