@@ -118,6 +118,13 @@ def main():
         check(text is not None and header_value(text, "CellType") == cell_type,
               "%s: cell type %s, not %s" % (name, header_value(text or "", "CellType"), cell_type))
 
+    # The layer's own datum for NAD27 and NAD83, UTM and geographic.
+    for epsg, place, origin, size in ((26710, ("NAD27", "NUTM10"), (500000.0, 4500000.0), (30, 30)),
+                                      (26910, ("NAD83", "NUTM10"), (500000.0, 4500000.0), (30, 30)),
+                                      (4267, ("NAD27", "GEODETIC"), (-120.0, 45.0), (0.01, 0.01))):
+        img = geotiff(work, "datum%d" % epsg, data16[:1], epsg, origin=origin, size=size)
+        imports_like_gdal(work, img, "datum%d" % epsg, *place)
+
     # A projection the import does not map, Transverse Mercator among them (NAD83 / Vermont):
     # the note, GDAL's corner and the framework's space for unknown ones.
     img = geotiff(work, "vermont", data16[:1], 32145)

@@ -84,7 +84,8 @@ struct LayerInfo {
     int64_t block_bytes = 0;
     int projection = -1;
     int zone = 0;
-    double hemisphere = 0; // the fourth projection parameter
+    double hemisphere = 0;  // the fourth projection parameter
+    std::string datum_name; // of the projection's datum; empty without one
     bool has_map_info = false;
     std::string projection_name, units;
     double ulx = 0, uly = 0, lrx = 0, lry = 0; // corners of the image

@@ -66,6 +66,12 @@ void print_contents(const std::vector<hfa::LayerInfo> &layers) {
     }
 }
 
+// The datum of a geographic or UTM layer: its own for NAD27 and NAD83 (WGS 84 for a grid of
+// either would put it up to hundreds of metres away), else WGS84.
+const char *layer_datum(const hfa::LayerInfo &l) {
+    return l.datum_name == "NAD27" ? "NAD27" : l.datum_name == "NAD83" ? "NAD83" : "WGS84";
+}
+
 // Datum and projection of the first layer, when neither was given.
 void map_coordinate_space(import_info *info, const hfa::LayerInfo &l) {
     const bool raw_datum = std::strcmp(info->datum, "RAW") == 0;
@@ -74,11 +80,11 @@ void map_coordinate_space(import_info *info, const hfa::LayerInfo &l) {
         char projection[64] = "RAW", datum[64] = "RAW";
         switch (l.projection) {
         case hfa::kGeographic:
-            std::strcpy(datum, "WGS84");
+            std::strcpy(datum, layer_datum(l));
             std::strcpy(projection, "GEODETIC");
             break;
         case hfa::kUtm:
-            std::strcpy(datum, "WGS84");
+            std::strcpy(datum, layer_datum(l));
             if (ksm_utm_projection_name(projection, sizeof projection, l.zone,
                                         l.hemisphere > 0 ? 0 : 1) != 0)
                 std::strcpy(projection, "RAW");
