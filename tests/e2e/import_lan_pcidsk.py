@@ -108,9 +108,9 @@ def pcidsk(work, rng):
     check(entries == expected, "look-up table equals GDAL's colour table (%d entries)" %
           len(entries))
     os.remove(os.path.join(os.environ["KESTRUM"], "lut", "paletted.lut"))
-    # The datum and the hemisphere of the file's UTM zone.
+    # The datum and the hemisphere of the file's UTM zone, the datum of its geographic space.
     for epsg, datum, projection in ((32733, "WGS84", "SUTM33"), (26910, "NAD83", "NUTM10"),
-                                    (26710, "NAD27", "NUTM10")):
+                                    (26710, "NAD27", "NUTM10"), (4267, "NAD27", "GEODETIC")):
         name = "utm%d" % epsg
         path = os.path.join(work, name + ".pix")
         tool("gdal_translate", "-q", "-of", "PCIDSK", geotiff(work, name, data, epsg=epsg), path)

@@ -253,7 +253,8 @@ int run_pcidsk(import_info *info, int argc, char **argv) {
     case pcidsk::kGeographic:
     case pcidsk::kMetres:
         if (from_file) {
-            set_out(&info->datum, "WGS84");
+            const char *datum = d.georef == pcidsk::kGeographic ? pcidsk::datum_name(h) : nullptr;
+            set_out(&info->datum, datum ? datum : "WGS84");
             set_out(&info->projection, "GEODETIC");
         }
         info->registration_eastings = x0;
