@@ -142,7 +142,7 @@ def gdal_written(work):
           got is not None and ours[6, 7] == got[0][6, 7], "imp_xyzgrid: gaps stay zero: %s" % err)
 
 
-def elevations_by_gdal(work, posts, transform, srs, driver, name, program, place):
+def elevations_by_gdal(work, posts, transform, srs, driver, name, program, place, stem=None):
     """Signed 16-bit posts (voids -32767) written by GDAL's driver, imported and judged by
     GDAL's reading; the header must name the (projection, datum) of place."""
     mem = gdal.GetDriverByName("MEM").Create("", posts.shape[1], posts.shape[0], 1,
@@ -153,7 +153,7 @@ def elevations_by_gdal(work, posts, transform, srs, driver, name, program, place
     mem.GetRasterBand(1).SetNoDataValue(-32767)
     gdal.Translate(os.path.join(work, name), mem, format=driver)
     mem = None
-    got = judge_by_gdal(work, program, name, program[4:], exact=True, dtype="<i2")
+    got = judge_by_gdal(work, program, name, stem or program[4:], exact=True, dtype="<i2")
     if got:
         check((header_value(got[1], "Projection"), header_value(got[1], "Datum")) == place,
               "%s: projection and datum %s" % (program, place))
@@ -200,6 +200,14 @@ def usgsdem(work):
     posts[10, 10] = -5
     got = elevations_by_gdal(work, posts, [500010 - 15, 30, 0, 4500000 + 15, 0, -30],
                              "EPSG:26710", "USGSDEM", "u.dem", "imp_usgsdem", ("NUTM10", "NAD27"))
+    # A zone of one digit, named as the installation names it.
+    elevations_by_gdal(work, posts, [500010 - 15, 30, 0, 6500010 + 15, 0, -30], "EPSG:26705",
+                       "USGSDEM", "z5.dem", "imp_usgsdem", ("NUTM5", "NAD27"), stem="usgsdem_z5")
+    # Geographic posts 3 arc-seconds apart: cells of 1/1200 degree, registered in degrees.
+    step = 1 / 1200
+    elevations_by_gdal(work, posts, [-120 - step / 2, step, 0, 45 + step / 2, 0, -step],
+                       "EPSG:4267", "USGSDEM", "geo.dem", "imp_usgsdem", ("GEODETIC", "WGS84"),
+                       stem="usgsdem_geo")
     whole = read(os.path.join(work, "u.dem")).decode("ascii")
     with open(os.path.join(work, "lf.dem"), "w") as f:
         f.write(whole[:1024] + "\n")
@@ -248,20 +256,25 @@ def geoquest(work):
 
 
 def gxf(work):
-    """A grid exchange file of sense 1 (rows from the south) with a fractional origin and
-    dummies, written here and read by GDAL's driver."""
+    """Grid exchange files of each sense that GDAL's driver reads (the first value in each corner
+    of the grid, rows running either way, and the default without "#SENSE") with a fractional
+    origin and dummies, written here; each imports to GDAL's values and corner. The file of sense
+    1 is the one the malformed cases cut."""
     rng = np.random.default_rng(7)
-    values = np.round(rng.uniform(-500, 1500, (LINES, CELLS)), 3)
-    values[3, 4] = values[20, 0] = -1.0e32
-    with open(os.path.join(work, "g.gxf"), "w") as f:
-        f.write("#TITLE\nA test grid\n#POINTS\n%d\n#ROWS\n%d\n#PTSEPARATION\n25.5\n"
-                "#RWSEPARATION\n30.25\n#XORIGIN\n1000.125\n#YORIGIN\n-2000.75\n#SENSE\n1\n"
-                "#DUMMY\n-1.0E32\n#GRID\n" % (CELLS, LINES))
-        for row in values[::-1]:  # the southern row first
-            for k in range(0, CELLS, 7):
-                f.write(" ".join("%.3f" % v if v > -1e31 else "-1.0E32"
-                                 for v in row[k:k + 7]) + "\n")
-    judge_by_gdal(work, "imp_gxf", "g.gxf", "gxf", exact=False)
+    stored = np.round(rng.uniform(-500, 1500, (LINES, CELLS)), 3)  # in the file's order
+    stored[3, 4] = stored[20, 0] = -1.0e32
+    for sense in (1, 3, -2, -4, None):
+        name = "g.gxf" if sense == 1 else "g%s.gxf" % sense
+        with open(os.path.join(work, name), "w") as f:
+            f.write("#TITLE\nA test grid\n#POINTS\n%d\n#ROWS\n%d\n#PTSEPARATION\n25.5\n"
+                    "#RWSEPARATION\n30.25\n#XORIGIN\n1000.125\n#YORIGIN\n-2000.75\n%s"
+                    "#DUMMY\n-1.0E32\n#GRID\n" %
+                    (CELLS, LINES, "#SENSE\n%d\n" % sense if sense else ""))
+            for row in stored:
+                for k in range(0, CELLS, 7):
+                    f.write(" ".join("%.3f" % v if v > -1e31 else "-1.0E32"
+                                     for v in row[k:k + 7]) + "\n")
+        judge_by_gdal(work, "imp_gxf", name, name[:-4], exact=False)
 
 
 def geosoft_file(path, values, kind, order, byteorder, multiplier=1.0, base=0.0):

@@ -1,7 +1,8 @@
 """imp_erdasimg: IMAGINE files written by gdal_translate (-of HFA, uncompressed) import to the
-bytes gdal_translate extracts as band-interleaved-by-line ENVI data, with GDAL's corner, cell size
-and UTM zone; band, line and cell ranges select what GDAL's -srcwin selects; a compressed or a
-truncated file ends with 1 and leaves nothing."""
+bytes gdal_translate extracts as band-interleaved-by-line ENVI data, with GDAL's corner, cell size,
+UTM zone or geographic space, and the cell type of GDAL's pixel type; band, line and cell ranges
+select what GDAL's -srcwin selects; a compressed or a truncated file ends with 1 and leaves
+nothing."""
 import os
 
 import numpy as np
@@ -16,7 +17,9 @@ def geotiff(work, name, data, epsg, origin=(500000.0, 4500000.0), size=(30.0, 30
     """data (bands, lines, cells) as a GeoTIFF in the EPSG system, then as an uncompressed IMAGINE
     file through gdal_translate; the IMAGINE file's name."""
     bands, lines, cells = data.shape
-    gtype = {np.uint8: gdal.GDT_Byte, np.uint16: gdal.GDT_UInt16}[data.dtype.type]
+    gtype = {np.uint8: gdal.GDT_Byte, np.uint16: gdal.GDT_UInt16, np.int16: gdal.GDT_Int16,
+             np.uint32: gdal.GDT_UInt32, np.int32: gdal.GDT_Int32,
+             np.float32: gdal.GDT_Float32}[data.dtype.type]
     tif = os.path.join(work, name + ".tif")
     ds = gdal.GetDriverByName("GTiff").Create(tif, cells, lines, bands, gtype)
     ds.SetGeoTransform([origin[0], size[0], 0, origin[1], 0, -size[1]])
@@ -96,6 +99,39 @@ def main():
         check(header_value(text, "CellType") == "Unsigned8BitInteger", "4-bit layer as bytes")
         ours = np.fromfile(os.path.join(work, "nbits4"), dtype=np.uint8).reshape(33, 37)
         check(np.array_equal(ours, data4[0]), "4-bit cells equal the generator's")
+
+    # Each pixel type its cell type, signed and real ones included; a geographic layer in degrees.
+    for dtype, cell_type, epsg, place in (
+            (np.int16, "Signed16BitInteger", 32633, ("WGS84", "NUTM33")),
+            (np.int32, "Signed32BitInteger", 32633, ("WGS84", "NUTM33")),
+            (np.uint32, "Unsigned32BitInteger", 32633, ("WGS84", "NUTM33")),
+            (np.float32, "IEEE4ByteReal", 4326, ("WGS84", "GEODETIC"))):
+        name = "typed_" + np.dtype(dtype).name
+        values = rng.uniform(-2e9, 2e9, (2, 21, 33)) if dtype != np.uint32 else \
+            rng.uniform(0, 4e9, (2, 21, 33))
+        if dtype == np.int16:
+            values /= 1e5
+        origin, size = ((-35.25, -7.5), (0.01, 0.02)) if epsg == 4326 else \
+            ((500000.0, 4500000.0), (30.0, 30.0))
+        img = geotiff(work, name, values.astype(dtype), epsg, origin=origin, size=size)
+        text = imports_like_gdal(work, img, name, *place)
+        check(text is not None and header_value(text, "CellType") == cell_type,
+              "%s: cell type %s, not %s" % (name, header_value(text or "", "CellType"), cell_type))
+
+    # The layer's own datum for NAD27 and NAD83, UTM and geographic.
+    for epsg, place, origin, size in ((26710, ("NAD27", "NUTM10"), (500000.0, 4500000.0), (30, 30)),
+                                      (26910, ("NAD83", "NUTM10"), (500000.0, 4500000.0), (30, 30)),
+                                      (4267, ("NAD27", "GEODETIC"), (-120.0, 45.0), (0.01, 0.01))):
+        img = geotiff(work, "datum%d" % epsg, data16[:1], epsg, origin=origin, size=size)
+        imports_like_gdal(work, img, "datum%d" % epsg, *place)
+
+    # A projection the import does not map, Transverse Mercator among them (NAD83 / Vermont):
+    # the note, GDAL's corner and the framework's space for unknown ones.
+    img = geotiff(work, "vermont", data16[:1], 32145)
+    text = imports_like_gdal(work, img, "vermont", "USINT24", "LOCAL")
+    status, out, err = run("imp_erdasimg", ["-w", img, "vermont2.kss"], work)
+    check("File using as yet unsupported projection of Transverse Mercator" in out + err,
+          "Transverse Mercator note: %s %s" % (out, err))
 
     status, out, err = run("imp_erdasimg", ["-t", img16], work)
     check(status == 0 and "Bands = 3" in out and "Width = 70" in out and "X ULC = 500000" in out,

@@ -1,6 +1,7 @@
 """imp_erdaslan on LAN files that gdal_translate writes (8- and 16-bit, three bands) with a
-projection file beside them, and imp_pcidsk on a paletted UTM PCIDSK file, against GDAL's reading
-of the same files: data, registration, coordinate space and the colour table."""
+projection file beside them, and imp_pcidsk on paletted UTM PCIDSK files, against GDAL's reading
+of the same files: data, registration, coordinate space (datum and hemisphere) and the colour
+table."""
 import os
 import shutil
 
@@ -95,7 +96,7 @@ def pcidsk(work, rng):
     ds = None
     check(read(os.path.join(work, "paletted")) == ref.tobytes(), "PCIDSK data equals GDAL's")
     text = header_text(os.path.join(work, "paletted.kss"))
-    check(header_value(text, "Datum") == "NAD27" and header_value(text, "Projection") == "NUTM33",
+    check(header_value(text, "Datum") == "WGS84" and header_value(text, "Projection") == "NUTM33",
           "PCIDSK coordinate space\n%s" % text)
     x0, y0, dx, dy = corner_of(text)
     check(abs(x0 - gt[0]) < 1e-6 and abs(y0 - gt[3]) < 1e-6 and dx == gt[1] and dy == -gt[5],
@@ -107,6 +108,21 @@ def pcidsk(work, rng):
     check(entries == expected, "look-up table equals GDAL's colour table (%d entries)" %
           len(entries))
     os.remove(os.path.join(os.environ["KESTRUM"], "lut", "paletted.lut"))
+    # The datum and the hemisphere of the file's UTM zone, the datum of its geographic space.
+    for epsg, datum, projection in ((32733, "WGS84", "SUTM33"), (26910, "NAD83", "NUTM10"),
+                                    (26710, "NAD27", "NUTM10"), (4267, "NAD27", "GEODETIC")):
+        name = "utm%d" % epsg
+        path = os.path.join(work, name + ".pix")
+        tool("gdal_translate", "-q", "-of", "PCIDSK", geotiff(work, name, data, epsg=epsg), path)
+        status, out, err = run("imp_pcidsk", ["-w", path, name + ".kss"], work)
+        text = header_text(os.path.join(work, name + ".kss"))
+        check(status == 0 and header_value(text, "Datum") == datum and
+              header_value(text, "Projection") == projection and
+              corner_of(text)[:2] == (350000.0, 5600000.0),
+              "PCIDSK in EPSG %d: %s %s, not %s %s: %s" % (
+                  epsg, header_value(text, "Datum"), header_value(text, "Projection"), datum,
+                  projection, err))
+
     # A window of lines and cells.
     status, out, err = run("imp_pcidsk", ["-w", "-l", "3-9", "-c", "2-20", source, "win.kss"], work)
     ours = read(os.path.join(work, "win"))

@@ -56,6 +56,40 @@ def rle8_rows(rows):
     return bytes(out[:-2]) + b"\0\1"
 
 
+def packed_rows(rows, bits):
+    """Rows of palette indexes of 1 or 4 bits, the first pixel in the high bits, each row padded
+    to 4 bytes."""
+    out = b""
+    for row in rows:
+        if bits == 1:
+            packed = np.packbits(row).tobytes()
+        else:
+            even = np.append(row, 0) if len(row) % 2 else row
+            packed = (even[0::2] << 4 | even[1::2]).astype(np.uint8).tobytes()
+        out += packed + b"\0" * (-len(packed) % 4)
+    return out
+
+
+def rle4_rows(rows):
+    """RLE4 rows: an absolute run of the first 6 pixels, then runs of alternating pairs."""
+    out = bytearray()
+    for row in rows:
+        row = [int(v) for v in row]
+        out += bytes([0, 6]) + bytes(row[k] << 4 | row[k + 1] for k in range(0, 6, 2)) + b"\0"
+        i = 6
+        while i < len(row):
+            if i + 1 == len(row):
+                out += bytes([1, row[i] << 4])
+                break
+            j = i + 2
+            while j < len(row) and j - i < 254 and row[j] == row[j - 2]:
+                j += 1
+            out += bytes([j - i, row[i] << 4 | row[i + 1]])
+            i = j
+        out += b"\0\0"
+    return bytes(out[:-2]) + b"\0\1"
+
+
 def bitmaps(work, landsat):
     tool("gdal_translate", "-q", "-of", "BMP", "-b", 3, "-b", 2, "-b", 1, landsat,
          os.path.join(work, "rgb.bmp"))
@@ -106,6 +140,27 @@ def bitmaps(work, landsat):
     status, _, err = run("imp_bmp", ["v5.bmp", "v5.kss"], work)
     check(status == 0 and read(os.path.join(work, "v5")) ==
           pixels.transpose(0, 2, 1).tobytes(), "V5 top-down bitmap equals bmptopnm's: %s" % err)
+
+    # 1- and 4-bit palette images, uncompressed (judged by GDAL) and RLE4 (by bmptopnm).
+    for bits, width, height, compression in ((1, 36, 5, 0), (4, 13, 7, 0), (4, 29, 9, 2)):
+        colours = 1 << bits
+        image = rng.integers(0, colours, size=(height, width), dtype=np.uint8)
+        palette = [tuple(int(v) for v in rng.integers(0, 256, 3)) for _ in range(colours)]
+        name = "b%d_%d.bmp" % (bits, compression)
+        rows = image[::-1]
+        pixels = rle4_rows(rows) if compression else packed_rows(rows, bits)
+        bmp_file(os.path.join(work, name), width, height, bits, pixels, palette,
+                 compression=compression)
+        if compression:
+            ppm = subprocess.run(["bmptopnm", os.path.join(work, name)], capture_output=True,
+                                 check=True).stdout
+            reference = np.frombuffer(ppm[-width * height * 3:], dtype=np.uint8).reshape(
+                height, width, 3).transpose(0, 2, 1).tobytes()
+        else:
+            reference = gdal_bil(work, os.path.join(work, name), name + ".ref", "-expand", "rgb")
+        status, _, err = run("imp_bmp", [name, name + ".kss"], work)
+        check(status == 0 and read(os.path.join(work, name)) == reference,
+              "%d-bit bitmap (compression %d) equals its reference: %s" % (bits, compression, err))
 
     # 32 bits a pixel: refused, nothing left.
     bmp_file(os.path.join(work, "deep.bmp"), 4, 4, 32, b"\0" * 64)
@@ -245,14 +300,16 @@ def malformed(work):
                                    24, 0, 0, 2835, 2835, 0, 0) + bytes(30)
     huge_ppm = b"P6\n70000 70000\n255\n" + bytes(30)
     huge_tbil = b"KTST" + struct.pack("<IIHBB", 70000, 70000, 1, 3, ord("L")) + bytes(30)
-    for program, good, huge in (("imp_bmp", "rgb.bmp", huge_bmp),
-                                ("imp_pbmplus", "l7.ppm", huge_ppm),
-                                ("imp_translator", "cube.tbil", huge_tbil)):
+    # A PAM header with a line the library does not know: its reader fails part way.
+    bad_pam = b"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nBOGUS\nENDHDR\n\1\2"
+    for program, good, huge, more in (("imp_bmp", "rgb.bmp", huge_bmp, []),
+                                      ("imp_pbmplus", "l7.ppm", huge_ppm, [("pam", bad_pam)]),
+                                      ("imp_translator", "cube.tbil", huge_tbil, [])):
         whole = read(os.path.join(work, good))
         # The translator claims its files by their extension.
         suffix = ".tbil" if program == "imp_translator" else ""
         refuses_malformed(work, program, [("truncated", whole[:len(whole) * 2 // 3]),
-                                          ("random", random_bytes()), ("huge", huge)],
+                                          ("random", random_bytes()), ("huge", huge)] + more,
                           suffix=suffix)
 
 

@@ -222,7 +222,18 @@ def refused(tmp, shp):
         check(rc == 1 and message + base + missing in err and
               not os.path.exists(os.path.join(tmp, "lone.ksv")), "without %s: %d %r" % (
                   missing, rc, err))
-    shutil.copy(shp[:-4] + ".shx", base + ".shx")
+    # A geometry file or a table cut inside its last records: the import fails and leaves
+    # nothing.
+    for cut, message in ((".shp", "ERROR: Could not read shape"),
+                         (".dbf", "ERROR: Could not read the attributes of shape")):
+        for ext in (".shp", ".shx", ".dbf"):
+            with open(shp[:-4] + ext, "rb") as f:
+                whole = f.read()
+            with open(base + ext, "wb") as f:
+                f.write(whole[:len(whole) - 40] if ext == cut else whole)
+        rc, out, err = run("-w", "-Q", "importattribute=NAME", base + ".shp", "cut.ksv", cwd=tmp)
+        check(rc == 1 and message in err and not os.path.exists(os.path.join(tmp, "cut.ksv")) and
+              not os.path.exists(os.path.join(tmp, "cut")), "a cut %s file: %d %r" % (cut, rc, err))
     with open(base + ".dbf", "wb") as f:
         f.write(b"not a table")
     rc, out, err = run("-w", base + ".shp", "lone.ksv", cwd=tmp)

@@ -1,7 +1,9 @@
 """What the import program tests share: the installed programs, the real sample rasters, GDAL and
 numpy as judges, a conversation with a program that asks questions, and a list of failures
 reported at the end."""
+import atexit
 import os
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -11,6 +13,7 @@ from osgeo import gdal
 
 gdal.UseExceptions()
 
+from checks import failures
 from sample_checks import check, finish, sample  # noqa: F401
 
 BIN = os.environ["KESTRUM_BIN"]
@@ -53,7 +56,18 @@ def write_tape_image(path, records):
 
 
 def workdir():
-    return tempfile.mkdtemp(prefix="kestrum_import_")
+    """A scratch folder, removed when the script ends without a failure and kept (and named) after
+    one, to look into."""
+    path = tempfile.mkdtemp(prefix="kestrum_import_")
+    atexit.register(remove_unless_failed, path)
+    return path
+
+
+def remove_unless_failed(path):
+    if failures:
+        print("scratch files kept in %s" % path)
+    else:
+        shutil.rmtree(path, ignore_errors=True)
 
 
 def clean_stderr(text):

@@ -723,13 +723,23 @@ LayerInfo File::layer_info(const Node &layer) {
         } else if (number < 0 || number > 22) {
             projection_note(
                 format_text("Unknown projection number of %d; will use default\n", number), false);
-        } else if (number == kGeographic || number == kUtm || number == kStatePlane ||
-                   number == kTransverseMercator) {
+        } else if (number == kGeographic || number == kUtm || number == kStatePlane) {
+            // Transverse Mercator is not kept: the import could name only one fixed projection
+            // for it, whatever its meridian, scale and datum.
             info.projection = number;
             if (number == kUtm || number == kStatePlane)
                 info.zone = static_cast<int>(number_of(p, 4, "proZone"));
             if (number == kUtm)
                 info.hemisphere = number_of(p, 5, "proParams", 3);
+            // The datum's name, from the projection's own child, where there is one.
+            for (const Node *n = pro->child; n; n = n->next) {
+                if (n->entry.type == "Eprj_Datum") {
+                    const Object datum = decode(*n);
+                    if (!datum.items.empty())
+                        info.datum_name = datum.items[0].text;
+                    break;
+                }
+            }
         } else {
             projection_note(format_text("File using as yet unsupported projection of %s; will use "
                                         "default\n",

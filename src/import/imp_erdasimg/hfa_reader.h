@@ -68,7 +68,9 @@ struct Node {
 };
 
 // Projection numbers kept by the layer information; -1 for none.
-constexpr int kGeographic = 0, kUtm = 1, kStatePlane = 2, kTransverseMercator = 9;
+constexpr int kGeographic = 0, kUtm = 1, kStatePlane = 2;
+// Pixel type indexes of the signed and real pixels that a line delivers whole.
+constexpr int kSigned8 = 4, kSigned16 = 6, kSigned32 = 8, kReal32 = 9;
 
 struct LayerInfo {
     const Node *node = nullptr;
@@ -82,7 +84,8 @@ struct LayerInfo {
     int64_t block_bytes = 0;
     int projection = -1;
     int zone = 0;
-    double hemisphere = 0; // the fourth projection parameter
+    double hemisphere = 0;  // the fourth projection parameter
+    std::string datum_name; // of the projection's datum; empty without one
     bool has_map_info = false;
     std::string projection_name, units;
     double ulx = 0, uly = 0, lrx = 0, lry = 0; // corners of the image

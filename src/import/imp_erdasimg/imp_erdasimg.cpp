@@ -66,6 +66,12 @@ void print_contents(const std::vector<hfa::LayerInfo> &layers) {
     }
 }
 
+// The datum of a geographic or UTM layer: its own for NAD27 and NAD83 (WGS 84 for a grid of
+// either would put it up to hundreds of metres away), else WGS84.
+const char *layer_datum(const hfa::LayerInfo &l) {
+    return l.datum_name == "NAD27" ? "NAD27" : l.datum_name == "NAD83" ? "NAD83" : "WGS84";
+}
+
 // Datum and projection of the first layer, when neither was given.
 void map_coordinate_space(import_info *info, const hfa::LayerInfo &l) {
     const bool raw_datum = std::strcmp(info->datum, "RAW") == 0;
@@ -74,21 +80,17 @@ void map_coordinate_space(import_info *info, const hfa::LayerInfo &l) {
         char projection[64] = "RAW", datum[64] = "RAW";
         switch (l.projection) {
         case hfa::kGeographic:
-            std::strcpy(datum, "WGS84");
+            std::strcpy(datum, layer_datum(l));
             std::strcpy(projection, "GEODETIC");
             break;
         case hfa::kUtm:
-            std::strcpy(datum, "WGS84");
+            std::strcpy(datum, layer_datum(l));
             if (ksm_utm_projection_name(projection, sizeof projection, l.zone,
                                         l.hemisphere > 0 ? 0 : 1) != 0)
                 std::strcpy(projection, "RAW");
             break;
         case hfa::kStatePlane:
             state_plane2gdt_code(l.zone, projection, datum);
-            break;
-        case hfa::kTransverseMercator:
-            std::strcpy(datum, "NAD27");
-            std::strcpy(projection, "TM54E");
             break;
         default:
             break;
@@ -101,6 +103,25 @@ void map_coordinate_space(import_info *info, const hfa::LayerInfo &l) {
              "space\n");
         set_out(&info->datum, "RAW");
         set_out(&info->projection, "RAW");
+    }
+}
+
+// The cell type of a layer's pixels: by their width, unsigned, except that signed and real pixels
+// keep their own types (in unsigned cells of their width their values would read as others).
+int32_t cell_type_of(const hfa::LayerInfo &l) {
+    switch (l.pixel_type) {
+    case hfa::kSigned8:
+        return CellType_Signed8BitInteger;
+    case hfa::kSigned16:
+        return CellType_Signed16BitInteger;
+    case hfa::kSigned32:
+        return CellType_Signed32BitInteger;
+    case hfa::kReal32:
+        return CellType_IEEE4ByteReal;
+    default:
+        return l.bits_per_pixel <= 8    ? CellType_Unsigned8BitInteger
+               : l.bits_per_pixel <= 16 ? CellType_Unsigned16BitInteger
+                                        : CellType_Unsigned32BitInteger;
     }
 }
 
@@ -183,9 +204,7 @@ int run_erdasimg(import_info *info, int argc, char **argv) {
     info->input_bands = static_cast<int32_t>(layers.size());
     set_out(&info->title, "IMAGINE");
     info->input_bytes_per_cell = l.cell_bytes();
-    info->output_cell_type = l.bits_per_pixel <= 8    ? CellType_Unsigned8BitInteger
-                             : l.bits_per_pixel <= 16 ? CellType_Unsigned16BitInteger
-                                                      : CellType_Unsigned32BitInteger;
+    info->output_cell_type = cell_type_of(l);
     info->cell_size_x = l.pixel_width;
     info->cell_size_y = l.pixel_height;
     if (import_setup(info) != 0)

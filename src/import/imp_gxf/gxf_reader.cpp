@@ -118,6 +118,16 @@ void gxf_size(const GxfGrid &g, int32_t *lines, int32_t *cells) {
     *cells = columns ? g.rows : g.points;
 }
 
+void gxf_origin_cell(const GxfGrid &g, double *cell_x, double *cell_y) {
+    int32_t lines = 0, cells = 0;
+    gxf_size(g, &lines, &cells);
+    // The sense's magnitude names the corner of the first value: 1 lower left, 2 upper left,
+    // 3 upper right, 4 lower right (its sign only turns the direction of the rows).
+    const int corner = g.sense < 0 ? -g.sense : g.sense;
+    *cell_x = corner >= 3 ? cells - 0.5 : 0.5;
+    *cell_y = corner == 2 || corner == 3 ? 0.5 : lines - 0.5;
+}
+
 bool read_gxf_values(FILE *in, const GxfGrid &g, float null, std::vector<float> *values,
                      void (*progress)(int)) {
     values->resize(static_cast<size_t>(int64_t{g.rows} * g.points));

@@ -19,7 +19,7 @@ struct GxfGrid {
     double z_min = -1, z_max = -1;
     double scale = 1, offset = 0;
     int32_t compression = 0;
-    int32_t sense = 2;
+    int32_t sense = 1; // without "#SENSE": the exchange format's default, rows from the south
     bool grid_found = false;
 };
 
@@ -37,6 +37,9 @@ void gxf_size(const GxfGrid &grid, int32_t *lines, int32_t *cells);
 // not a number.
 bool read_gxf_values(FILE *in, const GxfGrid &grid, float null, std::vector<float> *values,
                      void (*progress)(int percent));
+
+// The output cell whose centre is the origin, the position of the file's first value.
+void gxf_origin_cell(const GxfGrid &grid, double *cell_x, double *cell_y);
 
 // Output line k of the dataset, from the values in reading order.
 void gxf_line(const GxfGrid &grid, const std::vector<float> &values, int32_t k, float *line);

@@ -1,5 +1,6 @@
 // imp_gxf: an uncompressed grid exchange file into a dataset of 4-byte reals. The grid points
-// are the centres of the dataset's cells; the origin is the point at the lower left.
+// are the centres of the dataset's cells; the origin is the first point, in the corner that the
+// sense names.
 
 #include "gxf_reader.h"
 #include "import_common.h"
@@ -95,8 +96,7 @@ int run_gxf(IxRun &run, int argc, char **argv) {
     r.NrOfCellsPerLine = cells;
     r.cellinfo.Xdimension = columns ? g.row_separation : g.point_separation;
     r.cellinfo.Ydimension = columns ? g.point_separation : g.row_separation;
-    r.RegistrationCellX = 0.5;
-    r.RegistrationCellY = lines - 0.5;
+    gxf_origin_cell(g, &r.RegistrationCellX, &r.RegistrationCellY);
     r.RegistrationCoord.x = g.x_origin;
     r.RegistrationCoord.y = g.y_origin;
     if (!ix_selected_rotation())

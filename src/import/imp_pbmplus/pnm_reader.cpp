@@ -8,12 +8,38 @@
 #include <pam.h>
 #include <pnm.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KESTRUM_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRUM_LEAK_CHECK 1
+#endif
+#ifdef KESTRUM_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kestrum::imp {
 
 namespace {
 
 jmp_buf g_jump;
 jmp_buf *g_old = nullptr; // the library's buffer before ours
+
+// The library's header reader, failing, abandons what it has allocated (the text of a PAM
+// header's comments) as it would end the process: the leak check is off while it runs, switched
+// by calls rather than by an object that the jump back would skip.
+void header_allocations_unchecked(bool unchecked) {
+#ifdef KESTRUM_LEAK_CHECK
+    if (unchecked)
+        __lsan_disable();
+    else
+        __lsan_enable();
+#else
+    (void)unchecked;
+#endif
+}
 
 } // namespace
 
@@ -52,12 +78,15 @@ void pnm_close(FILE *in) {
 
 bool pnm_read_header(FILE *in, PnmImage *image) {
     if (setjmp(g_jump) != 0) {
+        header_allocations_unchecked(false);
         pm_setjmpbuf(g_old);
         return false;
     }
     pm_setjmpbufsave(&g_jump, &g_old);
     xelval maxval = 0;
+    header_allocations_unchecked(true);
     pnm_readpnminit(in, &image->columns, &image->rows, &maxval, &image->format);
+    header_allocations_unchecked(false);
     image->maxval = maxval;
     image->bands = PNM_FORMAT_TYPE(image->format) == PPM_TYPE ? 3 : 1;
     pm_setjmpbuf(g_old);

@@ -237,10 +237,13 @@ int run_pcidsk(import_info *info, int argc, char **argv) {
     case pcidsk::kUtmNoZone:
     case pcidsk::kUtm:
         if (from_file) {
-            set_out(&info->datum, "NAD27");
+            // The file's own datum and hemisphere where it has them: NAD27 and the north would
+            // put a WGS 84 grid up to hundreds of metres, a southern one 10,000 km, away.
+            const char *datum = pcidsk::datum_name(h);
+            set_out(&info->datum, datum ? datum : "NAD27");
             if (d.georef == pcidsk::kUtm)
-                set_out(&info->projection,
-                        format_text("NUTM%d", std::atoi(d.georef_text.c_str() + 3)));
+                set_out(&info->projection, format_text("%cUTM%d", pcidsk::utm_south(h) ? 'S' : 'N',
+                                                       std::atoi(d.georef_text.c_str() + 3)));
             else
                 set_out(&info->projection, "LOCAL");
         }
@@ -250,7 +253,8 @@ int run_pcidsk(import_info *info, int argc, char **argv) {
     case pcidsk::kGeographic:
     case pcidsk::kMetres:
         if (from_file) {
-            set_out(&info->datum, "WGS84");
+            const char *datum = d.georef == pcidsk::kGeographic ? pcidsk::datum_name(h) : nullptr;
+            set_out(&info->datum, datum ? datum : "WGS84");
             set_out(&info->projection, "GEODETIC");
         }
         info->registration_eastings = x0;

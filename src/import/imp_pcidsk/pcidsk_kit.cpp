@@ -146,6 +146,26 @@ int georeferencing(Handle *h, std::string *text, double *x0, double *dx, double 
     return kOther;
 }
 
+bool utm_south(Handle *h) {
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(h->ds);
+    int north = 1;
+    return srs && OSRGetUTMZone(srs, &north) != 0 && !north;
+}
+
+const char *datum_name(Handle *h) {
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(h->ds);
+    const char *datum = srs ? OSRGetAttrValue(srs, "DATUM", 0) : nullptr;
+    if (!datum)
+        return nullptr;
+    if (EQUAL(datum, "WGS_1984"))
+        return "WGS84";
+    if (EQUAL(datum, "North_American_Datum_1983"))
+        return "NAD83";
+    if (EQUAL(datum, "North_American_Datum_1927"))
+        return "NAD27";
+    return nullptr;
+}
+
 bool read_line_byte(Handle *h, int line, int first, int count, int channel, unsigned char *out) {
     return read(h, line, first, count, channel, out, GDT_Byte);
 }

@@ -31,6 +31,10 @@ void segment_information(Handle *h, int segment, char *flag, int *type);
 bool read_pseudo_colour(Handle *h, int segment, unsigned char (&table)[768]);
 // The georeferencing code, its text ("UTM nn" for a zone) and the upper-left origin and sizes.
 int georeferencing(Handle *h, std::string *text, double *x0, double *dx, double *y0, double *dy);
+// Whether a UTM georeferencing is of the southern hemisphere.
+bool utm_south(Handle *h);
+// The datum of the georeferencing by its name here, for WGS 84, NAD83 and NAD27; null for others.
+const char *datum_name(Handle *h);
 // One line of a channel from cell `first`, count cells: bytes, 32-bit integers or 32-bit reals.
 bool read_line_byte(Handle *h, int line, int first, int count, int channel, unsigned char *out);
 bool read_line_int(Handle *h, int line, int first, int count, int channel, int32_t *out);

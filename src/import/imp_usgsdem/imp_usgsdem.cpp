@@ -8,6 +8,7 @@
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/import/import_framework.h"
+#include "kestrum/import/import_headers.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
@@ -137,9 +138,13 @@ int run_dem(import_info *info, int argc, char **argv) {
         ix_verbose_text("projection unsupported for DEM import; will use %s\n", "geodetic");
     double reg_x = 0, reg_y = 0;
     if (utm) {
+        // The installation names zones 1 to 9 with one digit (NUTM5): two digits for them would
+        // name no projection.
         char projection[32];
-        std::snprintf(projection, sizeof projection, "%cUTM%1d%1d", h.corners[5] > 0 ? 'N' : 'S',
-                      (h.zone / 10) % 10, h.zone % 10);
+        const bool south = !(h.corners[5] > 0);
+        if (ksm_utm_projection_name(projection, sizeof projection, h.zone, south) != 0)
+            std::snprintf(projection, sizeof projection, "%cUTM%1d%1d", south ? 'S' : 'N',
+                          (h.zone / 10) % 10, h.zone % 10);
         set_out(&info->datum, "NAD27");
         set_out(&info->projection, projection);
         info->cell_size_x = h.resolution[0];

@@ -289,9 +289,25 @@ int import_role(int argc, char **argv) {
     for (int i = 0; i < count && written; ++i) {
         if (type == SHPT_NULL)
             continue;
+        // Shapelib gives no shape for a record that a cut or damaged file cannot hold: going on
+        // would end the import as a success without it.
         SHPObject *s = SHPReadObject(files.shp, i);
-        if (!s)
-            continue;
+        if (!s) {
+            std::fprintf(stderr, "%s: ERROR: Could not read shape %d of the shape file\n", program,
+                         i + 1);
+            return 1;
+        }
+        // Likewise a table record that a cut table cannot hold.
+        for (const int field : {filter_field, attribute_field}) {
+            if (field >= 0 && !DBFReadStringAttribute(files.dbf, i, field)) {
+                std::fprintf(stderr,
+                             "%s: ERROR: Could not read the attributes of shape %d of the shape "
+                             "file\n",
+                             program, i + 1);
+                SHPDestroyObject(s);
+                return 1;
+            }
+        }
         if (o.filter_on) {
             if (!filter_matches(files.dbf, i, filter_field, o)) {
                 SHPDestroyObject(s);
