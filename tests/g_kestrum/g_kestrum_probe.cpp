@@ -112,10 +112,11 @@
 //                            right); the first d3 step makes the window a Perspective3D view of
 //                            the 3-D library's recording double; prints the button state, the
 //                            cursor and the library's calls
-//   d3 mode <view mode>|stereo|stereo-capable|flythrough|fog|resurface
-//                            the view mode of the window and its canvas; the stereo switch
-//                            (prints its result and the error text); a view that can show
-//                            stereo; the fly-through switch; the fog; resurfacing
+//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface
+//                            the view mode of the window and its canvas; the view menus' switch
+//                            of the view mode (prints "switch: window <w> <h> at <x> <y>"); the
+//                            stereo switch (prints its result and the error text); a view that
+//                            can show stereo; the fly-through switch; the fog; resurfacing
 //   d3-progress open <label>|update <percent> <second> <third>|close|show
 //                            the current window's progress dialog of 3-D processing: opened
 //                            with the label, updated, closed; each then prints "d3-progress:
@@ -879,6 +880,8 @@ void d3_step(std::istringstream &words) {
         int mode = 0;
         words >> mode;
         canvas_set_view_mode(c, mode, 0);
+        const vrect *r = vwindowGetRect(c->window);
+        printf("switch: window %d %d at %d %d\n", r->w, r->h, r->x, r->y);
     } else if (what == "stereo") {
         const bool on = canvas_toggle_stereo(c);
         const vrect *r = vwindowGetRect(c->window);

@@ -24,6 +24,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/lut.h"
 #include "kestrum/util/install_dirs.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/realtime.h"
 #include "ksmde/roam.h"
 #include "ksmguig/ksmguig.h"
@@ -46,6 +47,13 @@ Algorithm *algorithm_of(CanvasStruct *c) {
     return dest ? dest->algorithm : nullptr;
 }
 
+// Whether the window's 3-D view is shown while the display is in full-screen stereo (a view of
+// the display has stereo on).
+bool in_full_screen_stereo(CanvasStruct *c) {
+    auto *view = static_cast<KSM3d_view *>(c->view_3d);
+    return view && KSM3d_stereo_is_fullscreen(view) && KSM3d_stereo_active(view) != 0;
+}
+
 void switch_mode(CanvasStruct *c, int mode, int announce) {
     Algorithm *a = algorithm_of(c);
     if (!a)
@@ -57,8 +65,13 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
         c->view_mode = mode;
     }
     if (mode == 0) {
-        if (old != 0) // the 2-D window's algorithm keeps what the 3-D view was showing
+        if (old != 0) { // the 2-D window's algorithm keeps what the 3-D view was showing
             canvas_store_3d_view(c, a);
+            // Full-screen stereo shows the view in half the window's height.
+            if (in_full_screen_stereo(c))
+                canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y,
+                                       c->width, 2 * c->height);
+        }
         canvas_destroy_3d_view(c);
         if (changed) {
             canvas_rethink_alg(c);
@@ -75,6 +88,9 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
             switch_mode(c, 0, 1);
             return;
         }
+        if (old == 0 && in_full_screen_stereo(c))
+            canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y, c->width,
+                                   c->height / 2);
         canvas_3d_flythrough_switch(c);
     }
     if (changed && announce == 1)
