@@ -151,6 +151,9 @@
 //                            current window's coordinates to its annotation selection and
 //                            announces the annotation change; without points the selection is
 //                            emptied
+//   hold-writes              from here on a write of a file the library replaces, made by a
+//                            thread other than the GUI thread, never returns
+//   held-write               waits up to 20 seconds for such a write ("held-write: held|none")
 //   wait-file <path>         waits up to 20 seconds for a file to exist
 //   answer yes|no|cancel     answers the visible question
 //   exit                     the orderly exit
@@ -235,6 +238,8 @@
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/system_calls.h"
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
 #include "ksmde/roam.h"
@@ -261,6 +266,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -406,6 +412,25 @@ bool dump(const char *path) {
 }
 
 void print_jobs();
+
+// A write of a file the library replaces, from a thread other than the GUI thread, that never
+// returns: a statement of a batch job caught in the middle of writing its file.
+std::atomic<bool> write_held{false};
+[[noreturn]] void hold_forever() {
+    write_held = true;
+    for (;;)
+        pause();
+}
+ssize_t held_write(int fd, const void *data, size_t size) {
+    if (!ksm_thread_ismain())
+        hold_forever();
+    return kestrum::sys::default_calls().write(fd, data, size);
+}
+ssize_t held_pwrite(int fd, const void *data, size_t size, off_t offset) {
+    if (!ksm_thread_ismain())
+        hold_forever();
+    return kestrum::sys::default_calls().pwrite(fd, data, size, offset);
+}
 
 void state() {
     for (DeviceStruct *d = device_list; d; d = d->next)
@@ -1461,6 +1486,15 @@ void run_steps() {
             if (s)
                 scatter_close_window(s->p_dialog);
             idle();
+        } else if (step == "hold-writes") {
+            kestrum::sys::calls.write = &held_write;
+            kestrum::sys::calls.pwrite = &held_pwrite;
+        } else if (step == "held-write") {
+            for (int i = 0; i < 200 && !write_held.load(); i++) {
+                veventProcessFor(100);
+                rovuzu::run_ready(false);
+            }
+            printf("held-write: %s\n", write_held.load() ? "held" : "none");
         } else if (step == "wait-file") {
             std::string path;
             std::getline(words >> std::ws, path);
