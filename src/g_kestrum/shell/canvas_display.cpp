@@ -73,6 +73,10 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
                                        c->width, 2 * c->height);
         }
         canvas_destroy_3d_view(c);
+        // A view in stereo left the window a size of its own, which brings no resize event: the
+        // canvas follows the window at once, so that the 2-D view is made for that size.
+        if (old != 0)
+            canvas_follow_window(c);
         if (changed) {
             canvas_rethink_alg(c);
             canvas_update_scrollbars(c);

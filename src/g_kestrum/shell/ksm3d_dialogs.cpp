@@ -367,9 +367,6 @@ void leave_stereo_window(CanvasStruct *c) {
         const vrect cr{vdialogItemGetRect(child)->x, vdialogItemGetRect(child)->y, 400, 400};
         vdialogItemSetRect(child, &cr);
     }
-    // A size the program sets itself brings no resize event: the canvas follows at once, so that
-    // a 2-D view made next is made for this size.
-    canvas_follow_window(c);
 }
 
 } // namespace
