@@ -31,16 +31,16 @@ sleep 1
 size() { xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'; }
 echo "natural $(size)"
 xprop -id "$main" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/minimum \1 \2/p'
-xdotool windowsize --sync "$main" 60 10 2>/dev/null || true
+timeout 5 xdotool windowsize --sync "$main" 60 10 2>/dev/null || true
 sleep 0.5
 echo "shrunk $(size)"
-xdotool windowsize --sync "$main" 840 10 2>/dev/null || true
+timeout 5 xdotool windowsize --sync "$main" 840 10 2>/dev/null || true
 sleep 0.5
 echo "wide $(size)"
 kill -TERM "$pid"
 wait "$pid"
 EOF
-bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     bash "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
     { cat "$work/err.txt" "$work/prog.err"; fail "the session failed"; }
