@@ -67,8 +67,10 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
     if (mode == 0) {
         if (old != 0) { // the 2-D window's algorithm keeps what the 3-D view was showing
             canvas_store_3d_view(c, a);
-            // Full-screen stereo shows the view in half the window's height.
-            if (in_full_screen_stereo(c))
+            // Full-screen stereo shows the view in half the window's height. (A view in stereo
+            // itself leaves the window 400 x 400 as it goes, whatever its height.)
+            if (in_full_screen_stereo(c) &&
+                KSM3d_get_stereo_mode(static_cast<KSM3d_view *>(c->view_3d)) == 0)
                 canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y,
                                        c->width, 2 * c->height);
         }
