@@ -2,8 +2,9 @@
 # 3-D windows with real 3-D views: a window switched to a 3-D view mode gets a view of the 3-D
 # library over its canvas; presses, drags and releases in the window's 3-D child item follow the
 # button state and cursor of each order of buttons, or draw the cross-hair in pointer mode;
-# stereo fills the screen and leaves a 400 x 400 window when it is switched off; fog is switched
-# in the view. The first image window's display gets its 3-D configuration from the real
+# stereo fills the screen and leaves a 400 x 400 window when it is switched off or the window goes
+# back to 2-D, and another window shows its 3-D view in half its height meanwhile; fog is
+# switched in the view. The first image window's display gets its 3-D configuration from the real
 # library: with KSM_DEBUG its report, without OpenGL a configuration that says so. An algorithm
 # whose layers are all off shows the view's report "Process Error - No active layer".
 set -euo pipefail
@@ -133,6 +134,33 @@ after_fog=$(sed -n '/^step: d3 fog$/,$p' "$work/out.txt" | grep '^view3d: ' | he
 [[ $after_fog == *" fog 1 "* ]] || fail "fog: $after_fog"
 last=$(tail -1 <<<"$views")
 [[ $last == *" stereo 3 "* ]] || fail "stereo at the end: $last"
+# Full-screen stereo through the view menus' switch: while window 1 shows stereo, window 2 shows
+# its 3-D view in half its height and gets it back on its way to 2-D; window 1, switched to 2-D
+# from stereo, is left 400 x 400 in the top-left corner as stereo's own switch leaves it, its
+# canvas with it.
+"$probe" >"$work/full.txt" 2>"$work/full_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/full_err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 switch 2
+d3 stereo
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 switch 2
+d3 switch 0
+item windows_menu 1 : rgb.alg
+d3 switch 0
+state
+STEPS
+got=$(grep -E '^(switch:|stereo:|size [0-9])' "$work/full.txt" | sed 's/^switch: window //')
+[[ $got == "320 256 at 2 542
+stereo: switched  window 800 800
+320 128 at 2 670
+320 256 at 2 542
+400 400 at 2 396
+size 1: 400 400
+size 2: 320 256" ]] || fail "full-screen stereo and the switch: $got"
 # The view's settings go with the algorithm: saved from the view with fog switched on, the
 # file's 3-D block has the fog; switched off again and the window back in 2-D, a save there
 # has it off (a flag that is off is not written), as the view last showed it. (The loaded

@@ -3,8 +3,8 @@
 # status and message, scripts from standard input, a missing script; SYSTEM's words, streams,
 # background runs and statuses; page lengths, corners, functions and FORMAT judged by python3;
 # a colour preference across two runs; LISTDIR against find; and SAVE AS DATASET of a window's
-# algorithm against gdal_translate, with its refusals writing nothing; the page fitted to a
-# hardcopy control file.
+# algorithm against gdal_translate, with its refusals writing nothing, and none of it left by an
+# exit in its middle; the page fitted to a hardcopy control file.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -270,4 +270,23 @@ want='Null value (300.000000) > maximum (255.000000) for specified output type\n
 [[ $(sed -n 2p <<<"$done") == "status 0 message $want" ]] || fail "refusals: $(sed -n 2p <<<"$done")"
 [[ $(ls "$work/out") == $'x\nx.kss' ]] || fail "refusals wrote: $(ls "$work/out")"
 cmp "$data/ksmde/rgb.kss" "$work/rgb.kss.before" || fail "the source changed"
+# The program leaves while a script is caught in the middle of writing a dataset (its writes
+# held for good): the exit ends within its wait for the script, and nothing of the dataset is
+# left, neither the file nor the temporary file it was being written into.
+mkdir "$work/held"
+cat >"$work/tree/batch/held.ksb" <<KSB
+\$a = COPY ALGORITHM FROM WINDOW
+SAVE \$a AS DATASET "$work/held/x.kss" INT16 "none" 320 256
+KSB
+timeout 120 "$probe" >"$work/held.txt" 2>"$work/held.err" <<STEPS || fail "held probe: $(tail -5 "$work/held.err")"
+window-at 0 0 320 256
+open $data/ksmde/rgb.alg
+idle
+hold-writes
+batch-queue held
+held-write
+exit
+STEPS
+grep -qx 'held-write: held' "$work/held.txt" || fail "no write held: $(cat "$work/held.txt")"
+[[ -z $(ls -A "$work/held") ]] || fail "the exit left: $(ls -A "$work/held")"
 echo OK

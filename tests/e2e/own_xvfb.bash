@@ -18,8 +18,24 @@ while [[ $# -gt 0 ]]; do
 done
 dir=$(mktemp -d "${TMPDIR:-/tmp}/own_xvfb.XXXXXX") || exit 1
 server=
+# The server can miss a SIGTERM: it looks for one just before it goes to sleep on its clients, and
+# one that comes in between is seen only when it next wakes, which with no client left is minutes
+# away. The signal is sent again until the server has ended (a zombie has), and after 10 s the
+# server is killed.
+end_server() {
+    local state
+    kill "$server" 2>/dev/null
+    for _ in $(seq 1 500); do
+        state=$(cut -d' ' -f3 "/proc/$server/stat" 2>/dev/null) || break
+        [[ $state == Z ]] && break
+        sleep 0.02
+        kill "$server" 2>/dev/null
+    done
+    kill -KILL "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+}
 cleanup() {
-    [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    [[ -n $server ]] && end_server
     rm -rf "$dir"
 }
 trap cleanup EXIT

@@ -112,10 +112,11 @@
 //                            right); the first d3 step makes the window a Perspective3D view of
 //                            the 3-D library's recording double; prints the button state, the
 //                            cursor and the library's calls
-//   d3 mode <view mode>|stereo|stereo-capable|flythrough|fog|resurface
-//                            the view mode of the window and its canvas; the stereo switch
-//                            (prints its result and the error text); a view that can show
-//                            stereo; the fly-through switch; the fog; resurfacing
+//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface
+//                            the view mode of the window and its canvas; the view menus' switch
+//                            of the view mode (prints "switch: window <w> <h> at <x> <y>"); the
+//                            stereo switch (prints its result and the error text); a view that
+//                            can show stereo; the fly-through switch; the fog; resurfacing
 //   d3-progress open <label>|update <percent> <second> <third>|close|show
 //                            the current window's progress dialog of 3-D processing: opened
 //                            with the label, updated, closed; each then prints "d3-progress:
@@ -150,6 +151,9 @@
 //                            current window's coordinates to its annotation selection and
 //                            announces the annotation change; without points the selection is
 //                            emptied
+//   hold-writes              from here on a write of a file the library replaces, made by a
+//                            thread other than the GUI thread, never returns
+//   held-write               waits up to 20 seconds for such a write ("held-write: held|none")
 //   wait-file <path>         waits up to 20 seconds for a file to exist
 //   answer yes|no|cancel     answers the visible question
 //   exit                     the orderly exit
@@ -234,6 +238,8 @@
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/system_calls.h"
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/transform.h"
 #include "ksmde/roam.h"
@@ -260,6 +266,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -405,6 +412,25 @@ bool dump(const char *path) {
 }
 
 void print_jobs();
+
+// A write of a file the library replaces, from a thread other than the GUI thread, that never
+// returns: a statement of a batch job caught in the middle of writing its file.
+std::atomic<bool> write_held{false};
+[[noreturn]] void hold_forever() {
+    write_held = true;
+    for (;;)
+        pause();
+}
+ssize_t held_write(int fd, const void *data, size_t size) {
+    if (!ksm_thread_ismain())
+        hold_forever();
+    return kestrum::sys::default_calls().write(fd, data, size);
+}
+ssize_t held_pwrite(int fd, const void *data, size_t size, off_t offset) {
+    if (!ksm_thread_ismain())
+        hold_forever();
+    return kestrum::sys::default_calls().pwrite(fd, data, size, offset);
+}
 
 void state() {
     for (DeviceStruct *d = device_list; d; d = d->next)
@@ -879,6 +905,8 @@ void d3_step(std::istringstream &words) {
         int mode = 0;
         words >> mode;
         canvas_set_view_mode(c, mode, 0);
+        const vrect *r = vwindowGetRect(c->window);
+        printf("switch: window %d %d at %d %d\n", r->w, r->h, r->x, r->y);
     } else if (what == "stereo") {
         const bool on = canvas_toggle_stereo(c);
         const vrect *r = vwindowGetRect(c->window);
@@ -1458,6 +1486,15 @@ void run_steps() {
             if (s)
                 scatter_close_window(s->p_dialog);
             idle();
+        } else if (step == "hold-writes") {
+            kestrum::sys::calls.write = &held_write;
+            kestrum::sys::calls.pwrite = &held_pwrite;
+        } else if (step == "held-write") {
+            for (int i = 0; i < 200 && !write_held.load(); i++) {
+                veventProcessFor(100);
+                rovuzu::run_ready(false);
+            }
+            printf("held-write: %s\n", write_held.load() ? "held" : "none");
         } else if (step == "wait-file") {
             std::string path;
             std::getline(words >> std::ws, path);

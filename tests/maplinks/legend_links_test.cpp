@@ -145,6 +145,29 @@ TEST(HistogramLink, BinsAreTheCountsOfTheBand) {
     EXPECT_EQ(gs_answer(dir, missing.out + "KSM_ALG_HISTOGRAM_VALID =\n"), "False\n");
 }
 
+// A record cut short fails to read; the link ends with its error and frees what it had read
+// (the test build's leak check reports anything left).
+TEST(LegendLinks, ACutRecordFailsAndLeavesNothingAllocated) {
+    TempDir dir;
+    write_identity(dir);
+    const std::string alg = kestrum_test::read_file(dir.file("b8.alg"));
+    const std::string lut =
+        kestrum_test::read_file(dlinks_test::installation() + "/lut/pseudocolor.lut");
+    kestrum_test::write_file(dir.file("cut.alg"), alg.substr(0, alg.find("\t\tStream End")));
+    kestrum_test::write_file(dir.file("cut.lut"), lut.substr(0, lut.size() / 2));
+    struct Case {
+        const char *program, *file, *error;
+    } cases[] = {{"dl_histogram", "cut.alg", "\n%Fatal error in dlink_hist:"},
+                 {"dl_zscale", "cut.lut", "Unable to get look up table: "}};
+    for (const Case &c : cases) {
+        const Result r = dlinks_test::run_program(dir.path(), c.program,
+                                                  args("POSTSCRIPT", dir.file(c.file)), "");
+        EXPECT_EQ(r.status, 1) << c.program;
+        EXPECT_NE((r.out + r.err).find(c.error), std::string::npos) << c.program << ": " << r.err;
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << c.program << ": " << r.err;
+    }
+}
+
 std::string class_region(const char *name, int r, int g, int b, int number) {
     return std::string("\t\tRegionInfo Begin\n\t\t\tType = Class\n\t\t\tRegionName = \"") + name +
            "\"\n\t\t\tRGBcolour Begin\n\t\t\t\tRed = " + std::to_string(r) +

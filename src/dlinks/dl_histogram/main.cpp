@@ -90,13 +90,21 @@ int main(int argc, char **argv) {
     }
     if (std::strstr(argv[1], "POSTSCRIPT") == nullptr)
         return 0;
+    // A failed read leaves its partly read record to the caller.
     Algorithm *a = nullptr;
     char *alg = KSM_replace_ext(argv[15], ".alg");
-    const bool read = (alg != nullptr && eg_algorithm(&a, alg) == 0) ||
-                      eg_algorithm_standard(&a, nullptr, argv[15]) == 0;
+    bool read = alg != nullptr && eg_algorithm(&a, alg) == 0;
     safe_free(alg);
-    if (!read || a == nullptr)
-        fatal(KSS_error_text());
+    if (!read) {
+        ef_algorithm(a);
+        a = nullptr;
+        read = eg_algorithm_standard(&a, nullptr, argv[15]) == 0;
+    }
+    if (!read || a == nullptr) {
+        const std::string text = KSS_error_text();
+        ef_algorithm(a);
+        fatal(text);
+    }
     a->OutputWidth = a->OutputHeight = kSize;
     a->DotsPerInchAcross = a->DotsPerInchDown = 100;
     a->CalcHistograms = 1;
@@ -104,12 +112,21 @@ int main(int argc, char **argv) {
     const KssEngineServices engine = KSS_engine_services();
     char *message = nullptr;
     VDataset *vds = engine.open_alg_rgbh(a, &message);
-    if (vds == nullptr)
-        fatal(message != nullptr ? message : KSS_error_text());
+    if (vds == nullptr) {
+        const std::string text = message != nullptr ? message : KSS_error_text();
+        safe_free(message);
+        ef_algorithm(a);
+        fatal(text);
+    }
     std::vector<unsigned char> line(4 * kSize);
     for (int i = 0; i < kSize; ++i)
-        if (engine.read_line(vds, line.data()) != 0)
-            fatal(vds_error_text(vds) != nullptr ? vds_error_text(vds) : KSS_error_text());
+        if (engine.read_line(vds, line.data()) != 0) {
+            const std::string text =
+                vds_error_text(vds) != nullptr ? vds_error_text(vds) : KSS_error_text();
+            engine.close(&vds);
+            ef_algorithm(a);
+            fatal(text);
+        }
     Writer w(engine.get_histograms(vds));
     std::printf("\n/KSM_ALG_HISTOGRAM_FUNC \n{\n");
     const Stream *first = a->surfaces != nullptr ? a->surfaces->streams : nullptr;

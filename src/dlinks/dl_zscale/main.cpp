@@ -37,6 +37,7 @@ int main(int argc, char **argv) {
         LookUpTable *t = nullptr;
         if (eg_lut(&t, a.p_fspec) != 0 || t == nullptr) {
             std::fprintf(stderr, "Unable to get look up table: %s\n", KSS_error_text());
+            ef_lut(t); // a failed read leaves its partly read table to the caller
             return 1;
         }
         for (int i = t->NrEntries - 1; i >= 0; --i)

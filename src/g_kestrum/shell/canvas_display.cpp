@@ -24,6 +24,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/lut.h"
 #include "kestrum/util/install_dirs.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/realtime.h"
 #include "ksmde/roam.h"
 #include "ksmguig/ksmguig.h"
@@ -46,6 +47,13 @@ Algorithm *algorithm_of(CanvasStruct *c) {
     return dest ? dest->algorithm : nullptr;
 }
 
+// Whether the window's 3-D view is shown while the display is in full-screen stereo (a view of
+// the display has stereo on).
+bool in_full_screen_stereo(CanvasStruct *c) {
+    auto *view = static_cast<KSM3d_view *>(c->view_3d);
+    return view && KSM3d_stereo_is_fullscreen(view) && KSM3d_stereo_active(view) != 0;
+}
+
 void switch_mode(CanvasStruct *c, int mode, int announce) {
     Algorithm *a = algorithm_of(c);
     if (!a)
@@ -57,9 +65,20 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
         c->view_mode = mode;
     }
     if (mode == 0) {
-        if (old != 0) // the 2-D window's algorithm keeps what the 3-D view was showing
+        if (old != 0) { // the 2-D window's algorithm keeps what the 3-D view was showing
             canvas_store_3d_view(c, a);
+            // Full-screen stereo shows the view in half the window's height. (A view in stereo
+            // itself leaves the window 400 x 400 as it goes, whatever its height.)
+            if (in_full_screen_stereo(c) &&
+                KSM3d_get_stereo_mode(static_cast<KSM3d_view *>(c->view_3d)) == 0)
+                canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y,
+                                       c->width, 2 * c->height);
+        }
         canvas_destroy_3d_view(c);
+        // A view in stereo left the window a size of its own, which brings no resize event: the
+        // canvas follows the window at once, so that the 2-D view is made for that size.
+        if (old != 0)
+            canvas_follow_window(c);
         if (changed) {
             canvas_rethink_alg(c);
             canvas_update_scrollbars(c);
@@ -75,6 +94,9 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
             switch_mode(c, 0, 1);
             return;
         }
+        if (old == 0 && in_full_screen_stereo(c))
+            canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y, c->width,
+                                   c->height / 2);
         canvas_3d_flythrough_switch(c);
     }
     if (changed && announce == 1)

@@ -350,6 +350,27 @@ void canvas_progress_close(CanvasStruct *c) {
     }
 }
 
+namespace {
+
+// The window that leaves stereo: 400 x 400 in the top-left corner of the screen, below its title
+// bar, whatever size it had before.
+void leave_stereo_window(CanvasStruct *c) {
+    if (!c->window)
+        return;
+    int border = 0, caption = 0;
+    vwindowGetFrameExtents(c->window, &border, &caption);
+    const vrect *root = vwindowGetRect(vwindowGetRoot());
+    const vrect r{static_cast<short>(border), static_cast<short>(root->h - 400 - caption - border),
+                  400, 400};
+    vwindowSetRect(c->window, &r);
+    if (auto *child = static_cast<vdialogItem *>(c->child_3d)) {
+        const vrect cr{vdialogItemGetRect(child)->x, vdialogItemGetRect(child)->y, 400, 400};
+        vdialogItemSetRect(child, &cr);
+    }
+}
+
+} // namespace
+
 int canvas_create_3d_view(CanvasStruct *c) {
     if (!c)
         return 0;
@@ -409,6 +430,8 @@ void canvas_destroy_3d_view(CanvasStruct *c) {
     if (!c || !c->view_3d)
         return;
     auto *view = static_cast<KSM3d_view *>(c->view_3d);
+    if (KSM3d_get_stereo_mode(view) != 0)
+        leave_stereo_window(c);
     c->view_3d = nullptr; // the library's late callbacks no longer find the window
     KSM3d_destroy_grafix(view);
     canvas_progress_close(c);
@@ -510,17 +533,7 @@ bool canvas_toggle_stereo(CanvasStruct *c) {
     bool switched = true;
     if (KSM3d_get_stereo_mode(view) != 0) {
         KSM3d_stereo_off(view);
-        // A 400 x 400 window in the top-left corner of the screen, below its title bar.
-        int border = 0, caption = 0;
-        vwindowGetFrameExtents(c->window, &border, &caption);
-        const vrect *root = vwindowGetRect(vwindowGetRoot());
-        const vrect r{static_cast<short>(border),
-                      static_cast<short>(root->h - 400 - caption - border), 400, 400};
-        vwindowSetRect(c->window, &r);
-        if (auto *child = static_cast<vdialogItem *>(c->child_3d)) {
-            const vrect cr{vdialogItemGetRect(child)->x, vdialogItemGetRect(child)->y, 400, 400};
-            vdialogItemSetRect(child, &cr);
-        }
+        leave_stereo_window(c);
     } else {
         KSM3d_stereo_on(view);
         if (KSM3d_get_stereo_mode(view) == 0) {

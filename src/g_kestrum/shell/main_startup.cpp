@@ -30,6 +30,7 @@
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/system_info.h"
@@ -374,6 +375,7 @@ void batch_mode_done_cb(int, int status, const char *message, void *) {
         geocode_kill_rectify_jobs();
     if (grid_is_running())
         grid_kill_job();
+    kestrum::end_replacements();
     exit(status);
 }
 
@@ -450,6 +452,9 @@ void app_exit() {
     if (grid_is_running())
         grid_kill_job();
     ksm_mutex_clean();
+    // A script still running (caught in one long statement) may be writing a file: its old file
+    // stays as it was, and the temporary file it was being written into goes.
+    kestrum::end_replacements();
     exit(0);
 }
 
@@ -471,6 +476,7 @@ void kill_request_handler(int) {
         geocode_kill_rectify_jobs();
     if (grid_is_running())
         grid_kill_job();
+    kestrum::end_replacements();
     fflush(nullptr);
     _exit(0);
 }

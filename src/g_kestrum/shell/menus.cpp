@@ -315,6 +315,9 @@ void toolbars_layout() {
     }
     const int row_h = icon_h + 4;
     const int rows = static_cast<int>(shown.size());
+    // The rows are placed here, not by a layout: the container's least size is theirs, so that
+    // the main window cannot be made smaller than its menu bar and the rows shown.
+    vdialogItemSetMinSize(holder, widest, rows * row_h);
     vrect wr = *vwindowGetRect(toolbar_dialog);
     const int old_h = wr.h;
     wr.h = static_cast<short>(menubar_height + rows * row_h);

@@ -754,6 +754,18 @@ void vdialogItemMinSize(vdialogItem *item, int *w, int *h) {
     *h = hh;
 }
 
+void vdialogItemSetMinSize(vdialogItem *item, int w, int h) {
+    need(item, "item");
+    QWidget *q = widget_of(item);
+    if (!q)
+        return;
+    q->setMinimumSize(std::max(0, w), std::max(0, h));
+    if (vdialog *d = item->dialog; d && d->peer && d->peer->widget) {
+        settle_layouts(d);
+        apply_window_minimum(d);
+    }
+}
+
 void vdialogItemNotifyCode(vdialogItem *item, vevent *ev, int code) {
     if (!item || !item->notify)
         return;

@@ -272,6 +272,9 @@ vbool vdialogItemHasFocus(const vdialogItem *item);
 void vdialogItemInval(vdialogItem *item);
 void vdialogItemNaturalSize(vdialogItem *item, int *w, int *h);
 void vdialogItemMinSize(vdialogItem *item, int *w, int *h);
+// The least size the item takes in its container's layout, for an item that lays out what it
+// holds itself; its dialog's minimum size follows.
+void vdialogItemSetMinSize(vdialogItem *item, int w, int h);
 // Calls the item's notify (when set) with a code.
 void vdialogItemNotifyCode(vdialogItem *item, vevent *ev, int code);
 

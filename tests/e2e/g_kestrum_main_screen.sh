@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The main window under an X server and its window manager: the least size it tells the manager
+# holds its menu bar and both toolbar rows (the height it opens with), so that a resize towards
+# nothing leaves it at that height, where it once shrank to its menu bar; made wider it stays as
+# tall.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkmain.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cat >"$work/session.sh" <<'EOF'
+set -uo pipefail
+prog=$1 work=$2
+QT_QPA_PLATFORM=xcb "$prog" -g >"$work/prog.out" 2>"$work/prog.err" &
+pid=$!
+# The splash window carries the program's title too: the main window is the normal one.
+main=
+for _ in $(seq 1 600); do
+    for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' && main=$w
+    done
+    [[ -n $main ]] && break
+    sleep 0.1
+done
+[[ -n $main ]] || { echo "no main window" >&2; kill "$pid"; exit 1; }
+sleep 1
+size() { xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'; }
+echo "natural $(size)"
+xprop -id "$main" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/minimum \1 \2/p'
+timeout 5 xdotool windowsize --sync "$main" 60 10 2>/dev/null || true
+sleep 0.5
+echo "shrunk $(size)"
+timeout 5 xdotool windowsize --sync "$main" 840 10 2>/dev/null || true
+sleep 0.5
+echo "wide $(size)"
+kill -TERM "$pid"
+wait "$pid"
+EOF
+timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
+    bash "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
+    { cat "$work/err.txt" "$work/prog.err"; fail "the session failed"; }
+read -r _ nat_w nat_h < <(grep '^natural ' "$work/out.txt")
+read -r _ min_w min_h < <(grep '^minimum ' "$work/out.txt") || fail "no minimum size: $(cat "$work/out.txt")"
+read -r _ small_w small_h < <(grep '^shrunk ' "$work/out.txt")
+read -r _ wide_w wide_h < <(grep '^wide ' "$work/out.txt")
+[[ $min_h == "$nat_h" && $small_h == "$nat_h" && $small_w == "$min_w" ]] ||
+    fail "the least size is not the menu bar and the rows: $(cat "$work/out.txt")"
+[[ $wide_w == 840 && $wide_h == "$nat_h" ]] || fail "made wider: $(cat "$work/out.txt")"
+echo OK
