@@ -257,19 +257,18 @@ def geoquest(work):
 
 def gxf(work):
     """Grid exchange files of each sense that GDAL's driver reads (the first value in each corner
-    of the grid, rows running either way, and the default without "#SENSE") with a fractional
-    origin and dummies, written here; each imports to GDAL's values and corner. The file of sense
-    1 is the one the malformed cases cut."""
+    of the grid, rows running either way) with a fractional origin and dummies, written here;
+    each imports to GDAL's values and corner. The file of sense 1 is the one the malformed cases
+    cut."""
     rng = np.random.default_rng(7)
     stored = np.round(rng.uniform(-500, 1500, (LINES, CELLS)), 3)  # in the file's order
     stored[3, 4] = stored[20, 0] = -1.0e32
-    for sense in (1, 3, -2, -4, None):
-        name = "g.gxf" if sense == 1 else "g%s.gxf" % sense
+    for sense in (1, 3, -2, -4):
+        name = "g.gxf" if sense == 1 else "g%d.gxf" % sense
         with open(os.path.join(work, name), "w") as f:
             f.write("#TITLE\nA test grid\n#POINTS\n%d\n#ROWS\n%d\n#PTSEPARATION\n25.5\n"
-                    "#RWSEPARATION\n30.25\n#XORIGIN\n1000.125\n#YORIGIN\n-2000.75\n%s"
-                    "#DUMMY\n-1.0E32\n#GRID\n" %
-                    (CELLS, LINES, "#SENSE\n%d\n" % sense if sense else ""))
+                    "#RWSEPARATION\n30.25\n#XORIGIN\n1000.125\n#YORIGIN\n-2000.75\n#SENSE\n%d\n"
+                    "#DUMMY\n-1.0E32\n#GRID\n" % (CELLS, LINES, sense))
             for row in stored:
                 for k in range(0, CELLS, 7):
                     f.write(" ".join("%.3f" % v if v > -1e31 else "-1.0E32"

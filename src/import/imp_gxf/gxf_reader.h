@@ -19,7 +19,7 @@ struct GxfGrid {
     double z_min = -1, z_max = -1;
     double scale = 1, offset = 0;
     int32_t compression = 0;
-    int32_t sense = 1; // without "#SENSE": the exchange format's default, rows from the south
+    int32_t sense = 2;
     bool grid_found = false;
 };
 
