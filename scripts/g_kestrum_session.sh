@@ -11,15 +11,8 @@ prog=$1 alg=$2 picture=${3:-}
 name=$(basename "$alg")
 QT_QPA_PLATFORM=xcb "$prog" -g &
 pid=$!
-# The splash window carries the program's title too: the main window is the normal one.
-main=
-for _ in $(seq 1 600); do
-    for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' && main=$w
-    done
-    [[ -n $main ]] && break
-    sleep 0.1
-done
+source "$(dirname "${BASH_SOURCE[0]}")/main_window.bash"
+main=$(main_window) || main=
 [[ -n $main ]] || { echo "g_kestrum showed no main window" >&2; kill "$pid"; exit 1; }
 sleep 2
 xdotool windowactivate --sync "$main" 2>/dev/null || true

@@ -138,14 +138,8 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
 QT_QPA_PLATFORM=xcb "$prog" -g &
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null || true' EXIT
-main=
-for _ in $(seq 1 600); do
-    for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' && main=$w
-    done
-    [[ -n $main ]] && break
-    sleep 0.1
-done
+source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
+main=$(main_window) || main=
 [[ -n $main ]] || { echo "no main window" >&2; exit 1; }
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 active "$main"

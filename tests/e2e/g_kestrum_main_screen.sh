@@ -17,15 +17,8 @@ set -uo pipefail
 prog=$1 work=$2
 QT_QPA_PLATFORM=xcb "$prog" -g >"$work/prog.out" 2>"$work/prog.err" &
 pid=$!
-# The splash window carries the program's title too: the main window is the normal one.
-main=
-for _ in $(seq 1 600); do
-    for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' && main=$w
-    done
-    [[ -n $main ]] && break
-    sleep 0.1
-done
+source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
+main=$(main_window) || main=
 [[ -n $main ]] || { echo "no main window" >&2; kill "$pid"; exit 1; }
 sleep 1
 size() { xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'; }
