@@ -82,16 +82,23 @@ void make_files() {
                       "file type = ENVI Standard\ndata type = 1\ninterleave = bil\n"
                       "byte order = 0\n");
     std::fclose(hdr);
-    // hc_numfile under a name holding "unique": one file per strip, named by its process id.
-    std::filesystem::create_symlink(bin + "hc_numfile", f.dir + "/hc_unique_numfile");
+    // Control files name programs of the installation only: the engine prints through a program
+    // folder of links to the installation's programs, which also holds hc_numfile under a name
+    // holding "unique" (one file per strip, named by its process id).
+    const std::string programs = f.dir + "/bin";
+    std::filesystem::create_directory(programs);
+    for (const auto &e : std::filesystem::directory_iterator(bin))
+        std::filesystem::create_symlink(e.path(), programs + "/" + e.path().filename().string());
+    std::filesystem::create_symlink(bin + "hc_numfile", programs + "/hc_unique_numfile");
+    setenv("KSMBIN", programs.c_str(), 1);
     f.control = f.dir + "/bench.hc";
     FILE *hc = std::fopen(f.control.c_str(), "w");
     std::fprintf(hc,
                  "Hardcopyinfo Begin\n\tName\t\t= \"bench\"\n\tDotsPerInchAcross\t= 300\n"
                  "\tDotsPerInchDown\t= 300\n\tMaximumDotsAcross\t= %d\n\tMaximumDotsDown\t= %d\n"
-                 "\tFilterProgram\t= \"hc_ppm\"\n\tOutputProgram\t= \"%s/hc_unique_numfile "
+                 "\tFilterProgram\t= \"hc_ppm\"\n\tOutputProgram\t= \"hc_unique_numfile "
                  "%s/strip\"\nHardcopyinfo End\n",
-                 kStripAcross, kStripDown, f.dir.c_str(), f.dir.c_str());
+                 kStripAcross, kStripDown, f.dir.c_str());
     std::fclose(hc);
     f.gdal_out = f.dir + "/gdal.ppm";
 }
@@ -224,8 +231,8 @@ BENCHMARK(BM_Gdal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 int main(int argc, char **argv) {
     if (!kestrum_bench::start_installed_gdal_benchmark(&argc, argv))
         return 1;
-    PE_initialise("hardcopy_strip_bench");
     make_files();
+    PE_initialise("hardcopy_strip_bench");
     Picture ours, theirs;
     if (print_ours() != 0 || !joined_strips(ours) || translate_gdal() != 0 ||
         !read_ppm(files().gdal_out, theirs)) {
