@@ -1,6 +1,6 @@
 """imp_badtape on tape images: uneven records become lines of the given length, cut or filled out
 with what the buffer held; a disk file or an empty tape copies nothing and leaves nothing; a kill
-during the copy leaves no header, and takes away no pipe the data went to."""
+during the copy leaves no header, and neither takes away a pipe or device the data went to."""
 import os
 import signal
 import stat
@@ -63,6 +63,21 @@ def badtape():
     status, out, err = run("imp_badtape", [3600, "EmptyTape", "empty.kss"], work, env=env)
     check(status == 1 and out.strip() == "0" and nothing("empty"),
           "imp_badtape on an empty tape: %d %s %s" % (status, out, err))
+    # A run that copies nothing takes away its header, but never a pipe or a device the data
+    # went to: they are not files it made.
+    nodes = {"pipe": stat.S_IFIFO, "device": stat.S_IFCHR}
+    for stem, node_kind in nodes.items():
+        node = os.path.join(work, stem)
+        if node_kind == stat.S_IFIFO:
+            os.mkfifo(node)
+        else:
+            os.mknod(node, node_kind | 0o600, os.makedev(1, 3))
+        status, out, err = run("imp_badtape", [3600, "EmptyTape", stem + ".kss"], work, env=env)
+        check(status == 1 and kind(node) == node_kind and
+              not os.path.exists(node + ".kss"),
+              "imp_badtape on an empty tape into a %s: %d %s" % (stem, status, err))
+        if os.path.lexists(node):
+            os.unlink(node)
     with open(os.path.join(work, "disk.img"), "wb") as f:
         f.write(bytes(300000))
     status, out, err = run("imp_badtape", [3600, "disk.img", "disk.kss"], work)
