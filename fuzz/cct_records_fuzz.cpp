@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     h.amira = data[0] & 1;
     h.verbose = data[0] & 2 ? 3 : 0;
     h.debug = data[0] & 4 ? 3 : 0;
+    h.vez1 = data[0] & 32; // a VEZ-1 set is told by the program, not by its records
     size_t said = 0;
     h.say = [&](bool, const std::string &t) { said += t.size(); };
     h.warn = [] {};

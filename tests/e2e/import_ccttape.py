@@ -50,7 +50,7 @@ def pointer(kind, records, first, longest, layout="BIL", band="", on_volume=1):
         (144, "%8d%8d" % (on_volume, records))])
 
 
-def volume_directory(reel=1, pointers=None, texts=None, reels=1):
+def volume_directory(reel=1, pointers=None, texts=None, reels=1, agency="EOSAT"):
     pointers = pointers or [pointer("LEAD", 3, DESCRIPTOR_LENGTH, 4000),
                             pointer("IMGY", 1 + LINES * BANDS, DESCRIPTOR_LENGTH,
                                     DESCRIPTOR_LENGTH),
@@ -58,7 +58,7 @@ def volume_directory(reel=1, pointers=None, texts=None, reels=1):
     texts = texts or [record(TEXT, 360, fields=[(16, "PRODUCT: LANDSAT TM BIL")])]
     return [record(VOLUME, 360, fields=[
                 (16, "CCB-CCT-0002"), (76, "LANDSAT-5 TM"), (96, "%2d%2d" % (reels, reel)),
-                (112, "19980815"), (128, "USA"), (140, "EOSAT"), (148, "NLAPS"),
+                (112, "19980815"), (128, "USA"), (140, agency), (148, "NLAPS"),
                 (160, "%4d%4d" % (len(pointers), 1 + len(pointers) + len(texts)))])] + \
         pointers + texts
 
@@ -138,6 +138,43 @@ def bsq_tape(cube):
             records.append(bytes(r))
         records += [None, record(DESCRIPTOR, DESCRIPTOR_LENGTH, fields=[(63, str(b + 1))]), None]
     return records + [record(NULL_VOLUME, 360), None, None]
+
+
+def vez1_copy(directory, cube, zone):
+    """A VEZ-1 set on disk, as an ESA station writes it: one 16-bit band, band sequential, its
+    map projection record naming a UTM zone in two characters."""
+    _, lines, cells = cube.shape
+    length = PREFIX + 2 * cells
+    centre_pixel, centre_line = cells / 2 + 0.5, lines / 2 + 0.5
+    easting = CORNER[0] + (centre_pixel - 0.5) * PIXEL
+    northing = CORNER[1] - (centre_line - 0.5) * PIXEL
+    pointers = [pointer("LEAD", 3, DESCRIPTOR_LENGTH, 4000, "BSQ", "1"),
+                pointer("IMGY", 1 + lines, DESCRIPTOR_LENGTH, length, "BSQ", "1"),
+                pointer("TRAI", 1, DESCRIPTOR_LENGTH, DESCRIPTOR_LENGTH, "BSQ", "1")]
+    lead = [record(DESCRIPTOR, DESCRIPTOR_LENGTH, fields=[(48, "VEZ1 SCENE"), (63, "1")]),
+            record(SCENE, 4000, 2, [
+                (116, "    19980715103000"), (244, "%16.1f%16.1f" % (centre_line, centre_pixel)),
+                (1412, "%16d%16d%16d" % (1, cells, lines)), (1492, "%16d" % 16)]),
+            record(MAP, 4000, 3, [
+                (92, "%16.3f%16.3f" % (PIXEL, PIXEL)), (236, "WORLD GEODETIC SYSTEM 1984"),
+                (332, "%16d" % cells), (428, "UNIVERSAL TRANSVERSE MERCATOR"), (494, zone),
+                (944, "%16.3f%16.3f" % (northing, easting))])]
+    head = bytearray(record(DESCRIPTOR, DESCRIPTOR_LENGTH))
+    put(head, 180, "%6d%6d" % (lines, length))
+    put(head, 232, "%4d%8d" % (1, lines))
+    put(head, 248, "%8d" % cells)
+    put(head, 276, "%4d" % (PREFIX - 12))
+    images = [bytes(head)]
+    for l in range(lines):
+        r = bytearray(record(LINE, length, 2 + l))
+        r[PREFIX:] = cube[0, l].astype(">u2").tobytes()
+        images.append(bytes(r))
+    os.makedirs(directory)
+    for name, records in [("vol01.dat", volume_directory(pointers=pointers, agency="ESA")),
+                          ("lea01.dat", lead), ("img01.dat", images),
+                          ("tra01.dat", trailer())]:
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(b"".join(records))
 
 
 def corner(text):
@@ -241,6 +278,18 @@ def main():
     text = header_text(os.path.join(work, "amg_out.kss"))
     check(status == 0 and header_value(text, "Datum") == "AGD66" and
           header_value(text, "Projection") == "NUTM55", "AMG: %s %s" % (text, err))
+
+    # A VEZ-1 set in UTM: a zone of one digit is named as the installation names it (NUTM5).
+    vez = np.random.default_rng(23).integers(0, 65536, (1, 20, 30), dtype=np.uint16)
+    for zone, projection in [("05", "NUTM5"), ("32", "NUTM32")]:
+        directory = os.path.join(work, "vez_set" + zone)
+        vez1_copy(directory, vez, zone)
+        status, out, err = run("imp_ccttape", [directory, "vez%s.kss" % zone], work)
+        text = header_text(os.path.join(work, "vez%s.kss" % zone))
+        check(status == 0 and "CCT_VEZ1" in out and header_value(text, "Datum") == "WGS84" and
+              header_value(text, "Projection") == projection and
+              np.allclose(corner(text), CORNER) and np.array_equal(dataset(os.path.join(work, "vez" + zone), np.uint16, 20, 30), vez),
+              "VEZ-1 in zone %s: status %d: %s %s %s" % (zone, status, text, out, err))
 
     # A quadrant product: its number goes into the output's name.
     quad = os.path.join(work, "quad")

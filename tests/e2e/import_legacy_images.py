@@ -475,17 +475,20 @@ def bpxt():
 
 
 def write_failures():
-    """A data file that cannot take the lines (/dev/full) ends the import with its failure code,
-    its message and no output left."""
+    """A data file that cannot take the lines (a link to /dev/full) ends the import with its
+    failure code, its message and no header left; the link, which the import did not make,
+    stays."""
     for program, source, code, message in (
             ("imp_segy", "ibm.segy", 11, "Could not write output line"),
             ("imp_segy2", "ibm.segy", 11, "Could not write output line"),
             ("imp_avhrrgac", "scene.gac", 1, "Error Writing output dataset scanline # 0"),
             ("imp_noaa", "two.noaa", 11, "Could not write output line")):
         stem = "full_" + program
-        os.symlink("/dev/full", os.path.join(work, stem))
+        link = os.path.join(work, stem)
+        os.symlink("/dev/full", link)
         status, out, err = run(program, [source, stem + ".kss"], work)
-        check(status == code and message in err and no_outputs(work, stem),
+        check(status == code and message in err and not os.path.exists(link + ".kss") and
+              os.path.islink(link) and os.readlink(link) == "/dev/full",
               "%s onto a full device: %d, not %d: %s %s" % (program, status, code, out, err))
 
 

@@ -1,8 +1,9 @@
 """imp_badtape on tape images: uneven records become lines of the given length, cut or filled out
 with what the buffer held; a disk file or an empty tape copies nothing and leaves nothing; a kill
-during the copy leaves neither file."""
+during the copy leaves no header, and neither takes away a pipe or device the data went to."""
 import os
 import signal
+import stat
 import subprocess
 import time
 
@@ -42,6 +43,11 @@ def nothing(stem):
         not os.path.exists(os.path.join(work, stem + ".kss"))
 
 
+def kind(path):
+    """The type of what a name holds, not followed; 0 when nothing is there."""
+    return stat.S_IFMT(os.lstat(path).st_mode) if os.path.lexists(path) else 0
+
+
 def badtape():
     rng = np.random.default_rng(5)
     records = [rng.integers(0, 256, n, dtype=np.uint8).tobytes() for n in (3600, 1200, 5000)]
@@ -57,6 +63,21 @@ def badtape():
     status, out, err = run("imp_badtape", [3600, "EmptyTape", "empty.kss"], work, env=env)
     check(status == 1 and out.strip() == "0" and nothing("empty"),
           "imp_badtape on an empty tape: %d %s %s" % (status, out, err))
+    # A run that copies nothing takes away its header, but never a pipe or a device the data
+    # went to: they are not files it made.
+    nodes = {"pipe": stat.S_IFIFO, "device": stat.S_IFCHR}
+    for stem, node_kind in nodes.items():
+        node = os.path.join(work, stem)
+        if node_kind == stat.S_IFIFO:
+            os.mkfifo(node)
+        else:
+            os.mknod(node, node_kind | 0o600, os.makedev(1, 3))
+        status, out, err = run("imp_badtape", [3600, "EmptyTape", stem + ".kss"], work, env=env)
+        check(status == 1 and kind(node) == node_kind and
+              not os.path.exists(node + ".kss"),
+              "imp_badtape on an empty tape into a %s: %d %s" % (stem, status, err))
+        if os.path.lexists(node):
+            os.unlink(node)
     with open(os.path.join(work, "disk.img"), "wb") as f:
         f.write(bytes(300000))
     status, out, err = run("imp_badtape", [3600, "disk.img", "disk.kss"], work)
@@ -74,7 +95,7 @@ def badtape():
 
 def killed():
     """The data file is a pipe that nobody reads: the second record's write waits, and a kill
-    then removes both outputs."""
+    then removes the header; the pipe, which the import did not make, stays."""
     env = tape_installation(os.path.join(work, "k"), {"LongTape": [bytes(60000)] * 4 + [None]}) \
         if os.makedirs(os.path.join(work, "k")) is None else None
     os.mkfifo(os.path.join(work, "slow"))
@@ -88,7 +109,8 @@ def killed():
     time.sleep(0.5)
     p.send_signal(signal.SIGTERM)
     out, err = p.communicate(timeout=60)
-    check(nothing("slow") and b"Sanitizer" not in err,
+    check(p.returncode == 15 and not os.path.exists(os.path.join(work, "slow.kss")) and
+          kind(os.path.join(work, "slow")) == stat.S_IFIFO and b"Sanitizer" not in err,
           "imp_badtape killed: status %d, outputs left %s %s" %
           (p.returncode, os.listdir(work), err))
 

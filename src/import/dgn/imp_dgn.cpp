@@ -170,7 +170,7 @@ int import_role(int argc, char **argv) {
     if (!reader.second_pass(converter) || !converter.ok()) {
         std::fprintf(stderr, "%s: ERROR: Error occurred during import\n", program);
         close_output();
-        ksm_rmfile(output.c_str());
+        remove_partial_output(output.c_str());
         return 1;
     }
     if (verbose)

@@ -7,6 +7,7 @@
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/util/options.h"
 
 #include <fcntl.h>
@@ -195,7 +196,7 @@ int run(int argc, char **argv) {
     if (fd < 0) {
         std::fprintf(err, "%s: Unable to open the BIL data file %s\n", program, data.c_str());
         std::fclose(text);
-        unlink(header.c_str());
+        remove_partial_output(header.c_str());
         close(in);
         return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/generic_file.h"
 
 #include <fcntl.h>
@@ -101,7 +102,7 @@ int run(int argc, char **argv) {
         std::fprintf(err, "%s: Error: Could not open the output kss file [%s]\n", program,
                      header.c_str());
         close(out);
-        unlink(data.c_str());
+        remove_partial_output(data.c_str());
         ksm_generic_close(in);
         return 5;
     }

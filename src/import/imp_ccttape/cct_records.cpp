@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <strings.h>
@@ -85,6 +86,19 @@ std::string word(const std::string &text, int index) {
             return text.substr(at, end - at);
         at = end;
     }
+}
+
+// The northern UTM projection of a zone field ("05", " 5", "5 " or "32"), named as the
+// installation names it (NUTM5: two digits for zones 1 to 9 name no projection); a field that
+// holds no zone keeps its characters after "NUTM".
+std::string northern_utm(const std::string &field) {
+    const std::string zone = word(field, 0);
+    char name[32] = "";
+    if (!zone.empty() && word(field, 1).empty() &&
+        zone.find_first_not_of("0123456789") == std::string::npos &&
+        ksm_utm_projection_name(name, sizeof name, std::atoi(zone.c_str()), 0) == 0)
+        return name;
+    return "NUTM" + field;
 }
 
 const char *meridian_sensor(char letter) {
@@ -522,7 +536,7 @@ void Headers::decode_map_projection(const Record &r, const std::string &import_d
             datum_text = begins_nocase(datum, "WORLD GEODETIC SYSTEM 1984") ? "WGS84" : datum;
             const std::string projection = r.raw(428, 32);
             projection_text = begins(projection, "UNIVERSAL TRANSVERSE MERCATOR")
-                                  ? "NUTM" + r.raw(494, 2)
+                                  ? northern_utm(r.raw(494, 2))
                                   : projection;
         }
     } else if (jers_ops || mos_messr) {

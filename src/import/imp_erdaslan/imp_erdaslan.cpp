@@ -435,7 +435,11 @@ int run_lan(int argc, char **argv) {
                      r.program, r.header_name.c_str());
         if (out >= 0)
             ::close(out);
-        ::unlink(r.data_name.c_str());
+        // The link is the import's own; a data file goes only when it is a plain file.
+        if (r.link)
+            ::unlink(r.data_name.c_str());
+        else
+            remove_partial_output(r.data_name.c_str());
         return 5;
     }
     const int status = r.link ? 0 : copy_data(r, in, out, head);
@@ -448,9 +452,9 @@ int run_lan(int argc, char **argv) {
         header_ok = false;
     if (status != 0 || !header_ok) {
         // A failed copy leaves nothing that reads as a dataset.
-        ::unlink(r.header_name.c_str());
+        remove_partial_output(r.header_name.c_str());
         if (!r.link)
-            ::unlink(r.data_name.c_str());
+            remove_partial_output(r.data_name.c_str());
         if (status == 0)
             std::fprintf(ksm_ReturnStdErr(), "%s: Error: Could not open the output kss file [%s]\n",
                          r.program, r.header_name.c_str());

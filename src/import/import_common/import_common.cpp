@@ -3,6 +3,7 @@
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -50,10 +51,8 @@ void Outputs::name(const char *program, const std::string &header, const std::st
 }
 
 void Outputs::remove() const {
-    if (!header_.empty())
-        unlink(header_.c_str());
-    if (!data_.empty())
-        unlink(data_.c_str());
+    remove_partial_output(header_.c_str());
+    remove_partial_output(data_.c_str());
 }
 
 std::string ix_header_name(DatasetHeader *header) {
@@ -140,6 +139,7 @@ int cell_type_of_code(int code, int *cell_bytes) {
 
 } // namespace kestrum::imp
 
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/generic_file.h"
 
 #include <algorithm>

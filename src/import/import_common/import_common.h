@@ -32,7 +32,7 @@ bool disk_folder(const std::string &input, int mode, std::string *folder);
 
 // The outputs of one import. Once named, a kill request removes them (the framework's kill
 // trap); remove() takes them away after a failure, so that nothing that reads as a dataset is
-// left.
+// left. Either removes only plain files: a device or a pipe written through stays.
 class Outputs {
   public:
     void name(const char *program, const std::string &header, const std::string &data);

@@ -71,8 +71,8 @@ struct Files {
         if (out)
             ec_vector(out);
         if (!data_file.empty() && !keep) {
-            ksm_rmfile(data_file.c_str());
-            ksm_rmfile((data_file + ".ksv").c_str());
+            remove_partial_output(data_file.c_str());
+            remove_partial_output((data_file + ".ksv").c_str());
         }
     }
 };

@@ -1,15 +1,16 @@
 // The kill trap of the import programs: a kill request removes the partial output (header and
 // data file, and any file being written beside them) and ends the process with status 15, so
-// that a killed import neither leaves a dataset behind nor looks successful.
+// that a killed import neither leaves a dataset behind nor looks successful. Only a plain file
+// is removed: a device, a pipe or a link the output was written through stays.
 
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/file_replace.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/threads.h"
 
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,11 +32,8 @@ void on_kill(int) {
     // Then the files being written beside the outputs: they go, and none takes an output's
     // place from now on.
     kestrum::end_replacements();
-    for (int i = 1; i < 3; ++i) {
-        struct stat st {};
-        if (!g_names[i].empty() && lstat(g_names[i].c_str(), &st) == 0)
-            unlink(g_names[i].c_str());
-    }
+    for (int i = 1; i < 3; ++i)
+        remove_partial_output(g_names[i].c_str());
     forget();
     _exit(kKilledStatus);
 }

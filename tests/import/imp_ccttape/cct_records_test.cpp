@@ -155,6 +155,42 @@ TEST(CctRecords, FilePointersTextRecordsAndQuadrants) {
     EXPECT_EQ(h.text_count, 2);
 }
 
+// The map projection record of a VEZ-1 set without PRI: its UTM zone is named as the
+// installation names it (NUTM5, not NUTM05), whatever way the two characters hold it.
+TEST(CctRecords, VezMapProjectionNamesItsUtmZone) {
+    const struct {
+        const char *projection, *zone, *expected;
+    } cases[] = {
+        {"UNIVERSAL TRANSVERSE MERCATOR", "05", "NUTM5"},
+        {"UNIVERSAL TRANSVERSE MERCATOR", " 5", "NUTM5"},
+        {"UNIVERSAL TRANSVERSE MERCATOR", "5 ", "NUTM5"},
+        {"UNIVERSAL TRANSVERSE MERCATOR", "32", "NUTM32"},
+        {"UNIVERSAL TRANSVERSE MERCATOR", "60", "NUTM60"},
+        {"UNIVERSAL TRANSVERSE MERCATOR", "61", "NUTM61"}, // no zone: the field as it stands
+        {"UNIVERSAL TRANSVERSE MERCATOR", "  ", "NUTM  "},
+        {"LAMBERT CONFORMAL CONIC", "05", "LAMBERT CONFORMAL CONIC         "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.projection) + " " + c.zone);
+        cct::Headers h;
+        h.say = [](bool, const std::string &) {};
+        h.warn = [] {};
+        h.vez1 = h.esa = true;
+        auto map = record({0044, 0044, 0022, 0022}, 1620,
+                          {{92, "          12.500          12.500"},
+                           {236, "WORLD GEODETIC SYSTEM 1984"},
+                           {428, c.projection},
+                           {494, c.zone},
+                           {944, "     6500000.000      500000.000"}});
+        h.decode_map_projection(view(map), "", "");
+        EXPECT_EQ(h.projection_text, c.expected);
+        EXPECT_EQ(h.datum_text, "WGS84");
+        EXPECT_EQ(h.spacing_x, 12.5);
+        EXPECT_EQ(h.northing, 6500000);
+        EXPECT_EQ(h.easting, 500000);
+    }
+}
+
 TEST(CctRecords, AmiraLinesGetTheirFills) {
     constexpr int kCells = 410; // 10 pixels and 400 fill
     std::vector<unsigned char> r(12 + 20 + 10, 0);

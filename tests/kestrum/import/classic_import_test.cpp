@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -549,6 +553,64 @@ TEST_F(ClassicImport, RelativeDataFilesRetryAgainstTheParent) {
         std::string::npos)
         << KSS_error_text();
     ef_dshdr(h);
+}
+
+// The status of a process that sets the kill trap on the three names and is then killed; -1
+// when the trap did not end it.
+int killed_with_trap(const std::string &first, const std::string &header, const std::string &data) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(30);
+        import_signal_set_trap();
+        import_signal_set_filenames(first.c_str(), header.c_str(), data.c_str());
+        kill(getpid(), SIGTERM);
+        for (;;)
+            pause();
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The file type under a name, not followed; 0 when nothing is there.
+mode_t type_of(const std::string &path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// A kill request takes away the header and data file named to the trap when they are plain
+// files and ends the import with 15; a device, a pipe or a link the data went through stays, and
+// so does whatever the first name names.
+TEST_F(ClassicImport, KillTrapRemovesOnlyPlainFiles) {
+    const std::string first = dir_.file("first"), target = dir_.file("target");
+    kestrum_test::write_file(first, "kept");
+    kestrum_test::write_file(target, "kept");
+    const struct {
+        const char *name;
+        mode_t type;
+    } cases[] = {{"plain", S_IFREG}, {"pipe", S_IFIFO}, {"device", S_IFCHR}, {"link", S_IFLNK}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = dir_.file(c.name), header = data + ".kss";
+        kestrum_test::write_file(header, "DatasetHeader Begin\n");
+        if (c.type == S_IFREG)
+            kestrum_test::write_file(data, "cells");
+        else if (c.type == S_IFIFO)
+            ASSERT_EQ(mkfifo(data.c_str(), 0600), 0);
+        else if (c.type == S_IFLNK)
+            ASSERT_EQ(symlink(target.c_str(), data.c_str()), 0);
+        else if (mknod(data.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            // Only a privileged process makes a device node, and only it could remove one.
+            ASSERT_EQ(errno, EPERM);
+            continue;
+        }
+        EXPECT_EQ(killed_with_trap(first, header, data), 15);
+        EXPECT_EQ(type_of(header), 0u);
+        EXPECT_EQ(type_of(data), c.type == S_IFREG ? 0u : c.type);
+        EXPECT_EQ(kestrum_test::read_file(first), "kept");
+        EXPECT_EQ(kestrum_test::read_file(target), "kept");
+    }
 }
 
 } // namespace

@@ -102,8 +102,9 @@ int import_message(const import_info *info, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // The kill trap: a kill request removes the output header and data file named by
-// import_signal_set_filenames (its second and third names; the first is the program's name) and
-// ends the process with status 15.
+// import_signal_set_filenames (its second and third names; the first is the program's name) when
+// they name plain files, never a device, a pipe or a link written through, and ends the process
+// with status 15.
 void import_signal_set_trap(void);
 void import_signal_set_filenames(const char *first, const char *second, const char *third);
 
