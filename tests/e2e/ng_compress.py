@@ -193,6 +193,19 @@ check(len(mine) == 3, "lossy bands %d" % len(mine))
 p_ours, p_theirs = psnr(np.array(mine), RGB), psnr(np.array(ref), RGB)
 check(p_ours >= p_theirs - 1.0, "PSNR %.2f dB, GDAL's %.2f dB" % (p_ours, p_theirs))
 
+# Lossy with the opacity band: the band still marks every cell, the colours keep GDAL's quality
+# and the size is still the ratio's of the colour bands alone.
+run("compress", "l7.kss", "-o", "lossya.jp2", "-c", "10", "-nowait")
+_, got = gdal_bands(path("lossya.jp2"), promote=False)
+check(len(got) == 4 and (got[3] == 1).all(), "lossy opacity band: %d bands, %d cells unset" % (
+    len(got), (got[-1] != 1).sum()))
+p_alpha = psnr(np.array(got[:3]), RGB)
+check(p_alpha >= p_theirs - 1.0, "PSNR with the opacity band %.2f dB, GDAL's %.2f dB" % (
+    p_alpha, p_theirs))
+ours = os.path.getsize(path("lossya.jp2"))
+check(abs(ours - theirs) <= 0.15 * theirs, "lossy size with the opacity band %d, GDAL's %d" % (
+    ours, theirs))
+
 rng = np.random.default_rng(7)
 synthetic("rgb1000", rng.integers(0, 256, (3, 1000, 1000)), "Unsigned8BitInteger")
 before = sorted(os.listdir(work))
