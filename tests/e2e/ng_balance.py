@@ -300,6 +300,33 @@ check(all(re.search(r"Type\s*=\s*Linear", l["transform"]) for l in plain),
       "balanced layers without a linear last transform")
 check(re.search(r"MosaicType\s*=\s*Feather", text) is not None, "the mosaic type is not Feather")
 
+# The balanced mosaic run by ksm_runalg where only a shows (its cells 1 to 299, lines 1 to 397):
+# each colour the balancing function of its band, blue times 0.9, through the linear transform
+# of inputs 0 to 255 (values beyond it clamped), against numpy's evaluation.
+with open(path("out.alg")) as f:
+    text = f.read()
+with open(path("out_run.alg"), "w") as f:
+    f.write(text.replace("\tMosaicType\t= Feather\n", "\tMosaicType\t= Feather\n"
+                         "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= 700\n"
+                         "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"))
+r = subprocess.run([RUNALG, path("out_run.alg"), path("out_run.kss")], capture_output=True,
+                   text=True, cwd=work)
+check(r.returncode == 0, "ksm_runalg of the balanced mosaic: %s %s" % (r.stdout, r.stderr))
+if r.returncode == 0:
+    with open(path("out_run.kss")) as f:
+        names = re.findall(r'BandId Begin\s*Value\s*=\s*"([^"]*)"', f.read())
+    got = np.fromfile(path("out_run"), "<f8").reshape(SIZE, 3, 700)
+    found = regions("a.kss")
+    clamped = 0
+    for band, colour, factor in ((0, "Red", 1.0), (1, "Green", 1.0), (2, "Blue", 0.9)):
+        value = numpy_balance(a[band].astype(float), header_quads(found, band)) * factor
+        clamped += ((value < 0) | (value > 255))[1:398, 1:300].sum()
+        want = np.clip(value, 0, 255)[1:398, 1:300]
+        mine = got[1:398, names.index(colour + " Layer"), 1:300]
+        check(np.abs(mine - want).max() <= 1e-6, "balanced %s differs from numpy's by %g" % (
+            colour, np.abs(mine - want).max()))
+    check(clamped > 0, "no balanced value lies beyond 0 to 255")
+
 # The balancer calculates missing statistics and the clip regions itself.
 image("e", EAST, seed=5)
 image("f", EAST + 300 * 4, seed=6)
