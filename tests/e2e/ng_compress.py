@@ -159,6 +159,16 @@ check(abs(geo[0] - X0) < 1e-6 and abs(geo[3] - Y0) < 1e-6 and abs(geo[1] - DX) <
       "world file origin %s, subset %s" % (geo, (X0, Y0)))
 ds = None
 
+# Grey from the colour composite, lossless: each cell 0.299 red + 0.587 green + 0.114 blue
+# (the weights as 4-byte reals, the sum in double precision), truncated.
+run("compress", "l7.kss", "-o", "grey.jp2", "-g", "-c", "1", "-nowait")
+_, got = gdal_bands(path("grey.jp2"), promote=False)
+weights = np.array([0.299, 0.587, 0.114], np.float32).astype(np.float64)
+grey = np.trunc(np.tensordot(weights, RGB.astype(np.float64), 1))
+check(len(got) == 2 and (got[0] == grey).all() and (got[1] == 1).all(),
+      "grey output: %d bands, %d cells differ from numpy's" % (
+          len(got), (got[0] != grey).sum() if len(got) else -1))
+
 # Multi-band output: one band a dataset band, lossless, and the opacity band last.
 run("compress", "l7.kss", "-o", "multi.jp2", "-multi", "-c", "1", "-nowait")
 _, got = gdal_bands(path("multi.jp2"), promote=False)
