@@ -169,6 +169,24 @@ check(len(got) == 2 and (got[0] == grey).all() and (got[1] == 1).all(),
       "grey output: %d bands, %d cells differ from numpy's" % (
           len(got), (got[0] != grey).sum() if len(got) else -1))
 
+# 100 lines asked for and the cells per line from the aspect: 349 x 100 / 352 = 99.1, so 99 of
+# 28.5 x 349 / 99 m by 28.5 x 352 / 100 m, the cells those of GDAL's nearest resampling.
+run("compress", "l7.kss", "-o", "rc.jp2", "-rc", "100", "0", "-c", "1", "-n", "false", "-nowait")
+ds, got = gdal_bands(path("rc.jp2"))
+geo = ds.GetGeoTransform()
+check((ds.RasterXSize, ds.RasterYSize) == (99, 100) and abs(geo[0] - X0) < 1e-6 and
+      abs(geo[3] - Y0) < 1e-6 and abs(geo[1] - DX * 349 / 99) < 1e-6 and
+      abs(geo[5] + DX * 352 / 100) < 1e-6, "-rc 100 0: %dx%d, %s" % (
+          ds.RasterXSize, ds.RasterYSize, geo))
+# (from the copy without overviews, which GDAL would otherwise sample)
+ref = gdal.Translate("", path("l7"), options=["-of", "MEM", "-outsize", "99", "100", "-r", "near",
+                                              "-b", "3", "-b", "2", "-b", "1"]).ReadAsArray()
+got = np.array(got)
+check(got.shape == ref.shape and np.array_equal(got, ref),
+      "-rc 100 0: cells %s, GDAL's %s, %d differ" % (
+          got.shape, ref.shape, (got != ref).sum() if got.shape == ref.shape else -1))
+ds = None
+
 # Multi-band output: one band a dataset band, lossless, and the opacity band last.
 run("compress", "l7.kss", "-o", "multi.jp2", "-multi", "-c", "1", "-nowait")
 _, got = gdal_bands(path("multi.jp2"), promote=False)
