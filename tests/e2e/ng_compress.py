@@ -187,6 +187,25 @@ check(got.shape == ref.shape and np.array_equal(got, ref),
           got.shape, ref.shape, (got != ref).sum() if got.shape == ref.shape else -1))
 ds = None
 
+# Null cells (the header's null value 0, a block and scattered cells) are clear in the opacity
+# band, every other cell opaque and its value kept.
+nulls = np.random.default_rng(11).integers(1, 256, (1, 90, 120))
+nulls[0, 20:50, 30:70] = 0
+nulls[0, np.random.default_rng(12).random((90, 120)) < 0.05] = 0
+synthetic("nulls", nulls, "Unsigned8BitInteger")
+with open(path("nulls.kss")) as f:
+    text = f.read()
+with open(path("nulls.kss"), "w") as f:
+    f.write(text.replace("\t\tCellType\t= Unsigned8BitInteger\n",
+                         "\t\tCellType\t= Unsigned8BitInteger\n\t\tNullCellValue\t= 0\n"))
+run("compress", "nulls.kss", "-o", "nulls.jp2", "-g", "-c", "1", "-nowait")
+_, got = gdal_bands(path("nulls.jp2"), promote=False)
+data = nulls[0] != 0
+check(len(got) == 2 and np.array_equal(got[1], data.astype(got[1].dtype)) and
+      (got[0][data] == nulls[0][data]).all(),
+      "null cells: %d bands, %d opacity cells and %d values differ" % (
+          len(got), (got[-1] != data).sum(), (got[0][data] != nulls[0][data]).sum()))
+
 # Multi-band output: one band a dataset band, lossless, and the opacity band last.
 run("compress", "l7.kss", "-o", "multi.jp2", "-multi", "-c", "1", "-nowait")
 _, got = gdal_bands(path("multi.jp2"), promote=False)
