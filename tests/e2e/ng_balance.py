@@ -40,18 +40,20 @@ def run(*args):
 def write_image(name, data, east, north):
     """Bytes of (bands, lines, cells) band-interleaved by line under a header of 4 m cells."""
     bands, lines, cells = data.shape
-    data.transpose(1, 0, 2).tofile(path(name))
+    data.astype(data.dtype.newbyteorder("<")).transpose(1, 0, 2).tofile(path(name))
+    cell_type = {1: "Unsigned8BitInteger", 2: "Unsigned16BitInteger"}[data.dtype.itemsize]
     with open(path(name + ".kss"), "w") as f:
         f.write('DatasetHeader Begin\n\tVersion\t\t= "7.1"\n\tName\t\t= "%s.kss"\n'
                 '\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n'
                 '\tCoordinateSpace Begin\n\t\tDatum\t\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n'
                 '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n\tRasterInfo Begin\n'
-                '\t\tCellType\t= Unsigned8BitInteger\n\t\tCellInfo Begin\n'
+                '\t\tCellType\t= %s\n\t\tCellInfo Begin\n'
                 '\t\t\tXdimension\t= 4\n\t\t\tYdimension\t= 4\n\t\tCellInfo End\n'
                 '\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n'
                 '\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %.17g\n'
                 '\t\t\tNorthings\t= %.17g\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= %d\n'
-                '\tRasterInfo End\nDatasetHeader End\n' % (name, lines, cells, east, north, bands))
+                '\tRasterInfo End\nDatasetHeader End\n'
+                % (name, cell_type, lines, cells, east, north, bands))
 
 
 def image(name, east, bright=0, lake=False, seed=1, north=NORTH):
@@ -423,39 +425,46 @@ check(sorted(changed) == ["a.kss"] * 3, "water 0.3 corrected the layers of %s" %
 out = run("balance", "water", "none.alg")
 check("error: Unable to open water match algorithm:" in out, "water of a missing file: " + out)
 
-# --- 7. A framed image wider than high, read reduced: its edges and statistics. ---
-# 800 x 400 cells made of 2 x 2 blocks, so the 400 x 200 cells the statistics read are the
-# blocks whatever cell of a block the reading samples. Frames of the reduced image: 12 black
-# lines on top, 15 black cells on the left, 10 white cells on the right, 6 white lines at the
-# bottom; the scans stop at the first image cell, whose bands lie 80 apart.
-rng = np.random.default_rng(8)
-y, x = np.mgrid[0:200, 0:400]
-small = np.stack([np.clip(np.rint(40 + 0.1 * x + 0.2 * y + rng.normal(0, 8, (200, 400)) +
-                                  40 * band), 0, 255) for band in range(3)]).astype(np.uint8)
-small[:, :12, :] = 0
-small[:, :, :15] = 0
-small[:, :, 390:] = 250
-small[:, 194:, :] = 250
-write_image("framed", small.repeat(2, axis=1).repeat(2, axis=2), EAST, NORTH)
-with open(path("framed.txt"), "w") as f:
-    f.write(path("framed.kss") + "\n")
-out = run("balance", "calcstats", "framed.txt")
-check("result 0" in out, "calcstats of the framed image: " + out[-500:])
-top, left, right, bottom = 12, 15, 389, 193  # the edges in the reduced cells
-edges = ((left + 1) * 800 // 400, (top + 1) * 400 // 200, (right - 1) * 800 // 400,
-         (bottom - 1) * 400 // 200)
-check("Image Top-Left [x,y] is [%d,%d], Bottom-Right [x,y] is [%d,%d]" % edges in out,
-      "framed image: edges %s not reported: %s" % (edges, out[-300:]))
-found = regions("framed.kss")
-L, T, R, B = edges
-check(found.get("Image", [{}])[0].get("points") == [(L, T), (R, T), (R, B), (L, B)],
-      "framed image: Image region %s, expected edges %s" % (found.get("Image"), edges))
-trimmed = np.ones((200, 400), bool)
-trimmed[top + 1:bottom, left + 1:right] = False
-want = numpy_quads(small, trimmed)
-got = np.stack([header_quads(found, band) for band in range(3)])
-check(np.array_equal(got, want), "framed image: quad statistics differ from numpy's by up to "
-      "%g" % np.abs(got - want).max())
+# --- 7. Framed images read reduced: their edges and statistics. ---
+# Images made of 2 x 2 blocks, so the cells the statistics read (at most 400 x 400) are the
+# blocks whatever cell of a block the reading samples: 800 x 400 bytes read at 400 x 200, and
+# 400 x 800 16-bit cells beyond 255 (no refinement, no histogram) read at 200 x 400. Frames of
+# the reduced image, top, left, bottom and right: black (0) or white (250) cells; the scans stop
+# at the first image cell, whose bands lie far apart.
+FRAMES = (("framed8", (200, 400), np.uint8, 40, 40, ((12, 0), (15, 0), (6, 250), (10, 250))),
+          ("framed16", (400, 200), np.uint16, 300, 400, ((10, 0), (12, 0), (8, 0), (6, 250))))
+for name, (h, w), kind, level, step, frames in FRAMES:
+    rng = np.random.default_rng(8)
+    y, x = np.mgrid[0:h, 0:w]
+    small = np.stack([np.clip(np.rint(level + 0.1 * x + 0.2 * y + rng.normal(0, 8, (h, w)) +
+                                      step * band), 0, np.iinfo(kind).max)
+                      for band in range(3)]).astype(kind)
+    (nt, ct), (nl, cl), (nb, cb), (nr, cr) = frames
+    small[:, :nt, :] = ct
+    small[:, :, :nl] = cl
+    small[:, h - nb:, :] = cb
+    small[:, :, w - nr:] = cr
+    write_image(name, small.repeat(2, axis=1).repeat(2, axis=2), EAST, NORTH)
+    with open(path(name + ".txt"), "w") as f:
+        f.write(path(name + ".kss") + "\n")
+    out = run("balance", "calcstats", name + ".txt")
+    check("result 0" in out, "calcstats of %s: %s" % (name, out[-500:]))
+    top, left, bottom, right = nt, nl, h - 1 - nb, w - 1 - nr  # the edges in the reduced cells
+    edges = ((left + 1) * 2 * w // w, (top + 1) * 2 * h // h, (right - 1) * 2 * w // w,
+             (bottom - 1) * 2 * h // h)
+    check("Image Top-Left [x,y] is [%d,%d], Bottom-Right [x,y] is [%d,%d]" % edges in out,
+          "%s: edges %s not reported: %s" % (name, edges, out[-300:]))
+    found = regions(name + ".kss")
+    L, T, R, B = edges
+    check(found.get("Image", [{}])[0].get("points") == [(L, T), (R, T), (R, B), (L, B)],
+          "%s: Image region %s, expected edges %s" % (name, found.get("Image"), edges))
+    trimmed = np.ones((h, w), bool)
+    trimmed[top + 1:bottom, left + 1:right] = False
+    want = numpy_quads(small, trimmed)
+    got = np.stack([header_quads(found, band) for band in range(3)])
+    # (the header keeps ten significant digits)
+    check(np.abs(got - want).max() <= 1e-6 * np.abs(want).max(),
+          "%s: quad statistics differ from numpy's by up to %g" % (name, np.abs(got - want).max()))
 
 # --- 8. Clip regions with sloping sides, through inregion, against gdal_rasterize. ---
 from osgeo import gdal, ogr  # noqa: E402
