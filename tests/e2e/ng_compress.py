@@ -273,6 +273,11 @@ check(ds.RasterCount == 3 and all(
 check(all(ds.GetRasterBand(b).GetColorInterpretation() != gdal.GCI_AlphaBand for b in (1, 2, 3)),
       "w.kwv has an opacity band")
 check(os.path.exists(path("w.kss")), "no header beside w.kwv")
+# At the default ratio of 10 the wavelet file is as small and as good as GDAL's at 10.
+p_kwv, size_kwv = psnr(np.array(got), RGB), os.path.getsize(path("w.kwv"))
+check(p_kwv >= p_theirs - 1.0 and abs(size_kwv - theirs) <= 0.15 * theirs,
+      "w.kwv: PSNR %.2f dB, %d bytes; GDAL's %.2f dB, %d bytes" % (p_kwv, size_kwv, p_theirs,
+                                                                   theirs))
 
 # --- 3. Bit depths. ---
 v16 = L7BANDS[3:4].astype(np.uint32) * 257
