@@ -422,6 +422,29 @@ check(transform_free(text) == transform_free(original),
       "water 0.3 changed more than the transforms")
 changed = [c["dataset"] for c, m in zip(corrected, matched) if c["transform"] != m["transform"]]
 check(sorted(changed) == ["a.kss"] * 3, "water 0.3 corrected the layers of %s" % changed)
+
+
+def water_factor(name, band, f):
+    """The share of quads that vary little against the most varied one, from the header."""
+    mn, me, mx = header_quads(regions(name), band)
+    low, high = me - mn, mx - me
+    value = (low + high) * 0.5 + np.maximum(low, high)
+    t = max(value.max(), 90) * f
+    return 0.04 * (1 - value[value < t] / t).sum()
+
+
+# The layers corrected are those whose factor from numpy lies above 0.05: at 0.3 those of a
+# only (0.22 against 0), at 0.5 those of both (0.48 and 0.34).
+for f in (0.3, 0.5):
+    with open(path("w.alg"), "w") as out_alg:
+        out_alg.write(original)
+    run("balance", "water", "w.alg", f)
+    got = [c["dataset"] for c, m in zip(layers("w.alg")[0], matched)
+           if c["transform"] != m["transform"]]
+    want = [m["dataset"] for m in matched
+            if water_factor(m["dataset"], ("Red", "Green", "Blue").index(m["type"]), f) > 0.05]
+    check(sorted(got) == sorted(want) and len(set(want)) == (1 if f == 0.3 else 2),
+          "water %g corrected the layers of %s, numpy's factors those of %s" % (f, got, want))
 out = run("balance", "water", "none.alg")
 check("error: Unable to open water match algorithm:" in out, "water of a missing file: " + out)
 
