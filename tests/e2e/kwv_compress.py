@@ -109,4 +109,5 @@ status, out = run("en3.kss", "-o", "e1.jp2", "-c", "1", "-nowait")
 check(status == 0 and checksums(os.path.join(work, "e1.jp2"))[:3] == checksums(twin),
       "lossless: bands 1 to 3 with the source's checksums: %s against %s"
       % (checksums(os.path.join(work, "e1.jp2")), checksums(twin)))
+shutil.rmtree(work, ignore_errors=True)
 finish()
