@@ -1,6 +1,7 @@
 """kwv_compress compresses the test RGB dataset to JPEG 2000 and reports what it did; gdalinfo
 judges the output."""
 import os
+import re
 import resource
 import signal
 import shutil
@@ -46,6 +47,10 @@ check("Input cells per line: 320\nInput number of lines: 256\n" in out, "input s
 check("Compression of file rgb.kss to\r\nJPEG 2000 file " in out and "o.jp2 complete.\r\n" in out
       and "target ratio was 10:1\r\n" in out and "Actual compression ratio is " in out,
       "the completion report: %s" % out)
+ratio = re.search(r"Actual compression ratio is ([0-9.]+):1", out)
+want = 320 * 256 * 3 / os.path.getsize(os.path.join(work, "o.jp2"))
+check(ratio is not None and abs(float(ratio.group(1)) - want) < 0.05,
+      "actual ratio %s, the colour bytes over the file's %.2f" % (ratio and ratio.group(1), want))
 
 status, out = run("rgb.kss", "-o", "l.jp2", "-c", "1", "-nowait")
 check(status == 0 and "target ratio was lossless (1:1)\r\n" in out, "lossless: %d %s"
@@ -104,4 +109,5 @@ status, out = run("en3.kss", "-o", "e1.jp2", "-c", "1", "-nowait")
 check(status == 0 and checksums(os.path.join(work, "e1.jp2"))[:3] == checksums(twin),
       "lossless: bands 1 to 3 with the source's checksums: %s against %s"
       % (checksums(os.path.join(work, "e1.jp2")), checksums(twin)))
+shutil.rmtree(work, ignore_errors=True)
 finish()

@@ -37,7 +37,26 @@ def run(*args):
     return r.stdout
 
 
-def image(name, east, bright=0, lake=False, seed=1):
+def write_image(name, data, east, north):
+    """Bytes of (bands, lines, cells) band-interleaved by line under a header of 4 m cells."""
+    bands, lines, cells = data.shape
+    data.astype(data.dtype.newbyteorder("<")).transpose(1, 0, 2).tofile(path(name))
+    cell_type = {1: "Unsigned8BitInteger", 2: "Unsigned16BitInteger"}[data.dtype.itemsize]
+    with open(path(name + ".kss"), "w") as f:
+        f.write('DatasetHeader Begin\n\tVersion\t\t= "7.1"\n\tName\t\t= "%s.kss"\n'
+                '\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n'
+                '\tCoordinateSpace Begin\n\t\tDatum\t\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n'
+                '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n\tRasterInfo Begin\n'
+                '\t\tCellType\t= %s\n\t\tCellInfo Begin\n'
+                '\t\t\tXdimension\t= 4\n\t\t\tYdimension\t= 4\n\t\tCellInfo End\n'
+                '\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n'
+                '\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %.17g\n'
+                '\t\t\tNorthings\t= %.17g\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= %d\n'
+                '\tRasterInfo End\nDatasetHeader End\n'
+                % (name, cell_type, lines, cells, east, north, bands))
+
+
+def image(name, east, bright=0, lake=False, seed=1, north=NORTH):
     rng = np.random.default_rng(seed)
     y, x = np.mgrid[0:SIZE, 0:SIZE]
     base = 40 + 0.15 * x + 0.1 * y + rng.normal(0, 8, (SIZE, SIZE))
@@ -45,18 +64,7 @@ def image(name, east, bright=0, lake=False, seed=1):
         base[80:240, 0:240] = 25 + rng.normal(0, 0.6, (160, 240))
     data = np.clip(np.rint(np.stack([base + 40 * b + bright for b in range(3)])), 0,
                    255).astype(np.uint8)
-    data.transpose(1, 0, 2).tofile(path(name))  # band-interleaved by line
-    with open(path(name + ".kss"), "w") as f:
-        f.write('DatasetHeader Begin\n\tVersion\t\t= "7.1"\n\tName\t\t= "%s.kss"\n'
-                '\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n'
-                '\tCoordinateSpace Begin\n\t\tDatum\t\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n'
-                '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n\tRasterInfo Begin\n'
-                '\t\tCellType\t= Unsigned8BitInteger\n\t\tCellInfo Begin\n'
-                '\t\t\tXdimension\t= 4\n\t\t\tYdimension\t= 4\n\t\tCellInfo End\n'
-                '\t\tNrOfLines\t= %d\n\t\tNrOfCellsPerLine\t= %d\n'
-                '\t\tRegistrationCoord Begin\n\t\t\tEastings\t= %.17g\n'
-                '\t\t\tNorthings\t= %.17g\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 3\n'
-                '\tRasterInfo End\nDatasetHeader End\n' % (name, SIZE, SIZE, east, NORTH))
+    write_image(name, data, east, north)
     return data
 
 
@@ -82,18 +90,19 @@ def regions(name):
     return found
 
 
-def numpy_quads(data):
-    """Steps 5 to 7 of the statistics over the image with its trimmed frame null: per band the
-    quads' (minimum, centre, maximum), 5 x 5."""
+def numpy_quads(data, trimmed=None):
+    """Steps 5 to 7 of the statistics over the image with its trimmed frame null (by default
+    its outermost cells): per band the quads' (minimum, centre, maximum), 5 x 5."""
     out = np.zeros((3, 3, 5, 5))
-    h = w = SIZE
+    h, w = data.shape[1:]
     rows = (5 * np.arange(h)) // h
     cols = (5 * np.arange(w)) // w
+    if trimmed is None:
+        trimmed = np.zeros((h, w), bool)
+        trimmed[0, :] = trimmed[-1, :] = trimmed[:, 0] = trimmed[:, -1] = True
     for b in range(3):
         a = data[b].astype(float).copy()
-        valid = np.ones_like(a, bool)
-        valid[0, :] = valid[-1, :] = valid[:, 0] = valid[:, -1] = False  # top 0, bottom 399 ...
-        valid &= a != 0
+        valid = ~trimmed & (a != 0)
         for r in range(5):
             for c in range(5):
                 q = a[np.ix_(rows == r, cols == c)][valid[np.ix_(rows == r, cols == c)]]
@@ -293,6 +302,33 @@ check(all(re.search(r"Type\s*=\s*Linear", l["transform"]) for l in plain),
       "balanced layers without a linear last transform")
 check(re.search(r"MosaicType\s*=\s*Feather", text) is not None, "the mosaic type is not Feather")
 
+# The balanced mosaic run by ksm_runalg where only a shows (its cells 1 to 299, lines 1 to 397):
+# each colour the balancing function of its band, blue times 0.9, through the linear transform
+# of inputs 0 to 255 (values beyond it clamped), against numpy's evaluation.
+with open(path("out.alg")) as f:
+    text = f.read()
+with open(path("out_run.alg"), "w") as f:
+    f.write(text.replace("\tMosaicType\t= Feather\n", "\tMosaicType\t= Feather\n"
+                         "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= 700\n"
+                         "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"))
+r = subprocess.run([RUNALG, path("out_run.alg"), path("out_run.kss")], capture_output=True,
+                   text=True, cwd=work)
+check(r.returncode == 0, "ksm_runalg of the balanced mosaic: %s %s" % (r.stdout, r.stderr))
+if r.returncode == 0:
+    with open(path("out_run.kss")) as f:
+        names = re.findall(r'BandId Begin\s*Value\s*=\s*"([^"]*)"', f.read())
+    got = np.fromfile(path("out_run"), "<f8").reshape(SIZE, 3, 700)
+    found = regions("a.kss")
+    clamped = 0
+    for band, colour, factor in ((0, "Red", 1.0), (1, "Green", 1.0), (2, "Blue", 0.9)):
+        value = numpy_balance(a[band].astype(float), header_quads(found, band)) * factor
+        clamped += ((value < 0) | (value > 255))[1:398, 1:300].sum()
+        want = np.clip(value, 0, 255)[1:398, 1:300]
+        mine = got[1:398, names.index(colour + " Layer"), 1:300]
+        check(np.abs(mine - want).max() <= 1e-6, "balanced %s differs from numpy's by %g" % (
+            colour, np.abs(mine - want).max()))
+    check(clamped > 0, "no balanced value lies beyond 0 to 255")
+
 # The balancer calculates missing statistics and the clip regions itself.
 image("e", EAST, seed=5)
 image("f", EAST + 300 * 4, seed=6)
@@ -310,28 +346,33 @@ check(all(l["formula"] == image_clip for l in fresh) and
       "method 2: %s" % [(l["type"], l["formula"]) for l in fresh])
 
 # --- 5. balance and wbalance through ksm_runalg against numpy. ---
-def formula_layer(formula, number):
+def formula_layer(formula, number, dataset="a.kss"):
     return ("\t\tStream Begin\n\t\t\tType\t\t= Pseudo\n\t\t\tDescription\t= \"l%d\"\n" % number +
-            "\t\t\tDataset\t\t= \"%s\"\n" % path("a.kss") +
+            "\t\t\tDataset\t\t= \"%s\"\n" % path(dataset) +
             "\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n"
             "\t\t\tFormula Begin\n\t\t\t\tFormula\t\t= \"%s\"\n" % formula +
             "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= 1\n"
             "\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\tStream End\n")
 
 
-with open(path("values.alg"), "w") as f:
-    f.write('Algorithm Begin\n\tVersion\t\t= "7.1"\n\tName\t\t= "values"\n'
-            '\tCoordinateSpace Begin\n\t\tDatum\t\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n'
-            '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n'
-            '\tTopLeftCorner Begin\n\t\tEastings\t= %.17g\n\t\tNorthings\t= %.17g\n'
-            '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= %.17g\n'
-            '\t\tNorthings\t= %.17g\n\tBottomRightCorner End\n'
-            '\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n\tNullValue\t= -9999\n'
-            '\tOutputType\t= IEEE8ByteReal\n\tSurface Begin\n\t\tName\t\t= "values"\n'
-            '\t\tColorMode\t= DATASET\n' % (EAST, NORTH, EAST + 4 * SIZE, NORTH - 4 * SIZE, SIZE)
-            + formula_layer("balance(i1,cellx(),celly())", 1)
-            + formula_layer("wbalance(i1,cellx(),celly(),0.3)", 2)
-            + "\tSurface End\nAlgorithm End\n")
+def values_alg(name, layers, north=NORTH):
+    """An algorithm of real values over one SIZE x SIZE image of 4 m cells at (EAST, north)."""
+    with open(path(name), "w") as f:
+        f.write('Algorithm Begin\n\tVersion\t\t= "7.1"\n\tName\t\t= "values"\n'
+                '\tCoordinateSpace Begin\n\t\tDatum\t\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n'
+                '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n'
+                '\tTopLeftCorner Begin\n\t\tEastings\t= %.17g\n\t\tNorthings\t= %.17g\n'
+                '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= %.17g\n'
+                '\t\tNorthings\t= %.17g\n\tBottomRightCorner End\n'
+                '\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n\tNullValue\t= -9999\n'
+                '\tOutputType\t= IEEE8ByteReal\n\tSurface Begin\n\t\tName\t\t= "values"\n'
+                '\t\tColorMode\t= DATASET\n'
+                % (EAST, north, EAST + 4 * SIZE, north - 4 * SIZE, SIZE) + "".join(layers)
+                + "\tSurface End\nAlgorithm End\n")
+
+
+values_alg("values.alg", [formula_layer("balance(i1,cellx(),celly())", 1),
+                          formula_layer("wbalance(i1,cellx(),celly(),0.3)", 2)])
 r = subprocess.run([RUNALG, path("values.alg"), path("values.kss")], capture_output=True,
                    text=True, cwd=work)
 check(r.returncode == 0, "ksm_runalg: %s %s" % (r.stdout, r.stderr))
@@ -381,8 +422,120 @@ check(transform_free(text) == transform_free(original),
       "water 0.3 changed more than the transforms")
 changed = [c["dataset"] for c, m in zip(corrected, matched) if c["transform"] != m["transform"]]
 check(sorted(changed) == ["a.kss"] * 3, "water 0.3 corrected the layers of %s" % changed)
+
+
+def water_factor(name, band, f):
+    """The share of quads that vary little against the most varied one, from the header."""
+    mn, me, mx = header_quads(regions(name), band)
+    low, high = me - mn, mx - me
+    value = (low + high) * 0.5 + np.maximum(low, high)
+    t = max(value.max(), 90) * f
+    return 0.04 * (1 - value[value < t] / t).sum()
+
+
+# The layers corrected are those whose factor from numpy lies above 0.05: at 0.3 those of a
+# only (0.22 against 0), at 0.5 those of both (0.48 and 0.34).
+for f in (0.3, 0.5):
+    with open(path("w.alg"), "w") as out_alg:
+        out_alg.write(original)
+    run("balance", "water", "w.alg", f)
+    got = [c["dataset"] for c, m in zip(layers("w.alg")[0], matched)
+           if c["transform"] != m["transform"]]
+    want = [m["dataset"] for m in matched
+            if water_factor(m["dataset"], ("Red", "Green", "Blue").index(m["type"]), f) > 0.05]
+    check(sorted(got) == sorted(want) and len(set(want)) == (1 if f == 0.3 else 2),
+          "water %g corrected the layers of %s, numpy's factors those of %s" % (f, got, want))
 out = run("balance", "water", "none.alg")
 check("error: Unable to open water match algorithm:" in out, "water of a missing file: " + out)
+
+# --- 7. Framed images read reduced: their edges and statistics. ---
+# Images made of 2 x 2 blocks, so the cells the statistics read (at most 400 x 400) are the
+# blocks whatever cell of a block the reading samples: 800 x 400 bytes read at 400 x 200, and
+# 400 x 800 16-bit cells beyond 255 (no refinement, no histogram) read at 200 x 400. Frames of
+# the reduced image, top, left, bottom and right: black (0) or white (250) cells; the scans stop
+# at the first image cell, whose bands lie far apart.
+FRAMES = (("framed8", (200, 400), np.uint8, 40, 40, ((12, 0), (15, 0), (6, 250), (10, 250))),
+          ("framed16", (400, 200), np.uint16, 300, 400, ((10, 0), (12, 0), (8, 0), (6, 250))))
+for name, (h, w), kind, level, step, frames in FRAMES:
+    rng = np.random.default_rng(8)
+    y, x = np.mgrid[0:h, 0:w]
+    small = np.stack([np.clip(np.rint(level + 0.1 * x + 0.2 * y + rng.normal(0, 8, (h, w)) +
+                                      step * band), 0, np.iinfo(kind).max)
+                      for band in range(3)]).astype(kind)
+    (nt, ct), (nl, cl), (nb, cb), (nr, cr) = frames
+    small[:, :nt, :] = ct
+    small[:, :, :nl] = cl
+    small[:, h - nb:, :] = cb
+    small[:, :, w - nr:] = cr
+    write_image(name, small.repeat(2, axis=1).repeat(2, axis=2), EAST, NORTH)
+    with open(path(name + ".txt"), "w") as f:
+        f.write(path(name + ".kss") + "\n")
+    out = run("balance", "calcstats", name + ".txt")
+    check("result 0" in out, "calcstats of %s: %s" % (name, out[-500:]))
+    top, left, bottom, right = nt, nl, h - 1 - nb, w - 1 - nr  # the edges in the reduced cells
+    edges = ((left + 1) * 2 * w // w, (top + 1) * 2 * h // h, (right - 1) * 2 * w // w,
+             (bottom - 1) * 2 * h // h)
+    check("Image Top-Left [x,y] is [%d,%d], Bottom-Right [x,y] is [%d,%d]" % edges in out,
+          "%s: edges %s not reported: %s" % (name, edges, out[-300:]))
+    found = regions(name + ".kss")
+    L, T, R, B = edges
+    check(found.get("Image", [{}])[0].get("points") == [(L, T), (R, T), (R, B), (L, B)],
+          "%s: Image region %s, expected edges %s" % (name, found.get("Image"), edges))
+    trimmed = np.ones((h, w), bool)
+    trimmed[top + 1:bottom, left + 1:right] = False
+    want = numpy_quads(small, trimmed)
+    got = np.stack([header_quads(found, band) for band in range(3)])
+    # (the header keeps ten significant digits)
+    check(np.abs(got - want).max() <= 1e-6 * np.abs(want).max(),
+          "%s: quad statistics differ from numpy's by up to %g" % (name, np.abs(got - want).max()))
+
+# --- 8. Clip regions with sloping sides, through inregion, against gdal_rasterize. ---
+from osgeo import gdal, ogr  # noqa: E402
+
+gdal.UseExceptions()
+stacked = {"g": image("g", EAST, seed=9),
+           "h": image("h", EAST, seed=10, north=NORTH - 300 * 4)}  # 100 lines below g's bottom
+with open(path("gh.txt"), "w") as f:
+    f.write(path("g.kss") + "\n" + path("h.kss") + "\n")
+run("balance", "calcstats", "gh.txt")
+run("balance", "calcclip", "gh.txt")
+# Both Image regions are (1, 1) to (398, 398) and overlap by v = 97 lines: g's bottom side
+# runs from 50 lines below h's top edge (line 301 in g) at g's left, down to g's bottom; h's
+# top side from its top edge at its left to 50 lines above g's bottom edge (line 98 in h).
+m = (301 - 398) / (1 - 398)
+rings = {"g": [(1, 1), (398, 1), (398, int(301 + m * (398 - 1))), (1, int(301 + 50))],
+         "h": [(1, int(1 + m * 0)), (398, int(1 + m * (398 - 1) - 50)), (398, 398), (1, 398)]}
+for name, want in rings.items():
+    ring = regions(name + ".kss")["Image Clip"][0]["points"]
+    check(ring == [tuple(map(float, p)) for p in want], "%s: Image Clip %s, python's %s" % (
+        name, ring, want))
+    values_alg(name + "_clip.alg", [formula_layer(
+        "if not inregion('Image Clip') THEN NULL ELSE input1", 1, name + ".kss")],
+        north=NORTH - (300 * 4 if name == "h" else 0))
+    r = subprocess.run([RUNALG, path(name + "_clip.alg"), path(name + "_clip.kss")],
+                       capture_output=True, text=True, cwd=work)
+    check(r.returncode == 0, "ksm_runalg of %s clipped: %s %s" % (name, r.stdout, r.stderr))
+    if r.returncode != 0 or len(ring) != 4:
+        continue
+    got = np.fromfile(path(name + "_clip"), "<f8").reshape(SIZE, SIZE)
+    inside = got != -9999
+    check((got[inside] == stacked[name][0][inside]).all(),
+          "%s: values inside the clip region changed" % name)
+    # A region point (x, y) is GDAL's pixel x, line y: cell x spans x to x + 1.
+    ds = gdal.GetDriverByName("MEM").Create("", SIZE, SIZE, 1, gdal.GDT_Byte)
+    ds.SetGeoTransform((0, 1, 0, 0, 0, 1))
+    vectors = ogr.GetDriverByName("Memory").CreateDataSource("")
+    layer = vectors.CreateLayer("clip", ds.GetSpatialRef())
+    feature = ogr.Feature(layer.GetLayerDefn())
+    feature.SetGeometry(ogr.CreateGeometryFromWkt("POLYGON ((%s))" % ", ".join(
+        "%.17g %.17g" % p for p in ring + ring[:1])))
+    layer.CreateFeature(feature)
+    gdal.PushErrorHandler("CPLQuietErrorHandler")  # neither has a coordinate system
+    gdal.RasterizeLayer(ds, [1], layer, burn_values=[1])
+    gdal.PopErrorHandler()
+    burnt = ds.ReadAsArray().astype(bool)
+    check(np.array_equal(inside, burnt), "%s: inregion and gdal_rasterize differ in %d cells" % (
+        name, (inside != burnt).sum()))
 
 shutil.rmtree(work, ignore_errors=True)
 finish()

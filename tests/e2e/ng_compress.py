@@ -159,6 +159,53 @@ check(abs(geo[0] - X0) < 1e-6 and abs(geo[3] - Y0) < 1e-6 and abs(geo[1] - DX) <
       "world file origin %s, subset %s" % (geo, (X0, Y0)))
 ds = None
 
+# Grey from the colour composite, lossless: each cell 0.299 red + 0.587 green + 0.114 blue
+# (the weights as 4-byte reals, the sum in double precision), truncated.
+run("compress", "l7.kss", "-o", "grey.jp2", "-g", "-c", "1", "-nowait")
+_, got = gdal_bands(path("grey.jp2"), promote=False)
+weights = np.array([0.299, 0.587, 0.114], np.float32).astype(np.float64)
+grey = np.trunc(np.tensordot(weights, RGB.astype(np.float64), 1))
+check(len(got) == 2 and (got[0] == grey).all() and (got[1] == 1).all(),
+      "grey output: %d bands, %d cells differ from numpy's" % (
+          len(got), (got[0] != grey).sum() if len(got) else -1))
+
+# 100 lines asked for and the cells per line from the aspect: 349 x 100 / 352 = 99.1, so 99 of
+# 28.5 x 349 / 99 m by 28.5 x 352 / 100 m, the cells those of GDAL's nearest resampling.
+run("compress", "l7.kss", "-o", "rc.jp2", "-rc", "100", "0", "-c", "1", "-n", "false", "-nowait")
+ds, got = gdal_bands(path("rc.jp2"))
+geo = ds.GetGeoTransform()
+check((ds.RasterXSize, ds.RasterYSize) == (99, 100) and abs(geo[0] - X0) < 1e-6 and
+      abs(geo[3] - Y0) < 1e-6 and abs(geo[1] - DX * 349 / 99) < 1e-6 and
+      abs(geo[5] + DX * 352 / 100) < 1e-6, "-rc 100 0: %dx%d, %s" % (
+          ds.RasterXSize, ds.RasterYSize, geo))
+# (from the copy without overviews, which GDAL would otherwise sample)
+ref = gdal.Translate("", path("l7"), options=["-of", "MEM", "-outsize", "99", "100", "-r", "near",
+                                              "-b", "3", "-b", "2", "-b", "1"]).ReadAsArray()
+got = np.array(got)
+check(got.shape == ref.shape and np.array_equal(got, ref),
+      "-rc 100 0: cells %s, GDAL's %s, %d differ" % (
+          got.shape, ref.shape, (got != ref).sum() if got.shape == ref.shape else -1))
+ds = None
+
+# Null cells (the header's null value 0, a block and scattered cells) are clear in the opacity
+# band, every other cell opaque and its value kept.
+nulls = np.random.default_rng(11).integers(1, 256, (1, 90, 120))
+nulls[0, 20:50, 30:70] = 0
+nulls[0, np.random.default_rng(12).random((90, 120)) < 0.05] = 0
+synthetic("nulls", nulls, "Unsigned8BitInteger")
+with open(path("nulls.kss")) as f:
+    text = f.read()
+with open(path("nulls.kss"), "w") as f:
+    f.write(text.replace("\t\tCellType\t= Unsigned8BitInteger\n",
+                         "\t\tCellType\t= Unsigned8BitInteger\n\t\tNullCellValue\t= 0\n"))
+run("compress", "nulls.kss", "-o", "nulls.jp2", "-g", "-c", "1", "-nowait")
+_, got = gdal_bands(path("nulls.jp2"), promote=False)
+data = nulls[0] != 0
+check(len(got) == 2 and np.array_equal(got[1], data.astype(got[1].dtype)) and
+      (got[0][data] == nulls[0][data]).all(),
+      "null cells: %d bands, %d opacity cells and %d values differ" % (
+          len(got), (got[-1] != data).sum(), (got[0][data] != nulls[0][data]).sum()))
+
 # Multi-band output: one band a dataset band, lossless, and the opacity band last.
 run("compress", "l7.kss", "-o", "multi.jp2", "-multi", "-c", "1", "-nowait")
 _, got = gdal_bands(path("multi.jp2"), promote=False)
@@ -193,6 +240,19 @@ check(len(mine) == 3, "lossy bands %d" % len(mine))
 p_ours, p_theirs = psnr(np.array(mine), RGB), psnr(np.array(ref), RGB)
 check(p_ours >= p_theirs - 1.0, "PSNR %.2f dB, GDAL's %.2f dB" % (p_ours, p_theirs))
 
+# Lossy with the opacity band: the band still marks every cell, the colours keep GDAL's quality
+# and the size is still the ratio's of the colour bands alone.
+run("compress", "l7.kss", "-o", "lossya.jp2", "-c", "10", "-nowait")
+_, got = gdal_bands(path("lossya.jp2"), promote=False)
+check(len(got) == 4 and (got[3] == 1).all(), "lossy opacity band: %d bands, %d cells unset" % (
+    len(got), (got[-1] != 1).sum()))
+p_alpha = psnr(np.array(got[:3]), RGB)
+check(p_alpha >= p_theirs - 1.0, "PSNR with the opacity band %.2f dB, GDAL's %.2f dB" % (
+    p_alpha, p_theirs))
+ours = os.path.getsize(path("lossya.jp2"))
+check(abs(ours - theirs) <= 0.15 * theirs, "lossy size with the opacity band %d, GDAL's %d" % (
+    ours, theirs))
+
 rng = np.random.default_rng(7)
 synthetic("rgb1000", rng.integers(0, 256, (3, 1000, 1000)), "Unsigned8BitInteger")
 before = sorted(os.listdir(work))
@@ -213,6 +273,11 @@ check(ds.RasterCount == 3 and all(
 check(all(ds.GetRasterBand(b).GetColorInterpretation() != gdal.GCI_AlphaBand for b in (1, 2, 3)),
       "w.kwv has an opacity band")
 check(os.path.exists(path("w.kss")), "no header beside w.kwv")
+# At the default ratio of 10 the wavelet file is as small and as good as GDAL's at 10.
+p_kwv, size_kwv = psnr(np.array(got), RGB), os.path.getsize(path("w.kwv"))
+check(p_kwv >= p_theirs - 1.0 and abs(size_kwv - theirs) <= 0.15 * theirs,
+      "w.kwv: PSNR %.2f dB, %d bytes; GDAL's %.2f dB, %d bytes" % (p_kwv, size_kwv, p_theirs,
+                                                                   theirs))
 
 # --- 3. Bit depths. ---
 v16 = L7BANDS[3:4].astype(np.uint32) * 257
