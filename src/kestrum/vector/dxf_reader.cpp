@@ -951,6 +951,7 @@ int scale_obj(VectorObject *object, double base_x, double base_y, double x_scale
         x = insert_x + u * c - v * s;
         y = insert_y + u * s + v * c;
     };
+    const double x_before_turn = object->x, y_before_turn = object->y;
     turn(object->x, object->y);
     if (has_points) {
         for (int i = 0; i < object->poly.npts; ++i)
@@ -961,9 +962,23 @@ int scale_obj(VectorObject *object, double base_x, double base_y, double x_scale
     } else if (object->type == VOBJ_POINT) {
         object->x1 = object->x2 = object->x;
         object->y1 = object->y2 = object->y;
-    } else {
+    } else if (is_text_kind(object->type)) {
         turn(object->x1, object->y1);
         turn(object->x2, object->y2);
+    } else {
+        // A box or an oval has no angle of its own: turning its corners would squash it (a
+        // circle turned by 45 degrees would lose its height). Its centre turns; its shape and
+        // the position's place on it stay.
+        double cx = (object->x1 + object->x2) / 2, cy = (object->y1 + object->y2) / 2;
+        double tx = cx, ty = cy;
+        turn(tx, ty);
+        double mx = tx - cx, my = ty - cy;
+        object->x1 += mx;
+        object->x2 += mx;
+        object->y1 += my;
+        object->y2 += my;
+        object->x = x_before_turn + mx;
+        object->y = y_before_turn + my;
     }
     if (is_text_kind(object->type))
         object->text.rotation = static_cast<float>(object->text.rotation + rotation);

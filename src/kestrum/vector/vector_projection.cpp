@@ -15,9 +15,16 @@
 #include "ksv_io.h"
 #include "vector_internal.h"
 
+#include <atomic>
+#include <string>
+
 using namespace kestrum::vector;
 
 namespace {
+
+// Messages the callback has recorded, so that v_set_proj can tell whether the library said why
+// it could not make a space.
+std::atomic<unsigned> g_recorded_messages{0};
 
 bool is_raw_name(const char *name) {
     return name && KSS_strcasecmp(name, "RAW") == 0;
@@ -63,6 +70,7 @@ extern "C" {
 int v_set_proj_callback(const char *message) {
     if (!message || message[0] == 'P' || message[0] == 'p')
         return 0;
+    ++g_recorded_messages;
     return kss_error::geodetic_transform_error(message);
 }
 
@@ -87,8 +95,23 @@ int v_set_proj(VectorFile *file, const CoordSpace *target) {
     if (!source || source->coordinate_type == CoordSys_RAW) {
         file->source_id = file->target_id = -1;
     } else {
+        const unsigned recorded_before = g_recorded_messages;
         file->source_id = gdt_crelock_coord_sys(source->datum, source->projection, source->units);
         file->target_id = gdt_crelock_coord_sys(target->datum, target->projection, target->units);
+        // A space the geodetic library cannot make would leave every object where it was while
+        // the caller takes it for converted: the record converts nothing and the call fails.
+        if (file->source_id <= 0 || file->target_id <= 0) {
+            const CoordSpace *bad = file->source_id <= 0 ? source : target;
+            delete_coord_systems(file);
+            if (file->target)
+                ef_coordspace(file->target);
+            file->target = nullptr;
+            if (g_recorded_messages != recorded_before)
+                return KSS_ERR_GEODETIC_TRANSFORM_ERROR; // the library's message, recorded
+            std::string what = std::string(bad->datum ? bad->datum : "") + " " +
+                               (bad->projection ? bad->projection : "");
+            return kss_error::geodetic_transform_error(what.c_str());
+        }
     }
     file->trans_mode = GDT_TRANS_MODE_NONE;
     if (!file->target)

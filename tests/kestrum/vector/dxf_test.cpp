@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -402,6 +403,50 @@ TEST(Dxf, NestedInsertsStopAtTheDrawingsLimit) {
 TEST(Dxf, EntitiesWithoutACallbackAreRefused) {
     EXPECT_EQ(proc_ENTITIES(nullptr, 0), 12);
     EXPECT_STREQ(KSS_error_text(), "Internal error: \"LIB: Library routine called incorrectly.\"");
+}
+
+// A circle of a block inserted scaled and turned stays a circle: its centre turns about the
+// insertion point and its radius grows with the scale, where OGR puts the same circle.
+TEST(Dxf, TurnedInsertsKeepCirclesRound) {
+    TempDir dir;
+    for (const char *rotation : {"0", "30", "45", "90", "180", "300"}) {
+        SCOPED_TRACE(rotation);
+        std::string dxf =
+            group(0, "SECTION") + group(2, "HEADER") + group(9, "$ACADVER") + group(1, "AC1009") +
+            group(0, "ENDSEC") + group(0, "SECTION") + group(2, "BLOCKS") + group(0, "BLOCK") +
+            group(8, "0") + group(2, "RING") + group(70, "0") + group(10, "1") + group(20, "0.5") +
+            group(0, "CIRCLE") + group(8, "0") + group(10, "4") + group(20, "0.5") +
+            group(40, "1") + group(0, "ENDBLK") + group(0, "ENDSEC") + group(0, "SECTION") +
+            group(2, "ENTITIES") + group(0, "INSERT") + group(8, "0") + group(2, "RING") +
+            group(10, "10") + group(20, "20") + group(41, "2") + group(42, "2") +
+            group(50, rotation) + group(0, "ENDSEC") + group(0, "EOF");
+        const std::string path = dir.file("ring.dxf");
+        write_file(path, dxf);
+        std::vector<std::vector<double>> ogr = ogr_coordinates(path);
+        ASSERT_EQ(ogr.size(), 1u);
+        double min_x = 1e300, max_x = -1e300, min_y = 1e300, max_y = -1e300;
+        for (size_t k = 0; k + 1 < ogr[0].size(); k += 2) {
+            min_x = std::min(min_x, ogr[0][k]);
+            max_x = std::max(max_x, ogr[0][k]);
+            min_y = std::min(min_y, ogr[0][k + 1]);
+            max_y = std::max(max_y, ogr[0][k + 1]);
+        }
+        Received got;
+        ASSERT_EQ(read_drawing(path, got), 0);
+        ASSERT_EQ(got.objects.size(), 1u);
+        const VectorObject *oval = got.objects[0];
+        EXPECT_EQ(oval->type, VOBJ_OVAL);
+        // OGR draws the circle as a line through points a few degrees apart.
+        const double tolerance = 0.01;
+        EXPECT_NEAR((oval->x1 + oval->x2) / 2, (min_x + max_x) / 2, tolerance);
+        EXPECT_NEAR((oval->y1 + oval->y2) / 2, (min_y + max_y) / 2, tolerance);
+        EXPECT_NEAR(oval->x2 - oval->x1, max_x - min_x, tolerance);
+        EXPECT_NEAR(oval->y1 - oval->y2, max_y - min_y, tolerance);
+        EXPECT_EQ(oval->x, oval->x1);
+        EXPECT_EQ(oval->y, oval->y1);
+        release(got);
+        dxf_reset();
+    }
 }
 
 TEST(Dxf, ScaleObject) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,47 @@ TEST(VectorProjection, RawSpacesPairOnlyWithRaw) {
     EXPECT_EQ(v_set_proj(f, nullptr), 15);
     ec_vector(f);
     ef_dshdr(raw);
+}
+
+// A space the geodetic library cannot make fails the call, and the record converts nothing,
+// rather than handing back objects left where they were as if converted; a later good target
+// converts again.
+TEST(VectorProjection, SpacesThatCannotBeMadeFail) {
+    TempDir dir;
+    struct Case {
+        const char *source_datum, *source_projection, *target_datum, *target_projection;
+    } cases[] = {{"WGS84", "SUTM55", "WGS84", "NOSUCHPROJ"},
+                 {"WGS84", "SUTM55", "NOSUCHDATUM", "SUTM55"},
+                 {"WGS84", "NOSUCHPROJ", "WGS84", "GEODETIC"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source_projection) + " to " + c.target_projection);
+        DatasetHeader *h = kestrum_test::vector_header(dir.file("utm"), CoordSys_EN, c.source_datum,
+                                                       c.source_projection, "METERS");
+        write_file(dir.file("utm"), "point(,500000,5300000,0,-1,-1,-1,0).\n"
+                                    "point(,500000,5300000,0,-1,-1,-1,0).\n");
+        VectorFile *f = nullptr;
+        ASSERT_EQ(eo_vector(&f, h, "r"), 0);
+        CoordSpace bad = space(
+            c.target_datum, c.target_projection,
+            strcmp(c.target_projection, "GEODETIC") == 0 ? CoordSys_LL : CoordSys_EN, "METERS");
+        EXPECT_EQ(v_set_proj(f, &bad), 31);
+        EXPECT_EQ(std::string(KSS_error_text()).rfind("Geodetic transform error: ", 0), 0u)
+            << KSS_error_text();
+        EXPECT_EQ(f->target, nullptr);
+        VectorObject *o = nullptr;
+        ASSERT_EQ(vg_obj(f, &o, nullptr, nullptr, nullptr), 1);
+        EXPECT_EQ(o->x, 500000);
+        vf_obj(o);
+        if (strcmp(c.source_projection, "SUTM55") == 0) {
+            CoordSpace ll = space("WGS84", "GEODETIC", CoordSys_LL, "natural");
+            ASSERT_EQ(v_set_proj(f, &ll), 0) << KSS_error_text();
+            ASSERT_EQ(vg_obj(f, &o, nullptr, nullptr, nullptr), 1);
+            EXPECT_NEAR(o->x, 147, 1e-6);
+            vf_obj(o);
+        }
+        ec_vector(f);
+        ef_dshdr(h);
+    }
 }
 
 TEST(VectorProjection, CallbackIgnoresParameterMessages) {
