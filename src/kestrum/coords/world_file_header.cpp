@@ -34,8 +34,12 @@ int KSM_get_affine_transform_from_dshdr(const DatasetHeader *header, double *tra
     double cx = 0.0, cy = 0.0;
     if (cs.coordinate_type == CoordSys_RAW || cs.coordinate_type == CoordSys_EN ||
         cs.coordinate_type == CoordSys_LL) {
+        // A header in latitude and longitude holds its positions in radians; its EN form gives
+        // them in the units of its cell sizes (degrees for "GEODETIC").
         Dscoord centre;
-        int result = cvt_cell_to_coord(header, 0.5, 0.5, &centre);
+        int result = cs.coordinate_type == CoordSys_LL
+                         ? cvt_cell_to_nonLL_coord(header, 0.5, 0.5, &centre)
+                         : cvt_cell_to_coord(header, 0.5, 0.5, &centre);
         if (result != 0)
             return result;
         cx = centre.x;
