@@ -111,6 +111,35 @@ gt = info["geoTransform"]
 check(epsg_of(info) == 4326 and abs(gt[0] - 151.25) < 1e-9 and abs(gt[3] + 33.5) < 1e-9 and
       abs(gt[1] - 0.001) < 1e-12 and abs(gt[5] + 0.001) < 1e-12,
       "a latitude/longitude header's origin in degrees: %s" % gt)
+# So do GDAL's GeoTIFF writer and the ".hdr" writer, and the NITF's corners are in degrees.
+for description, name, shown in (("GeoTIFF/TIFF", "ll_gdal.tif", "ll_gdal.tif"),
+                                 ("ESRI BIL and GeoSPOT", "ll_out.hdr", "ll_out.bil")):
+    probe("write", description, "ll.kss", name, "w5=4")
+    gt = gdalinfo(shown)["geoTransform"]
+    check(abs(gt[0] - 151.25) < 1e-9 and abs(gt[3] + 33.5) < 1e-9 and
+          abs(gt[1] - 0.001) < 1e-12 and abs(gt[5] + 0.001) < 1e-12,
+          "%s: a latitude/longitude header's origin in degrees: %s" % (description, gt))
+
+
+def dms(value, latitude):
+    v = abs(value)
+    d = int(v)
+    m = int((v - d) * 60)
+    s = int(((v - d) * 60 - m) * 60 + 0.5)
+    if s >= 60:
+        s, m = 0, m + 1
+        if m >= 60:
+            m, d = 0, d + 1
+    return ("%2d%2d%2d%c" if latitude else "%3d%2d%2d%c") % (
+        d, m, s, ("S" if value < 0 else "N") if latitude else ("W" if value < 0 else "E"))
+
+
+probe("write", "National Imagery Transmission Format", "ll.kss", "ll.ntf", "w5=4")
+igeolo = gdalinfo("ll.ntf")["metadata"][""].get("NITF_IGEOLO", "").rjust(60)
+left, right, top, bottom = 151.2505, 151.2695, -33.5005, -33.5095
+expected = "".join(dms(y, True) + dms(x, False)
+                   for x, y in ((left, top), (right, top), (right, bottom), (left, bottom)))
+check(igeolo == expected, "NITF corners in degrees: %r, expected %r" % (igeolo, expected))
 
 probe("tiff-write", utm3, "palette.tif", "w5=2")
 tiffinfo = subprocess.run(["tiffinfo", "-c", "palette.tif"], capture_output=True, text=True,

@@ -195,7 +195,9 @@ void nitf_corners(DatasetHeader *h, std::vector<std::string> *options, std::stri
         {0.5, 0.5}, {cells - 0.5, 0.5}, {cells - 0.5, lines - 0.5}, {0.5, lines - 0.5}};
     Dscoord corner[4];
     for (int i = 0; i < 4; ++i)
-        if (cvt_cell_to_coord(h, at[i][0], at[i][1], &corner[i]) != 0) {
+        // The EN form: degrees for "GEODETIC", eastings and northings for UTM, also of a header
+        // in latitude and longitude, which holds its positions in radians.
+        if (cvt_cell_to_nonLL_coord(h, at[i][0], at[i][1], &corner[i]) != 0) {
             *message = std::string(KSS_error_text()) + "\n" + kNoGeoreferencingNitf;
             return;
         }
@@ -379,11 +381,12 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
         return 0;
     }
     // The geotransform of the top-left corner of the first cell, with the header's cell sizes
-    // and rotation.
+    // and rotation. The corner is in the EN form, the units of the cell sizes: a header in
+    // latitude and longitude holds its positions in radians.
     const RasterInfo &r = header->rasterinfo;
     Dscoord corner{};
     double affine[6] = {};
-    if (cvt_cell_to_coord(header, 0, 0, &corner) == 0 &&
+    if (cvt_cell_to_nonLL_coord(header, 0, 0, &corner) == 0 &&
         KSM_get_affine_transform(r.cellinfo.Xdimension, r.cellinfo.Ydimension,
                                  header->coordspace.rotation, corner.x, corner.y, affine) == 0) {
         double gt[6] = {affine[KSM_AFFINE_C], affine[KSM_AFFINE_A], affine[KSM_AFFINE_B],
