@@ -96,22 +96,24 @@ check("PCS = 27039 " in listgeo("nahrwan.tif"),
 
 # A header in latitude and longitude holds its positions in radians; every writer gives the file
 # its origin in the units of its cell sizes, as GDAL reads it: degrees for GEODETIC, the
-# projection's eastings and northings for a projection, turned with the header.
+# projection's eastings and northings for a projection, turned with the header; also with units
+# the geodetic library has no system for ("METERS" of GEODETIC).
 np.arange(200, dtype=np.uint8).tofile("ll.raw")
 
 
-def ll_header(name, projection, cell, rotation):
+def ll_header(name, projection, cell, rotation, units):
     with open(name, "w") as f:
         f.write('DatasetHeader Begin\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
                 '\tByteOrder\t= LSBFirst\n\tDataFile\t= "ll.raw"\n\tCoordinateSpace Begin\n'
                 '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "%s"\n\t\tCoordinateType\t= LL\n'
-                '\t\tRotation\t= %s\n\tCoordinateSpace End\n\tRasterInfo Begin\n'
+                '\t\tUnits\t= "%s"\n\t\tRotation\t= %s\n\tCoordinateSpace End\n'
+                '\tRasterInfo Begin\n'
                 '\t\tCellType\t= Unsigned8BitInteger\n\t\tCellInfo Begin\n'
                 '\t\t\tXdimension\t= %r\n\t\t\tYdimension\t= %r\n\t\tCellInfo End\n'
                 '\t\tNrOfLines\t= 10\n\t\tNrOfCellsPerLine\t= 20\n'
                 '\t\tRegistrationCoord Begin\n\t\t\tLatitude\t= -33:30:0.0\n'
                 '\t\t\tLongitude\t= 151:15:0.0\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n'
-                '\tRasterInfo End\nDatasetHeader End\n' % (projection, rotation, cell, cell))
+                '\tRasterInfo End\nDatasetHeader End\n' % (projection, units, rotation, cell, cell))
     return name
 
 
@@ -124,19 +126,20 @@ utm_x, utm_y = osr.CoordinateTransformation(geo_srs, utm_srs).TransformPoint(151
 TIFF = (("tiff-write",), ".tif")
 GEOTIFF = (("write", "GeoTIFF/TIFF"), ".tif")
 BIL = (("write", "ESRI BIL and GeoSPOT"), ".hdr")
-for stem, projection, cell, turn, x0, y0, tolerance, writers in (
-        ("ll", "GEODETIC", 0.001, 0, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF, BIL)),
-        ("ll_utm", "SUTM56", 30.0, 0, utm_x, utm_y, 1e-3, (TIFF, GEOTIFF, BIL)),
-        ("ll_turned", "GEODETIC", 0.001, 30, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF))):
-    kss = ll_header(stem + ".kss", projection, cell, "%d:0:0.0" % turn)
+for stem, projection, units, cell, turn, x0, y0, tolerance, writers in (
+        ("ll", "GEODETIC", "natural", 0.001, 0, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF, BIL)),
+        ("ll_m", "GEODETIC", "METERS", 0.001, 0, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF, BIL)),
+        ("ll_utm", "SUTM56", "METERS", 30.0, 0, utm_x, utm_y, 1e-3, (TIFF, GEOTIFF, BIL)),
+        ("ll_turned", "GEODETIC", "natural", 0.001, 30, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF))):
+    kss = ll_header(stem + ".kss", projection, cell, "%d:0:0.0" % turn, units)
     c, s_ = math.cos(math.radians(turn)), math.sin(math.radians(turn))
     want = [x0, cell * c, -cell * s_, y0, -cell * s_, -cell * c]
     for k, (command, extension) in enumerate(writers):
         name = "%s_%d%s" % (stem, k, extension)
         probe(*command, kss, name, "w5=4")
         info = gdalinfo(name.replace(".hdr", ".bil"))
-        gt = info["geoTransform"]
-        check(all(abs(g - w) < (tolerance if i in (0, 3) else 1e-9 * cell)
+        gt = info.get("geoTransform", [])
+        check(len(gt) == 6 and all(abs(g - w) < (tolerance if i in (0, 3) else 1e-9 * cell)
                   for i, (g, w) in enumerate(zip(gt, want))),
               "%s %s: origin and steps %s, expected %s" % (stem, command, gt, want))
         check(extension != ".tif" or epsg_of(info) == (4326 if projection == "GEODETIC" else 32756),

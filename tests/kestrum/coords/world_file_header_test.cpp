@@ -55,13 +55,17 @@ std::vector<double> gdal_geotransform(const std::string &file) {
 // geotransform its top-left corner; both must give the same corners of the raster. A header in
 // latitude and longitude holds radians; its world file, like its cell sizes, is in degrees.
 TEST(WorldFileHeader, GdalReadsTheCornersTheHeaderGives) {
+    // Also in units for which the geodetic library has no system ("METERS" of GEODETIC).
     struct Case {
-        const char *projection;
+        const char *projection, *units;
         int type;
         double width, height, reg_x, reg_y, tolerance;
     } cases[] = {
-        {"SUTM55", CoordSys_EN, 30, 12.5, 320000, 5900000, 12.5e-9},
-        {"GEODETIC", CoordSys_LL, 0.002, 0.001, 151.25 * kPi / 180, -33.5 * kPi / 180, 1e-12},
+        {"SUTM55", nullptr, CoordSys_EN, 30, 12.5, 320000, 5900000, 12.5e-9},
+        {"GEODETIC", nullptr, CoordSys_LL, 0.002, 0.001, 151.25 * kPi / 180, -33.5 * kPi / 180,
+         1e-12},
+        {"GEODETIC", "METERS", CoordSys_LL, 0.002, 0.001, 151.25 * kPi / 180, -33.5 * kPi / 180,
+         1e-12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.projection);
@@ -86,6 +90,10 @@ TEST(WorldFileHeader, GdalReadsTheCornersTheHeaderGives) {
         h->DataFile = strsave(tif.c_str());
         h->Name = strsave(dir.file("image.kss").c_str());
         set_space(h.h, "WGS84", c.projection, c.type, 20 * kPi / 180);
+        if (c.units != nullptr) {
+            safe_free(h->coordspace.units);
+            h->coordspace.units = strsave(c.units);
+        }
         h->rasterinfo.cellinfo.Xdimension = c.width;
         h->rasterinfo.cellinfo.Ydimension = c.height;
         h->rasterinfo.RegistrationCellX = 1.25;
@@ -98,8 +106,13 @@ TEST(WorldFileHeader, GdalReadsTheCornersTheHeaderGives) {
         ASSERT_EQ(gt.size(), 6u) << "gdalinfo gave no geotransform";
         for (double cx : {0.0, double(cells)}) {
             for (double cy : {0.0, double(lines)}) {
+                // The corners in the units of the cell sizes: degrees for GEODETIC.
                 Dscoord p;
-                ASSERT_EQ(cvt_cell_to_nonLL_coord(h.h, cx, cy, &p), 0);
+                ASSERT_EQ(cvt_cell_to_coord(h.h, cx, cy, &p), 0);
+                if (c.type == CoordSys_LL) {
+                    p.x *= 180 / kPi;
+                    p.y *= 180 / kPi;
+                }
                 const double gx = gt[0] + cx * gt[1] + cy * gt[2];
                 const double gy = gt[3] + cx * gt[4] + cy * gt[5];
                 // To a billionth of a cell.
