@@ -13,6 +13,7 @@
 #include "kestrum/util/numbers.h"
 #include "wavelet/wvl_compress.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -175,6 +176,22 @@ void fill_kwv_client(WVLKwvCompressClient *c, const WarpRun &run) {
     c->eCellSizeUnits = units;
     c->fOriginX = to.rasterinfo.RegistrationCoord.x;
     c->fOriginY = to.rasterinfo.RegistrationCoord.y;
+    // An output in latitude and longitude holds its origin in radians; the box takes it in the
+    // units of its increments, the EN form: degrees for "GEODETIC".
+    if (to.coordspace.coordinate_type == CoordSys_LL &&
+        same_name(to.coordspace.projection, "GEODETIC")) {
+        c->fOriginX *= 180 / M_PI;
+        c->fOriginY *= 180 / M_PI;
+    } else if (to.coordspace.coordinate_type == CoordSys_LL) {
+        CoordSpace en = to.coordspace;
+        en.coordinate_type = CoordSys_EN;
+        Dscoord origin{};
+        if (cvt_any_coord_to_coord(&to.coordspace, &to.rasterinfo.RegistrationCoord, &en,
+                                   &origin) == 0) {
+            c->fOriginX = origin.x;
+            c->fOriginY = origin.y;
+        }
+    }
     WVLFree(c->szDatum);
     WVLFree(c->szProjection);
     c->szDatum = WVLStrdup(to.coordspace.datum ? to.coordspace.datum : "RAW");

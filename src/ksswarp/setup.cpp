@@ -14,6 +14,7 @@
 #include "kestrum/rectify/polywarp.h"
 #include "kestrum/rectify/warp_extents.h"
 #include "kestrum/util/angles.h"
+#include "kestrum/util/numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -298,6 +299,55 @@ int check_warp(WarpRun &run) {
     return 0;
 }
 
+namespace {
+
+// Extents given in latitude and longitude (radians) in the form every other extent takes: the
+// EN form of the output space, degrees for "GEODETIC". Only the values of the switches are
+// converted (latlong: top-left x and y, bottom-right x and y); a corner of which only one was
+// given takes the other from the default corner for the conversion.
+int latlong_extents_to_en(WarpRun &run, const bool *latlong) {
+    const CoordSpace *space = warp_space(run.from_header);
+    if (space->coordinate_type != CoordSys_EN && space->coordinate_type != CoordSys_LL)
+        return 0;
+    const bool geodetic = space->projection && KSS_strcasecmp(space->projection, "GEODETIC") == 0;
+    CoordSpace en = *space, ll = *space;
+    en.coordinate_type = CoordSys_EN;
+    ll.coordinate_type = CoordSys_LL;
+    struct Corner {
+        double *x, *y;
+        bool x_given, y_given;
+        double default_x, default_y;
+    } corners[] = {
+        {&run.tl_x, &run.tl_y, latlong[0], latlong[1], run.default_tl_x, run.default_tl_y},
+        {&run.br_x, &run.br_y, latlong[2], latlong[3], run.default_br_x, run.default_br_y},
+    };
+    for (const Corner &c : corners) {
+        if (!c.x_given && !c.y_given)
+            continue;
+        Dscoord p{}, q{};
+        if (geodetic) {
+            q = {*c.x * 180 / M_PI, *c.y * 180 / M_PI, 0};
+        } else {
+            const Dscoord d{c.default_x, c.default_y, ksm_nanval()};
+            if (int rc = cvt_any_coord_to_coord(&en, &d, &ll, &p))
+                return rc;
+            if (c.x_given)
+                p.x = *c.x;
+            if (c.y_given)
+                p.y = *c.y;
+            if (int rc = cvt_any_coord_to_coord(&ll, &p, &en, &q))
+                return rc;
+        }
+        if (c.x_given)
+            *c.x = q.x;
+        if (c.y_given)
+            *c.y = q.y;
+    }
+    return 0;
+}
+
+} // namespace
+
 int prepare_warp(WarpRun &run) {
     if (!run.sampling_given)
         run.sampling = Sampling_Nearest;
@@ -306,8 +356,10 @@ int prepare_warp(WarpRun &run) {
     double *extent[4] = {&run.tl_x, &run.tl_y, &run.br_x, &run.br_y};
     const int given[4] = {run.tl_x_given, run.tl_y_given, run.br_x_given, run.br_y_given};
     const char negating[4] = {'W', 'S', 'W', 'S'};
+    bool latlong[4] = {};
     for (int k = 0; k < 4; ++k)
         if (given[k]) {
+            latlong[k] = run.extents_latlong != 0;
             *extent[k] = extent_value(run.extent_text[k], run.extents_latlong != 0, negating[k]);
             run.extent_text[k].clear();
         }
@@ -361,6 +413,10 @@ int prepare_warp(WarpRun &run) {
     if (int rc = KSMrect_get_default_nonLL_extents(run.from_header, 0, &run.default_tl_x,
                                                    &run.default_tl_y, &run.default_br_x,
                                                    &run.default_br_y)) {
+        show_failure(run, rc);
+        return rc;
+    }
+    if (int rc = latlong_extents_to_en(run, latlong)) {
         show_failure(run, rc);
         return rc;
     }

@@ -2,12 +2,13 @@
 through GDAL, TIFF through the ".hdr" library's own writer (keys, palette), ".hdr" and UDF; with
 the georeferencing the formats can carry and notices for what they cannot."""
 import os
+import math
 import re
 import subprocess
 import sys
 
 import numpy as np
-from osgeo import gdal
+from osgeo import gdal, osr
 
 sys.path.insert(0, os.path.dirname(__file__))
 from raster_translators_support import (check, finish, gdal_bil, gdalinfo, probe, read, run, sample,
@@ -43,7 +44,8 @@ gdal_bil(utm1.replace(".hdr", ".bil"), "utm1.raw")
 
 
 def epsg_of(info):
-    found = re.findall(r'ID\["EPSG",(\d+)\]\]\s*$', info["coordinateSystem"]["wkt"])
+    found = re.findall(r'ID\["EPSG",(\d+)\]\]\s*$',
+                       info.get("coordinateSystem", {}).get("wkt", ""))
     return int(found[-1]) if found else None
 
 
@@ -92,25 +94,76 @@ probe("tiff-write", nahrwan, "nahrwan.tif", "w5=4")
 check("PCS = 27039 " in listgeo("nahrwan.tif"),
       "NAHRWAN NUTM39 is code 27039: " + listgeo("nahrwan.tif"))
 
-# A header in latitude and longitude (positions held in radians) gives the file its origin in
-# degrees, as GDAL reads it.
+# A header in latitude and longitude holds its positions in radians; every writer gives the file
+# its origin in the units of its cell sizes, as GDAL reads it: degrees for GEODETIC, the
+# projection's eastings and northings for a projection, turned with the header; also with units
+# the geodetic library has no system for ("METERS" of GEODETIC).
 np.arange(200, dtype=np.uint8).tofile("ll.raw")
-with open("ll.kss", "w") as f:
-    f.write('DatasetHeader Begin\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
-            '\tByteOrder\t= LSBFirst\n\tDataFile\t= "ll.raw"\n\tCoordinateSpace Begin\n'
-            '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "GEODETIC"\n\t\tCoordinateType\t= LL\n'
-            '\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n'
-            '\t\tCellInfo Begin\n\t\t\tXdimension\t= 0.001\n\t\t\tYdimension\t= 0.001\n'
-            '\t\tCellInfo End\n\t\tNrOfLines\t= 10\n\t\tNrOfCellsPerLine\t= 20\n'
-            '\t\tRegistrationCoord Begin\n\t\t\tLatitude\t= -33:30:0.0\n'
-            '\t\t\tLongitude\t= 151:15:0.0\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n'
-            '\tRasterInfo End\nDatasetHeader End\n')
-probe("tiff-write", "ll.kss", "ll.tif", "w5=4")
-info = gdalinfo("ll.tif")
-gt = info["geoTransform"]
-check(epsg_of(info) == 4326 and abs(gt[0] - 151.25) < 1e-9 and abs(gt[3] + 33.5) < 1e-9 and
-      abs(gt[1] - 0.001) < 1e-12 and abs(gt[5] + 0.001) < 1e-12,
-      "a latitude/longitude header's origin in degrees: %s" % gt)
+
+
+def ll_header(name, projection, cell, rotation, units):
+    with open(name, "w") as f:
+        f.write('DatasetHeader Begin\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
+                '\tByteOrder\t= LSBFirst\n\tDataFile\t= "ll.raw"\n\tCoordinateSpace Begin\n'
+                '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "%s"\n\t\tCoordinateType\t= LL\n'
+                '\t\tUnits\t= "%s"\n\t\tRotation\t= %s\n\tCoordinateSpace End\n'
+                '\tRasterInfo Begin\n'
+                '\t\tCellType\t= Unsigned8BitInteger\n\t\tCellInfo Begin\n'
+                '\t\t\tXdimension\t= %r\n\t\t\tYdimension\t= %r\n\t\tCellInfo End\n'
+                '\t\tNrOfLines\t= 10\n\t\tNrOfCellsPerLine\t= 20\n'
+                '\t\tRegistrationCoord Begin\n\t\t\tLatitude\t= -33:30:0.0\n'
+                '\t\t\tLongitude\t= 151:15:0.0\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n'
+                '\tRasterInfo End\nDatasetHeader End\n' % (projection, units, rotation, cell, cell))
+    return name
+
+
+geo_srs, utm_srs = osr.SpatialReference(), osr.SpatialReference()
+geo_srs.ImportFromEPSG(4326)
+utm_srs.ImportFromEPSG(32756)
+for srs in (geo_srs, utm_srs):
+    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+utm_x, utm_y = osr.CoordinateTransformation(geo_srs, utm_srs).TransformPoint(151.25, -33.5)[:2]
+TIFF = (("tiff-write",), ".tif")
+GEOTIFF = (("write", "GeoTIFF/TIFF"), ".tif")
+BIL = (("write", "ESRI BIL and GeoSPOT"), ".hdr")
+for stem, projection, units, cell, turn, x0, y0, tolerance, writers in (
+        ("ll", "GEODETIC", "natural", 0.001, 0, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF, BIL)),
+        ("ll_m", "GEODETIC", "METERS", 0.001, 0, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF, BIL)),
+        ("ll_utm", "SUTM56", "METERS", 30.0, 0, utm_x, utm_y, 1e-3, (TIFF, GEOTIFF, BIL)),
+        ("ll_turned", "GEODETIC", "natural", 0.001, 30, 151.25, -33.5, 1e-9, (TIFF, GEOTIFF))):
+    kss = ll_header(stem + ".kss", projection, cell, "%d:0:0.0" % turn, units)
+    c, s_ = math.cos(math.radians(turn)), math.sin(math.radians(turn))
+    want = [x0, cell * c, -cell * s_, y0, -cell * s_, -cell * c]
+    for k, (command, extension) in enumerate(writers):
+        name = "%s_%d%s" % (stem, k, extension)
+        probe(*command, kss, name, "w5=4")
+        info = gdalinfo(name.replace(".hdr", ".bil"))
+        gt = info.get("geoTransform", [])
+        check(len(gt) == 6 and all(abs(g - w) < (tolerance if i in (0, 3) else 1e-9 * cell)
+                  for i, (g, w) in enumerate(zip(gt, want))),
+              "%s %s: origin and steps %s, expected %s" % (stem, command, gt, want))
+        check(extension != ".tif" or epsg_of(info) == (4326 if projection == "GEODETIC" else 32756),
+              "%s %s: EPSG %s" % (stem, command, epsg_of(info)))
+
+def dms(value, latitude):
+    v = abs(value)
+    d = int(v)
+    m = int((v - d) * 60)
+    s = int(((v - d) * 60 - m) * 60 + 0.5)
+    if s >= 60:
+        s, m = 0, m + 1
+        if m >= 60:
+            m, d = 0, d + 1
+    return ("%2d%2d%2d%c" if latitude else "%3d%2d%2d%c") % (
+        d, m, s, ("S" if value < 0 else "N") if latitude else ("W" if value < 0 else "E"))
+
+
+probe("write", "National Imagery Transmission Format", "ll.kss", "ll.ntf", "w5=4")
+igeolo = gdalinfo("ll.ntf")["metadata"][""].get("NITF_IGEOLO", "").rjust(60)
+left, right, top, bottom = 151.2505, 151.2695, -33.5005, -33.5095
+expected = "".join(dms(y, True) + dms(x, False)
+                   for x, y in ((left, top), (right, top), (right, bottom), (left, bottom)))
+check(igeolo == expected, "NITF corners in degrees: %r, expected %r" % (igeolo, expected))
 
 probe("tiff-write", utm3, "palette.tif", "w5=2")
 tiffinfo = subprocess.run(["tiffinfo", "-c", "palette.tif"], capture_output=True, text=True,

@@ -3,12 +3,14 @@
 // cell type, and the codes of a client that was never opened.
 
 #include "kwv_compress.h"
+#include "proj_tools.h"
 #include "warp_test_util.h"
 
 #include "wavelet/wvl_compress.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -112,6 +114,28 @@ TEST(KsswarpKwvClient, DefaultsAndWhatARunFillsIn) {
         EXPECT_EQ(c->fOriginY, 6000000);
         EXPECT_STREQ(c->szOutputFilename, "/data/out.kwv");
         EXPECT_EQ(c->szProjection, long_name); // names of any length
+    }
+    // An output in latitude and longitude holds radians; its origin goes in the units of its
+    // increments: degrees for "GEODETIC", the projection's eastings and northings otherwise.
+    const double lon = 151.25, lat = -33.5;
+    const auto utm = kestrum_test::cs2cs("+proj=longlat +datum=WGS84",
+                                         "+proj=utm +zone=56 +south +datum=WGS84", {{lon, lat, 0}});
+    ASSERT_EQ(utm.size(), 1u);
+    const struct {
+        const char *projection;
+        double x, y, tolerance;
+    } ll_cases[] = {{"GEODETIC", lon, lat, 1e-9}, {"SUTM56", utm[0][0], utm[0][1], 1e-3}};
+    for (const auto &ll : ll_cases) {
+        WarpRun run;
+        run.to_path = "/data/ll.kwv";
+        run.to_header =
+            warp_test::raster_header("/data/ll.kss", 20, 10, 1, CellType_Unsigned8BitInteger);
+        set_space(run.to_header, "WGS84", ll.projection, CoordSys_LL);
+        run.to_header->rasterinfo.RegistrationCoord =
+            Dscoord{lon * M_PI / 180, lat * M_PI / 180, 0};
+        ksswarp::fill_kwv_client(c, run);
+        EXPECT_NEAR(c->fOriginX, ll.x, ll.tolerance) << ll.projection;
+        EXPECT_NEAR(c->fOriginY, ll.y, ll.tolerance) << ll.projection;
     }
     WVLFreeClient(c);
 }

@@ -1,7 +1,8 @@
 """Map-to-map rectification through the installed ksswarp: a UTM 55 dataset into UTM 56 against
 gdalwarp over the same grid, the fast mode against the exact one, the default extents against
 cs2cs, real cells into UTM 56 and into latitude/longitude under every sampling against gdalwarp
-and the convolution at the input positions PROJ gives, and the refusals of RAW spaces."""
+and the convolution at the input positions PROJ gives, extents in latitude/longitude against
+PROJ, and the refusals of RAW spaces."""
 
 import math
 import os
@@ -112,6 +113,39 @@ def resampled_targets(work):
                     wd.fail(f"{label} differs")
 
 
+def latlong_extents(work):
+    """Extents given in latitude and longitude (-i) place the output where they say, in
+    latitude/longitude and in UTM 56, as PROJ places those corners."""
+    utm55, geo, utm56 = (osr.SpatialReference() for _ in range(3))
+    for srs, text in ((utm55, "EPSG:32655"), (geo, "EPSG:4326"), (utm56, "EPSG:32656")):
+        srs.SetFromUserInput(text)
+        srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    lon, lat = osr.CoordinateTransformation(utm55, geo).TransformPoint(
+        E0 + SIDE * CELL / 2, N0 - SIDE * CELL / 2)[:2]
+    left, right, top, bottom = lon - 0.02, lon + 0.02, lat + 0.015, lat - 0.015
+    args = ["-tmap", "-dWGS84", "-i", f"-j{left!r}E", f"-k{top!r}N", f"-l{right!r}",
+            f"-m{bottom!r}"]
+    cell = math.radians(0.0004)
+    projected = osr.CoordinateTransformation(geo, utm56)
+    cases = [("ll_extents.kss", ["-pGEODETIC", "-cLL", f"-w{cell!r}", f"-h{cell!r}"],
+              (left, top), (right, bottom), 1e-5),
+             ("utm_extents.kss", ["-pNUTM56", "-w30", "-h30"],
+              projected.TransformPoint(left, top)[:2], projected.TransformPoint(right, bottom)[:2],
+              0.01)]
+    for name, space, (x0, y0), (x1, y1), tolerance in cases:
+        o, h = warp(work, args + space, name)
+        rx, ry = wd.registration(os.path.join(work, name))
+        lines, cells = o.shape
+        width = float(h["Xdimension"]) * cells
+        height = float(h["Ydimension"]) * lines
+        if abs(rx - x0) > tolerance or abs(ry - y0) > tolerance or \
+                abs(rx + width - x1) > float(h["Xdimension"]) or \
+                abs(ry - height - y1) > float(h["Ydimension"]):
+            wd.fail(f"{name}: output from ({rx}, {ry}) over {width} x {height}, "
+                    f"expected ({x0}, {y0}) to ({x1}, {y1})")
+        print(f"{name}: latitude/longitude extents from ({rx}, {ry}), {cells} x {lines} cells")
+
+
 def main():
     with tempfile.TemporaryDirectory(dir=os.environ.get("KSMTMP")) as work:
         data = wd.texture(SIDE, SIDE, 8)
@@ -151,6 +185,7 @@ def main():
             if not (x0 <= e <= x0 + cells * cw and y0 - lines * ch <= n <= y0):
                 wd.fail(f"corner ({e}, {n}) outside the default extents")
         resampled_targets(work)
+        latlong_extents(work)
         # Refusals.
         raw = wd.texture(20, 20, 9)
         wd.write_dataset(os.path.join(work, "raw.kss"), raw)

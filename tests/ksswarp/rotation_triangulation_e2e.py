@@ -1,5 +1,6 @@
 """Rotation and triangulation through the installed ksswarp: a turn by 0 degrees reproduces its
-input under every sampling, a quarter turn is numpy's, a turn by 30 degrees is gdalwarp's into the
+input under every sampling, a quarter turn is numpy's (in latitude/longitude too, where a grid
+turned by its header turns on as its EN twin does), a turn by 30 degrees is gdalwarp's into the
 turned grid its header describes; triangulation against a piecewise affine map over scipy's
 Delaunay triangles, the same with the targets in latitude/longitude and in a RAW space, with the
 polynomial background against gdalwarp, and with affine points the same as the linear
@@ -40,9 +41,25 @@ def rotations(work):
             want = data if name == "byte" else real
             if o.shape != want.shape or not np.array_equal(o, want):
                 wd.fail(f"turn by 0 with {sampling} sampling changes the {name} input")
+    # In latitude and longitude a grid turns as in eastings and northings: a quarter turn, and
+    # a grid turned by its header turns on by the warp's angle as its EN twin does.
     o, h = warp(work, "grid.kss", "r90.kss", ["-trot", "-r90"])
     if not np.array_equal(o, np.rot90(data)):
         wd.fail(f"quarter turn: {o.shape} differs from numpy's quarter turn")
+    for name, datum, projection, ctype, cell, origin, turn in (
+            ("geo", "WGS84", "GEODETIC", "LL", 0.0001, (146.5, -37.2), 0),
+            ("grid30", "WGS84", "NUTM55", "EN", 2.0, (E0, N0), 30),
+            ("geo30", "WGS84", "GEODETIC", "LL", 0.0001, (146.5, -37.2), 30)):
+        wd.write_dataset(os.path.join(work, name + ".kss"), data, datum, projection, ctype,
+                         (cell, cell), origin, rotation_deg=turn)
+    o, h = warp(work, "geo.kss", "r90_geo.kss", ["-trot", "-r90"])
+    if not np.array_equal(o, np.rot90(data)):
+        wd.fail(f"quarter turn in latitude/longitude: {o.shape} differs from numpy's")
+    en, _ = warp(work, "grid30.kss", "r60_grid30.kss", ["-trot", "-r60"])
+    ll, _ = warp(work, "geo30.kss", "r60_geo30.kss", ["-trot", "-r60"])
+    if en.shape != ll.shape or (en != ll).mean() > 0.001:
+        wd.fail(f"a turned grid in latitude/longitude: {ll.shape}, its EN twin's {en.shape}, "
+                f"{(en != ll).sum() if en.shape == ll.shape else 'all'} cells differ")
     print("rotation: 0 and 90 degrees as expected")
     # A turn by 30 degrees samples the input where the output header's turned grid puts each
     # cell centre (not half a cell above and left of it): nearest neighbour as gdalwarp into

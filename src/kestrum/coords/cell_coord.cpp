@@ -96,8 +96,10 @@ int cell_to_coord(const Grid &g, double cx, double cy, double c, double s, Dscoo
         if (is_raw(cs->datum) || is_raw(cs->projection))
             return kss_error::incompatible_coordinate_systems();
         if (is_geodetic(cs)) {
-            x = g.Rx + (cx - g.rx) * g.W * kPi / 180.0;
-            y = g.Ry - (cy - g.ry) * g.H * kPi / 180.0;
+            // Turned as the EN form is, so that the grid reads back through coord_to_cell and
+            // agrees with cvt_cell_to_nonLL_coord.
+            x = g.Rx + up * kPi / 180.0;
+            y = g.Ry - vp * kPi / 180.0;
             break;
         }
         using namespace kestrum::coords;

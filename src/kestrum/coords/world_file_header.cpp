@@ -34,12 +34,19 @@ int KSM_get_affine_transform_from_dshdr(const DatasetHeader *header, double *tra
     double cx = 0.0, cy = 0.0;
     if (cs.coordinate_type == CoordSys_RAW || cs.coordinate_type == CoordSys_EN ||
         cs.coordinate_type == CoordSys_LL) {
+        // A header in latitude and longitude holds its positions in radians; the world file
+        // takes them in the units of its cell sizes: degrees for "GEODETIC", the projection's
+        // EN form otherwise.
+        const bool geodetic = cs.projection && KSS_strcasecmp(cs.projection, "GEODETIC") == 0;
+        const bool ll = cs.coordinate_type == CoordSys_LL;
         Dscoord centre;
-        int result = cvt_cell_to_coord(header, 0.5, 0.5, &centre);
+        int result = ll && !geodetic ? cvt_cell_to_nonLL_coord(header, 0.5, 0.5, &centre)
+                                     : cvt_cell_to_coord(header, 0.5, 0.5, &centre);
         if (result != 0)
             return result;
-        cx = centre.x;
-        cy = centre.y;
+        const double angle = ll && geodetic ? 180.0 / kestrum::coords::kPi : 1.0;
+        cx = centre.x * angle;
+        cy = centre.y * angle;
     }
     const double c = std::cos(cs.rotation), s = std::sin(cs.rotation);
     transform[KSM_AFFINE_A] = cell.Xdimension * c;

@@ -267,11 +267,20 @@ int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice) {
         scale[0] /= factor;
         scale[1] /= factor;
     }
-    // A header in latitude and longitude holds its positions in radians; a file's geographic
-    // positions are degrees, as its pixel scale is.
-    const double angle = space.coordinate_type == CoordSys_LL ? kRadiansToDegrees : 1;
-    const double tie[6] = {r.RegistrationCellX,           r.RegistrationCellY,           0,
-                           r.RegistrationCoord.x * angle, r.RegistrationCoord.y * angle, 0};
+    // A header in latitude and longitude holds its positions in radians; a file's positions are
+    // in the units of its pixel scale: degrees for "GEODETIC", the projection's EN form for
+    // another projection.
+    Dscoord origin = r.RegistrationCoord;
+    if (space.coordinate_type == CoordSys_LL && same(projection, "GEODETIC")) {
+        origin.x *= kRadiansToDegrees;
+        origin.y *= kRadiansToDegrees;
+    } else if (space.coordinate_type == CoordSys_LL) {
+        CoordSpace en = space;
+        en.coordinate_type = CoordSys_EN;
+        if (int rc = cvt_any_coord_to_coord(&space, &r.RegistrationCoord, &en, &origin))
+            return rc;
+    }
+    const double tie[6] = {r.RegistrationCellX, r.RegistrationCellY, 0, origin.x, origin.y, 0};
     if (same(projection, "LOCAL")) {
         if (space.rotation != 0)
             return 0;
@@ -316,8 +325,9 @@ int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice) {
         else
             top_left = {0, 0, 0};
         double affine[6];
-        if (int rc = KSM_get_affine_transform(scale[0], scale[1], space.rotation,
-                                              top_left.x * angle, top_left.y * angle, affine))
+        // The corner in its EN form, the units of the pixel scale.
+        if (int rc = KSM_get_affine_transform(scale[0], scale[1], space.rotation, top_left.x,
+                                              top_left.y, affine))
             return rc;
         double matrix[16] = {};
         matrix[0] = affine[KSM_AFFINE_A];

@@ -445,11 +445,18 @@ int ksm_raster_arcinfo_write_header(DatasetHeader *h) {
                      int(r.NrOfLines), int(r.NrOfBands));
         if (!geodetic)
             std::fprintf(out, "mapunits %s\n", factor != 1 ? "FEET" : "METERS");
+        // In the projection's own units, and in degrees for "GEODETIC" next to cell sizes in
+        // degrees: a header in latitude and longitude holds its positions in radians.
         Dscoord origin{};
-        if (geodetic)
+        if (geodetic) {
             cvt_cell_to_coord(h, 0.5, 0.5, &origin);
-        else
+            if (space.coordinate_type == CoordSys_LL) {
+                origin.x *= 180 / M_PI;
+                origin.y *= 180 / M_PI;
+            }
+        } else {
             cvt_cell_to_nonLL_coord(h, 0.5, 0.5, &origin);
+        }
         std::fprintf(out, "ulxmap %.17g\nulymap %.17g\n", origin.x, origin.y);
         if (std::fclose(out) != 0)
             return raster_error("Unable to open output header file");

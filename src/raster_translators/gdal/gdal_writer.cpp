@@ -183,6 +183,19 @@ std::string dms(double value, bool latitude) {
     return text;
 }
 
+// The coordinate of a cell in the units of the header's cell sizes: degrees for "GEODETIC",
+// eastings and northings for a projection, also for a header in latitude and longitude, which
+// holds its positions in radians.
+int en_form_of_cell(const DatasetHeader *h, double cell_x, double cell_y, Dscoord *c) {
+    const char *projection = h->coordspace.projection ? h->coordspace.projection : "";
+    if (h->coordspace.coordinate_type != CoordSys_LL || !same(projection, "GEODETIC"))
+        return cvt_cell_to_nonLL_coord(h, cell_x, cell_y, c);
+    const int rc = cvt_cell_to_coord(h, cell_x, cell_y, c);
+    c->x *= kRadiansToDegrees;
+    c->y *= kRadiansToDegrees;
+    return rc;
+}
+
 // The NITF's corner coordinates as creation options; *message tells why they are not carried.
 void nitf_corners(DatasetHeader *h, std::vector<std::string> *options, std::string *message) {
     if (!g_load_bool_pref("NITFSaveGeo", 1)) {
@@ -195,7 +208,7 @@ void nitf_corners(DatasetHeader *h, std::vector<std::string> *options, std::stri
         {0.5, 0.5}, {cells - 0.5, 0.5}, {cells - 0.5, lines - 0.5}, {0.5, lines - 0.5}};
     Dscoord corner[4];
     for (int i = 0; i < 4; ++i)
-        if (cvt_cell_to_coord(h, at[i][0], at[i][1], &corner[i]) != 0) {
+        if (en_form_of_cell(h, at[i][0], at[i][1], &corner[i]) != 0) {
             *message = std::string(KSS_error_text()) + "\n" + kNoGeoreferencingNitf;
             return;
         }
@@ -383,7 +396,7 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     const RasterInfo &r = header->rasterinfo;
     Dscoord corner{};
     double affine[6] = {};
-    if (cvt_cell_to_coord(header, 0, 0, &corner) == 0 &&
+    if (en_form_of_cell(header, 0, 0, &corner) == 0 &&
         KSM_get_affine_transform(r.cellinfo.Xdimension, r.cellinfo.Ydimension,
                                  header->coordspace.rotation, corner.x, corner.y, affine) == 0) {
         double gt[6] = {affine[KSM_AFFINE_C], affine[KSM_AFFINE_A], affine[KSM_AFFINE_B],

@@ -116,25 +116,26 @@ TEST(CellConversion, EachCoordinateTypeMapsCellsAndBack) {
 }
 
 TEST(CellConversion, GeodeticGridsHaveDegreeCellsAndRadianPositions) {
-    const CoordSpace ll = space("WGS84", "GEODETIC", CoordSys_LL);
-    DatasetHeader h = raster(ll, 145 * kDeg, -37 * kDeg, 0.01, 0.02);
-    Dscoord p;
-    ASSERT_EQ(cvt_cell_to_coord(&h, 10, 20, &p), 0);
-    EXPECT_NEAR(p.x, 145.1 * kDeg, 1e-12);
-    EXPECT_NEAR(p.y, -37.4 * kDeg, 1e-12);
-    // The non-LL form is the EN form of the space: degrees.
-    Dscoord d;
-    ASSERT_EQ(cvt_cell_to_nonLL_coord(&h, 10, 20, &d), 0) << KSS_error_text();
-    EXPECT_NEAR(d.x, 145.1, 1e-9);
-    EXPECT_NEAR(d.y, -37.4, 1e-9);
-    double cx, cy;
-    ASSERT_EQ(cvt_coord_to_cell(&h, &d, &cx, &cy), 0);
-    EXPECT_NEAR(cx, 10, 1e-7);
-    EXPECT_NEAR(cy, 20, 1e-7);
-    // The rotation of a geodetic grid is not applied.
-    h.coordspace.rotation = 0.3;
-    ASSERT_EQ(cvt_cell_to_coord(&h, 10, 20, &p), 0);
-    EXPECT_NEAR(p.x, 145.1 * kDeg, 1e-12);
+    // Unturned and turned: a turned grid turns as its EN form does, and every form reads back.
+    for (const double rotation : {0.0, 0.3}) {
+        const CoordSpace ll = space("WGS84", "GEODETIC", CoordSys_LL, "natural", rotation);
+        DatasetHeader h = raster(ll, 145 * kDeg, -37 * kDeg, 0.01, 0.02);
+        const double u = 10 * 0.01, v = 20 * 0.02, c = std::cos(rotation), s = std::sin(rotation);
+        const double x = 145 + u * c - v * s, y = -37 - (u * s + v * c);
+        Dscoord p;
+        ASSERT_EQ(cvt_cell_to_coord(&h, 10, 20, &p), 0);
+        EXPECT_NEAR(p.x, x * kDeg, 1e-12) << rotation;
+        EXPECT_NEAR(p.y, y * kDeg, 1e-12) << rotation;
+        // The non-LL form is the EN form of the space: degrees.
+        Dscoord d;
+        ASSERT_EQ(cvt_cell_to_nonLL_coord(&h, 10, 20, &d), 0) << KSS_error_text();
+        EXPECT_NEAR(d.x, x, 1e-9) << rotation;
+        EXPECT_NEAR(d.y, y, 1e-9) << rotation;
+        double cx, cy;
+        ASSERT_EQ(cvt_coord_to_cell(&h, &d, &cx, &cy), 0);
+        EXPECT_NEAR(cx, 10, 1e-7) << rotation;
+        EXPECT_NEAR(cy, 20, 1e-7) << rotation;
+    }
 }
 
 // A latitude-longitude grid in a projection: cells are metres of the projection, registered at

@@ -286,8 +286,64 @@ TEST(WarpExtents, TriangulatedAndRawSpaces) {
 }
 
 TEST(WarpExtents, RotationAndDatasetSize) {
-    // An EN image of 40 x 20 cells of 10 m turned by 90 degrees: the output is 20 cells across
-    // and 40 lines down.
+    // An image of 40 x 20 cells turned by 90 degrees: the output is 20 cells across and 40 lines
+    // down. In an EN space of 10 m cells, and in latitude and longitude of 0.001 degree cells,
+    // whose extents are degrees (its registration held in radians) and output cells radians.
+    struct Turned {
+        const char *projection;
+        int type;
+        double cell, x, y, out_cell;
+    } cases[] = {{"NUTM33", CoordSys_EN, 10, 1000, 2000, 10},
+                 {"GEODETIC", CoordSys_LL, 0.001, 151, -33, 0.001 * kPi / 180}};
+    // The header of a case, its own grid turned by `rotation` (radians).
+    auto header_of = [](const Turned &c, double rotation) {
+        DatasetHeader *g = nullptr;
+        df_raster_dshdr(&g, "/nowhere/r.kss", 40, 20, 1, CellType_IEEE4ByteReal);
+        rectify_test::set_space(&g->coordspace, "WGS84", c.projection, c.type,
+                                c.type == CoordSys_LL ? "natural" : "METERS");
+        g->coordspace.rotation = rotation;
+        g->rasterinfo.cellinfo.Xdimension = g->rasterinfo.cellinfo.Ydimension = c.cell;
+        const double angle = c.type == CoordSys_LL ? kPi / 180 : 1;
+        g->rasterinfo.RegistrationCoord = {c.x * angle, c.y * angle, 0};
+        ea_warp_control(&g->rasterinfo.warp_control);
+        g->rasterinfo.warp_control->WarpType = Warp_Rotation;
+        g->rasterinfo.warp_control->Rotation = 90;
+        return g;
+    };
+    for (const Turned &c : cases) {
+        SCOPED_TRACE(c.projection);
+        Header turned{header_of(c, 0)};
+        DatasetHeader *g = turned.h;
+        double tlx, tly, brx, bry;
+        ASSERT_EQ(KSMrect_get_default_nonLL_extents(g, 1, &tlx, &tly, &brx, &bry), 0)
+            << KSS_error_text();
+        EXPECT_NEAR(tlx, c.x + 40 * c.cell, 1e-6 * c.cell);
+        EXPECT_NEAR(tly, c.y, 1e-6 * c.cell);
+        EXPECT_NEAR(brx, c.x, 1e-6 * c.cell);
+        EXPECT_NEAR(bry, c.y - 20 * c.cell, 1e-6 * c.cell);
+        int cells, lines, bands;
+        double bytes;
+        ASSERT_EQ(KSMrect_get_to_dataset_size(g, tlx, tly, brx, bry, c.out_cell, c.out_cell, &cells,
+                                              &lines, &bands, &bytes),
+                  0);
+        EXPECT_EQ(cells, 20);
+        EXPECT_EQ(lines, 40);
+        EXPECT_EQ(bytes, 4.0 * 20 * 40);
+    }
+    // A grid already turned: the latitude and longitude one turns as the EN one does.
+    double en[4], ll[4];
+    for (auto [c, e] : {std::pair{cases[0], en}, std::pair{cases[1], ll}}) {
+        Header turned{header_of(c, 0.3)};
+        ASSERT_EQ(KSMrect_get_default_nonLL_extents(turned.h, 1, &e[0], &e[1], &e[2], &e[3]), 0)
+            << KSS_error_text();
+    }
+    const double scale = cases[1].cell / cases[0].cell;
+    for (int k = 0; k < 4; ++k) {
+        const double base_en = k % 2 == 0 ? cases[0].x : cases[0].y;
+        const double base_ll = k % 2 == 0 ? cases[1].x : cases[1].y;
+        EXPECT_NEAR(ll[k], base_ll + (en[k] - base_en) * scale, 1e-9) << k;
+    }
+
     DatasetHeader *h = nullptr;
     df_raster_dshdr(&h, "/nowhere/r.kss", 40, 20, 1, CellType_IEEE4ByteReal);
     Header img{h};
@@ -297,21 +353,9 @@ TEST(WarpExtents, RotationAndDatasetSize) {
     ea_warp_control(&h->rasterinfo.warp_control);
     WarpControl *w = h->rasterinfo.warp_control;
     w->WarpType = Warp_Rotation;
-    w->Rotation = 90;
     double tlx, tly, brx, bry;
-    ASSERT_EQ(KSMrect_get_default_nonLL_extents(h, 1, &tlx, &tly, &brx, &bry), 0);
-    EXPECT_NEAR(tlx, 1400, 1e-6);
-    EXPECT_NEAR(tly, 2000, 1e-6);
-    EXPECT_NEAR(brx, 1000, 1e-6);
-    EXPECT_NEAR(bry, 1800, 1e-6);
     int cells, lines, bands;
     double bytes;
-    ASSERT_EQ(
-        KSMrect_get_to_dataset_size(h, tlx, tly, brx, bry, 10, 10, &cells, &lines, &bands, &bytes),
-        0);
-    EXPECT_EQ(cells, 20);
-    EXPECT_EQ(lines, 40);
-    EXPECT_EQ(bytes, 4.0 * 20 * 40);
 
     // Without rotation: halves round away from zero, a cell size of 0 is refused.
     w->Rotation = 0;
