@@ -244,6 +244,72 @@ TEST(ClassKeyLink, BoxesInTheClassColoursWithTheirNamesAndTitle) {
               std::string::npos);
 }
 
+// Forty classes do not fit the item's box at the first size: the boxes shrink until every column
+// fits, and they are laid out from the bottom of the first column up, the last class first. No
+// classes at all still give the title.
+TEST(ClassKeyLink, ManyClassesShrinkIntoTheBoxAndNoneGiveOnlyTheTitle) {
+    TempDir dir;
+    constexpr int kClasses = 40;
+    std::string regions;
+    for (int i = 0; i < kClasses; ++i)
+        regions += class_region(("class " + std::to_string(i)).c_str(), (250 - i * 5) * 257,
+                                i * 6 * 257, 128 * 257, i + 1);
+    kestrum_test::write_file(dir.file("many.kss"), raster_header("Unsigned8BitInteger", regions));
+    const Result r = dlinks_test::run_program(dir.path(), "dl_classkey",
+                                              args("POSTSCRIPT", dir.file("many.kss")), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const dlinks_test::Picture p =
+        dlinks_test::stock_gs(dir.path(), key_item() + r.out + "showpage\n", 400, 400);
+    ASSERT_EQ(p.status, 0);
+    ASSERT_EQ(p.width, 400);
+    // Each class's cells: their count and their centre, rows counted from the bottom.
+    struct Seen {
+        int cells = 0, outside = 0;
+        double x = 0, y = 0;
+    } seen[kClasses];
+    for (int row = 0; row < p.height; ++row)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t *c = p.cell(x, row);
+            const int i = c[1] / 6;
+            if (c[2] != 128 || c[1] % 6 != 0 || i >= kClasses || c[0] != 250 - i * 5)
+                continue;
+            Seen &s = seen[i];
+            const int y = p.height - 1 - row;
+            ++s.cells;
+            s.x += x;
+            s.y += y;
+            s.outside += x < 100 || x >= 300 || y < 100 || y >= 250;
+        }
+    for (int i = 0; i < kClasses; ++i) {
+        ASSERT_GT(seen[i].cells, 4) << i;
+        EXPECT_EQ(seen[i].outside, 0) << i;
+        seen[i].x /= seen[i].cells;
+        seen[i].y /= seen[i].cells;
+    }
+    // The last class at the bottom of the first column, the one before it above.
+    EXPECT_LT(seen[kClasses - 1].x, 120);
+    EXPECT_LT(seen[kClasses - 1].y, 120);
+    EXPECT_NEAR(seen[kClasses - 2].x, seen[kClasses - 1].x, 0.5);
+    EXPECT_GT(seen[kClasses - 2].y, seen[kClasses - 1].y);
+    // The first class stands in a later column than the last.
+    EXPECT_GT(seen[0].x, seen[kClasses - 1].x + 10);
+
+    kestrum_test::write_file(dir.file("none.kss"), raster_header("Unsigned8BitInteger"));
+    const Result none = dlinks_test::run_program(dir.path(), "dl_classkey",
+                                                 args("POSTSCRIPT", dir.file("none.kss")), "");
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out.rfind("/Classes 0 def\n", 0), 0u);
+    kestrum_test::write_file(dir.file("none.ps"), key_item() + none.out + "showpage\n");
+    int rc = -1;
+    const std::string text = kestrum_test::command_output(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -g400x400 -sOutputFile=- " +
+            kestrum_test::shell_quote(dir.file("none.ps")) + " 2>&1",
+        rc);
+    ASSERT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("Land cover"), std::string::npos) << text;
+    EXPECT_EQ(gs_answer(dir, key_item() + none.out + "count =\n"), "0\n");
+}
+
 // The legend item around a link's output: the library file, the box, the item's settings, the
 // link's PostScript and the template that draws from it.
 std::string template_page(const std::string &settings, const std::string &link,
