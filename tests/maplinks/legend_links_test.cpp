@@ -145,6 +145,71 @@ TEST(HistogramLink, BinsAreTheCountsOfTheBand) {
     EXPECT_EQ(gs_answer(dir, missing.out + "KSM_ALG_HISTOGRAM_VALID =\n"), "False\n");
 }
 
+// Three layers of the band: a pseudocolour one, a classification display, which gets no layer
+// number, and a height layer whose input has a transform of its own. The height layer is layer
+// 2, and its input is stream 2, the numbers running on from the first layer's input.
+TEST(HistogramLink, ClassLayersTakeNoNumberAndStreamNumbersRunOn) {
+    TempDir dir;
+    write_identity(dir);
+    auto transform = [](const char *indent, int top) {
+        const std::string i = indent;
+        return i + "Transform Begin\n" + i + "\tType\t= Linear\n" + i +
+               "\tMinimumInputValue\t= 0\n" + i + "\tMaximumInputValue\t= " + std::to_string(top) +
+               "\n" + i + "\tMinimumOutputValue\t= 0\n" + i + "\tMaximumOutputValue\t= 255\n" + i +
+               "\tLinearDef Begin\n" + i + "\t\tNumberOfPoints\t= 2\n" + i +
+               "\t\tPoints\t= {0 0 1 1}\n" + i + "\tLinearDef End\n" + i + "Transform End\n";
+    };
+    auto layer = [&](const char *type, const char *description, const std::string &input) {
+        return std::string("\t\tStream Begin\n\t\t\tType\t= ") + type +
+               "\n\t\t\tDescription\t= \"" + description + "\"\n\t\t\tDataset\t= \"" +
+               dir.file("b8.kss") + "\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n" +
+               input +
+               "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"I1\"\n"
+               "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= 1\n"
+               "\t\t\t\tFormulaArg End\n\t\t\tFormula End\n" +
+               transform("\t\t\t", 255) + "\t\tStream End\n";
+    };
+    kestrum_test::write_file(
+        dir.file("three.alg"),
+        "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"three\"\n\tCoordinateSpace Begin\n"
+        "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+        "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
+        "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= 200\n\t\tMetersY\t= 200\n"
+        "\tBottomRightCorner End\n\tSurface Begin\n\t\tName\t= \"grey\"\n\t\tColorMode\t= "
+        "PSEUDO\n" +
+            layer("Pseudo", "first", "") + layer("ClassificationDisplay", "classes", "") +
+            layer("Height", "relief", transform("\t\t\t\t", 127)) +
+            "\tSurface End\nAlgorithm End\n");
+    const Result r = dlinks_test::run_program(dir.path(), "dl_histogram",
+                                              args("POSTSCRIPT", dir.file("three.alg")), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int rc = -1;
+    const std::string above = kestrum_test::command_output(
+        "python3 -c \"import sys; print(sum(v > 127 for v in open(sys.argv[1], 'rb').read()))\" " +
+            kestrum_test::shell_quote(dir.file("b8")),
+        rc);
+    ASSERT_EQ(rc, 0);
+    // What the legend finds for a layer, a side, a stream and a histogram number.
+    auto ask = [&](int layer, const char *side, int stream) {
+        return gs_answer(dir, r.out + "/LayerNumber " + std::to_string(layer) +
+                                  " def /InputOrOutput (" + side + ") def /StreamNumber " +
+                                  std::to_string(stream) +
+                                  " def /HistogramNumber 1 def\n"
+                                  "KSM_ALG_HISTOGRAM_FUNC\nKSM_ALG_HISTOGRAM_CHECK = "
+                                  "KSM_ALG_HISTOGRAM_CHECK (Valid) eq { KSM_ALG_HISTOGRAM_TYPE = "
+                                  "KSM_ALG_HISTOGRAM_DESC = KSM_ALG_TRANSFORM_MAX_X = "
+                                  "KSM_ALG_HISTOGRAM_ABOVE_MAX = } if\n");
+    };
+    EXPECT_EQ(ask(1, "Output", 1), "Valid\nPseudo\nfirst\n255.0\n0\n");
+    EXPECT_EQ(ask(2, "Output", 1), "Valid\nHeight\nrelief\n255.0\n0\n");
+    EXPECT_EQ(ask(2, "Input", 2), "Valid\nHeight\nrelief\n127.0\n" + above);
+    // The first layer's input has no transform and there is no third layer: only the default
+    // (the first layer's output) is defined.
+    EXPECT_EQ(ask(1, "Input", 1), "Default\n");
+    EXPECT_EQ(ask(2, "Input", 1), "Default\n");
+    EXPECT_EQ(ask(3, "Output", 1), "Default\n");
+}
+
 // A record cut short fails to read; the link ends with its error and frees what it had read
 // (the test build's leak check reports anything left).
 TEST(LegendLinks, ACutRecordFailsAndLeavesNothingAllocated) {
