@@ -278,6 +278,18 @@ TEST(MapGrids, SpacingsRolesAndGridsTooSmallToDraw) {
     const Result fine = dlinks_test::run_program(dir.path(), "ksmps_en_grid", square("1e-300"), "");
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_EQ(fine.out, "");
+    // A canvas size or resolution beyond the integers is refused, not converted.
+    for (const auto &[at, value] : std::initializer_list<std::pair<size_t, const char *>>{
+             {10, "3e9"}, {11, "-1e300"}, {12, "3200002592"}, {13, "nan"}}) {
+        std::vector<std::string> huge = square();
+        huge[at] = value;
+        const Result r = dlinks_test::run_program(dir.path(), "ksmps_en_grid", huge, "");
+        EXPECT_EQ(r.status, 1) << value;
+        EXPECT_EQ(r.out, "") << value;
+        EXPECT_EQ(r.err, "ksmps_en_grid: Argument " + std::to_string(at + 1) +
+                             " is out of range: " + value + "\n")
+            << r.err;
+    }
     std::vector<std::string> short_line = square();
     short_line.pop_back();
     const Result few = dlinks_test::run_program(dir.path(), "ksmps_en_grid", short_line, "");

@@ -460,10 +460,22 @@ int run(int argc, char **argv, std::string *postscript, std::string *message) {
             p->y *= kRadiansPerDegree;
         }
     }
-    l.width = static_cast<int>(std::strtod(a[11].c_str(), nullptr));
-    l.height = static_cast<int>(std::strtod(a[12].c_str(), nullptr));
-    l.xdpi = static_cast<int>(std::strtod(a[13].c_str(), nullptr));
-    l.ydpi = static_cast<int>(std::strtod(a[14].c_str(), nullptr));
+    // The canvas size and the resolutions are whole numbers written as reals; one beyond the
+    // integers (or no number at all, as "nan") has no whole value to take.
+    int whole[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double v = std::strtod(a[11 + static_cast<size_t>(i)].c_str(), nullptr);
+        if (!(std::fabs(v) < 2147483648.0)) {
+            *message = name + ": Argument " + std::to_string(11 + i) +
+                       " is out of range: " + a[11 + static_cast<size_t>(i)];
+            return 1;
+        }
+        whole[i] = static_cast<int>(v);
+    }
+    l.width = whole[0];
+    l.height = whole[1];
+    l.xdpi = whole[2];
+    l.ydpi = whole[3];
     l.parameters = a[15];
     const int role = role_of_name(name);
     if (l.width <= 0 || l.height <= 0) {
