@@ -4,6 +4,7 @@
 #include "mapgrid.h"
 #include "proj_tools.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -119,6 +120,103 @@ TEST(MapGrids, LatitudeLongitudeTicksAndLabelsAgreeWithCs2cs) {
         EXPECT_LT(off_multiple(q[0], 2.0 / 60), tolerance) << q[0];
         EXPECT_LT(off_multiple(q[1], 2.0 / 60), tolerance) << q[1];
     }
+
+    // A GEODETIC map's eastings and northings are degrees, and the map is linear in them: from
+    // 170 to 190 degrees east and 10 to 40 south on 400 x 600 cells, the spacing is 16000
+    // seconds of arc and every label shows, in degrees, the place where it stands.
+    const std::vector<std::string> geodetic = {"POSTSCRIPT", "WGS84", "GEODETIC", "EN",  "natural",
+                                               "0",          "170",   "-10",      "190", "-40",
+                                               "400",        "600",   "100",      "100", ""};
+    const Result world = dlinks_test::run_program(dir.path(), "ksmps_ll_grid", geodetic, "");
+    ASSERT_EQ(world.status, 0) << world.err;
+    const double wide_step = 16000.0 / 3600;
+    const auto north = loop_lines(world.out, "{%loop through x/y Latitude pairs");
+    const auto east = loop_lines(world.out, "{%loop through x/y Longitude pairs");
+    ASSERT_EQ(north.size(), 7u);
+    ASSERT_EQ(east.size(), 4u);
+    for (const auto &n : north) {
+        EXPECT_NEAR(n.at(2), -40 + n.at(1) * 30, 1e-4);
+        EXPECT_LT(off_multiple(n.at(2), wide_step), 1e-4) << n.at(2);
+    }
+    for (const auto &e : east) {
+        EXPECT_NEAR(e.at(2), 170 + e.at(0) * 20, 1e-4);
+        EXPECT_LT(off_multiple(e.at(2), wide_step), 1e-4) << e.at(2);
+    }
+    const auto world_ticks = loop_lines(world.out, "{%loop through x/y pairs");
+    EXPECT_EQ(world_ticks.size(), north.size() * east.size());
+}
+
+// The polylines of a grid-lines block: each line's points in canvas cells from the bottom.
+std::vector<std::vector<std::array<double, 2>>> grid_lines(const std::string &ps) {
+    std::vector<std::vector<std::array<double, 2>>> lines;
+    size_t at = ps.find("1 from72pt setlinewidth\n");
+    if (at == std::string::npos)
+        return lines;
+    std::istringstream in(ps.substr(at + 24, ps.find("%\ngrestore", at) - at - 24));
+    std::vector<double> numbers;
+    for (std::string word; in >> word;) {
+        if (word == "PS")
+            lines.emplace_back();
+        if (word == "PS" || word == "PM") {
+            EXPECT_EQ(numbers.size(), 2u) << word;
+            if (numbers.size() == 2 && !lines.empty())
+                lines.back().push_back({numbers[0], numbers[1]});
+            numbers.clear();
+        } else if (word != "PE") {
+            numbers.push_back(std::stod(word));
+        }
+    }
+    return lines;
+}
+
+// The grid lines run through multiples of the spacing: easting/northing ones straight and
+// where Ghostscript draws them, latitude/longitude ones where cs2cs puts those multiples.
+TEST(MapGrids, GridLinesRunThroughMultiplesOfTheSpacing) {
+    TempDir dir;
+    const Result en = dlinks_test::run_program(dir.path(), "ksmps_en_grid", square(), "");
+    ASSERT_EQ(en.status, 0) << en.err;
+    const auto en_lines = grid_lines(en.out);
+    // Nine lines across at 321000 to 329000 and ten up at 5900000 to 5909000.
+    ASSERT_EQ(en_lines.size(), 19u);
+    for (const auto &line : en_lines) {
+        ASSERT_GE(line.size(), 2u);
+        for (const auto &p : line) {
+            const double e = 320000 + p[0] * 10, n = 5900000 + p[1] * 10;
+            // Cells are truncated to whole ones: 10 m.
+            EXPECT_TRUE(off_multiple(e, 1000) <= 10 || off_multiple(n, 1000) <= 10)
+                << e << " " << n;
+        }
+    }
+    const dlinks_test::Picture p = dlinks_test::stock_gs(dir.path(), page(en.out), 1000, 1000);
+    ASSERT_EQ(p.status, 0);
+    ASSERT_EQ(p.width, 1000);
+    // Inside the label margins, half way between the lines across: the lines up at every 100th
+    // column and nothing half way between them.
+    int on = 0, between = 0;
+    for (int row = 250; row < 800; row += 100)
+        for (int k = 1; k <= 9; ++k) {
+            on += p.painted(k * 100, row) || p.painted(k * 100 - 1, row);
+            between += p.painted(k * 100 - 50, row);
+        }
+    EXPECT_EQ(on, 9 * 6);
+    EXPECT_EQ(between, 0);
+
+    const Result ll = dlinks_test::run_program(dir.path(), "ksmps_ll_grid", square(), "");
+    ASSERT_EQ(ll.status, 0) << ll.err;
+    const auto ll_lines = grid_lines(ll.out);
+    ASSERT_GT(ll_lines.size(), 10u);
+    std::vector<std::vector<double>> fractions;
+    for (const auto &line : ll_lines)
+        for (const auto &q : line)
+            fractions.push_back({q[0] / 1000, q[1] / 1000});
+    const auto at = to_ll(fractions);
+    // 20 seconds of arc; a truncated cell is up to 10 m, half a second of arc here.
+    const double step = 20.0 / 3600, tolerance = 0.6 / 3600;
+    // Each line is sampled at the intersections: both coordinates are multiples.
+    for (const auto &q : at) {
+        EXPECT_LT(off_multiple(q[0], step), tolerance) << q[0];
+        EXPECT_LT(off_multiple(q[1], step), tolerance) << q[1];
+    }
 }
 
 TEST(MapGrids, SpacingsRolesAndGridsTooSmallToDraw) {
@@ -180,6 +278,18 @@ TEST(MapGrids, SpacingsRolesAndGridsTooSmallToDraw) {
     const Result fine = dlinks_test::run_program(dir.path(), "ksmps_en_grid", square("1e-300"), "");
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_EQ(fine.out, "");
+    // A canvas size or resolution beyond the integers is refused, not converted.
+    for (const auto &[at, value] : std::initializer_list<std::pair<size_t, const char *>>{
+             {10, "3e9"}, {11, "-1e300"}, {12, "3200002592"}, {13, "nan"}}) {
+        std::vector<std::string> huge = square();
+        huge[at] = value;
+        const Result r = dlinks_test::run_program(dir.path(), "ksmps_en_grid", huge, "");
+        EXPECT_EQ(r.status, 1) << value;
+        EXPECT_EQ(r.out, "") << value;
+        EXPECT_EQ(r.err, "ksmps_en_grid: Argument " + std::to_string(at + 1) +
+                             " is out of range: " + value + "\n")
+            << r.err;
+    }
     std::vector<std::string> short_line = square();
     short_line.pop_back();
     const Result few = dlinks_test::run_program(dir.path(), "ksmps_en_grid", short_line, "");

@@ -99,4 +99,25 @@ TEST(SmallLinks, StandByLinksSayWhyAndEndWithOne) {
                        "the current PC version of Kestrum.\n");
 }
 
+// The links that take the canvas size and the resolutions as whole numbers refuse one beyond the
+// integers (or "nan") with a message, before they draw or answer anything.
+TEST(SmallLinks, CanvasNumbersBeyondTheIntegersAreRefused) {
+    TempDir dir;
+    kestrum_test::write_file(dir.file("table.txt"), "a\tb\n");
+    for (const char *program : {"dl_geoimage", "ksmps_dxf", "ksmps_arc_info",
+                                "ksmps_region_outline", "dl_asciitext", "dl_korean"})
+        for (const auto &[at, value] :
+             std::initializer_list<std::pair<size_t, const char *>>{{10, "3e9"}, {13, "nan"}}) {
+            std::vector<std::string> a = args(dir.file("table.txt"));
+            a[at] = value;
+            const Result r = dlinks_test::run_program(dir.path(), program, a, "");
+            EXPECT_EQ(r.status, 1) << program << " " << value;
+            EXPECT_EQ(r.out, "") << program << " " << value;
+            EXPECT_NE(r.err.find(": Argument " + std::to_string(at + 1) +
+                                 " is out of range: " + value + "\n"),
+                      std::string::npos)
+                << program << ": " << r.err;
+        }
+}
+
 } // namespace

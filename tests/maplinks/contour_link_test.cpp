@@ -241,6 +241,60 @@ TEST(ContourLink, PostScriptRendersOneCommentPerLevelWithUprightLabels) {
     EXPECT_EQ(count_of(bare.out, "\n% Contour: number "), 12);
 }
 
+// The drawn lines stand where gdal_contour puts the contours of the same grid. The link spreads
+// its grid points from the canvas's first device cell to its last and truncates each vertex to
+// a whole cell (half a cell left and half a cell down on average); gdal's lines, taken to the
+// device that way, pass within a cell and a half of every painted cell, and all but a few
+// vertices of them (where a line meets the edge) have a painted cell beside them.
+TEST(ContourLink, PostScriptLinesStandWhereGdalContourPutsThem) {
+    TempDir dir;
+    write_grid(dir);
+    const Result r = run(dir, args(dir, "POSTSCRIPT", "|cstep=50|labels=0"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const dlinks_test::Picture p =
+        dlinks_test::stock_gs(dir.path(), "/from72pt { } def\n" + r.out, kCells, kLines);
+    ASSERT_EQ(p.status, 0);
+    ASSERT_EQ(p.width, kCells);
+    std::vector<Line> all;
+    for (const auto &[level, lines] : gdal(dir, 50))
+        for (Line l : lines) {
+            for (auto &[x, y] : l) {
+                x = (x - 0.5) * kCells / (kCells - 1) - 0.5;
+                y = (y - 0.5) * kLines / (kLines - 1) + 0.5;
+            }
+            all.push_back(l);
+        }
+    ASSERT_FALSE(all.empty());
+    int painted = 0;
+    double worst = 0, sum = 0;
+    for (int row = 0; row < p.height; ++row)
+        for (int x = 0; x < p.width; ++x)
+            if (p.painted(x, row)) {
+                ++painted;
+                const double d = distance_to({x + 0.5, row + 0.5}, all);
+                worst = std::max(worst, d);
+                sum += d;
+            }
+    ASSERT_GT(painted, 1000);
+    EXPECT_LT(worst, 1.5);
+    EXPECT_LT(sum / painted, 0.45);
+    int vertices = 0, missed = 0;
+    for (const Line &l : all)
+        for (const auto &[cx, cy] : l) {
+            ++vertices;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int x = static_cast<int>(std::floor(cx)) + dx;
+                    const int row = static_cast<int>(std::floor(cy)) + dy;
+                    near = x >= 0 && row >= 0 && x < p.width && row < p.height && p.painted(x, row);
+                }
+            missed += !near;
+        }
+    EXPECT_GT(vertices, 500);
+    EXPECT_LE(missed, vertices / 100) << vertices;
+}
+
 TEST(ContourLink, RefusalsEndWithOne) {
     TempDir dir;
     write_grid(dir);

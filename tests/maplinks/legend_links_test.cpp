@@ -145,6 +145,71 @@ TEST(HistogramLink, BinsAreTheCountsOfTheBand) {
     EXPECT_EQ(gs_answer(dir, missing.out + "KSM_ALG_HISTOGRAM_VALID =\n"), "False\n");
 }
 
+// Three layers of the band: a pseudocolour one, a classification display, which gets no layer
+// number, and a height layer whose input has a transform of its own. The height layer is layer
+// 2, and its input is stream 2, the numbers running on from the first layer's input.
+TEST(HistogramLink, ClassLayersTakeNoNumberAndStreamNumbersRunOn) {
+    TempDir dir;
+    write_identity(dir);
+    auto transform = [](const char *indent, int top) {
+        const std::string i = indent;
+        return i + "Transform Begin\n" + i + "\tType\t= Linear\n" + i +
+               "\tMinimumInputValue\t= 0\n" + i + "\tMaximumInputValue\t= " + std::to_string(top) +
+               "\n" + i + "\tMinimumOutputValue\t= 0\n" + i + "\tMaximumOutputValue\t= 255\n" + i +
+               "\tLinearDef Begin\n" + i + "\t\tNumberOfPoints\t= 2\n" + i +
+               "\t\tPoints\t= {0 0 1 1}\n" + i + "\tLinearDef End\n" + i + "Transform End\n";
+    };
+    auto layer = [&](const char *type, const char *description, const std::string &input) {
+        return std::string("\t\tStream Begin\n\t\t\tType\t= ") + type +
+               "\n\t\t\tDescription\t= \"" + description + "\"\n\t\t\tDataset\t= \"" +
+               dir.file("b8.kss") + "\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n" +
+               input +
+               "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"I1\"\n"
+               "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= 1\n"
+               "\t\t\t\tFormulaArg End\n\t\t\tFormula End\n" +
+               transform("\t\t\t", 255) + "\t\tStream End\n";
+    };
+    kestrum_test::write_file(
+        dir.file("three.alg"),
+        "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"three\"\n\tCoordinateSpace Begin\n"
+        "\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n\t\tCoordinateType\t= RAW\n"
+        "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
+        "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= 200\n\t\tMetersY\t= 200\n"
+        "\tBottomRightCorner End\n\tSurface Begin\n\t\tName\t= \"grey\"\n\t\tColorMode\t= "
+        "PSEUDO\n" +
+            layer("Pseudo", "first", "") + layer("ClassificationDisplay", "classes", "") +
+            layer("Height", "relief", transform("\t\t\t\t", 127)) +
+            "\tSurface End\nAlgorithm End\n");
+    const Result r = dlinks_test::run_program(dir.path(), "dl_histogram",
+                                              args("POSTSCRIPT", dir.file("three.alg")), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int rc = -1;
+    const std::string above = kestrum_test::command_output(
+        "python3 -c \"import sys; print(sum(v > 127 for v in open(sys.argv[1], 'rb').read()))\" " +
+            kestrum_test::shell_quote(dir.file("b8")),
+        rc);
+    ASSERT_EQ(rc, 0);
+    // What the legend finds for a layer, a side, a stream and a histogram number.
+    auto ask = [&](int layer, const char *side, int stream) {
+        return gs_answer(dir, r.out + "/LayerNumber " + std::to_string(layer) +
+                                  " def /InputOrOutput (" + side + ") def /StreamNumber " +
+                                  std::to_string(stream) +
+                                  " def /HistogramNumber 1 def\n"
+                                  "KSM_ALG_HISTOGRAM_FUNC\nKSM_ALG_HISTOGRAM_CHECK = "
+                                  "KSM_ALG_HISTOGRAM_CHECK (Valid) eq { KSM_ALG_HISTOGRAM_TYPE = "
+                                  "KSM_ALG_HISTOGRAM_DESC = KSM_ALG_TRANSFORM_MAX_X = "
+                                  "KSM_ALG_HISTOGRAM_ABOVE_MAX = } if\n");
+    };
+    EXPECT_EQ(ask(1, "Output", 1), "Valid\nPseudo\nfirst\n255.0\n0\n");
+    EXPECT_EQ(ask(2, "Output", 1), "Valid\nHeight\nrelief\n255.0\n0\n");
+    EXPECT_EQ(ask(2, "Input", 2), "Valid\nHeight\nrelief\n127.0\n" + above);
+    // The first layer's input has no transform and there is no third layer: only the default
+    // (the first layer's output) is defined.
+    EXPECT_EQ(ask(1, "Input", 1), "Default\n");
+    EXPECT_EQ(ask(2, "Input", 1), "Default\n");
+    EXPECT_EQ(ask(3, "Output", 1), "Default\n");
+}
+
 // A record cut short fails to read; the link ends with its error and frees what it had read
 // (the test build's leak check reports anything left).
 TEST(LegendLinks, ACutRecordFailsAndLeavesNothingAllocated) {
@@ -242,6 +307,72 @@ TEST(ClassKeyLink, BoxesInTheClassColoursWithTheirNamesAndTitle) {
     EXPECT_NE(wide.err.find(" Error: Unable to create classification key for datafile, incorrect "
                             "type:\n"),
               std::string::npos);
+}
+
+// Forty classes do not fit the item's box at the first size: the boxes shrink until every column
+// fits, and they are laid out from the bottom of the first column up, the last class first. No
+// classes at all still give the title.
+TEST(ClassKeyLink, ManyClassesShrinkIntoTheBoxAndNoneGiveOnlyTheTitle) {
+    TempDir dir;
+    constexpr int kClasses = 40;
+    std::string regions;
+    for (int i = 0; i < kClasses; ++i)
+        regions += class_region(("class " + std::to_string(i)).c_str(), (250 - i * 5) * 257,
+                                i * 6 * 257, 128 * 257, i + 1);
+    kestrum_test::write_file(dir.file("many.kss"), raster_header("Unsigned8BitInteger", regions));
+    const Result r = dlinks_test::run_program(dir.path(), "dl_classkey",
+                                              args("POSTSCRIPT", dir.file("many.kss")), "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const dlinks_test::Picture p =
+        dlinks_test::stock_gs(dir.path(), key_item() + r.out + "showpage\n", 400, 400);
+    ASSERT_EQ(p.status, 0);
+    ASSERT_EQ(p.width, 400);
+    // Each class's cells: their count and their centre, rows counted from the bottom.
+    struct Seen {
+        int cells = 0, outside = 0;
+        double x = 0, y = 0;
+    } seen[kClasses];
+    for (int row = 0; row < p.height; ++row)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t *c = p.cell(x, row);
+            const int i = c[1] / 6;
+            if (c[2] != 128 || c[1] % 6 != 0 || i >= kClasses || c[0] != 250 - i * 5)
+                continue;
+            Seen &s = seen[i];
+            const int y = p.height - 1 - row;
+            ++s.cells;
+            s.x += x;
+            s.y += y;
+            s.outside += x < 100 || x >= 300 || y < 100 || y >= 250;
+        }
+    for (int i = 0; i < kClasses; ++i) {
+        ASSERT_GT(seen[i].cells, 4) << i;
+        EXPECT_EQ(seen[i].outside, 0) << i;
+        seen[i].x /= seen[i].cells;
+        seen[i].y /= seen[i].cells;
+    }
+    // The last class at the bottom of the first column, the one before it above.
+    EXPECT_LT(seen[kClasses - 1].x, 120);
+    EXPECT_LT(seen[kClasses - 1].y, 120);
+    EXPECT_NEAR(seen[kClasses - 2].x, seen[kClasses - 1].x, 0.5);
+    EXPECT_GT(seen[kClasses - 2].y, seen[kClasses - 1].y);
+    // The first class stands in a later column than the last.
+    EXPECT_GT(seen[0].x, seen[kClasses - 1].x + 10);
+
+    kestrum_test::write_file(dir.file("none.kss"), raster_header("Unsigned8BitInteger"));
+    const Result none = dlinks_test::run_program(dir.path(), "dl_classkey",
+                                                 args("POSTSCRIPT", dir.file("none.kss")), "");
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out.rfind("/Classes 0 def\n", 0), 0u);
+    kestrum_test::write_file(dir.file("none.ps"), key_item() + none.out + "showpage\n");
+    int rc = -1;
+    const std::string text = kestrum_test::command_output(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -g400x400 -sOutputFile=- " +
+            kestrum_test::shell_quote(dir.file("none.ps")) + " 2>&1",
+        rc);
+    ASSERT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("Land cover"), std::string::npos) << text;
+    EXPECT_EQ(gs_answer(dir, key_item() + none.out + "count =\n"), "0\n");
 }
 
 // The legend item around a link's output: the library file, the box, the item's settings, the

@@ -274,6 +274,17 @@ TEST(TableCircleLink, GeodeticWrapOneCallARowAndHatchedDiscs) {
     EXPECT_GT(inked, 100);
     EXPECT_GT(blank, 100);
     EXPECT_EQ(outside, 0);
+
+    // Under a prologue of twice 72 dots an inch that defines only from72pt, the cross's arms are
+    // 5 points long: 10 device cells either side of (300, 100).
+    const dlinks_test::Picture q = dlinks_test::stock_gs(
+        dir.path(), "/from72pt { 2 mul } def\n" + r.out + "showpage\n", 400, 300);
+    ASSERT_EQ(q.status, 0);
+    int arm = 0;
+    for (int x = 300; x < 320 && q.painted(x, 299 - 100); ++x)
+        ++arm;
+    EXPECT_GE(arm, 9);
+    EXPECT_LE(arm, 11);
 }
 
 } // namespace

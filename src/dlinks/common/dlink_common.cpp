@@ -1,7 +1,9 @@
 #include "dlinks/dlink_common.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 #include <unistd.h>
 
@@ -30,6 +32,20 @@ bool link_arguments(int argc, char **argv, std::vector<std::string> *args) {
     args->clear();
     for (int i = 0; i < argc; ++i)
         args->push_back(strip_quotes(argv[i] != nullptr ? argv[i] : ""));
+    return true;
+}
+
+bool canvas_arguments(const std::vector<std::string> &args, const std::string &name, int out[4]) {
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string &word = args.size() > 11 + i ? args[11 + i] : std::string();
+        const double v = std::strtod(word.c_str(), nullptr);
+        if (!(std::fabs(v) < 2147483648.0)) {
+            std::fprintf(stderr, "%s: Argument %zu is out of range: %s\n", name.c_str(), 11 + i,
+                         word.c_str());
+            return false;
+        }
+        out[i] = static_cast<int>(v);
+    }
     return true;
 }
 

@@ -17,6 +17,9 @@ int main(int argc, char **argv) {
     std::vector<std::string> a;
     if (!dlinks::link_arguments(argc, argv, &a))
         return 1;
+    int canvas[4];
+    if (!dlinks::canvas_arguments(a, name, canvas))
+        return 1;
     const bool drawing = dlinks::same_word(a[1], "postscript");
     if (!drawing && !dlinks::same_word(a[1], "mapinfo")) {
         std::fprintf(stderr, "%s: unknown link command: %s", name, a[1].c_str());
@@ -38,11 +41,8 @@ int main(int argc, char **argv) {
         };
         std::printf("\"mapinfo\" \"%s\" \"%s\" \"EN\" \"%s\" 0 ", field(a[2]).c_str(),
                     field(a[3]).c_str(), field(a[5]).c_str());
-        std::printf("%f %f %f %f %d %d %d %d \"%s\"\n", 0.0, 0.0, 0.0, 0.0,
-                    static_cast<int>(std::atof(a[11].c_str())),
-                    static_cast<int>(std::atof(a[12].c_str())),
-                    static_cast<int>(std::atof(a[13].c_str())),
-                    static_cast<int>(std::atof(a[14].c_str())), field(a[15]).c_str());
+        std::printf("%f %f %f %f %d %d %d %d \"%s\"\n", 0.0, 0.0, 0.0, 0.0, canvas[0], canvas[1],
+                    canvas[2], canvas[3], field(a[15]).c_str());
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     std::ostringstream text;

@@ -31,10 +31,10 @@ int main(int argc, char **argv) {
         return 1;
     const double tlx = std::atof(a[7].c_str()), tly = std::atof(a[8].c_str());
     const double brx = std::atof(a[9].c_str()), bry = std::atof(a[10].c_str());
-    const int cw = static_cast<int>(std::atof(a[11].c_str()));
-    const int ch = static_cast<int>(std::atof(a[12].c_str()));
-    const int xdpi = static_cast<int>(std::atof(a[13].c_str()));
-    const int ydpi = static_cast<int>(std::atof(a[14].c_str()));
+    int canvas[4];
+    if (!dlinks::canvas_arguments(a, name, canvas))
+        return 1;
+    const int cw = canvas[0], ch = canvas[1], xdpi = canvas[2], ydpi = canvas[3];
     const bool drawing = dlinks::same_word(a[1], "postscript");
     if (drawing) {
         if (!dlinks::same_word(a[4], "EN")) {

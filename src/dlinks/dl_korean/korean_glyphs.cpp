@@ -135,10 +135,17 @@ bool read_link(int argc, char **argv, bool drawing, Link *link, std::string *mes
     link->tly = std::atof(a[8].c_str());
     link->brx = std::atof(a[9].c_str());
     link->bry = std::atof(a[10].c_str());
-    link->cw = static_cast<int>(std::atof(a[11].c_str()));
-    link->ch = static_cast<int>(std::atof(a[12].c_str()));
-    link->xdpi = static_cast<int>(std::atof(a[13].c_str()));
-    link->ydpi = static_cast<int>(std::atof(a[14].c_str()));
+    int *const whole[4] = {&link->cw, &link->ch, &link->xdpi, &link->ydpi};
+    for (size_t i = 0; i < 4; ++i) {
+        // Whole numbers written as reals; one beyond the integers has no whole value to take.
+        const double v = std::atof(a[11 + i].c_str());
+        if (!(std::fabs(v) < 2147483648.0)) {
+            *message =
+                "Argument " + std::to_string(11 + i) + " is out of range: " + a[11 + i] + "\n";
+            return false;
+        }
+        *whole[i] = static_cast<int>(v);
+    }
     link->raw = drawing && a[4] == "RAW";
     if (dlinks::same_word(a[1], "postscript")) {
         if (link->tlx == link->brx || link->tly == link->bry) {

@@ -112,18 +112,22 @@ double auto_step(double extent, bool seconds, double canvas_cells, double minimu
     return seconds ? step / 3600 * kRadiansPerDegree : step;
 }
 
-void spacing(int role, const Link &link, double dx, double dy, double minx, double miny, Axis *x,
-             Axis *y) {
+// `angle` is the radians a coordinate unit of a latitude/longitude grid is worth: 1 where the
+// conversions give radians, a degree's worth on a GEODETIC map, whose eastings and northings are
+// degrees.
+void spacing(int role, const Link &link, double angle, double dx, double dy, double minx,
+             double miny, Axis *x, Axis *y) {
     const bool ll = role == kLatLongGrid || role == kLatLongTicks;
+    const double unit = ll ? angle : 1;
     const double minimum = (role <= kImageTicks ? 0.75 : 0.5) * link.xdpi;
-    double sx = auto_step(dx, ll, link.width, minimum);
-    double sy = auto_step(dy, ll, 0, minimum);
+    double sx = auto_step(dx * unit, ll, link.width, minimum) / unit;
+    double sy = auto_step(dy * unit, ll, 0, minimum) / unit;
     if (sx != sy)
         sx = sy = std::max(sx, sy);
     if (role >= kEastingNorthingGrid) {
         const double given = parameter_spacing(link.parameters);
         if (given > 0)
-            sx = sy = ll ? given * kRadiansPerDegree : given;
+            sx = sy = ll ? given * kRadiansPerDegree / unit : given;
     }
     x->step = sx;
     y->step = sy;
@@ -233,7 +237,7 @@ void Grid::cell_grid() {
         fail("Unable to cvt alg coord space to canvas xy");
     const double dx = br_x - tl_x, dy = br_y - tl_y;
     Axis ax, ay;
-    spacing(role_, link_, dx, dy, std::min(tl_x, br_x), std::min(tl_y, br_y), &ax, &ay);
+    spacing(role_, link_, 1, dx, dy, std::min(tl_x, br_x), std::min(tl_y, br_y), &ax, &ay);
     if (ax.ticks < 5 || ay.ticks < 5)
         return;
     out += "%!PS-Adobe-1.0\ngsave\n%\n";
@@ -304,15 +308,18 @@ void Grid::map_grid() {
         miny = std::min(miny, c.y);
         maxy = std::max(maxy, c.y);
     }
+    // Latitude/longitude grids are drawn in the LL form (radians) or, on a GEODETIC map, in its
+    // eastings and northings, which are degrees.
+    const double angle = space_.coordinate_type == CoordSys_LL ? 1 : kRadiansPerDegree;
     Axis ax, ay;
-    spacing(role_, link_, maxx - minx, maxy - miny, minx, miny, &ax, &ay);
+    spacing(role_, link_, angle, maxx - minx, maxy - miny, minx, miny, &ax, &ay);
     const int fewest = ll ? 3 : 2;
     if (ax.ticks < fewest || ay.ticks < fewest || ax.ticks > 500 || ay.ticks > 500)
         return;
     out += "%!PS-Adobe-1.0\ngsave\n%\n";
     out += kDefinitions;
     out += kLabels;
-    const double scale = ll ? kDegrees : 1;
+    const double scale = ll ? kDegrees * angle : 1;
     double fx = 0, fy = 0;
     if (!rotated) {
         out += data_loop(ll ? "gsave\nsetntextclip\n{%loop through x/y Latitude pairs"
@@ -453,10 +460,22 @@ int run(int argc, char **argv, std::string *postscript, std::string *message) {
             p->y *= kRadiansPerDegree;
         }
     }
-    l.width = static_cast<int>(std::strtod(a[11].c_str(), nullptr));
-    l.height = static_cast<int>(std::strtod(a[12].c_str(), nullptr));
-    l.xdpi = static_cast<int>(std::strtod(a[13].c_str(), nullptr));
-    l.ydpi = static_cast<int>(std::strtod(a[14].c_str(), nullptr));
+    // The canvas size and the resolutions are whole numbers written as reals; one beyond the
+    // integers (or no number at all, as "nan") has no whole value to take.
+    int whole[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double v = std::strtod(a[11 + static_cast<size_t>(i)].c_str(), nullptr);
+        if (!(std::fabs(v) < 2147483648.0)) {
+            *message = name + ": Argument " + std::to_string(11 + i) +
+                       " is out of range: " + a[11 + static_cast<size_t>(i)];
+            return 1;
+        }
+        whole[i] = static_cast<int>(v);
+    }
+    l.width = whole[0];
+    l.height = whole[1];
+    l.xdpi = whole[2];
+    l.ydpi = whole[3];
     l.parameters = a[15];
     const int role = role_of_name(name);
     if (l.width <= 0 || l.height <= 0) {

@@ -42,8 +42,10 @@ int main(int argc, char **argv) {
                                                             : CoordSys_RAW;
     Dscoord tl{std::strtod(a[7].c_str(), nullptr), std::strtod(a[8].c_str(), nullptr), 0};
     Dscoord br{std::strtod(a[9].c_str(), nullptr), std::strtod(a[10].c_str(), nullptr), 0};
-    const int w = static_cast<int>(std::strtod(a[11].c_str(), nullptr));
-    const int h = static_cast<int>(std::strtod(a[12].c_str(), nullptr));
+    int canvas[4];
+    if (!dlinks::canvas_arguments(a, g_name, canvas))
+        return 1;
+    const int w = canvas[0], h = canvas[1];
     if (space.coordinate_type == CoordSys_LL && strcasecmp(space.projection, "GEODETIC") != 0) {
         CoordSpace en = space;
         en.coordinate_type = CoordSys_EN;

@@ -201,10 +201,10 @@ int main(int argc, char **argv) {
     const double tlx = std::strtod(a[7].c_str(), nullptr), tly = std::strtod(a[8].c_str(), nullptr);
     const double brx = std::strtod(a[9].c_str(), nullptr),
                  bry = std::strtod(a[10].c_str(), nullptr);
-    const int w = static_cast<int>(std::strtod(a[11].c_str(), nullptr));
-    const int h = static_cast<int>(std::strtod(a[12].c_str(), nullptr));
-    const int xdpi = static_cast<int>(std::strtod(a[13].c_str(), nullptr));
-    const int ydpi = static_cast<int>(std::strtod(a[14].c_str(), nullptr));
+    int canvas[4];
+    if (!dlinks::canvas_arguments(a, g_name, canvas))
+        return 1;
+    const int w = canvas[0], h = canvas[1], xdpi = canvas[2], ydpi = canvas[3];
     const double rotation = std::strtod(a[6].c_str(), nullptr);
     std::string datum = a[2], projection = a[3];
     if (postscript) {

@@ -171,10 +171,12 @@ int main(int argc, char **argv) {
     const bool mapinfo = dlinks::same_word(a[1], "mapinfo");
     double tlx = std::strtod(a[7].c_str(), nullptr), tly = std::strtod(a[8].c_str(), nullptr);
     double brx = std::strtod(a[9].c_str(), nullptr), bry = std::strtod(a[10].c_str(), nullptr);
-    g_w = static_cast<int>(std::strtod(a[11].c_str(), nullptr));
-    g_h = static_cast<int>(std::strtod(a[12].c_str(), nullptr));
-    const int xdpi = static_cast<int>(std::strtod(a[13].c_str(), nullptr));
-    const int ydpi = static_cast<int>(std::strtod(a[14].c_str(), nullptr));
+    int canvas[4];
+    if (!dlinks::canvas_arguments(a, g_name, canvas))
+        return 1;
+    g_w = canvas[0];
+    g_h = canvas[1];
+    const int xdpi = canvas[2], ydpi = canvas[3];
     std::string datum = a[2], projection = a[3], type = a[4];
     if (postscript) {
         if (std::strtod(a[6].c_str(), nullptr) != 0)

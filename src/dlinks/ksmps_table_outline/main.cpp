@@ -41,7 +41,10 @@ int main(int argc, char **argv) {
         std::printf("/x_map { %lf sub } def\n", tlx);
     std::printf("/x_scale { %d %lf %lf sub div } def\n/y_scale { %d %lf %lf sub div } def\n",
                 a.canvas_w, brx, tlx, a.canvas_h, tly, bry);
-    std::printf("/TCpoints { /F72 where { pop F72 } if } def\n"
+    // Points to device units: F72 where the map's macros define it, else the from72pt that every
+    // link's prologue defines.
+    std::printf("/TCpoints { /F72 where { pop F72 } { /from72pt where { pop from72pt } if } "
+                "ifelse } def\n"
                 "/TCplace { %% easting northing value: the value's radius, at the point\n"
                 "  /TCr exch %lf mul 2 div def\n"
                 "  %lf sub y_scale mul exch x_map x_scale mul exch translate\n"

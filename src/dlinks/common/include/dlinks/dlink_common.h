@@ -25,6 +25,11 @@ std::string strip_quotes(std::string_view word);
 // on standard error.
 bool link_arguments(int argc, char **argv, std::vector<std::string> *args);
 
+// The canvas width and height and the two resolutions (entries 11 to 14), whole numbers written
+// as reals, truncated. false after "<name>: Argument N is out of range: <entry>" (and a line feed)
+// on standard error for an entry beyond the integers, or "nan".
+bool canvas_arguments(const std::vector<std::string> &args, const std::string &name, int out[4]);
+
 // Text for the inside of a PostScript string "( )": backslash and parentheses escaped, bytes
 // below 32 and above 126 written as three-digit octal escapes.
 std::string ps_escape(std::string_view text);
