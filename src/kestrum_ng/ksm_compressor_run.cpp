@@ -5,14 +5,11 @@
 #include "kestrum_ng/ksm_compressor.h"
 
 #include "kestrum/platform/error.h"
-#include "kestrum/platform/memory.h"
-#include "kestrum/platform/paths.h"
 #include "kestrum/platform/system_info.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -32,29 +29,7 @@ void wait_for_thread(const ksm_thread &thread, const std::atomic<bool> &running)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Whether two names are one file that exists.
-bool same_file(const std::string &a, const std::string &b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 } // namespace
-
-bool CKSMImageCompressor::HeaderWouldReplaceInput(CKSMString &replaced) {
-    char *name =
-        KSM_replace_ext(GetOutputFilename().GetStdString().c_str(), Get_RASTER_DATASET_EXT());
-    const std::string header = name ? name : "";
-    safe_free(name);
-    std::vector<CKSMString> read{GetInputFilename()};
-    if (pAlgorithm != nullptr)
-        pAlgorithm->GetDatasetFileNames(read, false);
-    for (const CKSMString &file : read)
-        if (!header.empty() && same_file(header, file.GetStdString())) {
-            replaced = file;
-            return true;
-        }
-    return false;
-}
 
 void CKSMImageCompressor::JoinThreads() {
     m_tickStop = true;
@@ -92,17 +67,6 @@ bool CKSMImageCompressor::DoCompression() {
     bStop = false;
     if (bShowOnly)
         return true;
-    // The header written beside the output takes the output's name with the header extension:
-    // it must not write over the input, or over a dataset's header that the input reads.
-    if (CKSMString replaced; HeaderWouldReplaceInput(replaced)) {
-        CKSMString text;
-        text.Format("Compression stopped on %s:\r\n The header of %s would replace %s, which "
-                    "the compression reads: choose another output name\r\n",
-                    GetInputFilename().GetCStr(), GetOutputFilename().GetCStr(),
-                    replaced.GetCStr());
-        report(text);
-        return false;
-    }
     nCompressionSecs = static_cast<int32_t>(std::time(nullptr));
     LastError = DoTheCompression();
     if (!LastError.Success()) {

@@ -73,20 +73,6 @@ check(not os.path.exists(os.path.join(work, "z.jp2")), "no output after a refusa
 status, out = run("missing.kss", "-o", "m.jp2")
 check(status == 1, "a missing input fails: %d %s" % (status, out))
 
-# The header written beside the output (the output's name with ".kss") never replaces what the
-# compression reads: the input itself, or the header of a dataset that an input algorithm reads.
-shutil.copy(os.path.join(DATA, "rgb.alg"), work)
-with open(os.path.join(work, "rgb.kss")) as f:
-    header = f.read()
-for source in ("rgb.kss", "rgb.alg"):
-    status, out = run(source, "-o", "rgb.jp2", "-nowait")
-    with open(os.path.join(work, "rgb.kss")) as f:
-        kept = f.read() == header
-    check(status == 1 and "rgb.jp2 would replace " in out and "rgb.kss, which the compression "
-          "reads: choose another output name" in out and kept and
-          not os.path.exists(os.path.join(work, "rgb.jp2")),
-          "%s into rgb.jp2: %d, header kept %s\n%s" % (source, status, kept, out))
-
 
 def small_files():
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)

@@ -195,9 +195,6 @@ class CKSMImageCompressor : public CKSMRefCount {
     void release_algorithm();
     void set_algorithm(CKSMAlgorithm *algorithm);
     void report(const CKSMString &text);
-    // True, with the file in `replaced`, when the header written beside the output would be the
-    // input itself or the header of a dataset the input reads.
-    bool HeaderWouldReplaceInput(CKSMString &replaced);
 
     bool bInputIsAlgorithm = false;
     CKSMAlgorithm *pAlgorithm = nullptr;
