@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,21 @@ struct Posted {
     void (*function)(void *);
     void *data;
 };
+// Posted from the processing thread as well as this one, as the program's event queue is.
+std::mutex posted_lock;
 std::vector<Posted> posted;
 std::vector<KSM3d_view *> *live = nullptr;
 
 void on_post(void (*function)(void *), void *data) {
+    std::lock_guard<std::mutex> hold(posted_lock);
     posted.push_back({function, data});
+}
+
+std::vector<Posted> take_posted() {
+    std::lock_guard<std::mutex> hold(posted_lock);
+    std::vector<Posted> now;
+    now.swap(posted);
+    return now;
 }
 
 uint8_t on_is_window(KSM3d_view *view) {
@@ -280,9 +291,7 @@ int main(int argc, char **argv) {
             const int x = number(argc, argv, i), y = number(argc, argv, i);
             KSM3d_mouse_move(newest(), view_mode, 0, x, y);
         } else if (step == "fly-tick") {
-            std::vector<Posted> now;
-            now.swap(posted);
-            for (const Posted &p : now)
+            for (const Posted &p : take_posted())
                 p.function(p.data);
             ksm3d_apply_requests(newest());
         } else if (step == "process") {
@@ -363,10 +372,9 @@ int main(int argc, char **argv) {
                 bool running = false;
                 for (KSM3d_view *v : views)
                     running |= v->processing_running != 0 || v->job != nullptr;
-                if (posted.empty() && !running)
+                const std::vector<Posted> now = take_posted();
+                if (now.empty() && !running)
                     break;
-                std::vector<Posted> now;
-                now.swap(posted);
                 for (const Posted &p : now)
                     p.function(p.data);
                 if (now.empty())
@@ -587,7 +595,7 @@ int main(int argc, char **argv) {
     for (KSM3d_view *v : views)
         KSM3d_destroy_grafix(v);
     views.clear();
-    for (const Posted &p : posted) // stale ticks free themselves
+    for (const Posted &p : take_posted()) // stale ticks free themselves
         p.function(p.data);
     for (Algorithm *a : algorithms)
         ef_algorithm(a);
