@@ -704,9 +704,12 @@ LayerInfo File::layer_info(const Node &layer) {
     info.blocks_down =
         static_cast<int32_t>((int64_t{info.height} + info.block_height - 1) / info.block_height);
     info.pixels_per_block = int64_t{info.block_width} * info.block_height;
+    // A row of blocks, each of them in the file (a block has at least a bit a pixel; compared
+    // by division, so that blocks near the int32 limits overflow nothing).
+    if (info.pixels_per_block / 8 > size_)
+        throw Fault("read error in the image\n");
     info.block_bytes = (info.pixels_per_block * info.bits_per_pixel + 7) / 8;
-    // A row of blocks, each of them in the file.
-    if (info.block_bytes > size_ || info.block_bytes * info.blocks_across > size_)
+    if (info.block_bytes > size_ / info.blocks_across)
         throw Fault("read error in the image\n");
 
     // The children: projection, map information, block list.
