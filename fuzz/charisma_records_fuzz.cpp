@@ -4,6 +4,7 @@
 
 #include "charisma_records.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -22,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             continue;
         long row = 0, column = 0;
         for (int code = -1; code <= 8; ++code)
-            charisma_place(code, static_cast<long>(std::fmod(r.inline_number, 1e6)),
-                           static_cast<long>(std::fmod(r.xline_number, 1e6)), 10, 10, &row,
-                           &column);
+            // Steps as the import takes them: an infinite number is held at its bound.
+            charisma_place(
+                code, static_cast<long>(std::fmod(std::clamp(r.inline_number, -1e9, 1e9), 1e6)),
+                static_cast<long>(std::fmod(std::clamp(r.xline_number, -1e9, 1e9), 1e6)), 10, 10,
+                &row, &column);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "charisma_records.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,13 +10,14 @@ namespace kestrum::imp {
 
 namespace {
 
-// The number at from (leading blanks skipped); false when there is none. from may be the end.
+// The number at from (leading blanks skipped); false when there is none, or "nan" (which no grid
+// node is placed by). from may be the end.
 bool number_at(const char *from, const char *end, double *value, const char **after) {
     if (from > end)
         return false;
     char *stop = nullptr;
     *value = std::strtod(from, &stop);
-    if (stop == from)
+    if (stop == from || std::isnan(*value))
         return false;
     *after = stop;
     return true;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -462,11 +464,19 @@ double number_of(const Object &o, size_t index, const char *name, size_t element
     return o.items[index].numbers[element];
 }
 
+// A code, number or zone in whatever type the file's dictionary gives it: a value beyond an int
+// (or not a number) is held at the end of the range, which no code or zone is.
+int whole(double value) {
+    if (std::isnan(value))
+        return INT_MIN;
+    return static_cast<int>(std::clamp(value, double{INT_MIN}, double{INT_MAX}));
+}
+
 std::string enum_name(const Object &o, size_t index) {
     const Value &v = o.items[index];
-    const auto k = static_cast<size_t>(v.numbers.empty() ? 0 : v.numbers[0]);
-    if (v.item && k < v.item->enum_names.size())
-        return v.item->enum_names[k];
+    const int k = whole(v.numbers.empty() ? 0 : v.numbers[0]);
+    if (v.item && k >= 0 && static_cast<size_t>(k) < v.item->enum_names.size())
+        return v.item->enum_names[static_cast<size_t>(k)];
     return std::to_string(k);
 }
 
@@ -677,9 +687,9 @@ LayerInfo File::layer_info(const Node &layer) {
     const Object o = decode(layer);
     info.width = positive(number_of(o, 0, "width"), "width");
     info.height = positive(number_of(o, 1, "height"), "height");
-    info.layer_type = static_cast<int>(number_of(o, 2, "layerType"));
+    info.layer_type = whole(number_of(o, 2, "layerType"));
     info.layer_type_name = enum_name(o, 2);
-    info.pixel_type = static_cast<int>(number_of(o, 3, "pixelType"));
+    info.pixel_type = whole(number_of(o, 3, "pixelType"));
     info.pixel_type_name = enum_name(o, 3);
     info.block_width = positive(number_of(o, 4, "blockWidth"), "blockWidth");
     info.block_height = positive(number_of(o, 5, "blockHeight"), "blockHeight");
@@ -694,9 +704,12 @@ LayerInfo File::layer_info(const Node &layer) {
     info.blocks_down =
         static_cast<int32_t>((int64_t{info.height} + info.block_height - 1) / info.block_height);
     info.pixels_per_block = int64_t{info.block_width} * info.block_height;
+    // A row of blocks, each of them in the file (a block has at least a bit a pixel; compared
+    // by division, so that blocks near the int32 limits overflow nothing).
+    if (info.pixels_per_block / 8 > size_)
+        throw Fault("read error in the image\n");
     info.block_bytes = (info.pixels_per_block * info.bits_per_pixel + 7) / 8;
-    // A row of blocks, each of them in the file.
-    if (info.block_bytes > size_ || info.block_bytes * info.blocks_across > size_)
+    if (info.block_bytes > size_ / info.blocks_across)
         throw Fault("read error in the image\n");
 
     // The children: projection, map information, block list.
@@ -714,8 +727,8 @@ LayerInfo File::layer_info(const Node &layer) {
     };
     if (Node *pro = find_child("Eprj_ProParameters")) {
         const Object p = decode(*pro);
-        const int type = static_cast<int>(number_of(p, 0, "proType"));
-        const int number = static_cast<int>(number_of(p, 1, "proNumber"));
+        const int type = whole(number_of(p, 0, "proType"));
+        const int number = whole(number_of(p, 1, "proNumber"));
         if (type == 1) {
             projection_note("IMG file using external projection; information not available, will "
                             "use default\n",
@@ -728,7 +741,7 @@ LayerInfo File::layer_info(const Node &layer) {
             // for it, whatever its meridian, scale and datum.
             info.projection = number;
             if (number == kUtm || number == kStatePlane)
-                info.zone = static_cast<int>(number_of(p, 4, "proZone"));
+                info.zone = whole(number_of(p, 4, "proZone"));
             if (number == kUtm)
                 info.hemisphere = number_of(p, 5, "proParams", 3);
             // The datum's name, from the projection's own child, where there is one.
@@ -781,14 +794,19 @@ LayerInfo File::layer_info(const Node &layer) {
         throw Fault(
             format_text("Not yet supporting compression type of %s\n", enum_name(s, 3).c_str()));
     const int64_t needed = int64_t{info.blocks_across} * info.blocks_down;
-    if (blocks < static_cast<double>(needed) || s.items.size() < 5 ||
+    if (!(blocks >= static_cast<double>(needed)) || s.items.size() < 5 ||
         s.items[4].objects.size() < static_cast<size_t>(needed))
         throw Fault("read error in the image\n");
     info.block_count = static_cast<int32_t>(std::min<double>(blocks, INT32_MAX));
     info.block_offsets.reserve(static_cast<size_t>(needed));
-    for (int64_t k = 0; k < needed; ++k)
-        info.block_offsets.push_back(static_cast<uint32_t>(
-            number_of(s.items[4].objects[static_cast<size_t>(k)], 1, "offset")));
+    for (int64_t k = 0; k < needed; ++k) {
+        // An offset outside the file's 32-bit range (negative, say) is kept as -1: reading its
+        // block fails as a read error.
+        const double offset = number_of(s.items[4].objects[static_cast<size_t>(k)], 1, "offset");
+        info.block_offsets.push_back(offset >= 0 && offset <= static_cast<double>(UINT32_MAX)
+                                         ? static_cast<int64_t>(offset)
+                                         : -1);
+    }
     info.compression_name = enum_name(s, 3);
     info.blocks.assign(static_cast<size_t>(info.block_bytes * info.blocks_across), 0);
     return info;
@@ -802,9 +820,9 @@ void File::read_line(LayerInfo &layer, int32_t line, unsigned char *cells) {
     if (row != layer.current_row) {
         layer.current_row = -1;
         for (int32_t i = 0; i < layer.blocks_across; ++i) {
-            const uint32_t offset =
+            const int64_t offset =
                 layer.block_offsets[static_cast<size_t>(i + int64_t{row} * layer.blocks_across)];
-            if (int64_t{offset} + bb > size_)
+            if (offset < 0 || offset + bb > size_)
                 throw Fault("read error in the image\n");
             read_at(offset, layer.blocks.data() + i * bb, bb, "the image");
         }

@@ -92,7 +92,7 @@ struct LayerInfo {
     double pixel_width = 0, pixel_height = 0;
     int32_t block_count = 0;
     std::string compression_name;
-    std::vector<uint32_t> block_offsets;
+    std::vector<int64_t> block_offsets; // -1 for an offset outside the file
     // Bytes a cell takes in a line read: 1 up to 8 bits, 2 for 16, 4 for 32.
     int cell_bytes() const { return bits_per_pixel <= 8 ? 1 : bits_per_pixel <= 16 ? 2 : 4; }
 
