@@ -4,21 +4,11 @@
 
 #include "pnm_reader.h"
 
+#include "kestrum/platform/leak_check.h"
+
 #include <csetjmp>
 #include <pam.h>
 #include <pnm.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define KESTRUM_LEAK_CHECK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTRUM_LEAK_CHECK 1
-#endif
-#ifdef KESTRUM_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace kestrum::imp {
 
@@ -31,14 +21,7 @@ jmp_buf *g_old = nullptr; // the library's buffer before ours
 // header's comments) as it would end the process: the leak check is off while it runs, switched
 // by calls rather than by an object that the jump back would skip.
 void header_allocations_unchecked(bool unchecked) {
-#ifdef KESTRUM_LEAK_CHECK
-    if (unchecked)
-        __lsan_disable();
-    else
-        __lsan_enable();
-#else
-    (void)unchecked;
-#endif
+    kestrum::leak_check_paused(unchecked);
 }
 
 } // namespace

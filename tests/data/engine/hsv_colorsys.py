@@ -5,26 +5,22 @@
 # "rgb16" and "hsv16" lines in 16 bits.
 import colorsys
 
-steps = range(0, 256, 15)
-for r in steps:
-    for g in steps:
-        for b in steps:
-            h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)
-            print("rgb", r, g, b, repr(h * 255), repr(s * 255), repr(v * 255))
-for h in range(0, 256, 5):
-    for s in steps:
-        for v in steps:
-            red, green, blue = colorsys.hsv_to_rgb(h / 256, s / 255, v / 255)
-            print("hsv", h, s, v, repr(red * 255), repr(green * 255), repr(blue * 255))
+
+def table(rgb, hsv, steps, full, hue_out, hue_in, hues):
+    """Colours of `steps` (of `full` a channel) to HSV with `hue_out` hue units per circle, and
+    the hues `hues` (of `hue_in` per circle) with those steps back to RGB."""
+    for r in steps:
+        for g in steps:
+            for b in steps:
+                h, s, v = colorsys.rgb_to_hsv(r / full, g / full, b / full)
+                print(rgb, r, g, b, repr(h * hue_out), repr(s * full), repr(v * full))
+    for h in hues:
+        for s in steps:
+            for v in steps:
+                red, green, blue = colorsys.hsv_to_rgb(h / hue_in, s / full, v / full)
+                print(hsv, h, s, v, repr(red * full), repr(green * full), repr(blue * full))
+
+
+table("rgb", "hsv", range(0, 256, 15), 255, 255, 256, range(0, 256, 5))
 # The same in 16 bits, with 65535 hue units per circle both ways.
-wide = range(0, 65536, 4369)
-for r in wide:
-    for g in wide:
-        for b in wide:
-            h, s, v = colorsys.rgb_to_hsv(r / 65535, g / 65535, b / 65535)
-            print("rgb16", r, g, b, repr(h * 65535), repr(s * 65535), repr(v * 65535))
-for h in range(0, 65535, 1285):
-    for s in wide:
-        for v in wide:
-            red, green, blue = colorsys.hsv_to_rgb(h / 65535, s / 65535, v / 65535)
-            print("hsv16", h, s, v, repr(red * 65535), repr(green * 65535), repr(blue * 65535))
+table("rgb16", "hsv16", range(0, 65536, 4369), 65535, 65535, 65535, range(0, 65535, 1285))
