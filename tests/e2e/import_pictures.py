@@ -158,8 +158,9 @@ def bitmaps(work, landsat):
                 height, width, 3).transpose(0, 2, 1).tobytes()
         else:
             reference = gdal_bil(work, os.path.join(work, name), name + ".ref", "-expand", "rgb")
-        status, _, err = run("imp_bmp", [name, name + ".kss"], work)
-        check(status == 0 and read(os.path.join(work, name)) == reference,
+        stem = name[:-4]
+        status, _, err = run("imp_bmp", [name, stem + ".kss"], work)
+        check(status == 0 and read(os.path.join(work, stem)) == reference,
               "%d-bit bitmap (compression %d) equals its reference: %s" % (bits, compression, err))
 
     # 32 bits a pixel: refused, nothing left.

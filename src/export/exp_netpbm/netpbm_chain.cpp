@@ -3,6 +3,7 @@
 
 #include "netpbm_chain.h"
 
+#include "export_file.h"
 #include "ix_export.h"
 
 #include "kestrum/import/import_control.h"
@@ -207,6 +208,8 @@ int Chain::run(int argc, char **argv) {
         return 1;
     }
     export_name_ = control->file_name;
+    if (!output_is_not_input(export_name_, input.c_str(), h))
+        return 1;
     const char *converter = netpbm_converter(quantise_ ? export_name_.c_str() : program_);
     char *bin = KSM_get_ksmbin_dir();
     bin_ = bin ? bin : "";

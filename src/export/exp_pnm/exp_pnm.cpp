@@ -171,6 +171,8 @@ int exp_pnm_main(int argc, char **argv) {
         return 1;
     }
     ExportFile out;
+    if (!output_is_not_input(st.export_name, st.input_name.c_str(), st.header))
+        return 1;
     if (!out.open(st.export_name, progname)) {
         std::fprintf(ksm_ReturnStdErr(), "%s: Could not open output file '%s'\n", progname,
                      st.export_name.c_str());

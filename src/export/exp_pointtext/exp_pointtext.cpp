@@ -54,6 +54,8 @@ int exp_pointtext_main(int argc, char **argv) {
         ix_verbose_text("Opened input file %s successfully\n",
                         r.header->Name ? r.header->Name : "");
     const char *name = r.control->file_name ? r.control->file_name : "";
+    if (!output_is_not_input(name, r.header->Name, r.header))
+        return 1;
     ExportFile out;
     if (!*name || !out.open(name, program)) {
         ix_error_text("Unable to open output file %s\n", name);

@@ -6,6 +6,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/system_calls.h"
+#include "kestrum/records/dshdr.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -59,6 +60,16 @@ FILE *open_sink(int fd, bool owned) {
 }
 
 } // namespace
+
+bool output_is_not_input(const std::string &output, const char *header_path,
+                         const DatasetHeader *header) {
+    if (!import_same_file(output.c_str(), header_path) &&
+        !(header && import_same_file(output.c_str(), header->DataFile)))
+        return true;
+    std::fputs("ERROR :\tInput filename cannot be the same as output filename\n",
+               ksm_ReturnStdErr());
+    return false;
+}
 
 ExportFile::~ExportFile() {
     if (stream_)

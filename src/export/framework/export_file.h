@@ -9,7 +9,15 @@
 #include <cstdio>
 #include <string>
 
+struct DatasetHeader;
+
 namespace kestrum::exp {
+
+// False, after "ERROR :\tInput filename cannot be the same as output filename\n" on standard
+// error, when the output would be the input's header or the data file the header names (by any
+// path or link): an export reads what it would be writing over.
+bool output_is_not_input(const std::string &output, const char *header_path,
+                         const DatasetHeader *header);
 
 class ExportFile {
   public:

@@ -409,6 +409,8 @@ void export_print_contents(const ExportState &state, const char *title, const ch
 }
 
 bool export_create(ExportState &state, ExportFile &out) {
+    if (!output_is_not_input(state.export_name, state.input_name.c_str(), state.header))
+        return false;
     if (!out.open(state.export_name, progname)) {
         ix_error_text("%s: Could not open output file '%s'\n", progname, state.export_name.c_str());
         return false;

@@ -58,6 +58,8 @@ int ksv_open(const char *program, const char *input, const char *output, Dataset
         std::fprintf(ksm_ReturnStdErr(), "%s: could NOT load dataset header: %s\n", program, input);
         return 1;
     }
+    if (!output_is_not_input(output, input, *header))
+        return 1;
     if (!out.open(output, program)) {
         std::fprintf(ksm_ReturnStdErr(), "%s: Could not open file '%s' for writing: %s\n", program,
                      output, std::strerror(errno));

@@ -5,6 +5,7 @@
 #include "dgn_link.h"
 #include "dgn_objects.h"
 #include "dgn_reader.h"
+#include "import_common.h"
 #include "ix_run.h"
 
 #include "kestrum/import/import_control.h"
@@ -100,7 +101,9 @@ int import_role(int argc, char **argv) {
         safe_free(stripped);
         set_text(&h->DataFile, output.c_str());
         h->vectorinfo.Type = VecType_KSVEC;
-        if (im_eow_vector(&out, h) != 0) {
+        if (!output_is_not_input(input.c_str(), (output + ".ksv").c_str(), output.c_str())) {
+            opened = false;
+        } else if (im_eow_vector(&out, h) != 0) {
             std::fprintf(stderr, "%s: Unable to open the VECTOR data file [%s]\n%s\n", program,
                          output.c_str(), KSS_error_text() ? KSS_error_text() : "");
             opened = false;

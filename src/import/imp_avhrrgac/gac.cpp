@@ -184,6 +184,10 @@ int run(int argc, char **argv) {
         std::fprintf(err, "%s: Error: Could not open input file [%s]\n", program, input);
         return 1;
     }
+    if (!output_is_not_input(input, header.c_str(), data.c_str())) {
+        close(in);
+        return 1;
+    }
     Outputs outputs;
     FILE *text = std::fopen(header.c_str(), "we");
     if (!text) {

@@ -88,6 +88,10 @@ int run(int argc, char **argv) {
         std::fprintf(err, "%s: Error: Could not open input file [%s]\n", program, argv[2]);
         return 3;
     }
+    if (!output_is_not_input(argv[2], header.c_str(), data.c_str())) {
+        ksm_generic_close(in);
+        return 1;
+    }
     const int out = open(data.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (out < 0) {
         std::fprintf(err, "%s: Error: Could not open the output data file [%s]\n", program,

@@ -228,6 +228,8 @@ int run_bsq(IxRun &run, int argc, char **argv) {
         ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
     }
+    if (!output_is_not_input(c->file_name, header_name.c_str(), h->DataFile))
+        return 1;
     if (im_eow_raster(&files.out, h, nullptr) != 0) {
         ix_error_text("%s: Unable to open output data file [%s]\n", run.program, h->DataFile);
         return 1;

@@ -149,6 +149,8 @@ int run_saved_grid(IxRun &ix, int argc, char **argv, bool cps1) {
     if (fill_dshdr_import(c, h, ix.sensor) != 0)
         return leave(program, 1);
     h->ByteOrder = 1;
+    if (!output_is_not_input(input, header_name.c_str(), h->DataFile))
+        return leave(program, 1);
     Outputs outputs;
     outputs.name(program, header_name, h->DataFile);
     report(program, "Writing - Header File");

@@ -4,6 +4,8 @@
 
 #include "lan_header.h"
 
+#include "import_common.h"
+
 #include "kestrum/geo/foreign_projections.h"
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/ix_args.h"
@@ -368,11 +370,8 @@ int run_lan(int argc, char **argv) {
         if (r.link && (r.verbose || r.debug))
             std::fprintf(ksm_ReturnStdOut(), "Inputfile = %s Outputfile = %s\n", r.input.c_str(),
                          r.data_name.c_str());
-        if (r.input == r.data_name) {
-            std::fputs("\n Input file and Output files must have different names\n",
-                       ksm_ReturnStdErr());
+        if (!output_is_not_input(r.input.c_str(), r.header_name.c_str(), r.data_name.c_str()))
             return 1;
-        }
     }
     if (isdirectory(r.input.c_str())) {
         std::fprintf(ksm_ReturnStdErr(), "%s: Error: Input file [%s] is a directory!\n", r.program,

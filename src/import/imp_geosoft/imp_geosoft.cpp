@@ -128,6 +128,8 @@ int run_geosoft(IxRun &run, int argc, char **argv) {
     }
 
     const std::string header_name = std::string(h->DataFile) + ".kss";
+    if (!output_is_not_input(input, header_name.c_str(), h->DataFile))
+        return 1;
     Outputs outputs;
     outputs.name(run.program, header_name, h->DataFile);
     const int64_t bytes_out = int64_t{g.lines} * g.cells * 4;

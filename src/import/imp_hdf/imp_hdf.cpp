@@ -337,6 +337,8 @@ int import(IxRun &ix, const char *input, Product &p) {
     h->rasterinfo.translator = nullptr;
     Outputs outputs;
     RasterHandle out{};
+    if (!output_is_not_input(input, header_name.c_str(), h->DataFile))
+        return 1;
     if (im_eow_raster(&out, h, nullptr) != 0) {
         ix_error_text("%s\n", KSS_error_text());
         ec_raster(&out);

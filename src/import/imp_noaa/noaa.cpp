@@ -192,6 +192,8 @@ int run(int argc, char **argv) {
         std::fprintf(err, "%s: Error: Could not read input line %d\n", program, 0);
         return 10;
     }
+    if (!output_is_not_input(input, header_name.c_str(), data.c_str()))
+        return 1;
     const int fd = open(data.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         std::fprintf(err, "%s: Error: Could not open the output data file [%s]\n", program,

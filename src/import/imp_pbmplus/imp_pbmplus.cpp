@@ -192,6 +192,8 @@ int run_pbmplus(int argc, char **argv) {
     }
     FileReplacement header_file, data_file;
     if (!s.toc) {
+        if (!output_is_not_input(input, output.c_str(), data.c_str()))
+            return 1;
         if (!header_file.begin(output.c_str())) {
             ix_error_text("%s: Unable to open header file %s for writing\n", program,
                           output.c_str());

@@ -14,7 +14,6 @@
 #include "kestrum/util/options.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,15 +105,6 @@ struct FileCloser {
     void operator()(FILE *f) const { std::fclose(f); }
 };
 
-bool same_file(const char *a, const std::string &b) {
-    if (b == a)
-        return true;
-    struct stat sa {
-    }, sb{};
-    return stat(a, &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 int run(int argc, char **argv, bool convert) {
     const char *program = argc > 0 ? argv[0] : (convert ? "imp_segy2" : "imp_segy");
     progname = program;
@@ -182,10 +172,8 @@ int run(int argc, char **argv, bool convert) {
             return 2;
         }
         data = header.substr(0, header.size() - 4);
-        if (same_file(input, data) || same_file(input, header)) {
-            std::fputs("\n Input file and Output files must have different names\n", err);
+        if (!output_is_not_input(input, header.c_str(), data.c_str()))
             return 1;
-        }
     }
 
     std::unique_ptr<FILE, FileCloser> in(std::fopen(input, "re"));

@@ -98,6 +98,8 @@ int Run::copy(const std::string &header_name, Outputs &outputs) {
     lines.assign(static_cast<size_t>(bands), std::vector<unsigned char>(line_bytes));
     for (auto &l : lines)
         buffers.push_back(l.data());
+    if (!output_is_not_input(run.control->file_name, header_name.c_str(), output->DataFile))
+        return 1;
     if (eo_raster(&in, input, 0, ri.NrOfLines, 0, ri.NrOfCellsPerLine, 1, bands, names.data()) !=
             0 ||
         eow_raster(&out, output) != 0) {

@@ -3,6 +3,7 @@
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
+#include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/memory.h"
@@ -104,6 +105,13 @@ int64_t regular_file_size(int fd) {
 
 int64_t regular_file_size(FILE *file) {
     return file ? regular_file_size(fileno(file)) : -1;
+}
+
+bool output_is_not_input(const char *input, const char *header_name, const char *data_name) {
+    if (!import_same_file(input, header_name) && !import_same_file(input, data_name))
+        return true;
+    ix_error_text("\n Input file and Output files must have different names\n");
+    return false;
 }
 
 int64_t regular_file_size(const char *path) {

@@ -55,6 +55,10 @@ std::string ix_header_name(DatasetHeader *header);
 // Empty when KESTRUM is not set.
 std::string import_lut_path(const std::string &output, bool *private_folder);
 
+// False, after "\n Input file and Output files must have different names\n" on standard error,
+// when the output's header or data file would be the input file itself (by any path or link).
+bool output_is_not_input(const char *input, const char *header_name, const char *data_name);
+
 // The size of a regular file, or -1 for anything else (a pipe, a device, a missing file).
 int64_t regular_file_size(const char *path);
 int64_t regular_file_size(FILE *file);

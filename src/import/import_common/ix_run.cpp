@@ -55,6 +55,8 @@ bool IxRun::settle() {
 
 bool IxRun::open_output(RasterHandle *out, const std::string &header_name, Outputs *outputs,
                         const char *failure) {
+    if (!output_is_not_input(control->file_name, header_name.c_str(), header->DataFile))
+        return false;
     if (im_eow_raster(out, header, nullptr) != 0) {
         ix_error_text("%s: Unable to open the BIL data file [%s]\n", program, header->DataFile);
         if (failure)

@@ -69,9 +69,12 @@ bool VectorOutput::open(const char *input_kind) {
                       header_name_.c_str());
         return false;
     }
+    const char *input = run_.control->file_name ? run_.control->file_name : "";
+    // Checked before the files are named: a failed import removes what it named.
+    if (!output_is_not_input(input, header_name_.c_str(), data.c_str()))
+        return false;
     outputs_.name(run_.program, header_name_, data);
     h->vectorinfo.Type = VecType_KSVEC;
-    const char *input = run_.control->file_name ? run_.control->file_name : "";
     bool ok = true;
     if (eo_vector(&file_, h, "w") != 0) {
         ix_error_text("%s: Unable to open the VECTOR data file [%s]\n", run_.program, data.c_str());

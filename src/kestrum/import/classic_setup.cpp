@@ -186,6 +186,11 @@ int import_setup(import_info *info) {
         if (!info->output_data_name)
             info->output_data_name = KSM_strip_ext(info->output_header_name);
     }
+    if (import_same_file(info->input_name, info->output_data_name) ||
+        import_same_file(info->input_name, info->output_header_name)) {
+        import_message(info, "\n Input file and Output files must have different names\n");
+        return 1;
+    }
 
     if (!raster)
         return 0;

@@ -9,6 +9,9 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -65,6 +68,17 @@ int im_eor_vector(VectorFile **file, DatasetHeader *header) {
 
 int im_eow_vector(VectorFile **file, DatasetHeader *header) {
     return open_vector(file, header, "w");
+}
+
+int import_same_file(const char *a, const char *b) {
+    if (!a || !b || !*a || !*b)
+        return 0;
+    if (strcmp(a, b) == 0)
+        return 1;
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 int im_ep_dshdr(DatasetHeader *header) {

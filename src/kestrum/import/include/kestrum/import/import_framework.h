@@ -115,4 +115,9 @@ int im_eor_vector(VectorFile **file, DatasetHeader *header);
 int im_eow_vector(VectorFile **file, DatasetHeader *header);
 int im_ep_dshdr(DatasetHeader *header);
 
+// Non-zero when both names are given and name one file: the same text, or the same file reached
+// by another path or a link. An import whose output would be its own input reads what it is
+// overwriting.
+int import_same_file(const char *a, const char *b);
+
 } // extern "C"
