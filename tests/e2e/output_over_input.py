@@ -9,7 +9,7 @@ import os
 import shutil
 
 import numpy as np
-from osgeo import gdal
+from osgeo import gdal, ogr
 
 from import_support import check, finish, read, run, workdir
 
@@ -32,6 +32,12 @@ def fixtures(work):
                                                  gdal.GDT_Byte)
         ds.GetRasterBand(1).WriteArray(data)
         ds = None
+    shapes = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(os.path.join(work, "pts.shp"))
+    layer = shapes.CreateLayer("pts", geom_type=ogr.wkbPoint)
+    feature = ogr.Feature(layer.GetLayerDefn())
+    feature.SetGeometry(ogr.CreateGeometryFromWkt("POINT (10 20)"))
+    layer.CreateFeature(feature)
+    shapes = None
     os.symlink("scene", os.path.join(work, "alias"))
 
 
@@ -46,6 +52,7 @@ CASES = [
     ("imp_erdaslan", [], "scene.lan", "./scene.lan.kss", None),
     ("imp_erdaslan", ["-L"], "scene.lan", "./scene.lan.kss", None),
     ("imp_translator", [], "scene.tif", "./scene.tif.kss", None),
+    ("imp_shape", [], "pts.shp", "pts.shp.x.ksv", None),  # it takes the last two extensions off
 ]
 
 

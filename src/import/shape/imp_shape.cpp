@@ -3,6 +3,7 @@
 
 #include "imp_shape.h"
 
+#include "import_common.h"
 #include "ix_run.h"
 #include "shape_options.h"
 
@@ -247,6 +248,8 @@ int import_role(int argc, char **argv) {
                           (output + ".ksv").c_str());
             return 1;
         }
+        if (!output_is_not_input(input.c_str(), (output + ".ksv").c_str(), output.c_str()))
+            return 1;
         set_text(&h->DataFile, output.c_str());
         h->vectorinfo.Type = VecType_KSVEC;
         if (im_eow_vector(&files.out, h) != 0) {
