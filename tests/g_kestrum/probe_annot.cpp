@@ -282,7 +282,7 @@ void draw_step(std::istringstream &words) {
     words >> path >> w >> h;
     std::string type = "box";
     std::vector<KSVDPoint> pts, curve;
-    int fill = 0, pen = 0, arrows = 0, curved = 0;
+    int fill = 0, pen = 0, arrows = 0, curved = 0, page = 0;
     float width = 0;
     int16_t clr[3] = {0, 0, 0};
     std::string attrib;
@@ -304,6 +304,8 @@ void draw_step(std::istringstream &words) {
             arrows = atoi(value.c_str());
         else if (key == "curved")
             curved = atoi(value.c_str());
+        else if (key == "page")
+            page = atoi(value.c_str());
         else if (key == "width")
             width = static_cast<float>(atof(value.c_str()));
         else if (key == "attrib")
@@ -354,12 +356,15 @@ void draw_step(std::istringstream &words) {
     }
     if (!attrib.empty())
         v_set_attrib(o, attrib.c_str(), 0);
+    o->page_flag = page;
     AnnotDataStruct state;
-    // Drawing into an image: map coordinates are the image's pixels.
+    // Drawing into an image: map coordinates are the image's pixels, page fractions span it.
     Algorithm frame{};
     frame.coordspace.coordinate_type = CoordSys_RAW;
     frame.TopLeftCorner = {0, 1, 0};
     frame.AdjustedBottomRight = {1, 0, 0};
+    frame.pagesize.PageExtents.TopLeftCorner = {0, static_cast<double>(h), 0};
+    frame.pagesize.PageExtents.BottomRightCorner = {static_cast<double>(w), 0, 0};
     state.algorithm = &frame;
     state.page_rect = {0, 0, 1, 1};
     annot_draw_tables_init(&state);
