@@ -957,6 +957,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->tool_class = static_cast<int16_t>(v);
         else if (field == "kind")
             s->kind = v;
+        else if (field == "page-relative")
+            s->page_relative = v;
     } else if (step == "annot-layer-colour") {
         int c[3] = {0, 0, 0};
         words >> c[0] >> c[1] >> c[2];
