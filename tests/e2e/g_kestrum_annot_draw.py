@@ -172,7 +172,10 @@ extra = [("p25", "type=box pts=20,130;180,20 fill=25"), ("p19", "type=box pts=20
          ("pen50", "type=box pts=20,130;180,20 pen=50"), ("pen0", "type=box pts=20,130;180,20"),
          ("pen2", "type=box pts=20,130;180,20 pen=2"),
          ("curve1", "type=polygon pts=20,20;60,120;180,130 curve=20,20 curved=1"),
-         ("straight", "type=polygon pts=20,20;60,120;180,130")]
+         ("straight", "type=polygon pts=20,20;60,120;180,130"),
+         # A box as the member of a group, on the map and on the page.
+         ("map-group", "type=box pts=20,130;180,20 group=1 width=3"),
+         ("page-group", f"type=box pts={frac([(20, 130), (180, 20)])} group=1 width=3 page=1")]
 steps = "".join(f"annot-draw {work}/{n}.ppm {W} {H} {c}\n" for n, c in extra) + "exit\n"
 out = subprocess.run([probe], input=steps, capture_output=True, text=True)
 if out.returncode != 0:
@@ -205,6 +208,9 @@ else:
         failed.append("pen 2 is solid")
     if read_ppm(f"{work}/curve1.ppm")[2] != read_ppm(f"{work}/straight.ppm")[2]:
         failed.append("one curve point is not drawn straight")
+    group = read_ppm(f"{work}/map-group.ppm")[2]
+    if not group or read_ppm(f"{work}/page-group.ppm")[2] != group:
+        failed.append("a group member on the page is not drawn where it is on the map")
 if failed:
     sys.exit("\n".join(failed))
 print("PASS")

@@ -282,7 +282,7 @@ void draw_step(std::istringstream &words) {
     words >> path >> w >> h;
     std::string type = "box";
     std::vector<KSVDPoint> pts, curve;
-    int fill = 0, pen = 0, arrows = 0, curved = 0, page = 0;
+    int fill = 0, pen = 0, arrows = 0, curved = 0, page = 0, group = 0;
     float width = 0;
     int16_t clr[3] = {0, 0, 0};
     std::string attrib;
@@ -306,6 +306,8 @@ void draw_step(std::istringstream &words) {
             curved = atoi(value.c_str());
         else if (key == "page")
             page = atoi(value.c_str());
+        else if (key == "group")
+            group = atoi(value.c_str());
         else if (key == "width")
             width = static_cast<float>(atof(value.c_str()));
         else if (key == "attrib")
@@ -357,6 +359,10 @@ void draw_step(std::istringstream &words) {
     if (!attrib.empty())
         v_set_attrib(o, attrib.c_str(), 0);
     o->page_flag = page;
+    // The object alone, or as the one member of a group.
+    VectorObject *drawn = o;
+    if (group && vs_group(&drawn, CoordSys_RAW, o, o) == 0)
+        drawn->page_flag = page;
     AnnotDataStruct state;
     // Drawing into an image: map coordinates are the image's pixels, page fractions span it.
     Algorithm frame{};
@@ -371,9 +377,9 @@ void draw_step(std::istringstream &words) {
     vimage *img = vimageCreate(w, h);
     vimageFill(img, 255, 255, 255);
     vrect r{0, 0, 0, 0};
-    annot_object_window_rect(&state, o, &r);
+    annot_object_window_rect(&state, drawn, &r);
     vdrawBeginImage(img);
-    annot_draw_vector_object(&state, o, &r, 0);
+    annot_draw_vector_object(&state, drawn, &r, 0);
     vdrawEnd();
     const int pen_after = type == "oval" ? o->oval.pen : o->poly.pen;
     printf("annot-draw: pen %d not-all-shown %d\n", pen_after, state.not_all_shown);
@@ -389,7 +395,7 @@ void draw_step(std::istringstream &words) {
     }
     vimageDestroy(img);
     annot_render_map_item_set_fast_preview(o, false);
-    vf_obj(o);
+    vf_obj(drawn);
 }
 
 // The attribute dialog: its rows, its detail text and the states of its items.

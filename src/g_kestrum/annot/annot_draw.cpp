@@ -511,7 +511,8 @@ void annot_draw_vector_object(AnnotDataStruct *s, VectorObject *o, const vrect *
     annot_draw_prepare(s, 0);
     vdrawSetFunction(vdrawFUNC_COPY);
     vdrawNewPath();
-    const vrect r = rect ? *rect : bounds_rect(s, o, 0);
+    // A group member's rectangle from its bounds, in its own form (page fractions on the page).
+    const vrect r = rect ? *rect : bounds_rect(s, o, o->page_flag);
     switch (o->type) {
     case VOBJ_POLY:
     case VOBJ_POLYGON:
