@@ -417,4 +417,53 @@ size, metres, quadrant = map(float, sys.argv[1:])
 want = metres / (quadrant / 90)
 assert abs(size - want) <= 0.005 * want, (size, want)
 PY
+# A line drawn on the page: its points are page fractions, and the rectangle of its item still
+# covers the pixels clicked after vertices are added and inserted.
+cat >"$work/pagesize" <<'PAGE'
+	PageSize Begin
+		PageWidth	= 5
+		PageHeight	= 4
+		PageExtents Begin
+			TopLeftCorner Begin
+				MetersX	= -40
+				MetersY	= -40
+			TopLeftCorner End
+			BottomRightCorner Begin
+				MetersX	= 360
+				MetersY	= 296
+			BottomRightCorner End
+		PageExtents End
+	PageSize End
+PAGE
+awk -v page="$work/pagesize" '{ print } /^\tBottomRightCorner End$/ {
+    while ((getline line <page) > 0) print line }' "$work/one.alg" >"$work/page.alg"
+grep -q PageExtents "$work/page.alg" || fail "no page algorithm"
+run <<STEPS
+window-at 0 0 320 256
+open $work/page.alg
+idle
+annot-open
+annot-set page-relative 1
+annot-tool 5 0 100 100
+annot-tool 5 2 200 150
+annot-tool 5 2 300 120
+annot-objects
+annot-tool 5 1
+annot-tool 9 3 250 135
+annot-vertices 0
+annot-objects
+exit
+STEPS
+v=$(after annot-vertices)
+has "$v" "vertices: type 0 closed 0 4"
+/usr/bin/python3 - "$v" <<'PY' || fail "not page fractions: $v"
+import sys
+v = [tuple(map(float, l.split()[1:3])) for l in sys.argv[1].splitlines()[1:]]
+assert all(0 < c < 1 for p in v for c in p), v
+PY
+for n in 1 2; do
+    read -r _ _ _ _ x y w h _ <<<"$(after annot-objects $n | grep '^object: 0 ')"
+    [[ -n ${h:-} ]] && ((x <= 100 && x + w >= 300 && y <= 100 && y + h >= 150 && w <= 220 && h <= 70)) ||
+        fail "page line rectangle $n: $(after annot-objects $n)"
+done
 echo PASS

@@ -80,6 +80,7 @@ def arrow(frm, tip, size, width):
 line = [(20, 20), (60, 120), (120, 40), (180, 130)]
 ring = [(20, 20), (60, 120), (180, 130), (120, 40)]
 pts = lambda p: ";".join(f"{x},{y}" for x, y in p)
+frac = lambda p: ";".join(f"{x / W},{y / H}" for x, y in p)
 cases = {
     # A solid box of width 3: inset by 1 on every side, stroked and filled.
     "box": ("type=box pts=20,130;180,20 fill=1 width=3 colour=200,0,0",
@@ -91,6 +92,11 @@ cases = {
     "poly": (f"type=poly pts={pts(line)} curve={pts(line)} curved=1 arrows=3 width=2",
              "0 setgray 2 setlinewidth " + open_smooth(line) + "stroke\n" +
              arrow(line[1], line[0], 2, 2) + arrow(line[2], line[3], 2, 2)),
+    # The same line placed on the page: its points and its arrowheads are page fractions.
+    "page-poly": (f"type=poly pts={frac(line)} arrows=3 width=4 page=1",
+                  f"0 setgray 4 setlinewidth newpath {line[0][0]} {line[0][1]} moveto " +
+                  "".join(f"{x} {y} lineto " for x, y in line[1:]) + "stroke\n" +
+                  arrow(line[1], line[0], 4, 4) + arrow(line[2], line[3], 4, 4)),
     # A filled closed curved polygon (outline of one point, then the fill).
     "polygon": (f"type=polygon pts={pts(ring)} curve={pts(ring)} curved=1 fill=1 colour=0,150,0",
                 "0 0.588 0 setrgbcolor 1 setlinewidth " + closed_smooth(ring) + "stroke\n" +
@@ -166,7 +172,10 @@ extra = [("p25", "type=box pts=20,130;180,20 fill=25"), ("p19", "type=box pts=20
          ("pen50", "type=box pts=20,130;180,20 pen=50"), ("pen0", "type=box pts=20,130;180,20"),
          ("pen2", "type=box pts=20,130;180,20 pen=2"),
          ("curve1", "type=polygon pts=20,20;60,120;180,130 curve=20,20 curved=1"),
-         ("straight", "type=polygon pts=20,20;60,120;180,130")]
+         ("straight", "type=polygon pts=20,20;60,120;180,130"),
+         # A box as the member of a group, on the map and on the page.
+         ("map-group", "type=box pts=20,130;180,20 group=1 width=3"),
+         ("page-group", f"type=box pts={frac([(20, 130), (180, 20)])} group=1 width=3 page=1")]
 steps = "".join(f"annot-draw {work}/{n}.ppm {W} {H} {c}\n" for n, c in extra) + "exit\n"
 out = subprocess.run([probe], input=steps, capture_output=True, text=True)
 if out.returncode != 0:
@@ -199,6 +208,9 @@ else:
         failed.append("pen 2 is solid")
     if read_ppm(f"{work}/curve1.ppm")[2] != read_ppm(f"{work}/straight.ppm")[2]:
         failed.append("one curve point is not drawn straight")
+    group = read_ppm(f"{work}/map-group.ppm")[2]
+    if not group or read_ppm(f"{work}/page-group.ppm")[2] != group:
+        failed.append("a group member on the page is not drawn where it is on the map")
 if failed:
     sys.exit("\n".join(failed))
 print("PASS")

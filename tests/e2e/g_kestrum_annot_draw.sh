@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Annotation objects drawn offscreen by the main program's drawing code against the same objects
-# as PostScript rendered by Ghostscript (g_kestrum_annot_draw.py), with the fill, pen, one-point
-# and far-away cases.
+# as PostScript rendered by Ghostscript (g_kestrum_annot_draw.py), with the fill, pen, one-point,
+# far-away cases and lines, arrowheads and group members placed on the page.
 set -euo pipefail
 command -v gs >/dev/null || { echo "FAIL: gs missing" >&2; exit 1; }
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkannotdraw.XXXXXX")

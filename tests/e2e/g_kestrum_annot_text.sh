@@ -3,7 +3,8 @@
 # an inserted symbol typed or chosen in the window and stored in the object (12 selects "12.0", 13 the empty
 # entry; -30 and 720 stored as 330 and 0; white as 254, 254, 254); the window not refilled by its
 # own announcement but by another's; two selected texts of which only the size changes; a poly
-# line that takes only the colour; and the window emptied and made inactive when the palette is.
+# line that takes only the colour; the window emptied and made inactive when the palette is; and
+# refilled when the layer's colour changes.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkatext.XXXXXX")
@@ -179,6 +180,23 @@ has "$(after "textdlg-dump" 12)" "textdlg: applies 0"
 after "textdlg-object 0" 8 | grep -q " page 1 lines " || fail "page relative: $(after "textdlg-object 0" 8)"
 # A typed font name becomes the text's font as typed.
 after "textdlg-object 0" 9 | grep -q " font 'Times-Roman' " || fail "typed font: $(after "textdlg-object 0" 9)"
+# A change of the layer's colour takes the objects off the canvas and refills the window: with
+# nothing selected any more its size is empty.
+run <<STEPS
+open $work/ramp.alg
+idle
+annot-open
+idle
+textdlg-add text 500100 5999800 12 Kestrum
+annot-select 0
+textdlg-open
+textdlg-dump
+annot-layer-colour 0 0 65535
+textdlg-dump
+exit
+STEPS
+want "textdlg-dump" text_size "enabled '12.0'"
+want "textdlg-dump" text_size "enabled ''" 2
 # Help opens the window's topic of the user guide, through a test xdg-open that records its words.
 mkdir "$work/bin"
 cat >"$work/bin/xdg-open" <<SH

@@ -282,7 +282,7 @@ void draw_step(std::istringstream &words) {
     words >> path >> w >> h;
     std::string type = "box";
     std::vector<KSVDPoint> pts, curve;
-    int fill = 0, pen = 0, arrows = 0, curved = 0;
+    int fill = 0, pen = 0, arrows = 0, curved = 0, page = 0, group = 0;
     float width = 0;
     int16_t clr[3] = {0, 0, 0};
     std::string attrib;
@@ -304,6 +304,10 @@ void draw_step(std::istringstream &words) {
             arrows = atoi(value.c_str());
         else if (key == "curved")
             curved = atoi(value.c_str());
+        else if (key == "page")
+            page = atoi(value.c_str());
+        else if (key == "group")
+            group = atoi(value.c_str());
         else if (key == "width")
             width = static_cast<float>(atof(value.c_str()));
         else if (key == "attrib")
@@ -354,21 +358,28 @@ void draw_step(std::istringstream &words) {
     }
     if (!attrib.empty())
         v_set_attrib(o, attrib.c_str(), 0);
+    o->page_flag = page;
+    // The object alone, or as the one member of a group.
+    VectorObject *drawn = o;
+    if (group && vs_group(&drawn, CoordSys_RAW, o, o) == 0)
+        drawn->page_flag = page;
     AnnotDataStruct state;
-    // Drawing into an image: map coordinates are the image's pixels.
+    // Drawing into an image: map coordinates are the image's pixels, page fractions span it.
     Algorithm frame{};
     frame.coordspace.coordinate_type = CoordSys_RAW;
     frame.TopLeftCorner = {0, 1, 0};
     frame.AdjustedBottomRight = {1, 0, 0};
+    frame.pagesize.PageExtents.TopLeftCorner = {0, static_cast<double>(h), 0};
+    frame.pagesize.PageExtents.BottomRightCorner = {static_cast<double>(w), 0, 0};
     state.algorithm = &frame;
     state.page_rect = {0, 0, 1, 1};
     annot_draw_tables_init(&state);
     vimage *img = vimageCreate(w, h);
     vimageFill(img, 255, 255, 255);
     vrect r{0, 0, 0, 0};
-    annot_object_window_rect(&state, o, &r);
+    annot_object_window_rect(&state, drawn, &r);
     vdrawBeginImage(img);
-    annot_draw_vector_object(&state, o, &r, 0);
+    annot_draw_vector_object(&state, drawn, &r, 0);
     vdrawEnd();
     const int pen_after = type == "oval" ? o->oval.pen : o->poly.pen;
     printf("annot-draw: pen %d not-all-shown %d\n", pen_after, state.not_all_shown);
@@ -384,7 +395,7 @@ void draw_step(std::istringstream &words) {
     }
     vimageDestroy(img);
     annot_render_map_item_set_fast_preview(o, false);
-    vf_obj(o);
+    vf_obj(drawn);
 }
 
 // The attribute dialog: its rows, its detail text and the states of its items.
@@ -952,6 +963,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->tool_class = static_cast<int16_t>(v);
         else if (field == "kind")
             s->kind = v;
+        else if (field == "page-relative")
+            s->page_relative = v;
     } else if (step == "annot-layer-colour") {
         int c[3] = {0, 0, 0};
         words >> c[0] >> c[1] >> c[2];

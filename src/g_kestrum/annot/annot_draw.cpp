@@ -252,20 +252,21 @@ void draw_poly(AnnotDataStruct *s, VectorObject *o, const vrect &r) {
     const float size = static_cast<float>(b.width * s->points_to_pixels);
     const bool curved = b.curved && b.ncurve >= 2 && b.curve;
     const int n = b.npts;
+    const int page = o->page_flag;
     if (b.line_tag == 1) {
         if (curved)
-            annot_draw_arrowhead(s, &b.curve[b.ncurve - 2], &b.curve[b.ncurve - 1], size);
+            annot_draw_arrowhead(s, &b.curve[b.ncurve - 2], &b.curve[b.ncurve - 1], size, page);
         else
-            annot_draw_arrowhead(s, &b.pts[n - 2], &b.pts[n - 1], size);
+            annot_draw_arrowhead(s, &b.pts[n - 2], &b.pts[n - 1], size, page);
     } else if (b.line_tag == 2) {
         if (curved)
-            annot_draw_arrowhead(s, &b.curve[1], &b.curve[0], size);
+            annot_draw_arrowhead(s, &b.curve[1], &b.curve[0], size, page);
         else
-            annot_draw_arrowhead(s, &b.pts[1], &b.pts[0], size);
+            annot_draw_arrowhead(s, &b.pts[1], &b.pts[0], size, page);
     } else if (b.line_tag == 3) {
-        annot_draw_arrowhead(s, &b.pts[1], &b.pts[0], size);
+        annot_draw_arrowhead(s, &b.pts[1], &b.pts[0], size, page);
         if (n >= 2)
-            annot_draw_arrowhead(s, &b.pts[n - 2], &b.pts[n - 1], size);
+            annot_draw_arrowhead(s, &b.pts[n - 2], &b.pts[n - 1], size, page);
     }
 }
 
@@ -417,7 +418,7 @@ void annot_dash_off() {
 }
 
 void annot_draw_arrowhead(AnnotDataStruct *s, const KSVDPoint *from, const KSVDPoint *to,
-                          float size) {
+                          float size, int page_relative) {
     double h = 1, l = 2;
     if (size > 0) {
         h = size;
@@ -428,7 +429,8 @@ void annot_draw_arrowhead(AnnotDataStruct *s, const KSVDPoint *from, const KSVDP
         h = 3;
     }
     vdrawGSave();
-    const Pt a = to_window(s, from->x, from->y, 0), b = to_window(s, to->x, to->y, 0);
+    const Pt a = to_window(s, from->x, from->y, page_relative),
+             b = to_window(s, to->x, to->y, page_relative);
     const double degrees =
         std::trunc(std::atan2(b.y - a.y, b.x - a.x) * 180 / 3.14159265358979323846);
     const bool ok = vexFrame([&] {
@@ -509,7 +511,8 @@ void annot_draw_vector_object(AnnotDataStruct *s, VectorObject *o, const vrect *
     annot_draw_prepare(s, 0);
     vdrawSetFunction(vdrawFUNC_COPY);
     vdrawNewPath();
-    const vrect r = rect ? *rect : bounds_rect(s, o, 0);
+    // A group member's rectangle from its bounds, in its own form (page fractions on the page).
+    const vrect r = rect ? *rect : bounds_rect(s, o, o->page_flag);
     switch (o->type) {
     case VOBJ_POLY:
     case VOBJ_POLYGON:

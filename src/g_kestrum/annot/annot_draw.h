@@ -16,8 +16,9 @@ void annot_draw_cross(const vrect *rect);
 void annot_draw_cross_inset(const vrect *rect);
 void annot_dash_on();
 void annot_dash_off();
+// The points are in the form of the line they end: page fractions when page_relative is set.
 void annot_draw_arrowhead(AnnotDataStruct *state, const KSVDPoint *from, const KSVDPoint *to,
-                          float size);
+                          float size, int page_relative = 0);
 // The pens and fill patterns of a state, from the program's resources "Pen Set" and "Pattern
 // Set" (the patterns only when the pens loaded).
 void annot_draw_tables_init(AnnotDataStruct *state);

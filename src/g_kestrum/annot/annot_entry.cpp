@@ -217,6 +217,7 @@ void layer_colour_changed(AnnotDataStruct *s) {
     }
     annot_point_dialog_refresh();
     annot_line_dialog_refresh();
+    annot_text_changed_cb();
     annot_align_refresh();
     annot_extent_units_update();
     annot_attrib_selection_changed(0);

@@ -266,7 +266,7 @@ int annot_object_window_rect(AnnotDataStruct *s, const VectorObject *o, vrect *o
     for (double ox : xs)
         for (double oy : ys) {
             double wx = 0, wy = 0;
-            if (annot_point_convert(s, ox, oy, &wx, &wy, 0, 0) != 0)
+            if (annot_point_convert(s, ox, oy, &wx, &wy, 0, o->page_flag) != 0)
                 return 1;
             x0 = first ? wx : std::min(x0, wx);
             x1 = first ? wx : std::max(x1, wx);

@@ -251,7 +251,8 @@ int annot_canvas_width(const AnnotDataStruct *state);
 int annot_canvas_height(const AnnotDataStruct *state);
 // Forgets the frames of rotated views (the state's headers and what they were built from).
 void annot_frames_free(AnnotDataStruct *state);
-// The window rectangle of a vector object's bounding box (0 when it could be converted).
+// The window rectangle of a vector object's bounding box, in the object's own form (0 when it could
+// be converted).
 int annot_object_window_rect(AnnotDataStruct *state, const VectorObject *object, vrect *out);
 
 // Text and vertical text in the current colour (the text library draws them).
