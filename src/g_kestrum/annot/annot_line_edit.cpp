@@ -489,7 +489,8 @@ int annot_insert_place(const KSVDPoint *pts, int n, const KSVDPoint &p, int shap
     } else {
         if (segment == 0)
             place = best < dist(p, pts[0]) ? 1 : 0;
-        if (segment == n - 2)
+        // The last segment's place; on a two-vertex arc the first vertex's place 0 stays.
+        if (place == n - 1)
             place = dist(p, pts[n - 1]) <= best ? n : n - 1;
     }
     return place;
