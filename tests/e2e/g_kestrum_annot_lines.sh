@@ -213,4 +213,38 @@ assert item_h > 0.7 * high, (item_h, high)
 PY
 done
 grep -q "^line: 1 kind 12 n 3 selected$" <<<"$(after annot-split)" || fail "turned split: $(after annot-split)"
+
+# The merged and split arcs as GDAL's coverage reader finds them in the saved coverage: the
+# merged arc A then B reversed (their last ends joined), the merged-away arc an empty record, the
+# split arc's two halves sharing the split vertex, the new half with the next user id.
+mkdir "$work/ws"
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open arcinfo
+idle
+annot-objects add arc $(p 0 0 100 0 200 0)
+annot-objects add arc $(p 300 50 200 0)
+annot-objects add arc $(p 0 100 50 150 100 100)
+annot-select 0 1
+annot-merge
+annot-select 1
+annot-split 1
+annot-save-cover $work/ws cov
+exit
+STEPS
+has "$(after annot-save-cover)" "annot-save-cover: 1"
+ogrinfo -ro -al "$work/ws/cov" >"$work/ogr.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr.txt")"
+/usr/bin/python3 - "$work/ogr.txt" $X $Y <<'PY' || fail "saved arcs: $(grep -A1 'OGRFeature(ARC)' "$work/ogr.txt")"
+import re, sys
+text, x0, y0 = open(sys.argv[1]).read(), int(sys.argv[2]), int(sys.argv[3])
+arcs = {}
+for n, geometry in re.findall(r"^OGRFeature\(ARC\):(\d+)\n(?:  .*\n)*?  (LINESTRING.*)$", text, re.M):
+    pts = re.findall(r"([-\d.]+) ([-\d.]+)", geometry)
+    arcs[int(n)] = [(round(float(a)) - x0, round(float(b)) - y0) for a, b in pts]
+want = {1: [(0, 0), (100, 0), (200, 0), (200, 0), (300, 50)], 0: [],
+        3: [(0, 100), (50, 150)], 4: [(50, 150), (100, 100)]}
+assert arcs == want, arcs
+PY
 echo "PASS"
