@@ -167,4 +167,84 @@ grep -q "^line: 2 kind 12 n 5 selected$" <<<"$(after annot-split)" || fail "spli
 grep -q "^line: 3 kind 12 n 6$" <<<"$(after annot-split)" || fail "split: $(after annot-split)"
 has "$(after annot-merge)" "notice: Unable to merge: the merged arc would have more than 500 vertices"
 [[ $(after annot-merge | grep -c '^line: [45] kind 12 n 300') == 2 ]] || fail "refused merge: $(after annot-merge)"
+
+# In a view turned by 30 degrees a merged or split arc's box follows the turned cell grid: its
+# lowest cell column and row give x minimum and y maximum, its highest the other corner, and its
+# canvas item covers the arc as the view shows it.
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-rotate 30
+annot-open arcinfo
+idle
+annot-objects add arc $(p 0 0 100 0 200 0)
+annot-objects add arc $(p 200 0 200 100)
+annot-select 0 1
+annot-merge
+annot-vertices 0
+annot-objects add arc $(p 0 150 50 200 100 170 150 250)
+annot-select 1
+annot-split 2
+annot-vertices 1
+exit
+STEPS
+for v in 1 2; do
+    /usr/bin/python3 - "$(after annot-vertices $v)" <<'PY' || fail "turned arc box: $(after annot-vertices $v)"
+import math, sys
+lines = sys.argv[1].splitlines()
+pts = [tuple(map(float, l.split()[1:3])) for l in lines if l.startswith("vertex:")]
+box = [l.split() for l in lines if l.startswith("arc-box:")][0]
+xmin, ymin, xmax, ymax = map(float, box[1:5])
+item_h = int(box[9])
+# Cells of the header: columns along x turned by the view, rows down from the registration.
+rx, ry, t = 500000.0, 6000000.0, math.radians(30)
+c, s = math.cos(t), math.sin(t)
+cells = [((x - rx) * c + (ry - y) * s, (ry - y) * c - (x - rx) * s) for x, y in pts]
+def coord(u, v):
+    return rx + u * c - v * s, ry - (u * s + v * c)
+want_tl = coord(min(u for u, _ in cells), min(v for _, v in cells))
+want_br = coord(max(u for u, _ in cells), max(v for _, v in cells))
+got_tl, got_br = (xmin, ymax), (xmax, ymin)
+assert all(abs(a - b) < 1e-4 for a, b in zip(want_tl + want_br, got_tl + got_br)), (want_tl, want_br, got_tl, got_br)
+# On the canvas the arc is as high as its turned extent in cells (about 0.8 pixels a metre).
+high = (max(v for _, v in cells) - min(v for _, v in cells))
+assert item_h > 0.7 * high, (item_h, high)
+PY
+done
+grep -q "^line: 1 kind 12 n 3 selected$" <<<"$(after annot-split)" || fail "turned split: $(after annot-split)"
+
+# The merged and split arcs as GDAL's coverage reader finds them in the saved coverage: the
+# merged arc A then B reversed (their last ends joined), the merged-away arc an empty record, the
+# split arc's two halves sharing the split vertex, the new half with the next user id.
+mkdir "$work/ws"
+run <<STEPS
+window-at 0 0 640 480
+open $work/ramp.alg
+idle
+annot-open arcinfo
+idle
+annot-objects add arc $(p 0 0 100 0 200 0)
+annot-objects add arc $(p 300 50 200 0)
+annot-objects add arc $(p 0 100 50 150 100 100)
+annot-select 0 1
+annot-merge
+annot-select 1
+annot-split 1
+annot-save-cover $work/ws cov
+exit
+STEPS
+has "$(after annot-save-cover)" "annot-save-cover: 1"
+ogrinfo -ro -al "$work/ws/cov" >"$work/ogr.txt" 2>&1 || fail "ogrinfo: $(tail -3 "$work/ogr.txt")"
+/usr/bin/python3 - "$work/ogr.txt" $X $Y <<'PY' || fail "saved arcs: $(grep -A1 'OGRFeature(ARC)' "$work/ogr.txt")"
+import re, sys
+text, x0, y0 = open(sys.argv[1]).read(), int(sys.argv[2]), int(sys.argv[3])
+arcs = {}
+for n, geometry in re.findall(r"^OGRFeature\(ARC\):(\d+)\n(?:  .*\n)*?  (LINESTRING.*)$", text, re.M):
+    pts = re.findall(r"([-\d.]+) ([-\d.]+)", geometry)
+    arcs[int(n)] = [(round(float(a)) - x0, round(float(b)) - y0) for a, b in pts]
+want = {1: [(0, 0), (100, 0), (200, 0), (200, 0), (300, 50)], 0: [],
+        3: [(0, 100), (50, 150)], 4: [(50, 150), (100, 100)]}
+assert arcs == want, arcs
+PY
 echo "PASS"

@@ -49,6 +49,7 @@ TEST(AnnotLineEdit, MergeJoinsTheNearestEndsKeepingBoth) {
 TEST(AnnotLineEdit, InsertionPlacesOnLinesPolygonsAndArcs) {
     const Pts straight = {{0, 0}, {10, 0}, {20, 0}};
     const Pts triangle = {{0, 0}, {10, 0}, {10, 10}};
+    const Pts two = {{0, 0}, {10, 0}}; // before, between and after its vertices
     struct Case {
         const Pts *line;
         int shape;
@@ -58,6 +59,8 @@ TEST(AnnotLineEdit, InsertionPlacesOnLinesPolygonsAndArcs) {
         {&straight, 0, {5, 3}, 0},  {&straight, 0, {15, -2}, 1}, {&straight, 0, {-4, 1}, -1},
         {&straight, 0, {25, 0}, 3}, {&straight, 2, {5, 3}, 1},   {&straight, 2, {15, -2}, 2},
         {&straight, 2, {-4, 1}, 0}, {&straight, 2, {25, 0}, 3},  {&triangle, 1, {3, 6}, 2},
+        {&two, 2, {-4, 1}, 0},      {&two, 2, {5, 3}, 1},        {&two, 2, {14, 1}, 2},
+        {&two, 0, {-4, 1}, -1},     {&two, 0, {5, 3}, 0},        {&two, 0, {14, 1}, 2},
         {&straight, 0, {10, 0}, 0}, // on a vertex: the earlier segment
     };
     for (const Case &c : cases)

@@ -854,6 +854,8 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             printf("vertices: arc %d\n", a->vertex_count);
             for (int i = 0; i < a->vertex_count; i++)
                 printf("vertex: %.12g %.12g\n", a->vertices[2 * i], a->vertices[2 * i + 1]);
+            printf("arc-box: %.12g %.12g %.12g %.12g item %d %d %d %d\n", a->xmin, a->ymin, a->xmax,
+                   a->ymax, o->bounds.x, o->bounds.y, o->bounds.w, o->bounds.h);
         } else if (data && data->object &&
                    (data->object->type == VOBJ_POLY || data->object->type == VOBJ_POLYGON ||
                     data->object->type == VOBJ_MAP_POLYGON)) {

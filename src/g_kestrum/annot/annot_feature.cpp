@@ -105,12 +105,13 @@ void annot_arc_frame_bounds(AnnotDataStruct *s, const AnnotFeatureRef *f, int ki
             rmax = std::max(rmax, cy);
         }
     }
+    // Rows run down the grid: the lowest column and row give x minimum and y maximum.
     double x = 0, y = 0;
-    if (!to_coord(s, cmin, rmax, &x, &y))
+    if (!to_coord(s, cmin, rmin, &x, &y))
         return;
     arc->xmin = x;
     arc->ymax = y;
-    if (!to_coord(s, cmax, rmin, &x, &y))
+    if (!to_coord(s, cmax, rmax, &x, &y))
         return;
     arc->xmax = x;
     arc->ymin = y;

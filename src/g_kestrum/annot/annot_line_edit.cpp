@@ -148,14 +148,22 @@ void refresh_object(AnnotDataStruct *s, vdomainObject *item, VectorObject *o) {
     s->domain_change = 1;
 }
 
+// The arc's box as its canvas item is placed: along the cell grid of a turned view.
+void frame_arc_box(AnnotDataStruct *s, ArcArc *a) {
+    recompute_arc_box(a);
+    const AnnotFeatureRef f{s->cover, a};
+    annot_arc_frame_bounds(s, &f, ANNOT_ITEM_ARC);
+}
+
 // Replaces the arc's vertices by the list (at most 500).
-void set_arc_points(ArcCoverage *c, int k, const std::vector<KSVDPoint> &v) {
+void set_arc_points(AnnotDataStruct *s, int k, const std::vector<KSVDPoint> &v) {
+    ArcCoverage *c = s->cover;
     const int old = c->arcs[k].vertex_count;
     for (int i = 0; i < old; i++)
         ksmarc_delete_arc_point(c, k, 0, 0);
     for (size_t i = 0; i < v.size(); i++)
         ksmarc_insert_arc_point(c, k, static_cast<int>(i), v[i].x, v[i].y, 0);
-    recompute_arc_box(&c->arcs[k]);
+    frame_arc_box(s, &c->arcs[k]);
 }
 
 void finish_merge(AnnotDataStruct *s, vdomainObject *a_item, vdomainObjectSet *keep, const vrect &r,
@@ -297,7 +305,7 @@ void merge_arcs(AnnotDataStruct *s, vdomainObjectSet *set) {
                                             measured(s, pb.front()), measured(s, pb.back()));
             const std::vector<KSVDPoint> v = annot_merge_points(
                 pa.data(), static_cast<int>(pa.size()), pb.data(), static_cast<int>(pb.size()), mc);
-            set_arc_points(c, arc_number(c, a), v);
+            set_arc_points(s, arc_number(c, a), v);
             remove_item(s, item);
             ksmarc_delete_arc(c, arc_number(c, b));
             merged = true;
@@ -313,8 +321,10 @@ void merge_arcs(AnnotDataStruct *s, vdomainObjectSet *set) {
         vdomainDestroyObjectSet(keep);
         return;
     }
-    if (merged)
+    if (merged) {
+        frame_arc_box(s, a);
         s->modified = 1;
+    }
     finish_merge(s, a_item, keep, arc_rect(s, a_item, a), merged);
 }
 
@@ -405,7 +415,7 @@ void split_arc(AnnotDataStruct *s, vdomainObject *item, int k) {
     for (int i = k + 1; i < n; i++)
         ksmarc_delete_arc_point(c, number, k + 1, 0);
     ksmarc_copy_attribute(c, number, fresh, 0);
-    recompute_arc_box(old);
+    frame_arc_box(s, old);
     s->domain_change = 0;
     const AnnotFeatureRef f{c, &c->arcs[fresh]};
     const int made = annot_add_feature_item(s, &f, ANNOT_ITEM_ARC, 1);
@@ -489,7 +499,8 @@ int annot_insert_place(const KSVDPoint *pts, int n, const KSVDPoint &p, int shap
     } else {
         if (segment == 0)
             place = best < dist(p, pts[0]) ? 1 : 0;
-        if (segment == n - 2)
+        // The last segment's place; on a two-vertex arc the first vertex's place 0 stays.
+        if (place == n - 1)
             place = dist(p, pts[n - 1]) <= best ? n : n - 1;
     }
     return place;
