@@ -133,7 +133,7 @@ int ksm3d_grid_side(int max_tiles, int tile, int requested) {
 int ksm3d_calc_max_alg_size(Algorithm *algorithm, KSM3d_config *config, KSM3d_view *view,
                             int *width, int *height, int *tiles) {
     int cells = 0, lines = 0, side = 0, count = 0;
-    if (!natural_size(algorithm, &cells, &lines))
+    if (!config || !natural_size(algorithm, &cells, &lines))
         return 0;
     ksm3d_max_grid(cells, lines, ksm3d_tile_size(config), &side, &count);
     const SizeRecord r = size_record(algorithm, view);
@@ -154,7 +154,7 @@ int ksm3d_calc_max_alg_size(Algorithm *algorithm, KSM3d_config *config, KSM3d_vi
 
 int ksm3d_calc_alg_size(Algorithm *algorithm, KSM3d_config *config, KSM3d_view *view, int *width,
                         int *height, const int *tiles) {
-    if (!tiles || (!view && !algorithm))
+    if (!config || !tiles || (!view && !algorithm))
         return 0;
     const SizeRecord r = size_record(algorithm, view);
     if ((*r.max_width == 0 || *r.max_height == 0 || *r.max_across == 0 || *r.max_down == 0) &&

@@ -84,7 +84,9 @@ void elevate(KSM3d_view *view, int y) {
 } // namespace
 
 void ksm3d_mouse_down(KSM3d_view *view, int view_mode, int button, int x, int y) {
-    ksm3d_autolevel(view, 0);
+    // A higher button stops the refinement in the normal mode only; fly-through ignores it.
+    if (view_mode != kFlythrough || button <= 2)
+        ksm3d_autolevel(view, 0);
     if (view_mode == kFlythrough) {
         if (button == 0) {
             mouse.x = mouse.last_x = x;
@@ -176,8 +178,12 @@ void ksm3d_mouse_move(KSM3d_view *view, int view_mode, int, int x, int y) {
 }
 
 void ksm3d_mouse_up(KSM3d_view *view, int view_mode, int button, int, int) {
-    if (button > 2)
+    if (button > 2) {
+        // No motion changes; the normal mode's refinement, stopped by the press, goes on again.
+        if (view_mode != kFlythrough && mouse.motion == 0)
+            ksm3d_autolevel(view, 1);
         return;
+    }
     if (view_mode == kFlythrough) {
         const int continued = button == 0 ? 6 : 1;
         if (mouse.motion == 2) {

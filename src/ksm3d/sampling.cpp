@@ -145,8 +145,9 @@ int ksm3d_apply_transp(Algorithm *a, KSM3d_view *view) {
         return 0;
     s->transparency = c->Transparency;
     if (view->window_dc) {
+        // One frame at the detail in use: a transparency change asks for no rebuild.
         view->transparency_redraw = 1;
-        ksm3d_draw_scene(view);
+        ksm3d_draw_geom(view);
         view->transparency_redraw = 0;
     }
     return 1;

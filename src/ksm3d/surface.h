@@ -383,3 +383,5 @@ int ksm3d_create_vectors_ksv(KSM3d_view *view, Algorithm *algorithm, unsigned nu
 int ksm3d_draw_vectors_ksv_from_file(KSM3d_view *view, Algorithm *algorithm, unsigned number);
 int ksm3d_draw_vectors_ksv(KSM3d_view *view, sinfo *surface);
 int ksm3d_destroy_vectors_ksv(KSM3d_view *view, sinfo *surface);
+// The 128-byte polygon stipple of fill pattern NUMBER (0 to 19; any other is the solid 1).
+const uint8_t *ksm3d_fill_pattern(int number);

@@ -41,7 +41,7 @@ const uint32_t kPatternWords[20][4] = {
     {0x0A0A0404, 0x00000000, 0xA0A04040, 0x00000000},
     {0x88888888, 0xFFFF8888, 0x88888888, 0xFFFF8888},
     {0x08080808, 0xFFFF8080, 0x80808080, 0xFFFF0808},
-    {0x01010202, 0x0C0C3030, 0x48488484, 0x03030101},
+    {0x22221717, 0x8F8F4747, 0x22227474, 0xF8F87171},
     {0x01010202, 0x0C0C3030, 0x48488484, 0x03030101},
     {0x04040202, 0x01018383, 0x44443838, 0x10100808},
     {0x80808080, 0xE3E31414, 0x08080808, 0x3E3E4141},
@@ -96,6 +96,16 @@ void build_patterns() {
     patterns_built = true;
 }
 
+} // namespace
+
+const uint8_t *ksm3d_fill_pattern(int number) {
+    if (!patterns_built)
+        build_patterns();
+    return patterns[number >= 0 && number < 20 ? number : 1];
+}
+
+namespace {
+
 void report_errors(const char *prefix) {
     FILE *err = ksm_ReturnStdErr();
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
@@ -136,10 +146,7 @@ struct Painter {
     // Fill patterns above 19 and line styles above 23 have no table entry: they draw solid.
     bool stipples(int fill, int style) {
         if (fill > 3) {
-            if (fill < 20)
-                glPolygonStipple(patterns[fill]);
-            else
-                glPolygonStipple(patterns[1]);
+            glPolygonStipple(ksm3d_fill_pattern(fill));
             glEnable(GL_POLYGON_STIPPLE);
         }
         if (style > 3) {

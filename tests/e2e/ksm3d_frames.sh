@@ -19,10 +19,14 @@ run() { env -u DISPLAY -u KSM3D_XDPI_OVERRIDE -u KSM3D_YDPI_OVERRIDE -u KSM3D_SH
 setup=(open 480 360 d3-roundtrip - "$work/block.txt" set-proj 1)
 
 run "$probe" "${setup[@]}" lights off process "$data/olinda.alg" 255 idle stats header \
-    surface-matrix 0 dump "$work/front.ppm" samples 1 destroy >"$work/out.txt"
+    surface-matrix 0 dump "$work/front.ppm" samples 1 transparency 40 destroy >"$work/out.txt"
 read -r level n busy final < <(awk '/^level /{print $2, $4, $6, $NF}' "$work/out.txt")
 [[ $level == "$n" && $busy == 0 && $final == 1 ]] ||
     fail "refinement ended at level $level of $n, busy $busy, final $final"
+# A new transparency redraws one frame at the detail reached, without asking for a rebuild.
+read -r changed reset tlevel tn < <(awk '/^transparency /{print $2, $4, $6, $8}' "$work/out.txt")
+[[ $changed == 1 && $reset == 0 && $tlevel == "$tn" ]] ||
+    fail "transparency: changed $changed, rebuild asked $reset, level $tlevel of $tn"
 keys=$(awk '/^pref-save:/{print $2}' "$work/out.txt" | tr '\n' ' ')
 [[ $keys == "KSM3D_WIRE_CTIME KSM3D_WIRE_RTIME KSM3D_WIRE_TCOUNT KSM3D_WIRE_TCOUNT_PER_FRAME KSM3D_POLY_CTIME KSM3D_POLY_RTIME KSM3D_POLY_TCOUNT KSM3D_POLY_TCOUNT_PER_FRAME KSM3D_TEXT_CTIME KSM3D_TEXT_RTIME KSM3D_TEXT_TCOUNT KSM3D_TEXT_TCOUNT_PER_FRAME " ]] ||
     fail "saved keys: $keys"

@@ -1714,6 +1714,12 @@ void run_steps() {
                 if (f->member && program == f->member->program)
                     g_radar_front = f;
             printf("front: %s\n", g_radar_front ? program.c_str() : "(none)");
+        } else if (step == "commands") {
+            // The addressed front end's command table: item, code and accelerator letter.
+            for (const g_command_entry *e = g_radar_front ? g_radar_front->table.data() : nullptr;
+                 e && e->name; ++e)
+                printf("command: %s %d %c%s\n", *e->name, e->selector, char(e->key >> 16),
+                       (e->key & 0xffff) == vkeyCOMMAND ? "" : " (no command key)");
         } else if (step == "set") {
             std::string name, text;
             words >> name;

@@ -179,4 +179,28 @@ TEST_F(Processing, NoActiveLayerDoesNotStart) {
     view->algorithm = algorithm;
 }
 
+// The algorithm's grid sizes come from a display's configuration: without one there are none,
+// and the view and the out-arguments keep their values.
+TEST_F(Processing, GridSizesNeedAConfiguration) {
+    KSM3d_config config{};
+    config.max_texture_size = 16384;
+    int width = -1, height = -1, tiles = -1;
+    ASSERT_EQ(ksm3d_calc_max_alg_size(algorithm, &config, view, &width, &height, &tiles), 1);
+    const int t = ksm3d_tile_size(&config);
+    EXPECT_EQ(width, tiles * (t - 1) + 1);
+    EXPECT_EQ(height, width);
+    EXPECT_EQ(view->max_grid_width, width);
+    const int requested = 1;
+    ASSERT_EQ(ksm3d_calc_alg_size(algorithm, &config, view, &width, &height, &requested), 1);
+    EXPECT_EQ(width, t);
+    view->max_grid_width = view->max_grid_height = 0;
+    width = height = tiles = -1;
+    EXPECT_EQ(ksm3d_calc_max_alg_size(algorithm, nullptr, view, &width, &height, &tiles), 0);
+    EXPECT_EQ(ksm3d_calc_alg_size(algorithm, nullptr, view, &width, &height, &requested), 0);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    EXPECT_EQ(tiles, -1);
+    EXPECT_EQ(view->max_grid_width, 0);
+}
+
 } // namespace

@@ -235,6 +235,11 @@ TEST(Mouse, ButtonPairsAndRefinement) {
     t.v->autolevel = 1;
     KSM3d_mouse_down(t.v, 0, 3, 10, 10); // another button: refinement off, nothing else
     EXPECT_EQ(t.v->autolevel, 0);
+    KSM3d_mouse_up(t.v, 0, 3, 10, 10); // and on again at its release
+    EXPECT_EQ(t.v->autolevel, 1);
+    KSM3d_mouse_down(t.v, 3, 3, 10, 10); // fly-through ignores it
+    KSM3d_mouse_up(t.v, 3, 3, 10, 10);
+    EXPECT_EQ(t.v->autolevel, 1);
     KSM3d_mouse_down(t.v, 0, 0, 100, 100); // rotate
     KSM3d_mouse_down(t.v, 0, 1, 100, 100); // and the other: twist
     KSM3d_mouse_move(t.v, 0, 0, 90, 100);

@@ -276,6 +276,52 @@ def services(work, tree):
     print("real-number field and dataset checks")
 
 
+def command_tables(work, tree):
+    """Each front end's command table: its items, codes and accelerator letters."""
+    fresh_registry(work)
+    frame = [("cancel", 0, "c"), ("ok", 1, "d"), ("progress_stop", 2, "s"), ("status", 3, "t"),
+             ("help", 4, "h")]
+    own = {
+        "speckle": [("filter_type", 7, "f")],
+        "antenna": [],
+        "slant": [("z_cell_size", 7, "a"), ("altitude", 8, "a"), ("correct_to", 9, "a"),
+                  ("near_range_distance", 10, "a")],
+        "radarsim": [("azimuth_slider", 7, "a"), ("elevation_slider", 8, "e"),
+                     ("z_scale_factor_slider", 9, "z")],
+        "shadow": [("x_cell_size", 7, "a"), ("y_cell_size", 8, "a"), ("z_cell_size", 9, "a"),
+                   ("altitude", 10, "a"), ("near_range_distance", 11, "a")],
+        "texturemeasure": [("window_size", 7, "a"), ("x_position_vector", 8, "a"),
+                           ("y_position_vector", 9, "a")],
+        "polarimport": [("polarisation_toggle", 7, "h"), ("generate_toggle", 8, "h"),
+                        ("transmit_elipticity_text", 9, "h"),
+                        ("transmit_orientation_text", 10, "h"),
+                        ("recieve_elipticity_text", 11, "h"),
+                        ("recieve_orientation_text", 12, "h")],
+    }
+    callbacks = {"speckle": "speckle_noise_reduction_cb",
+                 "antenna": "anntenna_pattern_correction_cb",
+                 "slant": "slant_to_ground_conversion_cb", "radarsim": "sar_image_simulator_cb",
+                 "shadow": "layover_and_shadow_map_generation_cb",
+                 "texturemeasure": "texture_analysis_cb", "polarimport": "polarimportimetric_cb"}
+    probe = Probe(work, tree, "")
+    steps = []
+    for program, cb in callbacks.items():
+        steps += [f"cb {cb}", f"front {program}", "commands"]
+    probe.run(steps)
+    tables, current = {}, None
+    for line in probe.out:
+        if line.startswith("front: "):
+            current = line[len("front: "):]
+            tables[current] = []
+        elif line.startswith("command: ") and current:
+            name, code, key = line[len("command: "):].split(" ", 2)
+            tables[current].append((name, int(code), key))
+    for program in callbacks:
+        if tables.get(program) != frame + own[program]:
+            fail(f"{program} command table: {tables.get(program)}")
+    print("command tables of the seven front ends")
+
+
 def field_poll(work, tree):
     """Typing into a real-number field checks it once the pointer has left the field, not while
     the pointer stays inside."""
@@ -625,6 +671,7 @@ def main():
         preferences(work, tree)
         protocol(work, tree)
         services(work, tree)
+        command_tables(work, tree)
         field_poll(work, tree)
         diagram(work, tree)
         signature_window(work, tree)

@@ -57,6 +57,16 @@ __attribute__((format(printf, 1, 2))) void error_line(const char *format, ...) {
     g_vcomm_fprintf(ksm_ReturnStdErr(), "%s", text);
 }
 
+// offset + bands × lines × cells × cell size in bytes, or -1 when the header's numbers (outside
+// input) multiply past 64 bits.
+int64_t data_size(int64_t offset, int64_t bands, int64_t lines, int64_t cells, int64_t cell) {
+    int64_t n = 0;
+    if (__builtin_mul_overflow(bands, lines, &n) || __builtin_mul_overflow(n, cells, &n) ||
+        __builtin_mul_overflow(n, cell, &n) || __builtin_add_overflow(n, offset, &n))
+        return -1;
+    return n;
+}
+
 std::string error_text() {
     const char *t = KSS_error_text();
     return t ? t : "";
@@ -226,7 +236,7 @@ int radar_disk_to_disk_bands(radar_process_fn process, void *arg, const char *in
     const char *in_data = in->DataFile ? in->DataFile : "";
     const int64_t cells = ri.NrOfCellsPerLine, lines = ri.NrOfLines;
     const int64_t in_size =
-        in->HeaderOffset + lines * cells * ri.NrOfBands * int64_t{celltypesize(ri.CellType)};
+        data_size(in->HeaderOffset, ri.NrOfBands, lines, cells, celltypesize(ri.CellType));
     {
         const int fd = ::open(in_data, O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -286,8 +296,7 @@ int radar_disk_to_disk_bands(radar_process_fn process, void *arg, const char *in
     out->Name = strsave(out_path);
     // The processing functions write the machine's own byte order.
     out->ByteOrder = ByteOrder_LSBFirst;
-    const int64_t out_size =
-        out->HeaderOffset + int64_t{output_bands} * lines * cells * ro.CellSize;
+    const int64_t out_size = data_size(out->HeaderOffset, output_bands, lines, cells, ro.CellSize);
     {
         const int fd = ::open(out_data.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0 || ::ftruncate(fd, out_size) != 0) {

@@ -54,9 +54,13 @@ int open_polfile(const char *file, PolFile &pf) {
         pf.offset = h->HeaderOffset;
         pf.swap = h->ByteOrder == ByteOrder_MSBFirst;
         pf.fd = ::open(h->DataFile, O_RDONLY | O_CLOEXEC);
+        // The header's sizes are outside input: a product past 64 bits is no size at all.
+        int64_t end = 0;
         struct stat st {};
-        if (pf.fd < 0 || ::fstat(pf.fd, &st) != 0 ||
-            st.st_size < pf.offset + pf.cells * pf.lines * kElements * 4)
+        if (__builtin_mul_overflow(pf.cells, pf.lines, &end) ||
+            __builtin_mul_overflow(end, int64_t{kElements * 4}, &end) ||
+            __builtin_add_overflow(end, pf.offset, &end) || pf.fd < 0 || ::fstat(pf.fd, &st) != 0 ||
+            st.st_size < end)
             result = 1;
     }
     ef_dshdr(h);

@@ -138,6 +138,14 @@ TEST_F(DiskToDisk, RefusalsAndTheirMessages) {
     const std::string two = write_bytes_dataset(dir.file("two.kss"), 4, 3, 2);
     std::filesystem::create_directory(dir.file("taken.kss"));
     kestrum_test::write_file(dir.file("garbage.kss"), "no header here");
+    // A header whose size in bytes lies past 64 bits (wrapping to about 8 GB), over 4 bytes.
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(df_raster_dshdr(&h, dir.file("huge").c_str(), 2147483647, 1073741825, 1,
+                              CellType_IEEE8ByteReal),
+              0);
+    ASSERT_EQ(ep_dshdr(h, dir.file("huge.kss").c_str()), 0);
+    ef_dshdr(h);
+    kestrum_test::write_file(dir.file("huge"), "tiny");
     const struct {
         std::string input;
         int32_t type;
@@ -151,6 +159,9 @@ TEST_F(DiskToDisk, RefusalsAndTheirMessages) {
         {dir.file("none.kss"), 0, dir.file("a.kss"), -1, "Invalid input file specification: "},
         {dir.file("garbage.kss"), 0, dir.file("a.kss"), -1, "Problem opening input dataset: "},
         {one, 0, dir.file("taken.kss"), -1, "Error creatingcreate output dataset header file:'"},
+        {dir.file("huge.kss"), 0, dir.file("a.kss"), 1,
+         "Input dataset header is invalid. Data file is too small for specified HeaderOffset, "
+         "NrOfLines, NrOfCellsPerLine and NumberOfBands\n"},
     };
     for (const auto &c : cases) {
         Seen seen;

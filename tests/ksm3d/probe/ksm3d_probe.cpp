@@ -480,6 +480,19 @@ int main(int argc, char **argv) {
             printf("level %d N %d busy %d budgets %.9g %.9g %.9g triangles %u final %d\n", m->level,
                    m->tile_size, m->busy, m->timings[9], m->timings[10], m->timings[11],
                    m->triangles_drawn, m->final_pass);
+        } else if (step == "transparency") {
+            // The first surface made current with a new transparency, applied to the view.
+            KSM3d_view *v = newest();
+            Surface *first = v && v->algorithm ? v->algorithm->surfaces : nullptr;
+            const double value = number(argc, argv, i);
+            for (Surface *s = first; s; s = s->next)
+                s->current = s == first;
+            if (first)
+                first->Transparency = value;
+            const int changed = first ? KSM3d_apply_transp(v->algorithm, v) : 0;
+            const mri *m = ksm3d_surface(v);
+            printf("transparency %d reset %d level %d N %d\n", changed,
+                   m ? m->reset_resolution : -1, m ? m->level : -1, m ? m->tile_size : -1);
         } else if (step == "surface-matrix") {
             const mri *m = ksm3d_surface(newest());
             const int k = number(argc, argv, i);

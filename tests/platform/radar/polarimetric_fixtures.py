@@ -56,3 +56,9 @@ rd.write_dataset(os.path.join(out, "ieee8.kss"), np.zeros((16, 3, 3), np.float64
 rd.write_polarimetric(os.path.join(out, "short.kss"), m)
 with open(os.path.join(out, "short"), "r+b") as f:
     f.truncate(4 * 5 * 16 * 4 - 4)
+# A header whose sizes multiply past 64 bits, over the same small data file.
+rd.write_polarimetric(os.path.join(out, "huge.kss"), m)
+with open(os.path.join(out, "huge.kss")) as f:
+    text = f.read().replace("NrOfLines\t= 4", "NrOfLines\t= 2147483647")
+with open(os.path.join(out, "huge.kss"), "w") as f:
+    f.write(text.replace("NrOfCellsPerLine\t= 5", "NrOfCellsPerLine\t= 2147483647"))

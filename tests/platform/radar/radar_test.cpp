@@ -119,6 +119,7 @@ TEST_F(PolarimetricFiles, RefusalsLeaveTheArraysUntouched) {
         {"nan.kss", 2, 1, 3, 3, 6, 3},      {"twoband.kss", 0, 0, 1, 1, 6, 3},
         {"ieee8.kss", 0, 0, 1, 1, 6, 3},    {"short.kss", 4, 3, 1, 1, 6, 3},
         {"missing.kss", 0, 0, 1, 1, 6, 3},  {"random", 0, 0, 1, 1, 6, 3},
+        {"huge.kss", 0, 0, 1, 1, 6, 3},
     };
     for (const auto &c : cases) {
         std::vector<double> co(961, 7.0), cross(961, 7.0);
@@ -133,9 +134,14 @@ TEST_F(PolarimetricFiles, RefusalsLeaveTheArraysUntouched) {
     std::vector<double> co(961), cross(961);
     EXPECT_EQ(polsig(file("nan.kss").c_str(), 0, 0, 6, 3, co.data(), cross.data()), 0);
     int cells = 9, lines = 9;
-    EXPECT_NE(polsig_size(file("twoband.kss").c_str(), &cells, &lines), 0);
-    EXPECT_EQ(cells, 0);
-    EXPECT_EQ(lines, 0);
+    for (const char *name : {"twoband.kss", "huge.kss"}) {
+        cells = lines = 9;
+        EXPECT_NE(polsig_size(file(name).c_str(), &cells, &lines), 0) << name;
+        EXPECT_EQ(cells, 0) << name;
+        EXPECT_EQ(lines, 0) << name;
+    }
+    std::vector<double> pixels(16 * 5);
+    EXPECT_NE(polsig_read_lines(file("huge.kss").c_str(), 0, 1, pixels.data()), 0);
     const double nan_matrix[16] = {1, 0, 0, 0, 0, NAN, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     co.assign(961, 7.0);
     EXPECT_NE(getsig(co.data(), cross.data(), 6, 3, nan_matrix), 0);
