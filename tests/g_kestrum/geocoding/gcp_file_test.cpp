@@ -267,9 +267,11 @@ TEST(GcpFile, NamesAndNearMarkerValuesSurviveARoundTrip) {
         gcp_file_read_line("1 2 3 4 5", &warp.w);
         warp.w.ControlPoints[warp.w.NrControlPoints - 1].Point = strsave(n);
     }
-    // A cell just off the marker stays on, and a latitude in radians keeps seven decimals.
+    // A cell just off the marker stays on, also when the decimals that keep it apart would read
+    // back as another value that needs fewer, and a latitude in radians keeps seven decimals.
     gcp_file_read_line("\"near\" 1 2 3 4 5", &warp.w);
     warp.w.ControlPoints[6].CellX = -0.9999;
+    warp.w.ControlPoints[6].CellY = -0.9999951;
     warp.w.ControlPoints[6].ToY = -999999.99999999;
     gcp_file_read_line("\"ll\" 10 20 2.6179939 -0.5910848 0", &warp.w);
     const std::string a = gcp_file_text(warp.w, "x.kss", gcp_count_on(warp.w), nullptr, 0);
@@ -281,6 +283,7 @@ TEST(GcpFile, NamesAndNearMarkerValuesSurviveARoundTrip) {
     EXPECT_STREQ(back.w.ControlPoints[5].Point, "6"); // an empty name is written as the position
     EXPECT_TRUE(back.w.ControlPoints[6].On);
     EXPECT_NEAR(back.w.ControlPoints[6].CellX, -0.9999, 1e-12);
+    EXPECT_EQ(back.w.ControlPoints[6].CellY, -0.9999951);
     EXPECT_DOUBLE_EQ(back.w.ControlPoints[7].ToY, -0.5910848);
     EXPECT_EQ(gcp_file_text(back.w, "x.kss", gcp_count_on(back.w), nullptr, 0), a);
 }
