@@ -3,6 +3,7 @@
 #include "gcp.h"
 #include "gcp_edit.h"
 #include "gcp_file.h"
+#include "geocodetool.h"
 
 #include "glue_fixture.h"
 
@@ -296,14 +297,17 @@ class GcpNotifies : public ::testing::Test {
         info.warp = &warp.w;
         info.dataset_kss = strsave("/data/in.kss");
         gcp_edit_info = &info;
+        geocode_info = &tool;
     }
     void TearDown() override {
         gcp_edit_release(&info);
         gcp_edit_info = nullptr;
+        geocode_info = nullptr;
         safe_free(info.dataset_kss);
     }
     Warp warp;
     GcpEditInfo info{};
+    GeocodeToolInfo tool{}; // the wizard whose input the points belong to
     kestrum_test::TempDir dir;
 };
 
@@ -343,6 +347,7 @@ TEST_F(GcpNotifies, CommentsOnlyStillMarkModified) {
     spit(dir.file("c.gcp"), "# nothing\n\n   \n");
     EXPECT_EQ(gcp_file_read(nullptr, dir.file("c.gcp").c_str()), 1);
     EXPECT_TRUE(info.modified);
+    EXPECT_TRUE(tool.dirty); // closing the wizard asks to save the input header
     // The file adds no point; the rebuilt list shows its one empty point.
     ASSERT_EQ(warp.w.NrControlPoints, 1);
     EXPECT_STREQ(warp.w.ControlPoints[0].Point, "1");
@@ -355,6 +360,7 @@ TEST_F(GcpNotifies, FailuresChangeNothing) {
     EXPECT_EQ(gcp_file_read(nullptr, missing.c_str()), 0);
     glue_test::pump(20);
     EXPECT_FALSE(info.modified);
+    EXPECT_FALSE(tool.dirty);
     EXPECT_EQ(warp.w.NrControlPoints, 0);
     ASSERT_FALSE(log.texts().empty());
     EXPECT_EQ(log.texts().back(),
