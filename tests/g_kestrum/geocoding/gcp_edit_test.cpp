@@ -554,6 +554,53 @@ TEST_F(GcpEditor, FiducialListOfMiddleMarks) {
     info.fiducials = nullptr;
 }
 
+// The points and fiducial marks are the input header's: every edit that changes one marks the
+// header changed, so that closing the wizard asks to save it; an edit that changes nothing
+// does not.
+TEST_F(GcpEditor, EveryChangeOfAPointMarksTheInputHeaderChanged) {
+    static int marked;
+    marked = 0;
+    gcp_edit_hooks.wizard_modified = [] { ++marked; };
+    load(eleven_points());
+    FiducialInfo fid{};
+    FiducialPoint mark{};
+    mark.CellX = mark.CellY = mark.OffsetX = mark.OffsetY = KSS_UNSET_DOUBLE;
+    fid.points[0] = &mark;
+    info.fiducials = &fid;
+    fp_list_setup();
+    // A point's cell moved through the editor, all else as it is.
+    static const auto move_cell = [](int i, double x, double y) {
+        const ControlPoint &p = gcp_edit_info->warp->ControlPoints[i];
+        gcp_set_point(i, p.Point, p.On, p.Locked, gcp_edit_info->rows[i].undo, x, y, p.ToX, p.ToY,
+                      p.ToZ);
+    };
+    struct Case {
+        const char *what;
+        void (*edit)();
+        bool changes;
+    };
+    const Case cases[] = {
+        {"cell", [] { move_cell(0, 13, 9); }, true},
+        {"corrected", [] { gcp_cell_apply(1, 6, "321400.00E"); }, true},
+        {"height", [] { gcp_cell_apply(2, 8, "7.5"); }, true},
+        {"name", [] { gcp_cell_apply(3, 0, "Church"); }, true},
+        {"on flag", [] { gcp_list_select(5, 1); }, true},
+        {"lock", [] { gcp_list_select(6, 2); }, true},
+        {"undo", [] { gcp_list_select(1, 3); }, true},
+        {"same name", [] { gcp_cell_apply(3, 0, "Church"); }, false},
+        {"same cell", [] { move_cell(4, 390, 280); }, false},
+        {"fiducial cell", [] { fp_set_values(0, false, false, 0, 120, 80); }, true},
+        {"fiducial lock", [] { fp_list_select(1, 2); }, true},
+        {"same fiducial", [] { fp_set_values(0, false, true, 1, 120, 80); }, false},
+    };
+    for (const Case &c : cases) {
+        marked = 0;
+        c.edit();
+        EXPECT_EQ(marked > 0, c.changes) << c.what;
+    }
+    info.fiducials = nullptr;
+}
+
 TEST_F(GcpEditor, DemHeightNeedsACorrectedPosition) {
     gcp_list_refresh();
     static std::string shown;
