@@ -3,7 +3,8 @@
 # the GCPs' CORRECTED space changed from NUTM55 eastings and northings to latitude and longitude
 # with Yes (every point against PROJ's cs2cs), No (the numbers stay), Cancel (nothing changes),
 # the same space in other letter case (no question), and a RAW space changed with points (the
-# incompatibility notice, and the space still changes).
+# incompatibility notice, and the space still changes); loaded points and a new space without
+# points mark the input header changed.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeoc.XXXXXX")
@@ -19,7 +20,7 @@ export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 import sys
 from geocode_data import warp_dataset
 w = sys.argv[1]
-for n in "abc":
+for n in "abcf":
     warp_dataset(w, n, 400, 300, "Polynomial", [], ("WGS84", "NUTM55", "EN"))
 warp_dataset(w, "d", 400, 300, "Polynomial", [], ("wgs84", "nutm55", "EN"))
 warp_dataset(w, "e", 400, 300, "Polynomial", [], ("RAW", "RAW", "RAW"))
@@ -42,10 +43,10 @@ change() { # opens the dialog from the GCP setup page and picks a space
 }
 {
     echo "cb geocode_tool_cb"
-    for n in a b c d e; do
+    for n in a b c d e f; do
         echo "press geocode_input_file"
         echo "chooser-ok $work/$n.kss"
-        echo "gcp-read $work/points.gcp"
+        [[ $n == f ]] || echo "gcp-read $work/points.gcp"
         echo "tab 3"
         case $n in
         a) change WGS84 GEODETIC 2; echo "answer yes" ;;
@@ -53,6 +54,7 @@ change() { # opens the dialog from the GCP setup page and picks a space
         c) change WGS84 GEODETIC 2; echo "answer cancel"; echo "snapshot geocode_output_cspace $work/cspace.png"; echo "press geocode_cspace_cancel" ;;
         d) change WGS84 NUTM55 1 ;;
         e) change WGS84 NUTM55 1; echo "answer yes" ;;
+        f) change WGS84 GEODETIC 2 ;;
         esac
         echo "gcp-points"
         echo "geo-state"
@@ -105,6 +107,12 @@ e = runs[4]
 check("not compatible with the old CORRECTED map projection/datum" in e, "incompatible notice")
 check(space(e) == ("WGS84", "NUTM55", "2"), f"RAW changed: {space(e)}")
 check([p[2] for p in points(e)] == [p[2] for p in original], "RAW points left as they were")
+# Without points the space changes at once; the input header then counts as changed.
+f = runs[5]
+check(question not in f and space(f) == ("WGS84", "GEODETIC", "3"), f"no points: {space(f)}")
+check(re.search(r"^geo-mode: \d+ dirty 1$", f, re.M), "a new space marks the input changed")
+for run in runs[:5]:
+    check(re.search(r"^geo-mode: \d+ dirty 1$", run, re.M), "loaded points mark the input changed")
 if failures:
     print("\n".join("FAIL: " + f for f in failures), file=sys.stderr)
     sys.exit(1)

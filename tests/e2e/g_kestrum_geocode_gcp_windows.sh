@@ -306,4 +306,33 @@ if failures:
     print("\n".join("FAIL: " + f for f in failures), file=sys.stderr)
     sys.exit(1)
 PY
+
+# Points far outside every window, as a hand-written file may hold them (a cell of 1e300, a
+# cell that reads as not-a-number, a corrected position of 1e300), with their error vectors
+# and the warp grid: they are placed nowhere, and nothing else changes.
+printf '%s\n' '"F1" Yes No 1e300 5 321000 5810000 0' '"F2" Yes No nan nan 321010 5810010 0' \
+    '"F3" Yes No 10 10 1e300 -1e300 0' '"F4" Yes No -1e300 1e300 321020 5810020 0' >"$work/far.gcp"
+{
+    echo "cb geocode_tool_cb"
+    echo "press geocode_input_file"
+    echo "chooser-ok $work/scan.kss"
+    echo "tab 2"
+    echo "tab 3"
+    echo "press geocode_gcp_setup_image"
+    echo "press geocode_gcp_setup_alg"
+    echo "chooser-ok $work/map.kss"
+    echo "gcp-read $work/eleven.gcp"
+    echo "tab 4"
+    echo "idle"
+    echo "gcp-read $work/far.gcp"
+    echo "press show_errors"
+    echo "press show_errors_x10"
+    echo "press show_grid"
+    echo "idle"
+    states
+    echo "marker-toggle"
+    echo "window-dump UNCORRECTED GCP $work/far.ppm"
+    echo "state"
+} | "$probe" >far.txt 2>far_err.txt || fail "probe with far points: $(tail -5 far_err.txt)"
+grep -q "^window-dump: written" far.txt || fail "far points: no picture: $(tail -5 far.txt)"
 echo ok

@@ -99,12 +99,12 @@ check(not [l for l in lines if l.startswith("notice:")], "no notices: %s" %
       [l for l in lines if l.startswith("notice:")])
 def triple(i):
     return texts[3 * i:3 * i + 3]
-check(triple(0) == ["1024.00 Bytes", "32", "32"], "32 x 32 rotation: %s" % triple(0))
-check(triple(1)[0] == "1.00 KB" and triple(1)[1:] == ["41", "25"], "25 x 41 custom: %s" % triple(1))
-check(triple(2) == ["1024.00 KB", "1024", "1024"], "1024 x 1024 custom: %s" % triple(2))
-check(triple(3) == ["2.00 MB", "5120", "8192"], ".kwv ratio 20: %s" % triple(3))
-check(triple(4)[0] == "40.00 MB", ".kwv ratio 0: %s" % triple(4))
-check(triple(5)[0] == "930.91 KB", ".kwv ratio 300 kept in 8 bits: %s" % triple(5))
+check(triple(0) == ["1024.00  Bytes", "32", "32"], "32 x 32 rotation: %s" % triple(0))
+check(triple(1)[0] == "1.00  KB" and triple(1)[1:] == ["41", "25"], "25 x 41 custom: %s" % triple(1))
+check(triple(2) == ["1024.00  KB", "1024", "1024"], "1024 x 1024 custom: %s" % triple(2))
+check(triple(3) == ["2.00  MB", "5120", "8192"], ".kwv ratio 20: %s" % triple(3))
+check(triple(4)[0] == "40.00  MB", ".kwv ratio 0: %s" % triple(4))
+check(triple(5)[0] == "930.91  KB", ".kwv ratio 300 kept in 8 bits: %s" % triple(5))
 size = json.load(open(w + "/poly_warp.json"))["size"]
 got = [int(texts[3 * 6 + 1]), int(texts[3 * 6 + 2])]
 check(abs(got[0] - size[1]) <= 1 and abs(got[1] - size[0]) <= 1,

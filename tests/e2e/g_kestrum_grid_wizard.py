@@ -192,6 +192,19 @@ def grid_type(work, inst):
     check(s[1]["minc"][0].split() == ["1", "0", "0.10000000000000001", "1.3999999999999999", "1",
                                       "1"] and s[1]["modified"] == ["1"], "OK stores them", out)
     check([b.split("|")[1] for b in s[2]["band"]] == ["1", "1"], "All Triangulation", out)
+    # Tensions and relaxation a project file holds far beyond the sliders' range are shown
+    # as they are and put the sliders at their ends.
+    far = os.path.join(work, "far.kgp")
+    kgp(far, os.path.join(work, "o.kss"), [("Heights", "Mincurve", [(a, [])])])
+    text = open(far).read().replace(
+        "Interpolation = Mincurve\n",
+        "Interpolation = Mincurve\n\t\t\tMinCurveParams Begin\n\t\t\t\tInteriorTension = 1e300\n"
+        "\t\t\t\tBoundTension = -1e300\n\t\t\t\tOverRelaxation = 1e300\n"
+        "\t\t\tMinCurveParams End\n")
+    open(far, "w").write(text)
+    out = probe(work, inst, ["cb grid_wizard_cb", "press existing_grid_project_file", "grid-tab 4",
+                             "press advanced_button", "grid-state"], pref=far)
+    check(len(states(out)) == 1 and "runtime error" not in out, "far parameters shown", out)
 
 
 def output_page(work, inst):

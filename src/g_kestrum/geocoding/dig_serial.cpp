@@ -58,6 +58,22 @@ bool open_configured_port(DigitizerState &s) {
     return false;
 }
 
+// Closes the port's descriptor and withdraws its watch. Linux releases the descriptor even when
+// close reports an error, so the line counts as closed then too: closing the same number again
+// later would close whatever file has been given that number since.
+bool close_line_descriptor(DigitizerState &s) {
+    const bool closed = serial_calls.close(s.fd) == 0;
+    if (!closed) {
+        kss_syserror::cannot_close_file("Could not close serial port.");
+        if (ksm_thread_ismain())
+            dig_warning(KSS_error_text());
+    }
+    g_remove_input(s.fd);
+    s.fd = -1;
+    s.port_open = false;
+    return closed;
+}
+
 } // namespace
 
 int dig_check_type_file() {
@@ -102,16 +118,8 @@ void dig_start_watch() {
 
 int dig_reopen_serial_port() {
     DigitizerState &s = dig_state();
-    if (s.fd != -1) {
-        if (close(s.fd) != 0) {
-            kss_syserror::cannot_close_file("Could not close serial port.");
-            dig_warning(KSS_error_text());
-            return 1;
-        }
-        g_remove_input(s.fd);
-        s.fd = -1;
-        s.port_open = false;
-    }
+    if (s.fd != -1 && !close_line_descriptor(s))
+        return 1;
     if (!open_configured_port(s)) {
         if (s.set_close_enabled)
             s.set_close_enabled(false);
@@ -169,18 +177,8 @@ void dig_serial_input(int) {
 
 void dig_close_serial_port() {
     DigitizerState &s = dig_state();
-    if (s.fd != -1) {
-        if (close(s.fd) != 0) {
-            kss_syserror::cannot_close_file("Could not close serial port.");
-            if (ksm_thread_ismain())
-                dig_warning(KSS_error_text());
-            g_remove_input(s.fd);
-            return;
-        }
-        g_remove_input(s.fd);
-        s.fd = -1;
-        s.port_open = false;
-    }
+    if (s.fd != -1 && !close_line_descriptor(s))
+        return;
     // The kill watcher's call at process end closes the port only: the rest belongs to the GUI
     // thread.
     if (!s.dialog || !ksm_thread_ismain())

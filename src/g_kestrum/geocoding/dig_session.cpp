@@ -80,9 +80,14 @@ void set_string(char **member, const char *value) {
     *member = value ? strsave(value) : nullptr;
 }
 
-std::string plain(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%-12.3f", v);
+// A number in the given format without the blanks it pads with: the items' values are shown
+// with "%-12.3f", a live tablet reading with all the digits of "%5lf".
+std::string plain(double v, bool reading = false) {
+    char buffer[400];
+    if (reading)
+        std::snprintf(buffer, sizeof buffer, "%5lf", v);
+    else
+        std::snprintf(buffer, sizeof buffer, "%-12.3f", v);
     std::string t = buffer;
     std::string out;
     for (char c : t)
@@ -378,8 +383,8 @@ void overwrite_answer(int answer, void *data) {
 }
 
 void show_point_reading(int i, double x, double y) {
-    show_text(point_items[i][1], plain(x).c_str());
-    show_text(point_items[i][2], plain(y).c_str());
+    show_text(point_items[i][1], plain(x, true).c_str());
+    show_text(point_items[i][2], plain(y, true).c_str());
 }
 void line_was_reset() {
     deselect_all();

@@ -2,6 +2,7 @@
 #include "gcp.h"
 
 #include "gcp_file.h"
+#include "geocodetool.h"
 #include "notify.h"
 
 #include "kestrum/platform/error.h"
@@ -45,6 +46,9 @@ int gcp_file_read(g_chsr_info *, const char *path) {
         return 0;
     gcp_file_read_text(text.data(), text.size(), gcp->warp);
     gcp->modified = true;
+    // The points are the input header's: closing the wizard asks to save them.
+    if (geocode_info)
+        geocode_info->dirty = true;
     gcp_list_refresh();
     return 1;
 }

@@ -212,6 +212,8 @@ void gcp_set_point(int index, const char *name, bool on, bool locked, int undo, 
     ControlPoint &p = gcp->warp->ControlPoints[index];
     GcpRowInfo &r = gcp->rows[index];
     bool recalc = false;
+    const bool was_on = p.On, was_locked = p.Locked;
+    bool renamed = false;
 
     // Name: none or empty is the automatic name.
     char automatic[16];
@@ -222,6 +224,7 @@ void gcp_set_point(int index, const char *name, bool on, bool locked, int undo, 
         set_name(p, wanted ? wanted : automatic);
         write_cell(gcp, index, 0, p.Point);
         gcp->modified = true;
+        renamed = true;
     }
     if (static_cast<bool>(p.On) != on) {
         p.On = on;
@@ -289,6 +292,12 @@ void gcp_set_point(int index, const char *name, bool on, bool locked, int undo, 
         gcp->modified = true;
         write_cell(gcp, index, 1, "On");
     }
+
+    // The points are the input header's: a change of any of them is a change the wizard saves
+    // or asks about when it closes.
+    if (changed || renamed || static_cast<bool>(p.On) != was_on ||
+        static_cast<bool>(p.Locked) != was_locked)
+        wizard_modified();
 
     const bool redraw_every = gcp_count_on();
     if (recalc)

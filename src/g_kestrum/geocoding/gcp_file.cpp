@@ -64,15 +64,20 @@ const char *warp_type_name(int type) {
 }
 
 // A coordinate in the file's format; a value that is not the missing-value marker but would be
-// written as the marker's text gets the decimals that keep it apart, or it would read back as
-// missing and its point turned off.
+// written as the marker's text would read back as missing and its point turned off. Such a
+// value gets the decimals that give it back exactly: that keeps it apart from the marker, and
+// a file read and saved again holds the same text.
 std::string coord_text(double value, int width, int decimals, double marker) {
     char text[512];
-    for (int d = decimals;; ++d) {
+    std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+    if (value == marker || std::atof(text) != marker)
+        return text;
+    for (int d = decimals + 1; d <= 17; ++d) {
         std::snprintf(text, sizeof text, "%*.*f", width, d, value);
-        if (value == marker || std::atof(text) != marker || d >= 17)
-            return text;
+        if (std::atof(text) == value)
+            break;
     }
+    return text;
 }
 
 bool has_missing_value(const ControlPoint &p) {

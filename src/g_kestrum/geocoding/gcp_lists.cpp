@@ -277,6 +277,7 @@ void fp_set_values(int slot, bool on, bool locked, int undo, double cell_x, doub
     FpRowInfo &r = gcp->fp_rows[slot];
     GcpCells *cells = fp_list_cells(gcp);
     const int row = fp_row_of_slot(gcp, slot);
+    const bool was_on = f.IsOn, was_locked = f.IsLocked;
     if (static_cast<bool>(f.IsOn) != on) {
         f.IsOn = on;
         info.transforms_current = 0;
@@ -314,6 +315,9 @@ void fp_set_values(int slot, bool on, bool locked, int undo, double cell_x, doub
         f.IsOn = 1;
         cells->set(row, 1, "On");
     }
+    // The marks are the input header's camera's: the wizard saves them or asks when it closes.
+    if (moved || static_cast<bool>(f.IsOn) != was_on || static_cast<bool>(f.IsLocked) != was_locked)
+        hook(gcp_edit_hooks.wizard_modified);
     const bool every = fp_count_on();
     gcp_calculate_fiducials();
     if (moved)

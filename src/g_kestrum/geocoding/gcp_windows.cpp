@@ -67,10 +67,21 @@ const DatasetHeader *reference_of(const DestStruct *dest, bool *uncorrected) {
     return first ? first->dshdr : nullptr;
 }
 
+// A pixel offset truncated toward zero. A position a file or a fit put far outside the window
+// (or not a number) is held a billion pixels out: outside the window, and a whole number.
+int pixel_offset(double v) {
+    constexpr double far = 1e9;
+    if (!(v > -far))
+        return -static_cast<int>(far);
+    if (v > far)
+        return static_cast<int>(far);
+    return static_cast<int>(std::trunc(v));
+}
+
 int to_pixels(const GcpWindowInfo *w, const CanvasStruct *c, double cell_x, double cell_y, int *x,
               int *y) {
-    *x = static_cast<int>(std::trunc((cell_x - w->origin_cell_x) * w->scale_x));
-    *y = c->height - static_cast<int>(std::trunc((cell_y - w->origin_cell_y) * w->scale_y));
+    *x = pixel_offset((cell_x - w->origin_cell_x) * w->scale_x);
+    *y = c->height - pixel_offset((cell_y - w->origin_cell_y) * w->scale_y);
     return 0 < *x && *x < c->width && 0 < *y && *y < c->height;
 }
 

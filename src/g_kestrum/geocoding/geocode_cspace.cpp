@@ -155,6 +155,9 @@ void geocode_convert_gcps_answer(int answer, void *) {
     }
     take_space(w->CoordinateSpace, space);
     show_gcp_space(w->CoordinateSpace);
+    // The space and the points are the input header's: closing the wizard asks to save them.
+    if (geocode_info)
+        geocode_info->dirty = true;
     gcp_list_refresh();
     close_dialog();
 }
@@ -205,6 +208,8 @@ void geocode_cspace_ok_notify(vdialogItem *, vevent *, int) {
     }
     apply_to(w->CoordinateSpace, r);
     show_gcp_space(w->CoordinateSpace);
+    if (geocode_info)
+        geocode_info->dirty = true;
     close_dialog();
 }
 

@@ -269,7 +269,10 @@ std::string geocode_size_text(double bytes, unsigned ratio) {
                        : bytes > 1048576.0  ? " MB"
                        : bytes > 1024.0     ? " KB"
                                             : " Bytes";
-    const auto whole = static_cast<int64_t>(bytes);
+    // A count beyond 64 bits (cell sizes far too small for the extents) is cut to the largest
+    // 64-bit count instead of being converted to a number it does not fit.
+    const auto whole =
+        bytes < 0x1p63 ? bytes > -0x1p63 ? static_cast<int64_t>(bytes) : INT64_MIN : INT64_MAX;
     double shown = static_cast<double>(whole);
     if (whole > 1073741824)
         shown /= 1073741824.0;
@@ -278,7 +281,7 @@ std::string geocode_size_text(double bytes, unsigned ratio) {
     else if (whole > 1024)
         shown /= 1024.0;
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f%s", shown, unit);
+    std::snprintf(text, sizeof text, "%.2f %s", shown, unit);
     return text;
 }
 

@@ -7,8 +7,8 @@
 struct CoordSpace;
 struct vevent;
 
-// The size text of the page: the byte count (divided by a non-zero .kwv ratio) as "%.2f" and its
-// unit (" Bytes", " KB", " MB", " GB").
+// The size text of the page: the byte count (divided by a non-zero .kwv ratio) as "%.2f", a
+// blank and its unit (" Bytes", " KB", " MB", " GB", each with its own leading blank).
 std::string geocode_size_text(double bytes, unsigned ratio);
 // 9 for a "GEODETIC" output space, else 4.
 int geocode_cell_size_digits();

@@ -107,13 +107,19 @@ GridMincShown read_params() {
 
 void params_text_notify(vdialogItem *, vevent *, int code, void *);
 
+// A slider's position for a shown value: a project file may hold any number, and the slider
+// only goes from 0 to 100.
+int slider_position(double v) {
+    return v > 100 ? 100 : v > 0 ? static_cast<int>(v) : 0;
+}
+
 void set_sliders(const GridMincShown &s) {
     if (page.interior_slider)
-        vcontrolSetValue(page.interior_slider, static_cast<int>(s.interior));
+        vcontrolSetValue(page.interior_slider, slider_position(s.interior));
     if (page.boundary_slider)
-        vcontrolSetValue(page.boundary_slider, static_cast<int>(s.boundary));
+        vcontrolSetValue(page.boundary_slider, slider_position(s.boundary));
     if (page.relax_slider)
-        vcontrolSetValue(page.relax_slider, static_cast<int>(s.speed));
+        vcontrolSetValue(page.relax_slider, slider_position(s.speed));
 }
 
 void write_params(const GridMincShown &s) {

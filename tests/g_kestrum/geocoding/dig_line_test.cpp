@@ -9,6 +9,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/digitizer.h"
 #include "kestrum/records/warp_control.h"
+#include "serial/serial_port.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,16 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,7 +123,11 @@ class DigLine : public testing::Test {
         if (py) {
             fputs("q\n", py);
             pclose(py);
+            py = nullptr;
         }
+        // A test that sets up again gets a new tablet under a new name.
+        std::remove(dir.file("slave").c_str());
+        slave.clear();
     }
     void send(const std::string &bytes) {
         std::string hex;
@@ -173,6 +182,49 @@ TEST_F(DigLine, RecordsWithoutTerminatorsCloseTheLine) {
     EXPECT_FALSE(dig_state().port_open);
     EXPECT_TRUE(glue_test::wait_for(
         [] { return message_showing("Closing the digitizer connection -\nincorrect"); }));
+}
+
+// A close that reports an error has still released the descriptor (Linux does so whatever
+// close returns): the line is closed, and no later close, nor a reopen, closes the file that
+// has been given the same number since.
+TEST_F(DigLine, AFailedCloseNeverClosesTheNumberAgain) {
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "reopen" : "close");
+        open_line();
+        const int number = dig_state().fd;
+        ASSERT_GE(number, 0);
+        serial_calls.close = [](int fd) {
+            ::close(fd);
+            errno = EIO;
+            return -1;
+        };
+        notices.texts().clear();
+        if (reopen)
+            EXPECT_EQ(dig_reopen_serial_port(), 1);
+        else
+            dig_close_serial_port();
+        serial_calls = serial_default_calls();
+        ASSERT_FALSE(notices.texts().empty());
+        EXPECT_NE(notices.texts().front().find("Could not close serial port."), std::string::npos)
+            << notices.texts().front();
+        EXPECT_EQ(dig_state().fd, -1);
+        EXPECT_FALSE(dig_state().port_open);
+        // Another file now holds the number; the watch no longer reads it.
+        int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        if (other != number) {
+            const int moved = ::dup3(other, number, O_CLOEXEC);
+            ::close(other);
+            other = moved;
+        }
+        ASSERT_EQ(other, number);
+        glue_test::pump(300);
+        dig_close_serial_port();
+        EXPECT_NE(fcntl(other, F_GETFD), -1) << "the other file was closed";
+        ::close(other);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(DigLine, ChecksBeforeOpening) {

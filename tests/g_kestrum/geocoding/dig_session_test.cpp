@@ -224,6 +224,15 @@ TEST_F(DigSession, OnePointIsDigitizedAtATime) {
     EXPECT_EQ(dig_state().selected_point, 2);
     EXPECT_TRUE(on(kToggles[2]));
     EXPECT_FALSE(on(kToggles[1]));
+
+    // A reading goes into the selected point's tablet items with the six decimals of "%5lf",
+    // which the items' values then keep.
+    TabletRecord reading;
+    reading.x = 12.3456789;
+    reading.y = -0.5;
+    dig_process_record(reading);
+    EXPECT_EQ(text(kTabX[2]), "12.345679");
+    EXPECT_EQ(text("g_button"), "-0.500000");
 }
 
 TEST_F(DigSession, GoWithABadTypeFileKeepsTheDialog) {

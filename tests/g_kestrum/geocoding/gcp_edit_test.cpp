@@ -317,6 +317,98 @@ TEST_F(GcpEditor, Order2FitMatchesGdalAndTheReport) {
         EXPECT_STREQ(gcp_list_cells(&info)->get(i + 1, 0), point(i).Point);
 }
 
+// Each order the points and WarpOrder allow, in a map, a raw and a geographic space: the
+// predicted cells and residuals are those of numpy's least squares on the points that are on,
+// with the polynomial of the highest order that at least 3, 6 or 10 points allow. The warp
+// control keeps the coefficients of the map coordinates themselves, so far from the origin the
+// higher terms cancel and a prediction keeps fewer digits: a few millionths of a cell at order 2
+// and a few hundredths at order 3 with northings near 5,810,000 (or longitudes spanning a
+// hundred-thousandth of their value), still far from the next order's answer.
+TEST_F(GcpEditor, FitsOfEachOrderAndSpaceMatchNumpyLeastSquares) {
+    struct Case {
+        int type;
+        int warp_order, points, off, order; // order: the one numpy fits
+        double tolerance;                   // cells
+    };
+    const Case cases[] = {
+        {CoordSys_EN, 1, 11, 8, 1, 1e-6},   {CoordSys_EN, 3, 11, -1, 3, 0.1},
+        {CoordSys_EN, 3, 10, 8, 2, 2e-5},   {CoordSys_EN, 3, 7, 2, 2, 2e-5},
+        {CoordSys_EN, 2, 5, -1, 1, 1e-6},   {CoordSys_RAW, 2, 11, 8, 2, 1e-6},
+        {CoordSys_RAW, 3, 11, -1, 3, 1e-6}, {CoordSys_LL, 3, 11, -1, 3, 0.1},
+        {CoordSys_LL, 1, 11, 4, 1, 1e-6},
+    };
+    const double deg = M_PI / 180.0;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(std::to_string(t.type) + " order " + std::to_string(t.warp_order) + " with " +
+                     std::to_string(t.points));
+        gcp_edit_release(&info);
+        for (int i = 0; i < warp->NrControlPoints; ++i)
+            safe_free(warp->ControlPoints[i].Point);
+        safe_free(warp->ControlPoints);
+        warp->ControlPoints = nullptr;
+        warp->NrControlPoints = 0;
+        if (t.type == CoordSys_RAW)
+            set_space(warp->CoordinateSpace, "RAW", "RAW", CoordSys_RAW, "natural");
+        else if (t.type == CoordSys_LL)
+            set_space(warp->CoordinateSpace, "WGS84", "GEODETIC", CoordSys_LL, "natural");
+        else
+            set_space(warp->CoordinateSpace, "WGS84", "NUTM55", CoordSys_EN, "METERS");
+        warp->WarpOrder = t.warp_order;
+        std::vector<Truth> points = eleven_points();
+        points.resize(static_cast<size_t>(t.points));
+        for (Truth &p : points) {
+            // A cubic bend, so that each order fits differently.
+            const double bend = 3e-7 * p.cell_x * p.cell_x * p.cell_y;
+            if (t.type == CoordSys_RAW) {
+                p.e = p.e - 321000.0 + bend;
+                p.n = 5810000.0 - p.n; // raw y grows downward with the cell lines
+            } else if (t.type == CoordSys_LL) {
+                p.e = (147.0 + (p.e - 321000.0 + bend) * 1e-5) * deg;
+                p.n = (-37.5 + (p.n - 5810000.0) * 1e-5) * deg;
+            } else {
+                p.e += bend;
+            }
+        }
+        load(points, t.off);
+        gcp_calculate();
+
+        std::string py = "import numpy as np\np = np.array([";
+        char text[256];
+        for (size_t i = 0; i < points.size(); ++i) {
+            std::snprintf(text, sizeof text, "[%.17g,%.17g,%.17g,%.17g,%d],", points[i].cell_x,
+                          points[i].cell_y, points[i].e, points[i].n, static_cast<int>(i) != t.off);
+            py += text;
+        }
+        std::snprintf(text, sizeof text, "])\norder = %d\n", t.order);
+        py += text;
+        py += "x = (p[:, 2] - p[:, 2].mean()) / p[:, 2].std()\n"
+              "y = (p[:, 3] - p[:, 3].mean()) / p[:, 3].std()\n"
+              "a = np.array([x**i * y**j for i in range(order + 1)\n"
+              "              for j in range(order + 1 - i)]).T\n"
+              "on = p[:, 4] == 1\n"
+              "cx = a @ np.linalg.lstsq(a[on], p[on, 0], rcond=None)[0]\n"
+              "cy = a @ np.linalg.lstsq(a[on], p[on, 1], rcond=None)[0]\n"
+              "for u, v, r in zip(cx, cy, np.hypot(cx - p[:, 0], cy - p[:, 1])):\n"
+              "    print('%.17g %.17g %.17g' % (u, v, r))\n"
+              "print('%.17g' % np.hypot(cx - p[:, 0], cy - p[:, 1])[on].mean())\n";
+        const std::string py_path = ::testing::TempDir() + "gcp_edit_fit.py";
+        kestrum_test::write_file(py_path, py);
+        std::istringstream numpy(
+            kestrum_test::checked_command_output("/usr/bin/python3 " + py_path));
+        for (size_t i = 0; i < points.size(); ++i) {
+            double u = 0, v = 0, r = 0;
+            numpy >> u >> v >> r;
+            EXPECT_NEAR(info.rows[i].predicted_x, u, t.tolerance) << i;
+            EXPECT_NEAR(info.rows[i].predicted_y, v, t.tolerance) << i;
+            EXPECT_NEAR(info.rows[i].rms, r, t.tolerance) << i;
+        }
+        double mean = 0;
+        numpy >> mean;
+        ASSERT_TRUE(numpy) << py;
+        EXPECT_NEAR(info.mean_rms, mean, t.tolerance);
+    }
+}
+
 TEST_F(GcpEditor, ThreePointsOnShowNothingTheFourthBringsItAll) {
     std::vector<Truth> points = eleven_points();
     points.resize(4);
@@ -459,6 +551,53 @@ TEST_F(GcpEditor, FiducialListOfMiddleMarks) {
     marks[3].OffsetX = KSS_UNSET_DOUBLE;
     gcp_calculate_fiducials();
     EXPECT_STREQ(cells->get(4, 6), "");
+    info.fiducials = nullptr;
+}
+
+// The points and fiducial marks are the input header's: every edit that changes one marks the
+// header changed, so that closing the wizard asks to save it; an edit that changes nothing
+// does not.
+TEST_F(GcpEditor, EveryChangeOfAPointMarksTheInputHeaderChanged) {
+    static int marked;
+    marked = 0;
+    gcp_edit_hooks.wizard_modified = [] { ++marked; };
+    load(eleven_points());
+    FiducialInfo fid{};
+    FiducialPoint mark{};
+    mark.CellX = mark.CellY = mark.OffsetX = mark.OffsetY = KSS_UNSET_DOUBLE;
+    fid.points[0] = &mark;
+    info.fiducials = &fid;
+    fp_list_setup();
+    // A point's cell moved through the editor, all else as it is.
+    static const auto move_cell = [](int i, double x, double y) {
+        const ControlPoint &p = gcp_edit_info->warp->ControlPoints[i];
+        gcp_set_point(i, p.Point, p.On, p.Locked, gcp_edit_info->rows[i].undo, x, y, p.ToX, p.ToY,
+                      p.ToZ);
+    };
+    struct Case {
+        const char *what;
+        void (*edit)();
+        bool changes;
+    };
+    const Case cases[] = {
+        {"cell", [] { move_cell(0, 13, 9); }, true},
+        {"corrected", [] { gcp_cell_apply(1, 6, "321400.00E"); }, true},
+        {"height", [] { gcp_cell_apply(2, 8, "7.5"); }, true},
+        {"name", [] { gcp_cell_apply(3, 0, "Church"); }, true},
+        {"on flag", [] { gcp_list_select(5, 1); }, true},
+        {"lock", [] { gcp_list_select(6, 2); }, true},
+        {"undo", [] { gcp_list_select(1, 3); }, true},
+        {"same name", [] { gcp_cell_apply(3, 0, "Church"); }, false},
+        {"same cell", [] { move_cell(4, 390, 280); }, false},
+        {"fiducial cell", [] { fp_set_values(0, false, false, 0, 120, 80); }, true},
+        {"fiducial lock", [] { fp_list_select(1, 2); }, true},
+        {"same fiducial", [] { fp_set_values(0, false, true, 1, 120, 80); }, false},
+    };
+    for (const Case &c : cases) {
+        marked = 0;
+        c.edit();
+        EXPECT_EQ(marked > 0, c.changes) << c.what;
+    }
     info.fiducials = nullptr;
 }
 

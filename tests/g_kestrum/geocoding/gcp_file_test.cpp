@@ -3,6 +3,7 @@
 #include "gcp.h"
 #include "gcp_edit.h"
 #include "gcp_file.h"
+#include "geocodetool.h"
 
 #include "glue_fixture.h"
 
@@ -267,9 +268,11 @@ TEST(GcpFile, NamesAndNearMarkerValuesSurviveARoundTrip) {
         gcp_file_read_line("1 2 3 4 5", &warp.w);
         warp.w.ControlPoints[warp.w.NrControlPoints - 1].Point = strsave(n);
     }
-    // A cell just off the marker stays on, and a latitude in radians keeps seven decimals.
+    // A cell just off the marker stays on, also when the decimals that keep it apart would read
+    // back as another value that needs fewer, and a latitude in radians keeps seven decimals.
     gcp_file_read_line("\"near\" 1 2 3 4 5", &warp.w);
     warp.w.ControlPoints[6].CellX = -0.9999;
+    warp.w.ControlPoints[6].CellY = -0.9999951;
     warp.w.ControlPoints[6].ToY = -999999.99999999;
     gcp_file_read_line("\"ll\" 10 20 2.6179939 -0.5910848 0", &warp.w);
     const std::string a = gcp_file_text(warp.w, "x.kss", gcp_count_on(warp.w), nullptr, 0);
@@ -281,6 +284,7 @@ TEST(GcpFile, NamesAndNearMarkerValuesSurviveARoundTrip) {
     EXPECT_STREQ(back.w.ControlPoints[5].Point, "6"); // an empty name is written as the position
     EXPECT_TRUE(back.w.ControlPoints[6].On);
     EXPECT_NEAR(back.w.ControlPoints[6].CellX, -0.9999, 1e-12);
+    EXPECT_EQ(back.w.ControlPoints[6].CellY, -0.9999951);
     EXPECT_DOUBLE_EQ(back.w.ControlPoints[7].ToY, -0.5910848);
     EXPECT_EQ(gcp_file_text(back.w, "x.kss", gcp_count_on(back.w), nullptr, 0), a);
 }
@@ -293,14 +297,17 @@ class GcpNotifies : public ::testing::Test {
         info.warp = &warp.w;
         info.dataset_kss = strsave("/data/in.kss");
         gcp_edit_info = &info;
+        geocode_info = &tool;
     }
     void TearDown() override {
         gcp_edit_release(&info);
         gcp_edit_info = nullptr;
+        geocode_info = nullptr;
         safe_free(info.dataset_kss);
     }
     Warp warp;
     GcpEditInfo info{};
+    GeocodeToolInfo tool{}; // the wizard whose input the points belong to
     kestrum_test::TempDir dir;
 };
 
@@ -340,6 +347,7 @@ TEST_F(GcpNotifies, CommentsOnlyStillMarkModified) {
     spit(dir.file("c.gcp"), "# nothing\n\n   \n");
     EXPECT_EQ(gcp_file_read(nullptr, dir.file("c.gcp").c_str()), 1);
     EXPECT_TRUE(info.modified);
+    EXPECT_TRUE(tool.dirty); // closing the wizard asks to save the input header
     // The file adds no point; the rebuilt list shows its one empty point.
     ASSERT_EQ(warp.w.NrControlPoints, 1);
     EXPECT_STREQ(warp.w.ControlPoints[0].Point, "1");
@@ -352,6 +360,7 @@ TEST_F(GcpNotifies, FailuresChangeNothing) {
     EXPECT_EQ(gcp_file_read(nullptr, missing.c_str()), 0);
     glue_test::pump(20);
     EXPECT_FALSE(info.modified);
+    EXPECT_FALSE(tool.dirty);
     EXPECT_EQ(warp.w.NrControlPoints, 0);
     ASSERT_FALSE(log.texts().empty());
     EXPECT_EQ(log.texts().back(),
