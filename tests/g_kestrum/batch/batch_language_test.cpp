@@ -182,6 +182,9 @@ TEST_F(BatchLanguage, StopsReportTheirTextAndPlace) {
         {"$x = GET 5 COLOR_RED\n", "Cannot get color component of non-color object."},
         {"$x = GET 5 SIZE\n", "File name must be a string"},
         {"$x = GET \"/no/such/file\" SIZE\n", "File does not exist"},
+        {"$a = NEW ALGORITHM\nGO $a 10 -5\n", "Algorithm size is too large"},
+        {"$a = NEW ALGORITHM\nGO $a 10 SQRT -1\n", "Algorithm size is too large"},
+        {"$a = NEW ALGORITHM\nGO $a (SQRT -1) 10\n", "Algorithm size is too large"},
     };
     for (const StopCase &c : cases) {
         const batch_test::Run r = run_text(dir, c.script);
