@@ -317,12 +317,14 @@ namespace {
 TEST_F(BatchObjects, FiltersAndFormulaeAreSetAndRead) {
     batch_test::Run r = run_text(
         dir, "$k = NEW CONVOLUTION FILTER\nSET $k ROWS 5\nSET $k COLS \"3\"\n"
-             "SET $k MATRIX 2 4 7.5\n$m = GET $k MATRIX 2 4\n$rows = GET $k ROWS\n"
+             "SET $k MATRIX 2 4 7.5\n$m = GET $k MATRIX 2 4\n$m2 = GET $k MATRIX 2.9 4.9\n"
+             "$rows = GET $k ROWS\n"
              "SET $k SCALE 0.5\n$s = GET $k SCALE\nSET $k TYPE USER\nSET $k USERFUNC \"f\"\n"
              "$u = GET $k USERFUNC\n$t = NEW LINEAR TRANSFORM\nSET $t TYPE LOG\n"
              "$log = (GET $t TYPE) == LOG\n$a = NEW ALGORITHM\nSET LAYER FORMULA \"i1 + 1\"\n");
     EXPECT_EQ(r.result, 0) << r.output;
     EXPECT_EQ(var("$m"), "n:7.5");
+    EXPECT_EQ(var("$m2"), "n:7.5");
     EXPECT_EQ(var("$rows"), "n:5");
     EXPECT_EQ(var("$s"), "n:0.5");
     EXPECT_EQ(var("$u"), "s:f");
@@ -333,6 +335,13 @@ TEST_F(BatchObjects, FiltersAndFormulaeAreSetAndRead) {
         {"$k = NEW CONVOLUTION FILTER\nSET $k ROWS 4\n",
          "Filter Rows/Columns  must be an odd value"},
         {"$k = NEW CONVOLUTION FILTER\nSET $k MATRIX 4 1 1\n",
+         "X index for Matrix is out of range"},
+        // Reading, the indices are compared before they are cut to whole numbers.
+        {"$k = NEW CONVOLUTION FILTER\n$m = GET $k MATRIX 3.5 1\n",
+         "X index for Matrix is out of range"},
+        {"$k = NEW CONVOLUTION FILTER\n$m = GET $k MATRIX 1 3.5\n",
+         "Y index for Matrix is out of range"},
+        {"$k = NEW CONVOLUTION FILTER\n$m = GET $k MATRIX (SQRT -1) 1\n",
          "X index for Matrix is out of range"},
         {"$k = NEW CONVOLUTION FILTER\nSET $k TYPE USER\n$m = GET $k MATRIX 1 1\n",
          "Cannot get a Matrix element from a non-Convolution/Threshold Filter"},
