@@ -2,6 +2,7 @@
 // layers, and the page statements.
 #include "batch_script.h"
 #include "be_objects.h"
+#include "proj_tools.h"
 
 #include "kestrum/algorithms/vds_description.h"
 #include "kestrum/coords/conversion.h"
@@ -564,6 +565,41 @@ class BatchLayerQueries : public BatchObjects {
         return "$a = NEW ALGORITHM\n$l = FIRST LAYER\nSET $l DATASET \"" + header + "\"\n";
     }
 };
+
+// Cell positions of a UTM zone 55 dataset in an algorithm of longitudes and latitudes (radians),
+// against PROJ's own conversion of the cells' eastings and northings.
+TEST_F(BatchLayerQueries, CellCoordinatesInTheAlgorithmsSpaceAgreeWithCs2cs) {
+    const double cells[][2] = {{0, 0}, {10.5, 20}, {80, 40}, {-3.25, 100.5}};
+    std::string script = "$a = NEW ALGORITHM\nSET $a DATUM \"WGS84\"\nSET $a PROJECTION "
+                         "\"GEODETIC\"\nSET $a COORDSYS LL\n$l = FIRST LAYER\nSET $l DATASET \"" +
+                         kestrum_test::data_path("g_kestrum/utm55.kss") + "\"\n";
+    std::vector<kestrum_test::Point3> en;
+    for (size_t i = 0; i < std::size(cells); i++) {
+        char line[160];
+        snprintf(line, sizeof line,
+                 "$x[%zu] = GET $l X_COORD FROM %.2f %.2f\n"
+                 "$y[%zu] = GET $l Y_COORD FROM %.2f %.2f\n",
+                 i, cells[i][0], cells[i][1], i, cells[i][0], cells[i][1]);
+        script += line;
+        // The dataset's cells are 10 metres, its top-left corner at 500000 E, 6000000 N.
+        en.push_back({500000 + 10 * cells[i][0], 6000000 - 10 * cells[i][1], 0});
+    }
+    const batch_test::Run r = run_text(dir, script);
+    ASSERT_EQ(r.result, 0) << r.output;
+    const auto lonlat =
+        kestrum_test::cs2cs("+proj=utm +zone=55 +datum=WGS84", "+proj=longlat +datum=WGS84", en);
+    ASSERT_EQ(lonlat.size(), std::size(cells));
+    for (size_t i = 0; i < std::size(cells); i++) {
+        BeElement sub{};
+        std::string key = std::to_string(i);
+        sub.subscript = key.data();
+        BeElement *x = be_array_get("$x", &sub), *y = be_array_get("$y", &sub);
+        ASSERT_TRUE(x && y) << i;
+        // 1e-8 degrees: a millimetre on the ground, as the conversions are held to.
+        EXPECT_NEAR(x->v.number * 180 / M_PI, lonlat[i][0], 1e-8) << i;
+        EXPECT_NEAR(y->v.number * 180 / M_PI, lonlat[i][1], 1e-8) << i;
+    }
+}
 
 TEST_F(BatchLayerQueries, BandsFormulaVisibilityAndCellCoordinates) {
     batch_test::Run r = run_text(
