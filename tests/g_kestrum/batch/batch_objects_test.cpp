@@ -187,6 +187,33 @@ TEST_F(BatchObjects, AddPlacesObjectsAndRefusesWithTheChecksMessages) {
     }
 }
 
+// A new surface is the current one until it is added: it goes after the algorithm's current
+// surface, as does a surface added while another algorithm's surface is current, and every surface
+// stays in the algorithm's one list (LeakSanitizer finds one that does not).
+TEST_F(BatchObjects, AddedSurfacesJoinTheAlgorithmsList) {
+    const batch_test::Run r =
+        run_text(dir, "$b = NEW ALGORITHM\n$a = NEW ALGORITHM\n$first = SURFACE\n"
+                      "$s = NEW SURFACE\nADD $s\n$cur = SURFACE == $s\n$t = NEW SURFACE\nADD $t\n"
+                      "SELECT $b\nSELECT $a\n$u = NEW SURFACE\nSELECT $b\n$bs = SURFACE\n"
+                      "SELECT $a\nSELECT $bs\nADD $u\n$n = GET $a SURFACE COUNT\n"
+                      "$m = GET $b SURFACE COUNT\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$cur"), "n:1");
+    EXPECT_EQ(var("$n"), "n:4");
+    EXPECT_EQ(var("$m"), "n:1");
+    auto *a = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    std::vector<void *> order;
+    for (Surface *s = a->surfaces; s && order.size() < 10; s = s->next) {
+        if (s->next)
+            EXPECT_EQ(s->next->previous, s);
+        order.push_back(s);
+    }
+    const std::vector<void *> expected = {be_var_get("$first")->v.object,
+                                          be_var_get("$u")->v.object, be_var_get("$t")->v.object,
+                                          be_var_get("$s")->v.object};
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(BatchObjects, DeleteKeepsTheOnlyLayerAndReportsFiles) {
     batch_test::Run r = run_text(dir, "$a = NEW ALGORITHM\n$l = LAYER\nDELETE LAYER\n"
                                       "FIRST LAYER\n$kept = LAYER == $l\nADD RED LAYER\n"
