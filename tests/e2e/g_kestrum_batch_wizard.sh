@@ -299,4 +299,11 @@ ask-entries: 2 1 Band chooser:B1:|B2:|B3:|B4:|B5:" ]] || fail "items: entries $o
 $work/name.txt
 red" ]] || fail "items: file $(cat -A "$work/items.txt")"
 
+# Selections beyond any integer, or no number at all, start the menus at an entry of their own.
+printf '$ds = "%s"\n$band = 1.0e30\n$layer = -1.0e30\n$pick = SQRT -1\n$l[1] = "a"\nASK BEGIN\nASK BANDMENU "Band" $ds $band\nASK GRIDLAYERMENU "Grid" $proj $layer\nASK LISTMENU "Kinds" "unused" $l $pick\nASK END\nEXIT 0\n' \
+    "$work/three.kss" >"$work/tree/batch/huge.ksb"
+out=$(printf 'batch-queue huge\nask-ok\nbatch-wait\nexit\n' | timeout 120 "$probe" 2>"$work/huge.err") ||
+    fail "huge: probe: $(tail -5 "$work/huge.err")"
+[[ $(jobs_of "$out") == "batch: status 0 message " ]] || fail "huge: $out"
+
 echo "wizard: ok"

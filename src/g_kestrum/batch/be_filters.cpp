@@ -234,11 +234,13 @@ BeValue *be_get_matrix(BeValue *filter, BeValue *x, BeValue *y) {
         be_yyerror("Matrix indices must be numbers");
     if (!convolution_or_threshold(k))
         be_yyerror("Cannot get a Matrix element from a non-Convolution/Threshold Filter");
-    const int col = be_to_int32(x->v.number), row = be_to_int32(y->v.number);
-    if (col < 1 || col > k->Columns)
+    // The indices as given: 3.5 is beyond a third column. No number at all is in no range.
+    const double xi = x->v.number, yi = y->v.number;
+    if (!(xi >= 1 && xi <= k->Columns))
         be_yyerror("X index for Matrix is out of range");
-    if (row < 1 || row > k->Rows)
+    if (!(yi >= 1 && yi <= k->Rows))
         be_yyerror("Y index for Matrix is out of range");
+    const int col = be_to_int32(xi), row = be_to_int32(yi);
     const double v = k->Array ? k->Array[(row - 1) * k->Columns + (col - 1)] : 0;
     be_value_free(filter);
     be_value_free(x);

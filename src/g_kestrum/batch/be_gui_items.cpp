@@ -33,6 +33,8 @@
 #include <cstring>
 #include <strings.h>
 
+int32_t be_to_int32(double x);
+
 int (*be_hardcopy_file_taken)(void *, const char *, void *) = nullptr;
 
 namespace {
@@ -530,7 +532,7 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
     case BE_REQ_ASK_HARDCOPY:
     case BE_REQ_WIZ_HARDCOPY:
         set_title(b->item, "be_input_file_label", text(0));
-        set_up_hardcopy(b.get(), static_cast<int>(number), parent);
+        set_up_hardcopy(b.get(), be_to_int32(number), parent);
         break;
     case BE_REQ_ASK_DATUM:
     case BE_REQ_WIZ_DATUM:
@@ -546,7 +548,7 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         vdialogItem *button = part(b->item, "wiz_color_button");
         b->value = t;
         for (int i = 0; i < 3; i++)
-            b->rgb[i] = i < static_cast<int>(r.number.size()) ? static_cast<int>(r.number[i]) : 0;
+            b->rgb[i] = i < static_cast<int>(r.number.size()) ? be_to_int32(r.number[i]) : 0;
         g_color_chooser_set_gui_with_title(text(2).c_str(), t, button, &colour_chosen_cb,
                                            static_cast<unsigned short>(b->rgb[0] * 256),
                                            static_cast<unsigned short>(b->rgb[1] * 256),
@@ -560,14 +562,14 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         set_title(b->item, "wizard_opmenu_label", text(0));
         b->value = part(b->item, "wiz_opmenu");
         b->source = text(2);
-        b->options[0] = static_cast<int>(number);
+        b->options[0] = be_to_int32(number);
         if (grid_menu_kind(r.kind)) {
-            fill_grid_layer_menu(b.get(), text(1), static_cast<int>(number) - 1);
+            fill_grid_layer_menu(b.get(), text(1), be_to_int32(number - 1));
             break;
         }
         if (b->value)
             vdialogItemSetTitle(b->value, "Band chooser");
-        fill_band_menu(b.get(), text(1), static_cast<int>(number) - 1);
+        fill_band_menu(b.get(), text(1), be_to_int32(number - 1));
         break;
     }
     case BE_REQ_ASK_BAND_CHOOSER:
@@ -576,8 +578,7 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         b->dataset = text(3);
         b->source = text(4);
         for (int i = 0; i < 2; i++)
-            b->options[i] =
-                i < static_cast<int>(r.number.size()) ? static_cast<int>(r.number[i]) : 0;
+            b->options[i] = i < static_cast<int>(r.number.size()) ? be_to_int32(r.number[i]) : 0;
         text_with_button(b.get(), text(0), text(1), &band_button_cb);
         break;
     }
@@ -604,7 +605,7 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         if (!o)
             break;
         const bool numeric = r.number.size() > 1 && r.number[1] != 0;
-        g_setup_lut_menu(parent, o, numeric ? static_cast<int>(number) - 1 : 0, nullptr);
+        g_setup_lut_menu(parent, o, numeric ? be_to_int32(number - 1) : 0, nullptr);
         if (!numeric && !text(1).empty()) {
             vmenu *m = voptionmenuGetMenu(o);
             bool found = false;
@@ -631,7 +632,7 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         fill_menu(b.get(),
                   g_menu_from_string_array(entries.empty() ? nullptr : entries.data(),
                                            static_cast<int>(entries.size())),
-                  static_cast<int>(number));
+                  be_to_int32(number));
         break;
     }
     case BE_REQ_ASK_LIST_EXCLUSIVE:
@@ -644,12 +645,12 @@ std::unique_ptr<BeItem> be_item_make(const BeGuiRequest &r, vdialog *parent) {
         for (size_t i = 3; i < r.text.size(); i++) {
             vtoggle *t = vtoggleCreate();
             vdialogItemSetTitle(t, r.text[i].c_str());
-            vtoggleSetValue(t, static_cast<int>(i - 3) == static_cast<int>(number));
+            vtoggleSetValue(t, static_cast<int>(i - 3) == be_to_int32(number));
             vrect at{8, static_cast<short>(4 + 22 * (r.text.size() - 1 - i)), 300, 20};
             vdialogItemSetRect(t, &at);
             vcontainerAppendItem(group, t);
         }
-        b->initial = static_cast<int>(number);
+        b->initial = be_to_int32(number);
         break;
     }
     default:

@@ -16,6 +16,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -227,7 +228,8 @@ void be_print_statement(bool line, BeValue *precision, BeValue *value) {
         if (p >= 0 && out.size() > static_cast<size_t>(p))
             out.resize(static_cast<size_t>(p));
     } else if (value->kind == BE_NUMBER) {
-        out = p >= 0 ? format("%.*lf", value->v.number, p) : format("%lf", value->v.number);
+        out = p >= 0 ? format("%.*lf", value->v.number, std::min(p, BE_PRINT_MAX_DECIMALS))
+                     : format("%lf", value->v.number);
     } else if (value->kind == BE_ARRAY) {
         be_print_value(p > 0 ? p : 0, value->v.elements);
         print = false;

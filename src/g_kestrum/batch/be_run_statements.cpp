@@ -143,7 +143,8 @@ void be_go(BeValue *object, BeValue *width, BeValue *height, bool match) {
             be_yyerror("Algorithm size must be specified in numbers");
         }
         const double ww = width->v.number, hh = height->v.number;
-        if (ww < 0 || ww > 1073741823 || hh < 0) {
+        // A size that is no number (SQRT -1) is no size either.
+        if (!(ww >= 0 && ww <= 1073741823) || !(hh >= 0)) {
             free_all(object, width, height);
             be_yyerror("Algorithm size is too large");
         }

@@ -31,6 +31,8 @@
 #include <unistd.h>
 #include <vector>
 
+int32_t be_to_int32(double x);
+
 namespace {
 
 // The directory a file name lies in: its own part, or the current directory for a bare name.
@@ -149,9 +151,9 @@ void be_save_as_dataset(BeValue *object, BeValue *file, BeValue *o1, BeValue *o2
         info.null_value_set = null_set ? 1 : 0;
     }
     if (!sizes.empty())
-        info.width = static_cast<int32_t>(std::trunc(sizes[0]));
+        info.width = be_to_int32(sizes[0]);
     if (sizes.size() > 1)
-        info.height = static_cast<int32_t>(std::trunc(sizes[1]));
+        info.height = be_to_int32(sizes[1]);
     be_save_check_space(&info);
     ef_algorithm(copy);
     for (BeValue *v : {object, file, o1, o2, o3, o4})
@@ -196,8 +198,8 @@ void be_save_defaults(BeSaveInfo *info) {
             a->extra_point[0] = tl;
             a->extra_point[1] = br;
         }
-        info->width = static_cast<int32_t>(brx - tlx);
-        info->height = static_cast<int32_t>(bry - tly);
+        info->width = be_to_int32(brx - tlx);
+        info->height = be_to_int32(bry - tly);
     }
     if (fake)
         ef_dshdr(fake);

@@ -73,7 +73,13 @@ void add_surface(Surface *s) {
     Algorithm *a = be_current.algorithm;
     if (!a)
         be_yyerror("No Current Algorithm");
-    insert_surface_into_alg(a, s, be_current.surface);
+    // After the current surface when it is one of this algorithm's; the current surface of NEW
+    // SURFACE is the new surface itself, and one of another algorithm lies in another list:
+    // then after the algorithm's own current surface.
+    Surface *after = be_current.surface;
+    if (!in_list(a->surfaces, after))
+        after = in_list(a->surfaces, a->current_surface) ? a->current_surface : nullptr;
+    insert_surface_into_alg(a, s, after);
     be_obj_unregister(BE_REG_SURFACE, s);
     be_current.surface = s;
     be_current_follow();

@@ -591,6 +591,7 @@ void be_error_output(const char *text) {
 }
 
 void be_print_value(int precision, BeElement *element) {
+    const int decimals = precision < BE_PRINT_MAX_DECIMALS ? precision : BE_PRINT_MAX_DECIMALS;
     for (BeElement *e = element; e;) {
         if (e->kind == BE_ELEMENT_NESTED) {
             e = e->v.elements;
@@ -602,13 +603,13 @@ void be_print_value(int precision, BeElement *element) {
             if (precision > 0 && line.size() > static_cast<size_t>(precision))
                 line.resize(static_cast<size_t>(precision));
         } else if (e->kind == be_element_kind_of(BE_NUMBER)) {
-            // A line of any length: a number with many decimals is never cut.
-            const int n = precision > 0 ? snprintf(nullptr, 0, "%.*lf", precision, e->v.number)
-                                        : snprintf(nullptr, 0, "%lf", e->v.number);
+            // A line of any length: a number's digits are never cut.
+            const int n = decimals > 0 ? snprintf(nullptr, 0, "%.*lf", decimals, e->v.number)
+                                       : snprintf(nullptr, 0, "%lf", e->v.number);
             line.assign(n > 0 ? static_cast<size_t>(n) : 0, '\0');
             if (n > 0) {
-                if (precision > 0)
-                    snprintf(line.data(), line.size() + 1, "%.*lf", precision, e->v.number);
+                if (decimals > 0)
+                    snprintf(line.data(), line.size() + 1, "%.*lf", decimals, e->v.number);
                 else
                     snprintf(line.data(), line.size() + 1, "%lf", e->v.number);
             }

@@ -118,6 +118,10 @@ void be_set_output_hook(be_text_hook hook);
 be_text_hook be_output_hook();
 void be_set_error_hook(be_text_hook hook);
 void be_print_value(int precision, BeElement *element);
+// The most decimals a printed number is written with: a double's exact decimal expansion has at
+// most 1074 of them, so further ones are zeros only, and a line of a billion of them would take
+// gigabytes to build.
+constexpr int BE_PRINT_MAX_DECIMALS = 1100;
 // Script input: the input hook's answer (a pool text), else one word read from the library's
 // standard input after the prompt; null at the end of the input.
 using be_input_hook = char *(*)(const char *prompt);

@@ -182,6 +182,9 @@ TEST_F(BatchLanguage, StopsReportTheirTextAndPlace) {
         {"$x = GET 5 COLOR_RED\n", "Cannot get color component of non-color object."},
         {"$x = GET 5 SIZE\n", "File name must be a string"},
         {"$x = GET \"/no/such/file\" SIZE\n", "File does not exist"},
+        {"$a = NEW ALGORITHM\nGO $a 10 -5\n", "Algorithm size is too large"},
+        {"$a = NEW ALGORITHM\nGO $a 10 SQRT -1\n", "Algorithm size is too large"},
+        {"$a = NEW ALGORITHM\nGO $a (SQRT -1) 10\n", "Algorithm size is too large"},
     };
     for (const StopCase &c : cases) {
         const batch_test::Run r = run_text(dir, c.script);
@@ -441,6 +444,33 @@ namespace {
 
 char *answer_input(const char *prompt) {
     return be_strdup((std::string("answer to ") + prompt).c_str());
+}
+
+// Printed numbers against printf: every digit of the double's exact expansion (4.9e-324 has 1074
+// decimals), and no line of millions of zeros that could follow them.
+TEST_F(BatchLanguage, PrintedNumbersKeepEveryDigitButNoEndlessZeros) {
+    auto printf_text = [](const char *format, int decimals, double x) {
+        std::vector<char> buf(4096);
+        snprintf(buf.data(), buf.size(), format, decimals, x);
+        return std::string(buf.data());
+    };
+    const std::string tiny = printf_text("%.*lf\n", 1100, 4.9e-324);
+    ASSERT_EQ(tiny.find_last_not_of("0\n"), 1075u) << tiny; // its 1074th decimal
+    const struct {
+        const char *script;
+        std::string printed;
+    } cases[] = {
+        {"PRINT ~ 2 0.125\n", "0.12"},
+        {"PRINT ~ 1100 0.1\n", printf_text("%.*lf", 1100, 0.1)},
+        {"PRINT ~ 20000000 0.1\n", printf_text("%.*lf", 1100, 0.1)},
+        {"PRINTLN ~ 20000000 4.9e-324\n", tiny},
+        {"$a[1] = 4.9e-324\n$a[2] = \"ab\"\nPRINT ~ 20000000 $a\n", tiny + "ab\n"},
+    };
+    for (const auto &c : cases) {
+        const batch_test::Run r = run_text(dir, c.script);
+        EXPECT_EQ(r.result, 0) << c.script;
+        EXPECT_EQ(r.output, c.printed) << c.script;
+    }
 }
 
 TEST_F(BatchLanguage, TextFilesAndInputOfScripts) {

@@ -2,6 +2,7 @@
 // layers, and the page statements.
 #include "batch_script.h"
 #include "be_objects.h"
+#include "proj_tools.h"
 
 #include "kestrum/algorithms/vds_description.h"
 #include "kestrum/coords/conversion.h"
@@ -186,6 +187,33 @@ TEST_F(BatchObjects, AddPlacesObjectsAndRefusesWithTheChecksMessages) {
     }
 }
 
+// A new surface is the current one until it is added: it goes after the algorithm's current
+// surface, as does a surface added while another algorithm's surface is current, and every surface
+// stays in the algorithm's one list (LeakSanitizer finds one that does not).
+TEST_F(BatchObjects, AddedSurfacesJoinTheAlgorithmsList) {
+    const batch_test::Run r =
+        run_text(dir, "$b = NEW ALGORITHM\n$a = NEW ALGORITHM\n$first = SURFACE\n"
+                      "$s = NEW SURFACE\nADD $s\n$cur = SURFACE == $s\n$t = NEW SURFACE\nADD $t\n"
+                      "SELECT $b\nSELECT $a\n$u = NEW SURFACE\nSELECT $b\n$bs = SURFACE\n"
+                      "SELECT $a\nSELECT $bs\nADD $u\n$n = GET $a SURFACE COUNT\n"
+                      "$m = GET $b SURFACE COUNT\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$cur"), "n:1");
+    EXPECT_EQ(var("$n"), "n:4");
+    EXPECT_EQ(var("$m"), "n:1");
+    auto *a = static_cast<Algorithm *>(be_var_get("$a")->v.object);
+    std::vector<void *> order;
+    for (Surface *s = a->surfaces; s && order.size() < 10; s = s->next) {
+        if (s->next)
+            EXPECT_EQ(s->next->previous, s);
+        order.push_back(s);
+    }
+    const std::vector<void *> expected = {be_var_get("$first")->v.object,
+                                          be_var_get("$u")->v.object, be_var_get("$t")->v.object,
+                                          be_var_get("$s")->v.object};
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(BatchObjects, DeleteKeepsTheOnlyLayerAndReportsFiles) {
     batch_test::Run r = run_text(dir, "$a = NEW ALGORITHM\n$l = LAYER\nDELETE LAYER\n"
                                       "FIRST LAYER\n$kept = LAYER == $l\nADD RED LAYER\n"
@@ -317,12 +345,14 @@ namespace {
 TEST_F(BatchObjects, FiltersAndFormulaeAreSetAndRead) {
     batch_test::Run r = run_text(
         dir, "$k = NEW CONVOLUTION FILTER\nSET $k ROWS 5\nSET $k COLS \"3\"\n"
-             "SET $k MATRIX 2 4 7.5\n$m = GET $k MATRIX 2 4\n$rows = GET $k ROWS\n"
+             "SET $k MATRIX 2 4 7.5\n$m = GET $k MATRIX 2 4\n$m2 = GET $k MATRIX 2.9 4.9\n"
+             "$rows = GET $k ROWS\n"
              "SET $k SCALE 0.5\n$s = GET $k SCALE\nSET $k TYPE USER\nSET $k USERFUNC \"f\"\n"
              "$u = GET $k USERFUNC\n$t = NEW LINEAR TRANSFORM\nSET $t TYPE LOG\n"
              "$log = (GET $t TYPE) == LOG\n$a = NEW ALGORITHM\nSET LAYER FORMULA \"i1 + 1\"\n");
     EXPECT_EQ(r.result, 0) << r.output;
     EXPECT_EQ(var("$m"), "n:7.5");
+    EXPECT_EQ(var("$m2"), "n:7.5");
     EXPECT_EQ(var("$rows"), "n:5");
     EXPECT_EQ(var("$s"), "n:0.5");
     EXPECT_EQ(var("$u"), "s:f");
@@ -333,6 +363,13 @@ TEST_F(BatchObjects, FiltersAndFormulaeAreSetAndRead) {
         {"$k = NEW CONVOLUTION FILTER\nSET $k ROWS 4\n",
          "Filter Rows/Columns  must be an odd value"},
         {"$k = NEW CONVOLUTION FILTER\nSET $k MATRIX 4 1 1\n",
+         "X index for Matrix is out of range"},
+        // Reading, the indices are compared before they are cut to whole numbers.
+        {"$k = NEW CONVOLUTION FILTER\n$m = GET $k MATRIX 3.5 1\n",
+         "X index for Matrix is out of range"},
+        {"$k = NEW CONVOLUTION FILTER\n$m = GET $k MATRIX 1 3.5\n",
+         "Y index for Matrix is out of range"},
+        {"$k = NEW CONVOLUTION FILTER\n$m = GET $k MATRIX (SQRT -1) 1\n",
          "X index for Matrix is out of range"},
         {"$k = NEW CONVOLUTION FILTER\nSET $k TYPE USER\n$m = GET $k MATRIX 1 1\n",
          "Cannot get a Matrix element from a non-Convolution/Threshold Filter"},
@@ -555,6 +592,41 @@ class BatchLayerQueries : public BatchObjects {
         return "$a = NEW ALGORITHM\n$l = FIRST LAYER\nSET $l DATASET \"" + header + "\"\n";
     }
 };
+
+// Cell positions of a UTM zone 55 dataset in an algorithm of longitudes and latitudes (radians),
+// against PROJ's own conversion of the cells' eastings and northings.
+TEST_F(BatchLayerQueries, CellCoordinatesInTheAlgorithmsSpaceAgreeWithCs2cs) {
+    const double cells[][2] = {{0, 0}, {10.5, 20}, {80, 40}, {-3.25, 100.5}};
+    std::string script = "$a = NEW ALGORITHM\nSET $a DATUM \"WGS84\"\nSET $a PROJECTION "
+                         "\"GEODETIC\"\nSET $a COORDSYS LL\n$l = FIRST LAYER\nSET $l DATASET \"" +
+                         kestrum_test::data_path("g_kestrum/utm55.kss") + "\"\n";
+    std::vector<kestrum_test::Point3> en;
+    for (size_t i = 0; i < std::size(cells); i++) {
+        char line[160];
+        snprintf(line, sizeof line,
+                 "$x[%zu] = GET $l X_COORD FROM %.2f %.2f\n"
+                 "$y[%zu] = GET $l Y_COORD FROM %.2f %.2f\n",
+                 i, cells[i][0], cells[i][1], i, cells[i][0], cells[i][1]);
+        script += line;
+        // The dataset's cells are 10 metres, its top-left corner at 500000 E, 6000000 N.
+        en.push_back({500000 + 10 * cells[i][0], 6000000 - 10 * cells[i][1], 0});
+    }
+    const batch_test::Run r = run_text(dir, script);
+    ASSERT_EQ(r.result, 0) << r.output;
+    const auto lonlat =
+        kestrum_test::cs2cs("+proj=utm +zone=55 +datum=WGS84", "+proj=longlat +datum=WGS84", en);
+    ASSERT_EQ(lonlat.size(), std::size(cells));
+    for (size_t i = 0; i < std::size(cells); i++) {
+        BeElement sub{};
+        std::string key = std::to_string(i);
+        sub.subscript = key.data();
+        BeElement *x = be_array_get("$x", &sub), *y = be_array_get("$y", &sub);
+        ASSERT_TRUE(x && y) << i;
+        // 1e-8 degrees: a millimetre on the ground, as the conversions are held to.
+        EXPECT_NEAR(x->v.number * 180 / M_PI, lonlat[i][0], 1e-8) << i;
+        EXPECT_NEAR(y->v.number * 180 / M_PI, lonlat[i][1], 1e-8) << i;
+    }
+}
 
 TEST_F(BatchLayerQueries, BandsFormulaVisibilityAndCellCoordinates) {
     batch_test::Run r = run_text(

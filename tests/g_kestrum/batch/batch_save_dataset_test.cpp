@@ -165,6 +165,14 @@ TEST_F(BatchSaveDataset, RefusalsReportAndWriteNothing) {
         EXPECT_TRUE(names_in(out.path()).empty()) << c.args;
     }
     EXPECT_EQ(kestrum_test::read_file(source), before);
+    // Sizes beyond any integer (and one that is no number) are cut to the integer range: no disk
+    // holds them.
+    for (const char *sizes : {"1.0e20 1.0e20", "-1.0e20 -1.0e20", "1.0e20 SQRT -1"}) {
+        const batch_test::Run r = save("\"" + x + "\" UINT8 \"none\" " + sizes);
+        EXPECT_EQ(r.result, 0) << sizes << ": " << r.output;
+        EXPECT_EQ(var("$ERROR"), "n:1") << sizes;
+        EXPECT_TRUE(names_in(out.path()).empty()) << sizes;
+    }
     // A file name the source directory resolves, given bare.
     char *cwd = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(kestrum_test::data_path("ksmde").c_str()), 0);
