@@ -1,0 +1,237 @@
+// Views of the fixture drawn by roam_memory at 32 bits and judged by GDAL: windows on extents at
+// several scales against gdal_translate -srcwin -outsize -r nearest of the same area, a window
+// roamed past the data's edges (the picture scrolled by the driver) against GDAL's reading of the
+// fixture, with the background or the driver's hatch beside it, and a finished zoom drag against a
+// fresh window on the extents that the drag left.
+
+#include "ksmde/canvas.h"
+#include "ksmde/roam.h"
+
+#include "kestrum/records/algorithm.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using kestrum_test::data_path;
+
+Dscoord pt(double x, double y) {
+    Dscoord c{};
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+// GDAL's reading of the fixture's ENVI twin with further gdal_translate options.
+QImage gdal(const std::string &options) {
+    kestrum_test::TempDir dir;
+    const std::string ppm = dir.file("ref.ppm");
+    int status = -1;
+    const std::string out = kestrum_test::command_output(
+        "gdal_translate -q -of PNM " + options + " '" + data_path("ksmde/rgb") + "' '" + ppm + "'",
+        status);
+    EXPECT_EQ(status, 0) << out;
+    QImage image;
+    if (status == 0)
+        image.load(QString::fromStdString(ppm), "PPM");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Polls until nothing is queued, spooled or busy and the tiles of the window are drawn.
+void settle(KSMroam_info *r) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        KSMroam_poll(r);
+        KSMroam_lock(r);
+        bool busy = r->raster_busy || r->finished.count > 0 || r->dropped.count > 0;
+        for (int p = 0; p < 3; p++)
+            busy = busy || r->queues[p].count > 0;
+        for (tilenode *t = r->grid.first; t != nullptr && !busy; t = t->next)
+            busy = KSMroam_get_tile_state(reinterpret_cast<KSMroam_tile *>(t)) == ROAM_TILE_SPOOLED;
+        KSMroam_unlock(r);
+        if (!busy)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 3; i++)
+        KSMroam_poll(r);
+}
+
+// A window of width x height on the fixture's algorithm with the given corners.
+struct View {
+    Algorithm *alg = nullptr;
+    QImage image;
+    KSMcanvas canvas{};
+    KSMroam_info *r = nullptr;
+    View(int width, int height, Dscoord tl, Dscoord br)
+        : image(width, height, QImage::Format_RGB32) {
+        image.fill(0xFF123456);
+        canvas = KSMcanvas{"roam_memory", 32, 3, &image, 0, 0, 0, 0, nullptr, nullptr};
+        EXPECT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
+        alg->TopLeftCorner = tl;
+        alg->BottomRightCorner = br;
+        r = KSMroam_create_info(&canvas, 0, 0, 0, 0, width, height, alg);
+        EXPECT_NE(r, nullptr);
+        if (r != nullptr)
+            settle(r);
+    }
+    ~View() {
+        KSMroam_destroy_info(r);
+        ef_algorithm(alg);
+    }
+    QRgb background() const {
+        return qRgb(alg->BackGroundColour[0], alg->BackGroundColour[1], alg->BackGroundColour[2]);
+    }
+};
+
+// Counts the pixels that differ and reports the first few.
+int differences(const QImage &got, const std::function<QRgb(int, int)> &want) {
+    int wrong = 0;
+    for (int y = 0; y < got.height(); y++)
+        for (int x = 0; x < got.width(); x++)
+            if (got.pixel(x, y) != want(x, y) && ++wrong <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got.pixel(x, y)
+                              << " instead of " << want(x, y);
+    return wrong;
+}
+
+// A window at 1:1 whose top-left pixel shows dataset cell (vx, vy): the data as GDAL reads it
+// and, beside the data, the background or the driver's grey-on-black hatch.
+int data_differences(const View &v, const QImage &ref, int vx, int vy) {
+    const QRgb bg = v.background();
+    return differences(v.image, [&](int x, int y) {
+        const int cx = x + vx, cy = y + vy;
+        if (cx >= 0 && cy >= 0 && cx < ref.width() && cy < ref.height())
+            return ref.pixel(cx, cy);
+        const QRgb p = v.image.pixel(x, y);
+        return p == bg || p == qRgb(128, 128, 128) || p == qRgb(0, 0, 0) ? p : bg;
+    });
+}
+
+TEST(Views, ExtentsShowWhatGdalNearestGivesOfTheArea) {
+    struct Case {
+        const char *name;
+        double x, y, w, h; // the area in dataset cells, for a window of 160 x 120 pixels
+    };
+    const Case cases[] = {
+        {"one to one inside the data", 37, 21, 160, 120},
+        {"magnified twice", 100, 60, 80, 60},
+        {"magnified four times at the far corner", 280, 226, 40, 30},
+        {"reduced to a half", 0, 0, 320, 240},
+        {"magnified by 1.25", 40, 32, 128, 96},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        View v(160, 120, pt(k.x, k.y), pt(k.x + k.w, k.y + k.h));
+        ASSERT_NE(v.r, nullptr);
+        char options[128];
+        snprintf(options, sizeof options, "-srcwin %g %g %g %g -outsize 160 120 -r nearest", k.x,
+                 k.y, k.w, k.h);
+        const QImage ref = gdal(options);
+        ASSERT_EQ(ref.size(), QSize(160, 120));
+        EXPECT_EQ(differences(v.image, [&](int x, int y) { return ref.pixel(x, y); }), 0);
+    }
+}
+
+// Each drag moves the picture by (dx, dy) pixels; between the steps of one drag the window is
+// polled once, as the main program's timer would.
+TEST(Views, RoamingPastTheEdgesShowsTheDataAndNothingStaleBesideIt) {
+    struct Drag {
+        const char *name;
+        int dx, dy;
+        int steps;
+    };
+    const Drag drags[] = {
+        {"the data's top comes into view", 0, 40, 1},
+        {"and its left edge", 90, 5, 3},
+        {"up and left across most of the data", -230, -170, 4},
+        {"the bottom-right corner into the middle", -130, -120, 2},
+        {"wholly off the data", -200, -10, 1},
+        {"back to the start", 470, 255, 5},
+    };
+    const QImage ref = gdal("");
+    ASSERT_EQ(ref.size(), QSize(320, 256));
+    int vx = 50, vy = 10; // dataset cell at the window's top-left
+    View v(160, 120, pt(vx, vy), pt(vx + 160, vy + 120));
+    ASSERT_NE(v.r, nullptr);
+    for (const Drag &d : drags) {
+        SCOPED_TRACE(d.name);
+        KSMroam_start_roam(v.r, 0, 0);
+        for (int i = 1; i <= d.steps; i++) {
+            KSMroam_do_roam(v.r, d.dx * i / d.steps, d.dy * i / d.steps);
+            KSMroam_poll(v.r);
+        }
+        KSMroam_end_roam(v.r, d.dx, d.dy);
+        vx -= d.dx;
+        vy -= d.dy;
+        settle(v.r);
+        EXPECT_NEAR(v.alg->TopLeftCorner.x, vx, 1e-9);
+        EXPECT_NEAR(v.alg->TopLeftCorner.y, vy, 1e-9);
+        EXPECT_EQ(data_differences(v, ref, vx, vy), 0);
+    }
+}
+
+TEST(Views, FinishedZoomDragShowsWhatAFreshWindowOnItsExtentsShows) {
+    struct Zoom {
+        const char *name;
+        int from, to; // pointer y at the start and at the end
+    };
+    const Zoom zooms[] = {
+        {"in", 50, 90},
+        {"out", 90, 30},
+    };
+    View v(160, 120, pt(60, 40), pt(220, 160));
+    ASSERT_NE(v.r, nullptr);
+    for (const Zoom &z : zooms) {
+        SCOPED_TRACE(z.name);
+        KSMroam_start_zoom(v.r, 80, z.from);
+        for (int y = z.from; y != z.to; y += z.to > z.from ? 10 : -10) {
+            KSMroam_do_zoom(v.r, 80, y);
+            KSMroam_poll(v.r);
+        }
+        KSMroam_do_zoom(v.r, 80, z.to);
+        KSMroam_end_zoom(v.r, 80, z.to);
+        settle(v.r);
+        View fresh(160, 120, v.alg->TopLeftCorner, v.alg->BottomRightCorner);
+        ASSERT_NE(fresh.r, nullptr);
+        EXPECT_EQ(differences(v.image, [&](int x, int y) { return fresh.image.pixel(x, y); }), 0);
+    }
+}
+
+// Two windows side by side on the screen in screen geolinking: after a roam of the first both
+// show the ground under them, the second partly beyond the data's right edge.
+TEST(Views, ScreenLinkedWindowsShowTheGroundUnderThem) {
+    const QImage ref = gdal("");
+    ASSERT_EQ(ref.size(), QSize(320, 256));
+    View a(160, 120, pt(0, 0), pt(160, 120));
+    View b(160, 120, pt(0, 0), pt(160, 120));
+    ASSERT_NE(a.r, nullptr);
+    ASSERT_NE(b.r, nullptr);
+    KSMroam_setrect(b.r, 160, 0, 0, 0, 160, 120);
+    KSMroam_set_geopos_mode(a.r, ROAM_GEOLINK_SCREEN);
+    KSMroam_set_geopos_mode(b.r, ROAM_GEOLINK_SCREEN);
+    KSMroam_start_roam(a.r, 0, 0);
+    KSMroam_do_roam(a.r, -17, -9);
+    KSMroam_poll(a.r);
+    KSMroam_poll(b.r);
+    KSMroam_do_roam(a.r, -30, -20);
+    KSMroam_end_roam(a.r, -30, -20);
+    settle(a.r);
+    settle(b.r);
+    EXPECT_NEAR(b.alg->TopLeftCorner.x, 190, 1e-9);
+    EXPECT_NEAR(b.alg->TopLeftCorner.y, 20, 1e-9);
+    EXPECT_EQ(data_differences(a, ref, 30, 20), 0);
+    EXPECT_EQ(data_differences(b, ref, 190, 20), 0);
+}
+
+} // namespace
