@@ -131,6 +131,62 @@ TEST(WindowDepths, ForcedDepthsShowTheReference) {
     KSMroam_set_dither_type(saved);
 }
 
+// Polls until every tile of the window is drawn and nothing is queued.
+bool poll_until_drawn(KSMroam_info *r) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        KSMroam_poll(r);
+        KSMroam_lock(r);
+        bool done = r->queues[0].count == 0 && r->queues[1].count == 0 && r->queues[2].count == 0 &&
+                    r->finished.count == 0 && !r->raster_busy;
+        for (tilenode *t = r->grid.first; t != nullptr && done; t = t->next) {
+            const int x0 = 64 * t->column + r->offset.x, y0 = 64 * t->row + r->offset.y;
+            if (x0 + 64 > 0 && y0 + 64 > 0 && x0 < r->width && y0 < r->height)
+                done =
+                    KSMroam_get_tile_state(reinterpret_cast<KSMroam_tile *>(t)) == ROAM_TILE_DRAWN;
+        }
+        KSMroam_unlock(r);
+        if (done)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// A new depth of the display remakes every tile: an RGB window no longer holds the data of its
+// drawn tiles, so they are rendered again and show the reference at the new depth.
+TEST(WindowDepths, DisplayModeChangeShowsTheReferenceAtTheNewDepth) {
+    const QImage &ref = reference();
+    ASSERT_FALSE(ref.isNull());
+    const int saved = KSMroam_get_dither_type();
+    KSMroam_set_dither_type(0);
+    Algorithm *alg = nullptr;
+    ASSERT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
+    QImage image(320, 256, QImage::Format_RGB32);
+    image.fill(0xFF123456);
+    KSMcanvas canvas{"roam_memory", 32, 3, &image, 0, 0, 0, 0, nullptr, nullptr};
+    KSMroam_info *r = KSMroam_create_info(&canvas, 0, 0, 0, 0, 320, 256, alg);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(poll_to_idle(r));
+    for (int depth : {16, 8, 32}) {
+        SCOPED_TRACE(depth);
+        canvas.depth = depth;
+        KSMroam_display_settings_change();
+        EXPECT_EQ(r->device->info.depth, depth);
+        ASSERT_TRUE(poll_until_drawn(r));
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (image.pixel(x, y) != shown(ref.pixel(x, y), depth, r->device) && ++wrong < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
+                                  << image.pixel(x, y) << " for " << ref.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_TRUE(KSMroam_destroy_info(r));
+    ef_algorithm(alg);
+    KSMroam_set_dither_type(saved);
+}
+
 // The fixture's window drawn whole at 32 bits.
 struct Drawn {
     Algorithm *alg = nullptr;
