@@ -118,7 +118,25 @@ int data_differences(const View &v, const QImage &ref, int vx, int vy) {
     });
 }
 
-TEST(Views, ExtentsShowWhatGdalNearestGivesOfTheArea) {
+// Every view is drawn by an RGB window and by a real-time window (which keeps each tile's values
+// and makes its pixels through the colour transform).
+class Views : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam())
+            KSMroam_enable(ROAM_FEATURE_REALTIME);
+        else
+            KSMroam_disable(ROAM_FEATURE_REALTIME);
+    }
+    void TearDown() override { KSMroam_disable(ROAM_FEATURE_REALTIME); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, Views, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return i.param ? "Realtime" : "Rgb";
+                         });
+
+TEST_P(Views, ExtentsShowWhatGdalNearestGivesOfTheArea) {
     struct Case {
         const char *name;
         double x, y, w, h; // the area in dataset cells, for a window of 160 x 120 pixels
@@ -145,7 +163,7 @@ TEST(Views, ExtentsShowWhatGdalNearestGivesOfTheArea) {
 
 // Each drag moves the picture by (dx, dy) pixels; between the steps of one drag the window is
 // polled once, as the main program's timer would.
-TEST(Views, RoamingPastTheEdgesShowsTheDataAndNothingStaleBesideIt) {
+TEST_P(Views, RoamingPastTheEdgesShowsTheDataAndNothingStaleBesideIt) {
     struct Drag {
         const char *name;
         int dx, dy;
@@ -181,7 +199,7 @@ TEST(Views, RoamingPastTheEdgesShowsTheDataAndNothingStaleBesideIt) {
     }
 }
 
-TEST(Views, FinishedZoomDragShowsWhatAFreshWindowOnItsExtentsShows) {
+TEST_P(Views, FinishedZoomDragShowsWhatAFreshWindowOnItsExtentsShows) {
     struct Zoom {
         const char *name;
         int from, to; // pointer y at the start and at the end
@@ -210,7 +228,7 @@ TEST(Views, FinishedZoomDragShowsWhatAFreshWindowOnItsExtentsShows) {
 
 // Two windows side by side on the screen in screen geolinking: after a roam of the first both
 // show the ground under them, the second partly beyond the data's right edge.
-TEST(Views, ScreenLinkedWindowsShowTheGroundUnderThem) {
+TEST_P(Views, ScreenLinkedWindowsShowTheGroundUnderThem) {
     const QImage ref = gdal("");
     ASSERT_EQ(ref.size(), QSize(320, 256));
     View a(160, 120, pt(0, 0), pt(160, 120));
