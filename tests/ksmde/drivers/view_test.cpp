@@ -252,4 +252,30 @@ TEST_P(Views, ScreenLinkedWindowsShowTheGroundUnderThem) {
     EXPECT_EQ(data_differences(b, ref, 190, 20), 0);
 }
 
+// Two windows in window geolinking: a zoom drag in the first, then a roam, leave the second on
+// the same extents and showing the same picture.
+TEST_P(Views, WindowLinkedWindowsFollowAZoomAndARoam) {
+    View a(160, 120, pt(20, 30), pt(180, 150));
+    View b(160, 120, pt(100, 100), pt(260, 220));
+    ASSERT_NE(a.r, nullptr);
+    ASSERT_NE(b.r, nullptr);
+    KSMroam_set_geopos_mode(a.r, ROAM_GEOLINK_WINDOW);
+    KSMroam_set_geopos_mode(b.r, ROAM_GEOLINK_WINDOW);
+    KSMroam_start_zoom(a.r, 80, 60);
+    KSMroam_do_zoom(a.r, 80, 75);
+    KSMroam_poll(a.r);
+    KSMroam_do_zoom(a.r, 80, 130);
+    KSMroam_end_zoom(a.r, 80, 130);
+    KSMroam_start_roam(a.r, 0, 0);
+    KSMroam_do_roam(a.r, 23, -41);
+    KSMroam_end_roam(a.r, 23, -41);
+    settle(a.r);
+    settle(b.r);
+    EXPECT_NEAR(b.alg->TopLeftCorner.x, a.alg->TopLeftCorner.x, 1e-9);
+    EXPECT_NEAR(b.alg->TopLeftCorner.y, a.alg->TopLeftCorner.y, 1e-9);
+    EXPECT_NEAR(b.alg->BottomRightCorner.x, a.alg->BottomRightCorner.x, 1e-9);
+    EXPECT_NEAR(b.alg->BottomRightCorner.y, a.alg->BottomRightCorner.y, 1e-9);
+    EXPECT_EQ(differences(b.image, [&](int x, int y) { return a.image.pixel(x, y); }), 0);
+}
+
 } // namespace
