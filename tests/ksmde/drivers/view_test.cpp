@@ -1,8 +1,8 @@
 // Views of the fixture drawn by roam_memory at 32 bits and judged by GDAL: windows on extents at
 // several scales against gdal_translate -srcwin -outsize -r nearest of the same area, a window
 // roamed past the data's edges (the picture scrolled by the driver) against GDAL's reading of the
-// fixture, with the background or the driver's hatch beside it, and a finished zoom drag against a
-// fresh window on the extents that the drag left.
+// fixture, with the background or the driver's hatch beside it, and moved by its sliders, and a
+// finished zoom drag against a fresh window on the extents that the drag left.
 
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
@@ -195,6 +195,29 @@ TEST_P(Views, RoamingPastTheEdgesShowsTheDataAndNothingStaleBesideIt) {
         settle(v.r);
         EXPECT_NEAR(v.alg->TopLeftCorner.x, vx, 1e-9);
         EXPECT_NEAR(v.alg->TopLeftCorner.y, vy, 1e-9);
+        EXPECT_EQ(data_differences(v, ref, vx, vy), 0);
+    }
+    // The sliders: at 1:1 a slider's position is the dataset cell at the window's edge, also left
+    // of and above the data; moving them moves the view.
+    const struct {
+        int dx, dy; // slider moves
+    } slides[] = {{25, -15}, {-100, -40}, {60, 70}};
+    for (const auto &m : slides) {
+        SCOPED_TRACE(std::to_string(m.dx) + "," + std::to_string(m.dy));
+        int h_min, h_max, h_pos, h_size, v_min, v_max, v_pos, v_size;
+        KSMroam_recalc_sliders(v.r, &h_min, &h_max, &h_pos, &h_size, &v_min, &v_max, &v_pos,
+                               &v_size);
+        EXPECT_EQ(h_pos, vx);
+        EXPECT_EQ(v_pos, vy);
+        EXPECT_EQ(h_size, 160);
+        EXPECT_EQ(h_min, std::min(vx, 0));
+        EXPECT_EQ(v_max, std::max(vy + 120, 256));
+        KSMroam_start_sliders(v.r);
+        KSMroam_do_sliders(v.r, h_pos + m.dx, v_pos + m.dy);
+        KSMroam_end_sliders(v.r, h_pos + m.dx, v_pos + m.dy);
+        vx += m.dx;
+        vy += m.dy;
+        settle(v.r);
         EXPECT_EQ(data_differences(v, ref, vx, vy), 0);
     }
 }
