@@ -161,6 +161,10 @@ void setup_algorithm(KSMroam_info *rinfo, Algorithm *alg, int width, int height,
     if (!rinfo->realtime)
         return;
     KSMrt_save_transforms(alg);
+    // The bins map values made with the saved transforms to what the transforms give now; the
+    // new tiles are made with the transforms as they stand, so the bins are built anew for them
+    // (bins of an earlier edit would apply it a second time).
+    rinfo->rt_pending = 1;
     ksmde_setup_surface_table(rinfo);
 }
 
