@@ -1,8 +1,9 @@
 // Views of the fixture drawn by roam_memory at 32 bits and judged by GDAL: windows on extents at
 // several scales against gdal_translate -srcwin -outsize -r nearest of the same area, a window
 // roamed past the data's edges (the picture scrolled by the driver) against GDAL's reading of the
-// fixture, with the background or the driver's hatch beside it, and moved by its sliders, and a
-// finished zoom drag against a fresh window on the extents that the drag left.
+// fixture, with the background or the driver's hatch beside it, and moved by its sliders; long
+// roams over a raster larger than the tile grid against GDAL's cuts; a finished zoom drag against
+// a fresh window on the extents that the drag left; geolinked windows showing the same ground.
 
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
@@ -32,14 +33,14 @@ Dscoord pt(double x, double y) {
     return c;
 }
 
-// GDAL's reading of the fixture's ENVI twin with further gdal_translate options.
-QImage gdal(const std::string &options) {
+// GDAL's reading of the fixture's ENVI twin (or of another raster) with further gdal_translate
+// options.
+QImage gdal(const std::string &options, const std::string &raster = data_path("ksmde/rgb")) {
     kestrum_test::TempDir dir;
     const std::string ppm = dir.file("ref.ppm");
     int status = -1;
     const std::string out = kestrum_test::command_output(
-        "gdal_translate -q -of PNM " + options + " '" + data_path("ksmde/rgb") + "' '" + ppm + "'",
-        status);
+        "gdal_translate -q -of PNM " + options + " '" + raster + "' '" + ppm + "'", status);
     EXPECT_EQ(status, 0) << out;
     QImage image;
     if (status == 0)
@@ -73,11 +74,12 @@ struct View {
     QImage image;
     KSMcanvas canvas{};
     KSMroam_info *r = nullptr;
-    View(int width, int height, Dscoord tl, Dscoord br)
+    View(int width, int height, Dscoord tl, Dscoord br,
+         const std::string &algorithm = data_path("ksmde/rgb.alg"))
         : image(width, height, QImage::Format_RGB32) {
         image.fill(0xFF123456);
         canvas = KSMcanvas{"roam_memory", 32, 3, &image, 0, 0, 0, 0, nullptr, nullptr};
-        EXPECT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
+        EXPECT_EQ(eg_algorithm(&alg, algorithm.c_str()), 0);
         alg->TopLeftCorner = tl;
         alg->BottomRightCorner = br;
         r = KSMroam_create_info(&canvas, 0, 0, 0, 0, width, height, alg);
@@ -299,6 +301,69 @@ TEST_P(Views, WindowLinkedWindowsFollowAZoomAndARoam) {
     EXPECT_NEAR(b.alg->BottomRightCorner.x, a.alg->BottomRightCorner.x, 1e-9);
     EXPECT_NEAR(b.alg->BottomRightCorner.y, a.alg->BottomRightCorner.y, 1e-9);
     EXPECT_EQ(differences(b.image, [&](int x, int y) { return a.image.pixel(x, y); }), 0);
+}
+
+// A raster much larger than the tile grid (ENVI for GDAL, with its own header and algorithm),
+// roamed in many steps with a poll after each, so that the grid shifts and rebuilds while blocks
+// are out and tiles are cancelled in flight: every view shows GDAL's cut of the area.
+TEST_P(Views, LongRoamsOverALargeRasterLeaveNoStaleTiles) {
+    constexpr int kCells = 1500, kLines = 1100;
+    kestrum_test::TempDir dir;
+    std::string data(static_cast<size_t>(kCells) * kLines * 3, '\0');
+    for (int l = 0; l < kLines; l++)
+        for (int b = 0; b < 3; b++)
+            for (int c = 0; c < kCells; c++)
+                data[(static_cast<size_t>(l) * 3 + b) * kCells + c] =
+                    static_cast<char>((c * (b + 3) + l * (7 - 2 * b) + (c / 64) * 40) & 0xFF);
+    kestrum_test::write_file(dir.file("big"), data);
+    kestrum_test::write_file(dir.file("big.hdr"),
+                             "ENVI\nsamples = " + std::to_string(kCells) +
+                                 "\nlines = " + std::to_string(kLines) +
+                                 "\nbands = 3\nheader offset = 0\nfile type = ENVI Standard\n"
+                                 "data type = 1\ninterleave = bil\nbyte order = 0\n");
+    std::string kss = kestrum_test::read_file(data_path("ksmde/rgb.kss"));
+    kss.replace(kss.find("256"), 3, std::to_string(kLines));
+    kss.replace(kss.find("320"), 3, std::to_string(kCells));
+    kestrum_test::write_file(dir.file("big.kss"), kss);
+    std::string alg = kestrum_test::read_file(data_path("ksmde/rgb.alg"));
+    for (size_t at; (at = alg.find("\"rgb.kss\"")) != std::string::npos;)
+        alg.replace(at, 9, "\"" + dir.file("big.kss") + "\"");
+    kestrum_test::write_file(dir.file("big.alg"), alg);
+
+    int vx = 0, vy = 0;
+    View v(160, 120, pt(vx, vy), pt(vx + 160, vy + 120), dir.file("big.alg"));
+    ASSERT_NE(v.r, nullptr);
+    const struct {
+        int dx, dy, steps;
+    } drags[] = {{-700, -500, 25}, {310, 190, 9}, {-640, -300, 16}};
+    for (const auto &d : drags) {
+        SCOPED_TRACE(std::to_string(d.dx) + "," + std::to_string(d.dy));
+        KSMroam_start_roam(v.r, 0, 0);
+        for (int i = 1; i <= d.steps; i++) {
+            KSMroam_do_roam(v.r, d.dx * i / d.steps, d.dy * i / d.steps);
+            KSMroam_poll(v.r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            KSMroam_poll(v.r);
+        }
+        KSMroam_end_roam(v.r, d.dx, d.dy);
+        vx -= d.dx;
+        vy -= d.dy;
+        settle(v.r);
+        const QImage ref =
+            gdal("-srcwin " + std::to_string(vx) + " " + std::to_string(vy) + " 160 120",
+                 dir.file("big"));
+        ASSERT_EQ(ref.size(), QSize(160, 120));
+        EXPECT_EQ(differences(v.image, [&](int x, int y) { return ref.pixel(x, y); }), 0);
+    }
+    EXPECT_GT(v.r->grid.first->column, 0) << "the grid did not shift with the view";
+    // A jump of many windows at the same scale: a pure roam that shifts the grid past itself.
+    vx = 1300;
+    vy = 950;
+    const Dscoord tl = pt(vx, vy), br = pt(vx + 160, vy + 120);
+    KSMroam_update_extents(v.r, &tl, &br);
+    settle(v.r);
+    const QImage ref = gdal("-srcwin 1300 950 160 120", dir.file("big"));
+    EXPECT_EQ(differences(v.image, [&](int x, int y) { return ref.pixel(x, y); }), 0);
 }
 
 } // namespace
