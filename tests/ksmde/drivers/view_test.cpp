@@ -161,6 +161,12 @@ TEST_P(Views, ExtentsShowWhatGdalNearestGivesOfTheArea) {
         ASSERT_EQ(ref.size(), QSize(160, 120));
         EXPECT_EQ(differences(v.image, [&](int x, int y) { return ref.pixel(x, y); }), 0);
     }
+    // Reduced to a half with the whole data inside the window, 20 and 16 pixels from its edges.
+    View v(200, 160, pt(-40, -32), pt(360, 288));
+    ASSERT_NE(v.r, nullptr);
+    const QImage ref = gdal("-outsize 160 128 -r nearest");
+    ASSERT_EQ(ref.size(), QSize(160, 128));
+    EXPECT_EQ(data_differences(v, ref, -20, -16), 0);
 }
 
 // Each drag moves the picture by (dx, dy) pixels; between the steps of one drag the window is
