@@ -3,7 +3,8 @@
 // roamed past the data's edges (the picture scrolled by the driver) against GDAL's reading of the
 // fixture, with the background or the driver's hatch beside it, and moved by its sliders; long
 // roams over a raster larger than the tile grid against GDAL's cuts; a finished zoom drag against
-// a fresh window on the extents that the drag left; geolinked windows showing the same ground.
+// a fresh window on the extents that the drag left; geolinked windows showing the same ground; a
+// window resized at its scale.
 
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
@@ -370,6 +371,28 @@ TEST_P(Views, LongRoamsOverALargeRasterLeaveNoStaleTiles) {
     settle(v.r);
     const QImage ref = gdal("-srcwin 1300 950 160 120", dir.file("big"));
     EXPECT_EQ(differences(v.image, [&](int x, int y) { return ref.pixel(x, y); }), 0);
+}
+
+// A window that grows keeps its scale and shows more of the data; one that shrinks shows less.
+TEST_P(Views, AResizedWindowShowsTheDataAtItsScale) {
+    const QImage ref = gdal("");
+    ASSERT_EQ(ref.size(), QSize(320, 256));
+    View v(240, 180, pt(30, 20), pt(270, 200)); // the canvas can hold the largest size
+    ASSERT_NE(v.r, nullptr);
+    KSMroam_setrect(v.r, 0, 0, 0, 0, 120, 90);
+    settle(v.r);
+    const struct { int width, height; } sizes[] = {{240, 180}, {200, 100}, {120, 90}};
+    for (const auto &k : sizes) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height));
+        v.image.fill(0xFF123456);
+        KSMroam_setrect(v.r, 0, 0, 0, 0, k.width, k.height);
+        settle(v.r);
+        EXPECT_NEAR(v.alg->TopLeftCorner.x, 30, 1e-9);
+        EXPECT_NEAR(v.alg->TopLeftCorner.y, 20, 1e-9);
+        EXPECT_EQ(differences(v.image.copy(0, 0, k.width, k.height),
+                              [&](int x, int y) { return ref.pixel(x + 30, y + 20); }),
+                  0);
+    }
 }
 
 } // namespace
