@@ -3,8 +3,8 @@
 // roamed past the data's edges (the picture scrolled by the driver) against GDAL's reading of the
 // fixture, with the background or the driver's hatch beside it, and moved by its sliders; long
 // roams over a raster larger than the tile grid against GDAL's cuts; a finished zoom drag against
-// a fresh window on the extents that the drag left; geolinked windows showing the same ground; a
-// window resized at its scale.
+// a fresh window on the extents that the drag left, also when an overview's drag zooms it;
+// geolinked windows showing the same ground; a window resized at its scale.
 
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
@@ -393,6 +393,34 @@ TEST_P(Views, AResizedWindowShowsTheDataAtItsScale) {
                               [&](int x, int y) { return ref.pixel(x + 30, y + 20); }),
                   0);
     }
+}
+
+// A zoom drag in an overview in overview zooming zooms its detail window as a drag of its own
+// would: the detail ends on the same extents, and shows what a fresh window on them shows.
+TEST_P(Views, AnOverviewZoomZoomsItsDetailWindow) {
+    View overview(160, 128, pt(0, 0), pt(320, 256));
+    View detail(160, 120, pt(60, 40), pt(220, 160));
+    View alone(160, 120, pt(60, 40), pt(220, 160));
+    ASSERT_NE(overview.r, nullptr);
+    ASSERT_NE(detail.r, nullptr);
+    ASSERT_NE(alone.r, nullptr);
+    KSMroam_set_geopos_mode(overview.r, ROAM_GEOLINK_OVERVIEW_ZOOM);
+    KSMroam_set_geopos_mode(alone.r, ROAM_GEOLINK_WINDOW); // not a detail window
+    for (KSMroam_info *r : {overview.r, alone.r}) {
+        KSMroam_start_zoom(r, 80, 50);
+        KSMroam_do_zoom(r, 80, 70);
+        KSMroam_do_zoom(r, 80, 95);
+        KSMroam_end_zoom(r, 80, 95);
+    }
+    settle(detail.r);
+    settle(alone.r);
+    EXPECT_EQ(overview.r->grid_scale, 1.0);
+    EXPECT_NEAR(detail.alg->TopLeftCorner.x, alone.alg->TopLeftCorner.x, 1e-9);
+    EXPECT_NEAR(detail.alg->TopLeftCorner.y, alone.alg->TopLeftCorner.y, 1e-9);
+    EXPECT_NEAR(detail.alg->BottomRightCorner.x, alone.alg->BottomRightCorner.x, 1e-9);
+    EXPECT_NEAR(detail.alg->BottomRightCorner.y, alone.alg->BottomRightCorner.y, 1e-9);
+    EXPECT_LT(detail.alg->BottomRightCorner.x - detail.alg->TopLeftCorner.x, 160 / 1.5);
+    EXPECT_EQ(differences(detail.image, [&](int x, int y) { return alone.image.pixel(x, y); }), 0);
 }
 
 } // namespace
