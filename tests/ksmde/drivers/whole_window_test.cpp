@@ -2,8 +2,8 @@
 // twin. At 32 and 24 bits every tile holds the reference's blue, green, red bytes and the canvas
 // equals the reference; at 16 and 15 bits the canvas shows the reference's five-bit components
 // (green's lowest of six bits 0); at 8 bits each pixel shows the palette colour the inverse map
-// gives its five-bit cell; the same after the display's depth changes under an open window.
-// Outlines and the zoom preview on a drawn window.
+// gives its five-bit cell; the same after the display's depth or palette changes under an open
+// window. Outlines and the zoom preview on a drawn window.
 
 #include "drivers/paint_state.h"
 #include "ksmde/canvas.h"
@@ -188,6 +188,20 @@ TEST(WindowDepths, DisplayModeChangeShowsTheReferenceAtTheNewDepth) {
                         ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
                                       << image.pixel(x, y) << " for " << ref.pixel(x, y);
             EXPECT_EQ(wrong, 0);
+            if (depth != 8)
+                continue;
+            // The palette realised on the device is no longer the one the engine holds: the
+            // tiles are made again with the colour tables of the palette read.
+            r->device->info.palette->entries[5].green ^= 0x40;
+            const uint32_t generation = r->generation;
+            KSMroam_check_palette_change();
+            EXPECT_EQ(r->generation, generation + 1);
+            ASSERT_TRUE(poll_until_drawn(r));
+            wrong = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 320; ++x)
+                    wrong += image.pixel(x, y) != shown(ref.pixel(x, y), depth, r->device);
+            EXPECT_EQ(wrong, 0) << "after the palette change";
         }
         EXPECT_TRUE(KSMroam_destroy_info(r));
         ef_algorithm(alg);
