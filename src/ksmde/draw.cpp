@@ -166,15 +166,17 @@ int KSMroam_draw_tiles(KSMroam_info *r, int x, int y, int width, int height, int
         const int by = std::max(Y1, cy0);
         repaint_band(r, mx0, by, mx1 - mx0, cy1 - by);
     } else {
+        // What the image uncovered: the rows above and below it span the image's columns, which
+        // may begin left of the window; the driver clips each band to the window.
         const KSMroam_rect &d = r->drawn_image_rect;
         if (X0 > 0 && X0 > d.left)
-            repaint_band(r, std::max(d.left, 0), 0, X0 - std::max(d.left, 0), H);
+            repaint(r, std::max(d.left, 0), 0, X0 - std::max(d.left, 0), H);
         if (Y0 > 0 && Y0 > d.top)
-            repaint_band(r, X0, std::max(d.top, 0), X1 - X0, Y0 - std::max(d.top, 0));
+            repaint(r, X0, std::max(d.top, 0), X1 - X0, Y0 - std::max(d.top, 0));
         if (X1 < W && X1 < d.right)
-            repaint_band(r, X1, 0, std::min(d.right, W) - X1, H);
+            repaint(r, X1, 0, std::min(d.right, W) - X1, H);
         if (Y1 < H && Y1 < d.bottom)
-            repaint_band(r, X0, Y1, X1 - X0, std::min(d.bottom, H) - Y1);
+            repaint(r, X0, Y1, X1 - X0, std::min(d.bottom, H) - Y1);
     }
     Pass p{};
     p.z = ksmde_zoom(r);

@@ -7,6 +7,8 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/records/algorithm.h"
 
+#include <cmath>
+
 namespace {
 
 // Calls visit(window) for every other window, of every device, in the given mode whose
@@ -53,6 +55,20 @@ bool view_of(const KSMroam_info *r, View *v) {
 
 bool to_cell(const KSMroam_info *r, const View &v, const Dscoord *c, double *cx, double *cy) {
     return cvt_any_coord_to_cell(&r->alg->coordspace, c, v.header, cx, cy) == 0;
+}
+
+// Where a coordinate lies on the window, in pixels from the image's top-left, to the nearest
+// pixel: the distance between two windows' top-left corners on one pixel grid is a whole number
+// of pixels that the conversion gives only to within rounding, and truncating 40.9999 would
+// leave a window linked to another one pixel off.
+bool nearest_pixel(const KSMroam_info *r, const Dscoord *c, int *x, int *y) {
+    View v{};
+    double cx, cy;
+    if (!view_of(r, &v) || !to_cell(r, v, c, &cx, &cy))
+        return false;
+    *x = static_cast<int>(std::floor((cx - v.x0) * (r->width / (v.x1 - v.x0)) + 0.5));
+    *y = static_cast<int>(std::floor((cy - v.y0) * (r->height / (v.y1 - v.y0)) + 0.5));
+    return true;
 }
 
 // Starts a roam drag in a linked window and moves it by (x, y) pixels.
@@ -217,10 +233,9 @@ void KSMroam_do_roam_internal_geopos_others(KSMroam_info *r, long, long, long) {
             KSMroam_start_roam(w, 0, 0);
             KSMroam_do_roam_internal(w, r->roam_step.x, r->roam_step.y, w->drag_kind);
         } else {
-            int sx = 0, sy = 0;
-            if (KSMroam_coord_to_screen(w, &r->roam_tl, &sx, &sy) == 0)
-                step_window(w, -(sx - w->screen_pos.x - w->origin.x),
-                            -(sy - w->screen_pos.y - w->origin.y));
+            int x = 0, y = 0;
+            if (nearest_pixel(w, &r->roam_tl, &x, &y))
+                step_window(w, -x, -y);
         }
         return false;
     });

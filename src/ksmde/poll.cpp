@@ -61,10 +61,13 @@ bool queues_busy(KSMroam_info *r) {
     return busy;
 }
 
-// A tile's output image must be made again: PROCESSED and later states become PROCESSED.
+// A tile's output image must be made again: PROCESSED and later states become PROCESSED. An RGB
+// window released the input image of every converted tile: such a tile has nothing to be made
+// from and is rendered again (EMPTY), instead of being drawn from an output image never filled.
 void remake_output(KSMroam_info *r, KSMroam_tile *tile) {
     if (KSMroam_get_tile_state(tile) >= ROAM_TILE_PROCESSED)
-        KSMroam_set_tile_state(tile, ROAM_TILE_PROCESSED);
+        KSMroam_set_tile_state(tile,
+                               tile->input != nullptr ? ROAM_TILE_PROCESSED : ROAM_TILE_EMPTY);
     tile->flags &= static_cast<uint16_t>(~ROAM_TILE_PROVISIONAL);
     tile->drawn_generation = 0;
     tile->step = KSMroam_is_enabled(ROAM_FEATURE_PROGRESSIVE) ? 1 : 64;

@@ -70,6 +70,10 @@ void release(KSMroam_info *rinfo) {
     KSMroam_kill_dlinks(rinfo);
     KSMroam_clean_ps_cache(rinfo);
     KSMroam_destroy_tiles(rinfo);
+    // Unspooling starts a worker when a histogram deadline is pending (a window whose processing
+    // the user stopped keeps it): that worker clears it, and must have ended before the window's
+    // memory goes.
+    stop_worker(rinfo);
     free(rinfo->cancelled.ids);
     for (int32_t i = 0; i < rinfo->finished.count; i++) {
         KSMroam_free_input_image(rinfo, rinfo->finished.items[i]->input);

@@ -35,8 +35,11 @@ int held(double r) {
     return static_cast<int>(std::clamp(r, -kCellLimit, kCellLimit));
 }
 
-int plus_half(double v) {
-    return held(v + 0.5);
+// The nearest whole pixel, halves upwards. Pixel positions left of or above a header's origin are
+// negative: truncating v + 0.5 toward zero would move them one pixel right or down, and a view
+// that starts inside the data would lose the data's first column and row.
+int nearest(double v) {
+    return held(std::floor(v + 0.5));
 }
 
 int round_away(double v) {
@@ -158,6 +161,10 @@ void setup_algorithm(KSMroam_info *rinfo, Algorithm *alg, int width, int height,
     if (!rinfo->realtime)
         return;
     KSMrt_save_transforms(alg);
+    // The bins map values made with the saved transforms to what the transforms give now; the
+    // new tiles are made with the transforms as they stand, so the bins are built anew for them
+    // (bins of an earlier edit would apply it a second time).
+    rinfo->rt_pending = 1;
     ksmde_setup_surface_table(rinfo);
 }
 
@@ -185,7 +192,7 @@ void update_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoord 
     Algorithm *alg = rinfo->alg;
     ksmde_coord_cell(rinfo, &tl, &ax, &ay);
     ksmde_coord_cell(rinfo, &br, &bx, &by);
-    const bool pure = plus_half(bx - ax) == rinfo->width && plus_half(by - ay) == rinfo->height;
+    const bool pure = nearest(bx - ax) == rinfo->width && nearest(by - ay) == rinfo->height;
     KSMroam_point step{0, 0};
     if (pure) {
         double rx = 0, ry = 0;
@@ -414,7 +421,7 @@ void KSMroam_setup_alg_abs_limits(KSMroam_info *rinfo) {
     ksmde_coord_cell(rinfo, &tl, &x0, &y0);
     ksmde_coord_cell(rinfo, &br, &x1, &y1);
     KSMroam_lock(rinfo);
-    rinfo->abs_limits = {plus_half(x0), plus_half(y0), plus_half(x1), plus_half(y1)};
+    rinfo->abs_limits = {nearest(x0), nearest(y0), nearest(x1), nearest(y1)};
     ksmde_cell_coord(rinfo, rinfo->abs_limits.left, rinfo->abs_limits.top, &rinfo->abs_tl);
     ksmde_cell_coord(rinfo, rinfo->abs_limits.right, rinfo->abs_limits.bottom, &rinfo->abs_br);
     KSMroam_unlock(rinfo);
@@ -512,10 +519,10 @@ void KSMroam_zoomrect_to_absrect(KSMroam_info *rinfo, int x, int y, int width, i
         x1 = ceil(x1);
         y1 = ceil(y1);
     } else {
-        x0 = plus_half(x0);
-        y0 = plus_half(y0);
-        x1 = plus_half(x1);
-        y1 = plus_half(y1);
+        x0 = nearest(x0);
+        y0 = nearest(y0);
+        x1 = nearest(x1);
+        y1 = nearest(y1);
     }
     Dscoord a{}, b{};
     double ax = 0, ay = 0, bx = 0, by = 0;
@@ -524,10 +531,10 @@ void KSMroam_zoomrect_to_absrect(KSMroam_info *rinfo, int x, int y, int width, i
     cvt_coord_to_cell(V, &a, &ax, &ay);
     cvt_coord_to_cell(V, &b, &bx, &by);
     if (rinfo->grid_scale == 1.0) {
-        *out_x = plus_half(ax);
-        *out_y = plus_half(ay);
-        *out_width = plus_half(bx) - *out_x;
-        *out_height = plus_half(by) - *out_y;
+        *out_x = nearest(ax);
+        *out_y = nearest(ay);
+        *out_width = nearest(bx) - *out_x;
+        *out_height = nearest(by) - *out_y;
     } else {
         *out_x = static_cast<int>(floor(ax));
         *out_y = static_cast<int>(floor(ay));
@@ -584,14 +591,14 @@ void KSMroam_recalc_sliders(KSMroam_info *rinfo, int *h_min, int *h_max, int *h_
     ksmde_coord_cell(rinfo, &dbr, &ax1, &ay1);
     ksmde_coord_cell(rinfo, &rinfo->view_tl, &vx0, &vy0);
     ksmde_coord_cell(rinfo, &rinfo->view_br, &vx1, &vy1);
-    *h_min = plus_half(std::min(ax0, vx0));
-    *h_max = plus_half(std::max(ax1, vx1));
-    *h_size = plus_half(vx1 - vx0);
-    *h_pos = plus_half(vx0);
-    *v_min = plus_half(std::min(ay0, vy0));
-    *v_max = plus_half(std::max(ay1, vy1));
-    *v_size = plus_half(vy1 - vy0);
-    *v_pos = plus_half(vy0);
+    *h_min = nearest(std::min(ax0, vx0));
+    *h_max = nearest(std::max(ax1, vx1));
+    *h_size = nearest(vx1 - vx0);
+    *h_pos = nearest(vx0);
+    *v_min = nearest(std::min(ay0, vy0));
+    *v_max = nearest(std::max(ay1, vy1));
+    *v_size = nearest(vy1 - vy0);
+    *v_pos = nearest(vy0);
 }
 
 } // extern "C"

@@ -1,7 +1,7 @@
 // A real-time window drawn end to end through the test driver: its first picture is GDAL's
 // reading of the fixture; an inverted red transform applied with KSMrt_trans_update gives the
-// same picture with red inverted by netpbm, without rendering again; a new look-up table shows
-// its colours.
+// same picture with red inverted by netpbm, without rendering again, and new extents after the
+// edit show GDAL's picture of them with red inverted; a new look-up table shows its colours.
 
 #include "test_driver.h"
 
@@ -134,6 +134,37 @@ TEST_F(RealtimeWindow, AnInvertedRedTransformIsAppliedWithoutRenderingAgain) {
     d->Points[1].y = 1;
     apply();
     EXPECT_TRUE(ksmde_test::ppm_of(canvas.image) == before);
+}
+
+// New extents render the window's tiles again with the transforms as they stand: the edit
+// shows once, not once in the values and again through the bins.
+TEST_F(RealtimeWindow, AnEditShowsOnceInTheTilesOfNewExtents) {
+    open("rgb.alg");
+    KSMrt_trans_init(rinfo);
+    Stream *red = alg->surfaces->streams;
+    LinearDef *d = transform_lineardef(last_stream_output_transform(red));
+    d->Points[0].y = 1;
+    d->Points[1].y = 0;
+    alg->current_layer = red;
+    apply();
+    KSMrt_trans_fini(rinfo);
+
+    const Dscoord tl{80, 64, 0}, br{240, 192, 0}; // magnified twice
+    const int starts = g_starts;
+    KSMroam_update_extents(rinfo, &tl, &br);
+    for (int i = 0; i < 10000 && (g_starts == starts || rinfo->raster_busy); i++) {
+        KSMroam_poll(rinfo);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(rinfo->raster_busy);
+    TempDir dir;
+    run("gdal_translate -q -of PNM -srcwin 80 64 160 128 -outsize 320 256 -r nearest '" +
+        data_path("ksmde/rgb") + "' '" + dir.file("view.ppm") + "'");
+    run("cd '" + dir.path() + "' && ppmtorgb3 view.ppm && pnminvert view.red > inv.red && " +
+        "rgb3toppm inv.red view.grn view.blu > want.ppm");
+    EXPECT_TRUE(pixels_of(ksmde_test::ppm_of(canvas.image)) ==
+                pixels_of(kestrum_test::read_file(dir.file("want.ppm"))))
+        << "the new extents do not show GDAL's picture of them with red inverted";
 }
 
 TEST_F(RealtimeWindow, ANewLookUpTableShowsItsColours) {

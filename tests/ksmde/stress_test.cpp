@@ -1,7 +1,8 @@
 // Many windows' worth of changes made on the GUI thread while each window's worker renders:
 // creation, roams that shift the tile grid while blocks are chosen, rescaling, new algorithms,
-// stopping and resuming, and destruction while blocks render. Run under ThreadSanitizer as well
-// (scripts/tsan_stress.sh), where every access the two threads share must be ordered.
+// stopping and resuming, and destruction while blocks render or right after a stop. Run under
+// ThreadSanitizer as well (scripts/tsan_stress.sh), where every access the two threads share must
+// be ordered.
 
 #include "test_driver.h"
 
@@ -116,7 +117,18 @@ TEST(Stress, WindowsChangeWhileTheirWorkersRender) {
         // Destroyed while blocks render.
         EXPECT_TRUE(KSMroam_destroy_info(a));
         poll_for(b, 2);
+        // Destroyed right after the user stopped it with histograms on: the poll that ends its
+        // busy state arms the histogram deadline, which the destruction has a worker clear.
+        KSMroam_enable(ROAM_FEATURE_HISTOGRAMS);
+        move_to(b, 900, 700, 200, 150);
+        KSMroam_poll(b);
+        KSMroam_stop_processing(b);
+        KSMroam_poll(b);
+        KSMroam_lock(b);
+        EXPECT_NE(b->hist_deadline, 0u);
+        KSMroam_unlock(b);
         EXPECT_TRUE(KSMroam_destroy_info(b));
+        KSMroam_disable(ROAM_FEATURE_HISTOGRAMS);
         ef_algorithm(alg);
         ef_algorithm(alg2);
     }

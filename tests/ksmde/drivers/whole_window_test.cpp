@@ -2,7 +2,8 @@
 // twin. At 32 and 24 bits every tile holds the reference's blue, green, red bytes and the canvas
 // equals the reference; at 16 and 15 bits the canvas shows the reference's five-bit components
 // (green's lowest of six bits 0); at 8 bits each pixel shows the palette colour the inverse map
-// gives its five-bit cell. Outlines and the zoom preview on a drawn window.
+// gives its five-bit cell; the same after the display's depth or palette changes under an open
+// window. Outlines and the zoom preview on a drawn window.
 
 #include "drivers/paint_state.h"
 #include "ksmde/canvas.h"
@@ -124,6 +125,83 @@ TEST(WindowDepths, ForcedDepthsShowTheReference) {
                 ++tiles;
             }
             EXPECT_EQ(tiles, 20);
+        }
+        EXPECT_TRUE(KSMroam_destroy_info(r));
+        ef_algorithm(alg);
+    }
+    KSMroam_set_dither_type(saved);
+}
+
+// Polls until every tile of the window is drawn and nothing is queued.
+bool poll_until_drawn(KSMroam_info *r) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        KSMroam_poll(r);
+        KSMroam_lock(r);
+        bool done = r->queues[0].count == 0 && r->queues[1].count == 0 && r->queues[2].count == 0 &&
+                    r->finished.count == 0 && !r->raster_busy;
+        for (tilenode *t = r->grid.first; t != nullptr && done; t = t->next) {
+            const int x0 = 64 * t->column + r->offset.x, y0 = 64 * t->row + r->offset.y;
+            if (x0 + 64 > 0 && y0 + 64 > 0 && x0 < r->width && y0 < r->height)
+                done =
+                    KSMroam_get_tile_state(reinterpret_cast<KSMroam_tile *>(t)) == ROAM_TILE_DRAWN;
+        }
+        KSMroam_unlock(r);
+        if (done)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// A new depth of the display remakes every tile: an RGB window no longer holds the data of its
+// drawn tiles, so they are rendered again and show the reference at the new depth.
+TEST(WindowDepths, DisplayModeChangeShowsTheReferenceAtTheNewDepth) {
+    const QImage &ref = reference();
+    ASSERT_FALSE(ref.isNull());
+    const int saved = KSMroam_get_dither_type();
+    KSMroam_set_dither_type(0);
+    for (bool realtime : {false, true}) { // a real-time window keeps its tiles' values
+        SCOPED_TRACE(realtime ? "real-time window" : "RGB window");
+        if (realtime)
+            KSMroam_enable(ROAM_FEATURE_REALTIME);
+        Algorithm *alg = nullptr;
+        ASSERT_EQ(eg_algorithm(&alg, data_path("ksmde/rgb.alg").c_str()), 0);
+        QImage image(320, 256, QImage::Format_RGB32);
+        image.fill(0xFF123456);
+        KSMcanvas canvas{"roam_memory", 32, 3, &image, 0, 0, 0, 0, nullptr, nullptr};
+        KSMroam_info *r = KSMroam_create_info(&canvas, 0, 0, 0, 0, 320, 256, alg);
+        KSMroam_disable(ROAM_FEATURE_REALTIME);
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(poll_to_idle(r));
+        for (int depth : {16, 8, 32}) {
+            SCOPED_TRACE(depth);
+            canvas.depth = depth;
+            KSMroam_display_settings_change();
+            EXPECT_EQ(r->device->info.depth, depth);
+            ASSERT_TRUE(poll_until_drawn(r));
+            int wrong = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 320; ++x)
+                    if (image.pixel(x, y) != shown(ref.pixel(x, y), depth, r->device) &&
+                        ++wrong < 4)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex
+                                      << image.pixel(x, y) << " for " << ref.pixel(x, y);
+            EXPECT_EQ(wrong, 0);
+            if (depth != 8)
+                continue;
+            // The palette realised on the device is no longer the one the engine holds: the
+            // tiles are made again with the colour tables of the palette read.
+            r->device->info.palette->entries[5].green ^= 0x40;
+            const uint32_t generation = r->generation;
+            KSMroam_check_palette_change();
+            EXPECT_EQ(r->generation, generation + 1);
+            ASSERT_TRUE(poll_until_drawn(r));
+            wrong = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 320; ++x)
+                    wrong += image.pixel(x, y) != shown(ref.pixel(x, y), depth, r->device);
+            EXPECT_EQ(wrong, 0) << "after the palette change";
         }
         EXPECT_TRUE(KSMroam_destroy_info(r));
         ef_algorithm(alg);
