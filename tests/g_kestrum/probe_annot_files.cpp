@@ -185,7 +185,11 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
     }
     if (step == "annot-load-chooser") {
         annot_load_chooser(annot_state_of(current_dest));
-        printf("annot-load-chooser: %d\n", annot_load_chooser_shown());
+        const g_chsr_info *shown = g_chsr_get_info();
+        const char *fn = shown ? g_chsr_get_fn(shown) : nullptr;
+        printf("annot-load-chooser: %d name %s\n", annot_load_chooser_shown(),
+               fn && *fn ? fn : "-");
+        g_chsr_close();
         return true;
     }
     if (step == "annot-region-header") {

@@ -56,17 +56,19 @@ char *translated_header(const Stream *l) {
     return h;
 }
 
-char *raster_header_of_surface(const Surface *surface) {
+// The header of the surface's last raster layer with a native or translated dataset; *decided
+// tells whether such a layer was found (its header is null when it could not be written).
+char *raster_header_of_surface(const Surface *surface, bool *decided) {
     const Stream *l = surface ? surface->streams : nullptr;
     while (l && l->next)
         l = l->next;
     for (; l; l = l->previous) {
         if (l->Type < 0 || l->Type > 9 || !l->dshdr || !l->Dataset)
             continue;
-        if (l->dshdr->DataSetType == 2)
-            return strdup(l->Dataset);
-        if (l->dshdr->DataSetType == DataSetType_Translated)
-            return translated_header(l);
+        if (l->dshdr->DataSetType != 2 && l->dshdr->DataSetType != DataSetType_Translated)
+            continue;
+        *decided = true;
+        return l->dshdr->DataSetType == 2 ? strdup(l->Dataset) : translated_header(l);
     }
     return nullptr;
 }
@@ -134,12 +136,11 @@ char *annot_default_region_header(Algorithm *a) {
                 return strdup(l->Dataset);
         }
     }
-    if (char *h = raster_header_of_surface(a->current_surface))
-        return h;
-    for (const Surface *s = last_surface(a); s; s = s->previous)
-        if (char *h = raster_header_of_surface(s))
-            return h;
-    return nullptr;
+    bool decided = false;
+    char *h = raster_header_of_surface(a->current_surface, &decided);
+    for (const Surface *s = last_surface(a); s && !decided; s = s->previous)
+        h = raster_header_of_surface(s, &decided);
+    return h;
 }
 
 int annot_load_kind_of(const char *name, const Stream *l) {
