@@ -74,10 +74,11 @@ bool refused_while_loading(AnnotDataStruct *s) {
     return true;
 }
 
-// Width of the lines of a converted coverage: the width field of the state's file name.
+// Width of the lines of a converted coverage: the width field of the state's file name. A
+// coverage loaded by its plain path has no width field: its lines are 1.0 wide.
 bool coverage_width(const AnnotDataStruct *s, double *width) {
     *width = 1.0;
-    if (!s->file_name || !*s->file_name)
+    if (!s->file_name || !*s->file_name || !annot_is_coverage_name(s->file_name))
         return true;
     char *w = nullptr, *c = nullptr, *third = nullptr;
     if (arcinfo_unpack_fspec(s->file_name, &w, &c, &third) != 0)
