@@ -3,8 +3,9 @@
 # GeoTIFF without a header beside it gets one written there, georeferenced as gdalinfo reads the
 # file, and kept once it exists; a classification layer's header goes before any raster layer; a
 # native raster layer gives its own header; the translated layer that decides a surface search
-# gives no header when its header cannot be written, rather than another surface's; and the
-# Load chooser of a region layer opens the dataset-header chooser on that default header.
+# gives no header when its header cannot be written, rather than another surface's; the Load
+# chooser of a region layer opens the dataset-header chooser on that default header; and an
+# answer to the Load or the Save chooser returns the palette to the edit-points tool.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaregion.XXXXXX")
@@ -145,8 +146,22 @@ idle
 annot-open vector
 idle
 annot-load-chooser
+annot-palette object 4
+annot-load-chooser $work/none.ksv
+annot-wait
+annot-state
+annot-palette object 1
+annot-save $work/drawn.ksv
+annot-state
 exit
 STEPS
 has "$(after annot-load-chooser 1)" "annot-load-chooser: 1 name $work/native.kss"
 has "$(after annot-load-chooser 2)" "annot-load-chooser: 0 name -"
+# Answering the Load or the Save chooser returns a drawing tool to the edit-points tool: its
+# mode palette entry, no object tool, the marquee.
+has "$(after annot-palette 1)" "palette: mode -1 object 4 change -1 special -1 behaviour 0 flags 0 enabled 1"
+has "$(after annot-state 1)" "palette: mode 4 object -1 change -1 special -1 behaviour 1 flags 0 enabled 1"
+has "$(after annot-palette 2)" "palette: mode -1 object 1 change -1 special -1 behaviour 0 flags 0 enabled 1"
+has "$(after annot-state 2)" "palette: mode 4 object -1 change -1 special -1 behaviour 1 flags 0 enabled 1"
+grep -q " class 1 " <<<"$(after annot-state 2)" || fail "tool class: $(after annot-state 2)"
 echo "PASS"

@@ -2,6 +2,8 @@
 // of the palette, and the default dataset header for region input and output.
 #include "annot_load.h"
 
+#include "annot_palette.h"
+
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
@@ -83,8 +85,10 @@ const Surface *last_surface(const Algorithm *a) {
 void back_to_select_tool(AnnotDataStruct *s) {
     if (!s)
         return;
-    // The palette's entries follow the tool class when they are drawn.
-    s->tool_class = 1;
+    // The edit-points tool: its mode palette entry, no object tool, the marquee.
+    annot_palette_select_edit_points(s);
+    if (s->object_palette)
+        vpaletteSetChosen(s->object_palette, -1);
     s->pointer_mode = 1;
 }
 

@@ -3,6 +3,7 @@
 #include "annot_save.h"
 
 #include "annot_load.h"
+#include "annot_palette.h"
 #include "notify.h"
 
 #include "kestrum/arcconv/arc_ksv.h"
@@ -47,7 +48,9 @@ bool same_text(const char *a, const char *b) {
 }
 
 void back_to_select_tool(AnnotDataStruct *s) {
-    s->tool_class = 1;
+    annot_palette_select_edit_points(s);
+    if (s->object_palette)
+        vpaletteSetChosen(s->object_palette, -1);
     s->pointer_mode = 1;
 }
 
