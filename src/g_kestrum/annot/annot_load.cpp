@@ -101,7 +101,7 @@ int annot_ends_with(const char *text, const char *suffix) {
     return n >= m && KSS_strcasecmp(text + n - m, suffix) == 0;
 }
 
-int annot_is_coverage_name(const char *name) {
+int annot_is_coverage_spec(const char *name) {
     if (!name || !*name)
         return 0;
     int bars = 0;
