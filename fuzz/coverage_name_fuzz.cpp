@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string name(reinterpret_cast<const char *>(data) + 1, size - 1);
     if (name.find('\0') != std::string::npos)
         return 0;
-    const int accepted = annot_is_coverage_name(name.c_str());
+    const int accepted = annot_is_coverage_spec(name.c_str());
     char *w = nullptr, *c = nullptr, *t = nullptr;
     const int split = arcinfo_unpack_fspec(name.c_str(), &w, &c, &t);
     int bars = 0;

@@ -4,7 +4,8 @@
 # during a long one ends with exactly the second file's objects; closing during a load returns
 # at once; the polygon regions of a dataset header become polygons whose vertices are the cells'
 # map positions (judged by gdaltransform on the ENVI twin), "field" with width 2 and colour
-# 255 128 0, the Class region skipped; the loader's choice by name and by the edited layer.
+# 255 128 0, the Class region skipped; a geodetic header's cells are taken in radians whatever
+# its units say (judged by cs2cs); the loader's choice by name and by the edited layer.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaload.XXXXXX")
@@ -164,6 +165,37 @@ printf '2.5 3\n20 3.25\n12.75 30\n' | gdaltransform "$work/ramp" >"$work/expecte
 grep '^pt:' <<<"$dump" | cut -d' ' -f2- | paste -d' ' - "$work/expected.txt" |
     awk '{ if ((($1 - $3) ^ 2 + ($2 - $4) ^ 2) > 1e-12) { print "vertex " NR ": " $0; bad = 1 } }
          END { exit bad }' || fail "region vertices differ from gdaltransform"
+
+# The regions of a geodetic header whose units read degrees: its cells are taken in radians, so
+# the vertices in the UTM window are where cs2cs puts the positions gdaltransform gives the cells
+# of its geographic ENVI twin.
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+w = sys.argv[1]
+open(f"{w}/geo.hdr", "w").write(open(f"{w}/ramp.hdr").read().replace(
+    "{UTM, 1, 1, 500000, 6000000, 10, 10, 55, North, WGS-84}",
+    "{Geographic Lat/Lon, 1, 1, 147.0, -35.0, 0.01, 0.005, WGS-84}"))
+text = open(f"{w}/fields.kss").read().replace('"NUTM55"', '"GEODETIC"').replace(
+    "CoordinateType\t= EN", 'CoordinateType\t= LL\n\t\tUnits\t= "degrees"').replace(
+    "Xdimension\t= 10", "Xdimension\t= 0.01").replace("Ydimension\t= 10", "Ydimension\t= 0.005")
+text = text.replace("Eastings\t= 500000", "Longitude\t= 147:00:00").replace(
+    "Northings\t= 6000000", "Latitude\t= -35:00:00")
+open(f"{w}/geofields.kss", "w").write(text)
+PY
+cp "$work/ramp" "$work/geo"
+run <<STEPS
+$start
+annot-load $work/geofields.kss
+annot-files-dump
+exit
+STEPS
+printf '2.5 3\n20 3.25\n12.75 30\n' | gdaltransform "$work/geo" |
+    cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=55 +datum=WGS84 >"$work/expected.txt"
+dump=$(after annot-files-dump)
+has "$dump" "annot-files-dump: kind 1 objects 1 items 1 modified 0 file $work/geofields.kss layer $work/geofields.kss"
+grep '^pt:' <<<"$dump" | cut -d' ' -f2- | paste -d' ' - "$work/expected.txt" |
+    awk '{ if ((($1 - $3) ^ 2 + ($2 - $4) ^ 2) > 1e-4) { print "vertex " NR ": " $0; bad = 1 } }
+         END { exit bad }' || fail "geodetic region vertices differ from cs2cs"
 
 # The loader chosen by name: an upper-case extension is a vector file, a name without one that
 # does not read as a dataset header is a coverage.

@@ -4,7 +4,8 @@
 # over it asks first; polygons exported as regions into a copy of a header keep its regions and
 # add theirs at the cells gdaltransform -i gives; a region state saved empty keeps no polygon
 # region, an empty vector state's export changes nothing; a vector state saved as a coverage is
-# read by ogrinfo; and no failure (a read-only data file, any failed write, rename or unlink)
+# read by ogrinfo, and a coverage exported as a vector file keeps the vertices ogrinfo reads and
+# the line width of the name it was loaded by (1.0 without one); and no failure (a read-only data file, any failed write, rename or unlink)
 # costs the files that were there: they stay byte for byte, with no temporary left.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -300,6 +301,44 @@ ids = [int(f["UserId"]) for f, _ in arcs if f is not new]
 assert int(new["UserId"]) == max(ids) + 1, (new, ids)
 same = ("FNODE_", "TNODE_", "LPOLY_", "RPOLY_", "LENGTH")
 assert all(old[k] == new[k] for k in same), (old, new)
+PY
+
+# A coverage exported as a vector file: its arcs as poly lines with the vertices ogrinfo reads,
+# as wide as the width field of the name it was loaded by, 1.0 for a width of 0 and for a
+# coverage loaded by its plain path.
+mkdir "$work/exp"
+run <<STEPS
+${start/annot-open vector/annot-open arcinfo}
+annot-load dir=$work/ws2|cov|2.5 point
+annot-wait
+annot-save-as 0 $work/exp/wide.ksv
+annot-load dir=$work/ws2|cov|0 point
+annot-wait
+annot-save-as 0 $work/exp/zero.ksv
+annot-load $work/ws2/cov
+annot-wait
+annot-save-as 0 $work/exp/plain.ksv
+annot-files-dump
+exit
+STEPS
+grep -qx "annot-files-dump: kind 2 objects 0 items [0-9]* modified 0 file $work/ws2/cov layer dir=$work/ws2|cov|" \
+    <<<"$(after annot-files-dump)" || fail "plain path load: $(after annot-files-dump)"
+/usr/bin/python3 - "$work" <<'PY' || fail "coverage exports: $(ls "$work/exp")"
+import re, sys
+w = sys.argv[1]
+ogr = open(f"{w}/ogr2.txt").read()
+want = sorted(tuple(tuple(map(float, p.split())) for p in l.split(","))
+              for l in re.findall(r"LINESTRING \(([^)]*)\)", ogr))
+for name, width in (("wide", 2.5), ("zero", 1.0), ("plain", 1.0)):
+    polys = re.findall(r'poly\("[^"]*",(\d+),\[([^\]]*)\],\d+,([\d.]+),',
+                       open(f"{w}/exp/{name}").read())
+    assert polys, name
+    got = []
+    for n, pts, wd in polys:
+        v = list(map(float, pts.split(",")))
+        assert len(v) == 2 * int(n) and float(wd) == width, (name, n, wd)
+        got.append(tuple(zip(v[0::2], v[1::2])))
+    assert sorted(got) == want, (name, got, want)
 PY
 
 # Nothing lost with regions and coverages either: the first writes, renames and unlinks of a

@@ -26,7 +26,7 @@ TEST(AnnotLoadNames, CoverageNamesAndSuffixes) {
         {"|x|point", 1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(annot_is_coverage_name(c.name), c.spec) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(annot_is_coverage_spec(c.name), c.spec) << (c.name ? c.name : "(null)");
     EXPECT_EQ(annot_ends_with("notes.KSV $$ALG", ".ksv $$alg"), 1);
     EXPECT_EQ(annot_ends_with("v", ".ksv"), 0);
     EXPECT_EQ(annot_ends_with(nullptr, ".ksv"), 0);

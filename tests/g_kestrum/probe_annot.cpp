@@ -481,9 +481,13 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             Stream *layer = nullptr;
             if (surface && df_stream(&layer, 12) == 0 && layer) {
                 Stream **at = &surface->streams;
-                while (*at)
+                Stream *previous = nullptr;
+                while (*at) {
+                    previous = *at;
                     at = &(*at)->next;
+                }
                 *at = layer;
+                layer->previous = previous;
                 layer->TurnedOff = 0;
                 KSS_setup_annot_stream(layer, a, setup, 0);
                 a->current_layer = layer;

@@ -184,8 +184,18 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         return true;
     }
     if (step == "annot-load-chooser") {
-        annot_load_chooser(annot_state_of(current_dest));
-        printf("annot-load-chooser: %d\n", annot_load_chooser_shown());
+        // annot-load-chooser [NAME]: the Load chooser opened, and answered with NAME when given.
+        std::string chosen;
+        std::getline(words >> std::ws, chosen);
+        AnnotDataStruct *s = annot_state_of(current_dest);
+        annot_load_chooser(s);
+        g_chsr_info *shown = g_chsr_get_info();
+        const char *fn = shown ? g_chsr_get_fn(shown) : nullptr;
+        printf("annot-load-chooser: %d name %s\n", annot_load_chooser_shown(),
+               fn && *fn ? fn : "-");
+        g_chsr_close();
+        if (!chosen.empty() && shown)
+            annot_load_chosen(shown, chosen.c_str(), s, 0);
         return true;
     }
     if (step == "annot-region-header") {

@@ -2,6 +2,8 @@
 // of the palette, and the default dataset header for region input and output.
 #include "annot_load.h"
 
+#include "annot_palette.h"
+
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
@@ -56,17 +58,19 @@ char *translated_header(const Stream *l) {
     return h;
 }
 
-char *raster_header_of_surface(const Surface *surface) {
+// The header of the surface's last raster layer with a native or translated dataset; *decided
+// tells whether such a layer was found (its header is null when it could not be written).
+char *raster_header_of_surface(const Surface *surface, bool *decided) {
     const Stream *l = surface ? surface->streams : nullptr;
     while (l && l->next)
         l = l->next;
     for (; l; l = l->previous) {
         if (l->Type < 0 || l->Type > 9 || !l->dshdr || !l->Dataset)
             continue;
-        if (l->dshdr->DataSetType == 2)
-            return strdup(l->Dataset);
-        if (l->dshdr->DataSetType == DataSetType_Translated)
-            return translated_header(l);
+        if (l->dshdr->DataSetType != 2 && l->dshdr->DataSetType != DataSetType_Translated)
+            continue;
+        *decided = true;
+        return l->dshdr->DataSetType == 2 ? strdup(l->Dataset) : translated_header(l);
     }
     return nullptr;
 }
@@ -81,8 +85,10 @@ const Surface *last_surface(const Algorithm *a) {
 void back_to_select_tool(AnnotDataStruct *s) {
     if (!s)
         return;
-    // The palette's entries follow the tool class when they are drawn.
-    s->tool_class = 1;
+    // The edit-points tool: its mode palette entry, no object tool, the marquee.
+    annot_palette_select_edit_points(s);
+    if (s->object_palette)
+        vpaletteSetChosen(s->object_palette, -1);
     s->pointer_mode = 1;
 }
 
@@ -95,7 +101,7 @@ int annot_ends_with(const char *text, const char *suffix) {
     return n >= m && KSS_strcasecmp(text + n - m, suffix) == 0;
 }
 
-int annot_is_coverage_name(const char *name) {
+int annot_is_coverage_spec(const char *name) {
     if (!name || !*name)
         return 0;
     int bars = 0;
@@ -134,12 +140,11 @@ char *annot_default_region_header(Algorithm *a) {
                 return strdup(l->Dataset);
         }
     }
-    if (char *h = raster_header_of_surface(a->current_surface))
-        return h;
-    for (const Surface *s = last_surface(a); s; s = s->previous)
-        if (char *h = raster_header_of_surface(s))
-            return h;
-    return nullptr;
+    bool decided = false;
+    char *h = raster_header_of_surface(a->current_surface, &decided);
+    for (const Surface *s = last_surface(a); s && !decided; s = s->previous)
+        h = raster_header_of_surface(s, &decided);
+    return h;
 }
 
 int annot_load_kind_of(const char *name, const Stream *l) {

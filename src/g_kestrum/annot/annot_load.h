@@ -18,7 +18,7 @@ inline constexpr const char ANNOT_ARC_PLOT_CHOOSER[] =
     "$$CHOOSER=arcchooser $DEFAULT $$MANAGERELATIVEPATHS";
 
 // 1 when the name is not empty, holds exactly two '|' and contains "point".
-int annot_is_coverage_name(const char *name);
+int annot_is_coverage_spec(const char *name);
 // 1 when the text ends with the suffix, ignoring case (0 when the text is shorter).
 int annot_ends_with(const char *text, const char *suffix);
 // 1 for either coverage chooser file type.

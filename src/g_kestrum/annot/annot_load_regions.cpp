@@ -58,7 +58,7 @@ int annot_load_coverage(vevent *ev) {
         free(cover);
         free(width);
     };
-    if (annot_is_coverage_name(name.c_str())) {
+    if (annot_is_coverage_spec(name.c_str())) {
         if (arcinfo_unpack_fspec(name.c_str(), &workspace, &cover, &width) != 0) {
             g_pop_warning(nullptr, "Problem with arc info fspec: %s", KSS_error_text());
             release();

@@ -79,7 +79,7 @@ const char *kind_text(const Stream *l) {
 char *file_text(const Stream *l) {
     if (!l->Dataset || !*l->Dataset)
         return strdup("");
-    if (annot_is_coverage_name(l->Dataset)) {
+    if (annot_is_coverage_spec(l->Dataset)) {
         char *w = nullptr, *c = nullptr, *t = nullptr;
         arcinfo_unpack_fspec(l->Dataset, &w, &c, &t);
         free(w);

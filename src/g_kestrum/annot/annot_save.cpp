@@ -3,6 +3,7 @@
 #include "annot_save.h"
 
 #include "annot_load.h"
+#include "annot_palette.h"
 #include "notify.h"
 
 #include "kestrum/arcconv/arc_ksv.h"
@@ -47,7 +48,9 @@ bool same_text(const char *a, const char *b) {
 }
 
 void back_to_select_tool(AnnotDataStruct *s) {
-    s->tool_class = 1;
+    annot_palette_select_edit_points(s);
+    if (s->object_palette)
+        vpaletteSetChosen(s->object_palette, -1);
     s->pointer_mode = 1;
 }
 
@@ -74,10 +77,11 @@ bool refused_while_loading(AnnotDataStruct *s) {
     return true;
 }
 
-// Width of the lines of a converted coverage: the width field of the state's file name.
+// Width of the lines of a converted coverage: the width field of the state's file name. A
+// coverage loaded by its plain path has no width field: its lines are 1.0 wide.
 bool coverage_width(const AnnotDataStruct *s, double *width) {
     *width = 1.0;
-    if (!s->file_name || !*s->file_name)
+    if (!s->file_name || !*s->file_name || !annot_is_coverage_spec(s->file_name))
         return true;
     char *w = nullptr, *c = nullptr, *third = nullptr;
     if (arcinfo_unpack_fspec(s->file_name, &w, &c, &third) != 0)
@@ -225,7 +229,7 @@ int annot_save_check_target(int kind, const char *name, std::string *target) {
     }
     char *workspace = nullptr, *cover = nullptr, *width = nullptr;
     const bool named =
-        annot_is_coverage_name(name) && arcinfo_unpack_fspec(name, &workspace, &cover, &width) == 0;
+        annot_is_coverage_spec(name) && arcinfo_unpack_fspec(name, &workspace, &cover, &width) == 0;
     // The coverage is a directory of the workspace: one plain name, never a path of its own.
     const bool plain = named && cover && *cover && strchr(cover, '/') == nullptr &&
                        strcmp(cover, ".") != 0 && strcmp(cover, "..") != 0;
@@ -313,7 +317,7 @@ int annot_file_save_as() {
             wrote = annot_save_vector_file(s, target);
         else if (same_text(e, ".kss"))
             wrote = annot_save_regions(s, target);
-        else if (annot_is_coverage_name(target) || !e || !*e)
+        else if (annot_is_coverage_spec(target) || !e || !*e)
             wrote = annot_save_coverage(s, target);
         else
             wrote = annot_save_vector_file(s, target);
