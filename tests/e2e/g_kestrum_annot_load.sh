@@ -131,7 +131,7 @@ annot-load $work/big.ksv
 annot-save-as 0 $work/during.ksv
 annot-files-close
 annot-ticks start
-wait 300
+wait 600
 annot-ticks
 annot-wait
 wait 500
@@ -147,7 +147,9 @@ has "$(after annot-save-as)" "annot-save-as: 0"
 [[ ! -e $work/during.ksv && ! -e $work/during ]] || fail "saved during a load"
 has "$(after annot-files-close)" "annot-files-close: at once"
 ticks=$(after "annot-ticks" 2 | sed -n 's/^annot-ticks: //p')
-(( ticks >= 5 )) || fail "the timer stood still while the loader stopped: $ticks"
+# A 20 ms timer over 0.6 s: a blocked event loop lets it fire at most once; a loaded machine
+# may let it fire only a few times.
+(( ticks >= 2 )) || fail "the timer stood still while the loader stopped: $ticks"
 has "$(after annot-state 1)" "annot: closed"
 has "$(after annot-busy 2)" "annot-busy: running 0 outstanding 0"
 

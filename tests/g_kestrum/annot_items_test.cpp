@@ -166,7 +166,8 @@ TEST_F(AnnotFeatures, RotatedArcsFollowTheCellGrid) {
         EXPECT_NEAR(arc_->vertices[i], before[i] + 5, 1e-6) << i;
         EXPECT_NEAR(arc_->vertices[i + 1], before[i + 1] - 3, 1e-6) << i;
     }
-    // The box's corners lie on the corner cells of the vertices along the rotated grid.
+    // The box's corners lie on the corner cells of the vertices along the rotated grid: the
+    // lowest column and row give x minimum and y maximum, the highest x maximum and y minimum.
     double cmin = 1e300, cmax = -1e300, rmin = 1e300, rmax = -1e300;
     for (int i = 0; i < 3; i++) {
         const Dscoord p{arc_->vertices[2 * i], arc_->vertices[2 * i + 1], 0};
@@ -179,10 +180,10 @@ TEST_F(AnnotFeatures, RotatedArcsFollowTheCellGrid) {
     const Dscoord tl{arc_->xmin, arc_->ymax, 0}, br{arc_->xmax, arc_->ymin, 0};
     ASSERT_EQ(cvt_coord_to_cell(s.dshdr, &tl, &cx, &cy), 0);
     EXPECT_NEAR(cx, cmin, 1e-6);
-    EXPECT_NEAR(cy, rmax, 1e-6);
+    EXPECT_NEAR(cy, rmin, 1e-6);
     ASSERT_EQ(cvt_coord_to_cell(s.dshdr, &br, &cx, &cy), 0);
     EXPECT_NEAR(cx, cmax, 1e-6);
-    EXPECT_NEAR(cy, rmin, 1e-6);
+    EXPECT_NEAR(cy, rmax, 1e-6);
     // Not the unrotated box.
     EXPECT_GT(std::fabs(arc_->xmin - 15), 1e-3);
     ef_coordspace(s.space);
