@@ -215,6 +215,19 @@ TEST_F(SaveAsDialog, SizesFollowTheExtentsThePaperAndTheResolution) {
     EXPECT_EQ(info.width, 1200);
 }
 
+// Cell sizes set the cell counts over the extents (their whole part); a cell so small that the
+// counts pass the largest count stops there.
+TEST_F(SaveAsDialog, CellSizesSetTheCellCounts) {
+    open();
+    type("output_cell_dim", "3");
+    EXPECT_EQ(info.width, 333);
+    EXPECT_EQ(info.height, 166);
+    EXPECT_EQ(text("TextItem"), "3.000000000"); // square cells
+    type("output_cell_dim", "0.000000001");
+    EXPECT_EQ(info.width, INT32_MAX);
+    EXPECT_EQ(info.height, INT32_MAX);
+}
+
 TEST_F(SaveAsDialog, NullValueItemFollowsTheCellType) {
     open();
     type("output_null_value", "-3.7");

@@ -355,8 +355,8 @@ void cell_size_rule(vdialogItem *changed, vevent *, int, void *) {
         else
             r->cell_width = r->cell_height;
     }
-    r->width = int32_t(std::trunc(d.w0 / (r->cell_width / d.cx0)));
-    r->height = int32_t(std::trunc(d.h0 / (r->cell_height / d.cy0)));
+    r->width = saveas::cells_from_cell_size(d.w0, r->cell_width, d.cx0);
+    r->height = saveas::cells_from_cell_size(d.h0, r->cell_height, d.cy0);
     refresh_size_items(false);
     size_estimate();
 }
