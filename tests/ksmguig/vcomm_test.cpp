@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -295,9 +296,17 @@ TEST(Status, ProgressLinesAreSentOnChange) {
     struct Case {
         const char *text;
         int is, value;
-    } cases[] = {{"COMPLETE: 42\n", 1, 42}, {"COMPLETE:42", 1, 42},  {"complete: 42", 0, 42},
-                 {"COMPLETE:", 1, 0},       {"COMPLETE: 7\r", 1, 7}, {"COMPLET", 0, 0},
-                 {nullptr, 0, 0},           {"COMPLETE: -3x", 1, -3}};
+    } cases[] = {{"COMPLETE: 42\n", 1, 42},
+                 {"COMPLETE:42", 1, 42},
+                 {"complete: 42", 0, 42},
+                 {"COMPLETE:", 1, 0},
+                 {"COMPLETE: 7\r", 1, 7},
+                 {"COMPLET", 0, 0},
+                 {nullptr, 0, 0},
+                 {"COMPLETE: -3x", 1, -3},
+                 // Beyond an int, a child's number stops at the bound: never 100 by wrapping.
+                 {"COMPLETE: 4294967396", 1, INT_MAX},
+                 {"COMPLETE: -4294967196", 1, INT_MIN}};
     for (const Case &c : cases) {
         EXPECT_EQ(g_status_is_percent_complete(c.text), c.is) << (c.text ? c.text : "null");
         EXPECT_EQ(g_status_extract_percent_complete(c.text), c.value) << (c.text ? c.text : "null");
