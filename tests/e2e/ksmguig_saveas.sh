@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The save-as-dataset dialog driven through the probe over an algorithm of one 1,000 by 500
 # Unsigned8BitInteger layer: file-size texts, null values per cell type, square cells on 2:1
-# extents, cells on paper, the GeoTIFF size limit and Cancel without preferences.
+# extents (the other side as gdal_translate -outsize gives it), cells on paper, the GeoTIFF size
+# limit and Cancel without preferences.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/ksmguig_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/saveas.XXXXXX")
@@ -94,6 +95,23 @@ out=$(saveas type output_width 1000 show output_height type output_width 3 show 
     type output_width 2.5 show output_width choose output_size_mode 0 show output_width)
 diff -u <(printf '%s\n' output_height=500 output_height=2 output_width=2.5000 output_width=750) \
     <(echo "$out") || fail "sizes"
+
+# Square cells: the other side in cells is the one gdal_translate -outsize gives the same
+# raster (1,000 by 500 cells of 1 metre, read through an ENVI header) for that side.
+printf '%s\n' ENVI 'samples = 1000' 'lines = 500' 'bands = 1' 'header offset = 0' \
+    'data type = 1' 'interleave = bsq' 'byte order = 0' >"$work/img.hdr"
+gdal_size() { gdal_translate -q -of VRT -outsize "$1" "$2" "$work/img" "$work/out.vrt" &&
+    gdalinfo "$work/out.vrt" | sed -n 's/^Size is \([0-9]*\), \([0-9]*\)$/\1 \2/p'; }
+steps=() want=()
+for w in 1 3 7 333 999 1001 2047; do
+    steps+=(type output_width "$w" show output_height)
+    want+=("output_height=$(gdal_size "$w" 0 | cut -d' ' -f2)")
+done
+for h in 1 3 7 249 333; do
+    steps+=(type output_height "$h" show output_width)
+    want+=("output_width=$(gdal_size 0 "$h" | cut -d' ' -f1)")
+done
+diff -u <(printf '%s\n' "${want[@]}") <(saveas "${steps[@]}") || fail "sizes against gdal_translate"
 
 # A GeoTIFF estimate of 4 GiB is refused at OK with the notice; one byte less is taken.
 out=$(saveas translator GeoTIFF/TIFF estimate 4294967296 press output_ok \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # TIFF icons written by netpbm's pnmtotiff (RGB, 8-bit and 4-bit palettes, 1-bit, grey) read by
-# g_tif_icon_image equal, byte for byte, what tifftopnm makes of the same files; a file that is
-# not a TIFF gives the dictionary's image, and a name with neither file nor image gives a notice
-# and the image "default".
+# g_tif_icon_image equal, byte for byte, what tifftopnm makes of the same files; a file cut short
+# is read all the same; a file that is not a TIFF gives the dictionary's image, and a name with
+# neither file nor image gives a notice and the image "default".
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/ksmguig_probe"
 src="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -79,6 +79,42 @@ for f in rgb pal8 pal4 grey bits; do
     tifftopnm "$work/$f.tif" 2>/dev/null | ppmtoppm | pamdepth 255 >"$work/$f.netpbm.ppm"
     cmp "$work/$f.ours.ppm" "$work/$f.netpbm.ppm" || fail "$f: differs from tifftopnm"
 done
+
+# A file cut short: the row whose strip is short is reported and the rows before it read as
+# from the whole file (which reads as tifftopnm reads it); the image is the file's, not the
+# dictionary's.
+/usr/bin/python3 - "$work" <<'PY'
+import struct, sys
+d = sys.argv[1]
+W, H = 5, 4
+pix = bytes((x * 40 + y, y * 60, 200 - x * 30) [c] for y in range(H) for x in range(W) for c in range(3))
+n = 9
+ifd = 8
+data = ifd + 2 + 12 * n + 4 + 6  # after the IFD and the bits-per-sample values
+tags = [(256, 3, 1, W), (257, 3, 1, H), (258, 3, 3, ifd + 2 + 12 * n + 4), (262, 3, 1, 2),
+        (273, 4, H, 0), (277, 3, 1, 3), (278, 3, 1, 1), (279, 4, H, 0), (284, 3, 1, 1)]
+offsets = data + 8 * H
+tags[4] = (273, 4, H, data)
+tags[7] = (279, 4, H, data + 4 * H)
+out = b"II*\0" + struct.pack("<I", ifd) + struct.pack("<H", n)
+for t, typ, cnt, val in tags:
+    out += struct.pack("<HHI", t, typ, cnt) + (struct.pack("<HH", val, 0) if typ == 3 and cnt == 1 else struct.pack("<I", val))
+out += struct.pack("<I", 0) + struct.pack("<HHH", 8, 8, 8)
+out += b"".join(struct.pack("<I", offsets + 3 * W * y) for y in range(H))
+out += b"".join(struct.pack("<I", 3 * W) for y in range(H))
+out += pix
+open(d + "/whole.tif", "wb").write(out)
+open(d + "/cut.tif", "wb").write(out[:len(out) - 2])  # the last row's strip is short
+PY
+"$probe" tif-icon "$work/whole.tif" "$work/whole.ppm" >/dev/null 2>&1 || fail "whole: probe failed"
+tifftopnm "$work/whole.tif" 2>/dev/null | pamdepth 255 >"$work/whole.netpbm.ppm"
+cmp "$work/whole.ppm" "$work/whole.netpbm.ppm" || fail "whole: differs from tifftopnm"
+"$probe" tif-icon "$work/cut.tif" "$work/cut.ppm" ksm_icon_32x32 >/dev/null 2>"$work/cut.err" ||
+    fail "cut: probe failed"
+grep -qx "bad data read on line 3" "$work/cut.err" || fail "cut: report $(cat "$work/cut.err")"
+head -c $((11 + 3 * 5 * 3)) "$work/cut.ppm" | cmp - <(head -c $((11 + 3 * 5 * 3)) "$work/whole.ppm") ||
+    fail "cut: the rows before the cut differ"
+[[ $(head -c 11 "$work/cut.ppm") == $'P6\n5 4\n255' ]] || fail "cut: not the file's 5 x 4 image"
 
 # Not a TIFF: the dictionary's image of that name.
 printf 'not a tiff at all\n' >"$work/text.tif"

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
@@ -172,6 +173,24 @@ void answer_dialog(bool accept) {
         else
             d->reject();
     });
+}
+
+// With no destination left the page set-up has nothing to show: 0, as without a default
+// printer, and no dialog (one shown would be cancelled, giving 1).
+TEST_F(PrinterSetup, NoDestinationIsNoPageSetUp) {
+    ASSERT_EQ(g_win32_printer_setup(0, nullptr), 1);
+    run(kestrum_test::sbin("lpadmin") + " -x kstest");
+    bool shown = false;
+    QTimer::singleShot(500, [&shown] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            shown = true;
+            d->reject();
+        }
+    });
+    EXPECT_EQ(g_win32_printer_setup(2, nullptr), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(g_win32_printer_setup(0, nullptr), 0);
+    QTest::qWait(600);
 }
 
 TEST_F(PrinterSetup, PageSetUpAndTheKeptCopy) {

@@ -145,6 +145,39 @@ TEST_F(SaveAsDialog, OpensWithTheEstimateOfTheEnginesBandsAndTheOpenersChoices) 
     EXPECT_TRUE(vdialogItemIsEnabled(find<vdialogItem>("output_xdpi")));
 }
 
+// The estimate counts the bands the engine writes, as the data file that ksm_runalg writes for
+// the same algorithm shows: the second surface's layer adds one, a layer turned off none.
+TEST_F(SaveAsDialog, EstimateIsTheSizeOfTheDataFileTheEngineWrites) {
+    std::string text = kestrum_test::read_file(dir.file("a.alg"));
+    const std::size_t begin = text.find("\t\tStream Begin"), end = text.find("\tSurface End");
+    const std::string layer = text.substr(begin, end - begin);
+    std::string off = layer;
+    off.insert(off.find("\t\t\tType"), "\t\t\tDescription = \"Other\"\n\t\t\tTurnedOff = Yes\n");
+    std::string second = text.substr(text.find("\tSurface Begin"),
+                                     end + sizeof "\tSurface End" - text.find("\tSurface Begin"));
+    second.replace(second.find("\t\t\tType"), 0, "\t\t\tDescription = \"Top\"\n");
+    text.insert(end + sizeof "\tSurface End", second);
+    text.insert(end, off);
+    text.insert(sizeof "Algorithm Begin",
+                "\tOutputType = Unsigned8BitInteger\n\tOutputWidth = 1000\n");
+    write_file(dir.file("b.alg"), text);
+    ef_algorithm(alg);
+    alg = nullptr;
+    ASSERT_EQ(eg_algorithm(&alg, dir.file("b.alg").c_str()), 0) << KSS_error_text();
+    alg->current_layer = alg->surfaces->streams;
+    alg->CanvasWidth = alg->CanvasHeight = alg->OutputWidth = alg->OutputHeight = 300;
+
+    kestrum_test::checked_command_output(kestrum_test::installed_binary("ksm_runalg") + " " +
+                                         dir.file("b.alg") + " " + dir.file("out.kss"));
+    const std::string written = kestrum_test::read_file(dir.file("out"));
+    ASSERT_EQ(written.size(), 1000u * 500u * 2) << kestrum_test::read_file(dir.file("out.kss"));
+    open();
+    EXPECT_EQ(info.width, 1000);
+    EXPECT_EQ(info.height, 500);
+    EXPECT_EQ(info.size_estimate, int64_t(written.size()));
+    EXPECT_EQ(label("output_file_size"), "File Size:976.56 Kb");
+}
+
 TEST_F(SaveAsDialog, SizesFollowTheExtentsThePaperAndTheResolution) {
     glue_test::NoticeLog log;
     open();
@@ -180,6 +213,19 @@ TEST_F(SaveAsDialog, SizesFollowTheExtentsThePaperAndTheResolution) {
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Value must be greater than zero"});
     EXPECT_EQ(text("output_width"), "1200");
     EXPECT_EQ(info.width, 1200);
+}
+
+// Cell sizes set the cell counts over the extents (their whole part); a cell so small that the
+// counts pass the largest count stops there.
+TEST_F(SaveAsDialog, CellSizesSetTheCellCounts) {
+    open();
+    type("output_cell_dim", "3");
+    EXPECT_EQ(info.width, 333);
+    EXPECT_EQ(info.height, 166);
+    EXPECT_EQ(text("TextItem"), "3.000000000"); // square cells
+    type("output_cell_dim", "0.000000001");
+    EXPECT_EQ(info.width, INT32_MAX);
+    EXPECT_EQ(info.height, INT32_MAX);
 }
 
 TEST_F(SaveAsDialog, NullValueItemFollowsTheCellType) {

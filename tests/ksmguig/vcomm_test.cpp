@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -284,6 +285,49 @@ TEST(Vcomm, ProgramThatFailsAtOnceWithAMessageKeepsItsChannel) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"1", std::string("4:why\0", 6), "5"}));
 }
 
+// What a child writes is outside input: a message whose payload comes later than its header is
+// delivered whole, a child that dies in the middle of a message ends the channel with the whole
+// messages delivered and the cut one dropped, and a child that floods its pipe is read to the end
+// in order.
+TEST(Vcomm, SplitCutAndFloodingChildren) {
+    glue_test::start();
+    struct Case {
+        const char *script;
+        std::vector<std::string> events;
+    };
+    std::vector<std::string> flood{"1"};
+    for (int k = 0; k < 20000; ++k)
+        flood.push_back("3:" + std::to_string(k));
+    flood.push_back("5");
+    const Case cases[] = {
+        {"import os, time\n"
+         "os.write(1, b'\\0\\0\\0\\x05spl')\n"
+         "time.sleep(0.3)\n"
+         "os.write(1, b'it')\n"
+         "os.write(1, b'\\0\\0\\0\\x05whole\\0\\0\\0\\x09cut')\n",
+         {"1", "3:split", "3:whole", "5"}},
+        {"import os, struct\n"
+         "b = b''.join(struct.pack('>i', len(s)) + s for s in\n"
+         "    (str(k).encode() for k in range(20000)))\n"
+         "os.write(1, b)\n",
+         flood},
+    };
+    for (const Case &c : cases) {
+        g_events.clear();
+        char *argv[] = {const_cast<char *>("python3"), const_cast<char *>("-c"),
+                        const_cast<char *>(c.script), nullptr};
+        char err[256];
+        ASSERT_EQ(g_vcomm_forkexecvp_multi(nullptr, nullptr, nullptr, &multi_handler, err,
+                                           sizeof err, argv),
+                  0)
+            << err;
+        ASSERT_TRUE(
+            glue_test::wait_for([] { return !g_events.empty() && g_events.back() == "5"; }, 20000))
+            << c.script;
+        EXPECT_EQ(g_events, c.events) << c.script;
+    }
+}
+
 TEST(Status, ProgressLinesAreSentOnChange) {
     std::string out = kestrum_test::capture_library_output([] {
         for (int p : {-1, 0, 0, 5, 5, 100})
@@ -295,9 +339,17 @@ TEST(Status, ProgressLinesAreSentOnChange) {
     struct Case {
         const char *text;
         int is, value;
-    } cases[] = {{"COMPLETE: 42\n", 1, 42}, {"COMPLETE:42", 1, 42},  {"complete: 42", 0, 42},
-                 {"COMPLETE:", 1, 0},       {"COMPLETE: 7\r", 1, 7}, {"COMPLET", 0, 0},
-                 {nullptr, 0, 0},           {"COMPLETE: -3x", 1, -3}};
+    } cases[] = {{"COMPLETE: 42\n", 1, 42},
+                 {"COMPLETE:42", 1, 42},
+                 {"complete: 42", 0, 42},
+                 {"COMPLETE:", 1, 0},
+                 {"COMPLETE: 7\r", 1, 7},
+                 {"COMPLET", 0, 0},
+                 {nullptr, 0, 0},
+                 {"COMPLETE: -3x", 1, -3},
+                 // Beyond an int, a child's number stops at the bound: never 100 by wrapping.
+                 {"COMPLETE: 4294967396", 1, INT_MAX},
+                 {"COMPLETE: -4294967196", 1, INT_MIN}};
     for (const Case &c : cases) {
         EXPECT_EQ(g_status_is_percent_complete(c.text), c.is) << (c.text ? c.text : "null");
         EXPECT_EQ(g_status_extract_percent_complete(c.text), c.value) << (c.text ? c.text : "null");

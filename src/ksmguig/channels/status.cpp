@@ -4,6 +4,7 @@
 #include "ksmguig/vcomm.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +32,10 @@ int g_status_is_percent_complete(const char *text) {
 int g_status_extract_percent_complete(const char *text) {
     if (!text || std::strlen(text) < kPrefixLength)
         return 0;
-    return std::atoi(text + kPrefixLength);
+    // As atoi reads it, but a number beyond an int stops at the bound instead of wrapping (a
+    // child's 4294967396 would read as 100, finished).
+    long v = std::strtol(text + kPrefixLength, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 
 void g_status_init(vtextitem *view) {

@@ -7,6 +7,7 @@
 #include "kestrum/algorithms/alg_extents.h"
 #include "kestrum/algorithms/vds_description.h"
 #include "kestrum/coords/conversion.h"
+#include "kestrum/engine/output_header.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -89,8 +90,8 @@ void set_label(vdialogItem *i, const std::string &text) {
 
 // ---- band count and default dimensions ----
 
-// The bands the engine writes for the algorithm in multi-layer mode: its output bands once it
-// opens for output to a dataset.
+// The bands the engine writes for the algorithm in multi-layer mode: those of the header it
+// builds once the algorithm opens for output to a dataset (layers turned off give none).
 int32_t output_band_count(Algorithm *a) {
     if (a->ViewMode != ViewMode_Planimetric2D)
         return 3;
@@ -98,14 +99,27 @@ int32_t output_band_count(Algorithm *a) {
     a->ProcessVectors = 1;
     a->Colour24Flag = 0;
     ksm_rethink_alg(a, 300, 300, 70.0, 70.0);
+    // The header names the output; the dialog's algorithm has none until the user has chosen.
+    const bool unnamed = a->OutputFile == nullptr;
+    if (unnamed)
+        a->OutputFile = strsave("saveas");
     char *error = nullptr;
-    VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
-    safe_free(error);
-    if (!vds)
-        return 0;
     int32_t count = 0;
-    KSM_get_algorithm_band_info(a, &count, nullptr);
-    vds_close(&vds);
+    if (VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr)) {
+        safe_free(error);
+        error = nullptr;
+        DatasetHeader *h = nullptr;
+        if (PE_setup_output_dsh(vds, &h, &error) != 0 && h) {
+            count = h->rasterinfo.NrOfBands;
+            ef_dshdr(h);
+        }
+        vds_close(&vds);
+    }
+    safe_free(error);
+    if (unnamed) {
+        safe_free(a->OutputFile);
+        a->OutputFile = nullptr;
+    }
     return count;
 }
 
@@ -341,8 +355,8 @@ void cell_size_rule(vdialogItem *changed, vevent *, int, void *) {
         else
             r->cell_width = r->cell_height;
     }
-    r->width = int32_t(std::trunc(d.w0 / (r->cell_width / d.cx0)));
-    r->height = int32_t(std::trunc(d.h0 / (r->cell_height / d.cy0)));
+    r->width = saveas::cells_from_cell_size(d.w0, r->cell_width, d.cx0);
+    r->height = saveas::cells_from_cell_size(d.h0, r->cell_height, d.cy0);
     refresh_size_items(false);
     size_estimate();
 }

@@ -192,4 +192,11 @@ int32_t cells_from_inches(int32_t dpi, double inches) {
     return static_cast<int32_t>(v);
 }
 
+int32_t cells_from_cell_size(int32_t cells, double size, double nominal) {
+    double v = std::trunc(static_cast<double>(cells) / (size / nominal));
+    if (!(v < double(INT32_MAX)))
+        return INT32_MAX;
+    return v > double(INT32_MIN) ? static_cast<int32_t>(v) : INT32_MIN;
+}
+
 } // namespace saveas

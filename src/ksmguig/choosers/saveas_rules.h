@@ -35,5 +35,7 @@ bool exceeds_format_limit(const char *translator_description, int64_t estimate);
 int32_t follow_extent(int32_t cells, double along, double across);
 // Cells on paper: the whole part of `dpi` × `inches` (0 when it does not fit in 32 bits).
 int32_t cells_from_inches(int32_t dpi, double inches);
+// Cells from a cell size: the whole part of `cells` / (`size` / `nominal`), at most INT32_MAX.
+int32_t cells_from_cell_size(int32_t cells, double size, double nominal);
 
 } // namespace saveas

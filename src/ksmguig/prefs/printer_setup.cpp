@@ -145,19 +145,30 @@ int default_setup(bool to_file) {
     return 1;
 }
 
-// The page set-up dialog over the current set-up; true when OK was pressed.
-bool page_setup(vwindow *parent) {
+bool destination_exists(const std::string &name) {
+    KsmPrinterInfo *info = name.empty() ? nullptr : ea_printer(name.c_str());
+    ef_printer(info);
+    return info != nullptr;
+}
+
+enum class Answer { none, cancelled, ok };
+
+// The page set-up dialog over the current set-up, or over the default destination when the
+// current one has gone; none when there is no destination to set up (the dialog's "no default
+// printer").
+Answer page_setup(vwindow *parent) {
     Module &m = M();
-    if (m.current.device_mode.empty() && !default_setup(false))
-        return false;
+    if ((m.current.device_mode.empty() || !destination_exists(m.current.name)) &&
+        !default_setup(false))
+        return Answer::none;
     m.copy = m.current;
     m.kept = true;
     kestrum::PrinterDeviceMode mode;
     if (!kestrum::parse_device_mode(m.current.device_mode, mode))
-        return false;
+        return Answer::none;
     mode.fields = kestrum::kDeviceModeFieldOrientation | kestrum::kDeviceModeFieldPaper;
     if (!vprintPageSetup(parent, m.current.name.c_str(), &mode.orientation, &mode.media))
-        return false;
+        return Answer::cancelled;
     mode.media = mode.media.substr(0, 63);
     Setup s = m.current;
     s.device_mode = kestrum::format_device_mode(mode);
@@ -166,12 +177,12 @@ bool page_setup(vwindow *parent) {
         m.current = std::move(s);
         write_file(m.current);
     }
-    return true;
+    return Answer::ok;
 }
 
 // The core library's print dialog: the page set-up of the current destination.
 int print_dialog_hook(void *owner, char **destination) {
-    if (!page_setup(static_cast<vwindow *>(owner)) || !M().set_up)
+    if (page_setup(static_cast<vwindow *>(owner)) != Answer::ok || !M().set_up)
         return 0;
     *destination = strsave(M().current.name.c_str());
     return 1;
@@ -274,8 +285,7 @@ int g_win32_printer_setup(int type, vwindow *parent) {
     case 1:
         return default_setup(type == 1);
     case 2:
-        page_setup(parent);
-        return 1;
+        return page_setup(parent) == Answer::none ? 0 : 1;
     case 3:
         return restore_copy();
     case 4:

@@ -113,7 +113,8 @@ bool tif_icon_read(const char *path, TifIconPixels &out, std::FILE *report) {
         std::uint64_t(width) * spp > std::uint64_t(line_size) || TIFFIsTiled(t))
         return read_rgba(t, out, report);
 
-    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[line_size]);
+    // A row that does not read is converted from what the buffer holds, as the rows before it.
+    std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[line_size]());
     if (!line) {
         std::fprintf(report, "can't allocate memory for scanline buffer\n");
         return false;
@@ -125,10 +126,8 @@ bool tif_icon_read(const char *path, TifIconPixels &out, std::FILE *report) {
             colours[k] = rgb(map[0][k] * 255u / 65535u, map[1][k] * 255u / 65535u,
                              map[2][k] * 255u / 65535u);
     for (std::uint32_t row = 0; row < height; ++row) {
-        if (TIFFReadScanline(t, line.get(), row, 0) < 0) {
+        if (TIFFReadScanline(t, line.get(), row, 0) < 0)
             std::fprintf(report, "bad data read on line %d\n", int(row));
-            return false;
-        }
         const unsigned char *s = line.get();
         std::uint32_t *d = out.pixels.data() + std::size_t(row) * width;
         if (spp == 3) { // the common case, with a stride the compiler knows
