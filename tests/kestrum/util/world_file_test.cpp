@@ -192,11 +192,17 @@ TEST(WorldFile, AgreesWithGdal) {
                      e = t.t[KSM_AFFINE_E], x0 = t.t[KSM_AFFINE_C], y0 = t.t[KSM_AFFINE_F];
         const double tol = 1e-9 * (std::fabs(c.tx) + std::fabs(c.ty) + 1);
 
-        // Ours, read by GDAL: the world file names the centre of the top-left cell.
+        // Ours, read by GDAL: the world file names the centre of the top-left cell. Every other
+        // case rewrites an existing ".wld" instead of making the ".tfw".
         const std::string ours = dir.file("ours.tif");
+        const bool wld = &c - cases == 1 || &c - cases == 3;
         fs::remove(dir.file("ours.tfw"));
-        python(kestrum_test::shell_quote(ours));
+        fs::remove(dir.file("ours.wld"));
+        python(kestrum_test::shell_quote(ours)); // (GDAL removes the world files of an old one)
+        if (wld)
+            write_file(dir.file("ours.wld"), "1\n0\n0\n-1\n0\n0\n");
         ASSERT_EQ(KSM_write_world_file(t.t, ours.c_str(), ".tif;.tiff"), 0) << error_text();
+        ASSERT_EQ(fs::exists(dir.file("ours.tfw")), !wld);
         const std::vector<double> gt = gdal_geotransform(ours);
         ASSERT_EQ(gt.size(), 6u);
         EXPECT_NEAR(gt[1], a, 1e-12 * c.sx);
