@@ -22,6 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string options = lines[0].c_str();
     std::vector<std::string> words(lines.begin() + 1, lines.end());
     words.insert(words.begin(), "fuzzprog");
+    // A first scan over a copy that stops after a few calls (as a program that meets a usage
+    // error), the copy then freed: the full scan after it starts afresh and never reads the copy.
+    {
+        std::vector<std::string> copy = words;
+        std::vector<char *> first;
+        for (std::string &w : copy)
+            first.push_back(w.data());
+        first.push_back(nullptr);
+        ksm_optind = 1;
+        ksm_opterr = 0;
+        for (size_t calls = size % 4; calls > 0; --calls)
+            if (ksm_getopt(static_cast<int>(copy.size()), first.data(), options.c_str()) == -1)
+                break;
+    }
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());

@@ -39,11 +39,15 @@ void append_error_text(char *buffer, size_t size, int saved_errno) {
     snprintf(buffer + len, size - len, "%s%s", lf, line);
 }
 
+// The arguments may be the recorded text itself (a message that quotes the previous one), so
+// the new text is made apart and copied in afterwards.
 int record(int code, const char *format, va_list ap, bool system, int saved_errno) {
     kestrum::MutexGuard g(csect);
-    vsnprintf(message_buffer, sizeof message_buffer, format, ap);
+    char text[sizeof message_buffer];
+    vsnprintf(text, sizeof text, format, ap);
     if (system)
-        append_error_text(message_buffer, sizeof message_buffer, saved_errno);
+        append_error_text(text, sizeof text, saved_errno);
+    memcpy(message_buffer, text, sizeof message_buffer);
     KSS_error.code = code;
     KSS_error.text = message_buffer;
     return code;
@@ -109,7 +113,9 @@ int KSS_setup_vds_error(const char *format, ...) {
 
 int KSS_setup_error_text(int code, const char *text) {
     kestrum::MutexGuard g(csect);
-    snprintf(message_buffer, sizeof message_buffer, "%s", text ? text : "");
+    const size_t n = text ? strnlen(text, sizeof message_buffer - 1) : 0;
+    memmove(message_buffer, text ? text : "", n); // the text may be the recorded one
+    message_buffer[n] = '\0';
     KSS_error.code = code;
     KSS_error.text = message_buffer;
     return code;

@@ -162,7 +162,16 @@ int win32_kill(ksm_pid pid) {
     if (found < 0)
         return -1;
     auto target = static_cast<pid_t>(found);
-    if (kestrum::process_runs_watcher(target)) {
+    // A slot whose child was reaped behind the table's back names an id that may be another
+    // process's by now: nothing is sent to it.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(target), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        free_pid_table_entry(pid);
+        return -1;
+    }
+    if (info.si_pid == target) {
+        // Ended already: only reaping is left.
+    } else if (kestrum::process_runs_watcher(target)) {
         if (group && getpgid(target) == target)
             kill(-target, SIGTERM);
         else

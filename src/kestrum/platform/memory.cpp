@@ -4,6 +4,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/threads.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,8 +216,11 @@ char *strsave_concat(char **variable, const char *s) {
         return *variable;
     }
     size_t a = strlen(*variable), b = strlen(s);
+    // The text may be (part of) the variable's own, which the growth may move.
+    const auto start = reinterpret_cast<uintptr_t>(*variable), at = reinterpret_cast<uintptr_t>(s);
+    const bool own = at >= start && at <= start + a;
     *variable = static_cast<char *>(realloc_or_die(*variable, a + b + 2));
-    memcpy(*variable + a, s, b + 1);
+    memmove(*variable + a, own ? *variable + (at - start) : s, b + 1);
     return *variable;
 }
 

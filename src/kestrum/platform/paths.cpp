@@ -433,16 +433,17 @@ int KSM_concat_path(char **out, const char *first, const char *second) {
 int KSM_build_filepath(char **out, const char *first, ...) {
     if (!out)
         return record12("Invalid parameters, cannot build file path");
+    // The components are read before the old value goes: a caller may extend its own path.
+    std::string acc(first ? first : "");
+    va_list ap;
+    va_start(ap, first);
+    while (const char *next = first ? va_arg(ap, const char *) : nullptr)
+        acc = kp::concat(acc, next);
+    va_end(ap);
     safe_free(*out);
     *out = nullptr;
     if (!first)
         return record12("Invalid parameters, cannot build file path");
-    std::string acc(first);
-    va_list ap;
-    va_start(ap, first);
-    while (const char *next = va_arg(ap, const char *))
-        acc = kp::concat(acc, next);
-    va_end(ap);
     kp::Components c;
     const char *err = nullptr;
     if (!kp::split(acc.c_str(), c, &err))

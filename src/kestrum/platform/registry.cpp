@@ -3,12 +3,14 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
+#include "private_temp.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -66,7 +68,15 @@ std::string hive_dir(int hive) {
     if (xdg && *xdg)
         return std::string(xdg) + "/kestrum";
     const char *home = getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/kestrum";
+    if (home && *home)
+        return std::string(home) + "/.config/kestrum";
+    // Without HOME the user's home comes from the user database, never from a shared directory
+    // in which anyone could have made the hive first.
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return std::string(pw->pw_dir) + "/.config/kestrum";
+    std::string private_dir;
+    return kestrum::private_temp_dir(private_dir) ? private_dir + "/config"
+                                                  : std::string("/nonexistent/.config/kestrum");
 }
 
 std::string hive_file(int hive) {

@@ -9,9 +9,14 @@
 
 namespace {
 
-// Position inside the current argument; "" means "start at the next argument". It is reset as
-// soon as an argument is used up so that it never points into an argument vector that is gone.
-const char *position = "";
+// Where the next call reads: inside argument `position_index` of `position_argv`, `position`
+// characters in; 0 means "start at the next argument". Only the offset is kept, never a pointer
+// into the vector: a caller that starts over (ksm_optind set back, or another vector, as a
+// program that stopped in a cluster after a usage error and reads switches again) may have
+// freed the old one. Another vector or index starts afresh at the new argument.
+size_t position = 0;
+char *const *position_argv = nullptr;
+int position_index = 0;
 char *dbprintf_name = nullptr;
 
 const char *base_name(const char *path) {
@@ -33,7 +38,11 @@ int ksm_optopt = 0;
 int ksm_getopt(int argc, char *const argv[], const char *options) {
     if (!options)
         options = "";
-    if (*position == '\0') {
+    if (position != 0 &&
+        (argv != position_argv || ksm_optind != position_index || ksm_optind < 1 ||
+         ksm_optind >= argc || !argv[ksm_optind] || strlen(argv[ksm_optind]) <= position))
+        position = 0;
+    if (position == 0) {
         if (ksm_optind < 1 || ksm_optind >= argc || !argv[ksm_optind] ||
             argv[ksm_optind][0] != '-' || argv[ksm_optind][1] == '\0')
             return -1;
@@ -41,14 +50,19 @@ int ksm_getopt(int argc, char *const argv[], const char *options) {
             ++ksm_optind;
             return -1;
         }
-        position = argv[ksm_optind] + 1;
+        position = 1;
+        position_argv = argv;
+        position_index = ksm_optind;
     }
-    ksm_optopt = static_cast<unsigned char>(*position++);
+    const char *here = argv[ksm_optind] + position;
+    ksm_optopt = static_cast<unsigned char>(*here++);
+    ++position;
+    const bool used_up = *here == '\0';
     const char *spec = ksm_optopt == ':' ? nullptr : strchr(options, ksm_optopt);
     if (!spec) {
-        if (*position == '\0') {
+        if (used_up) {
             ++ksm_optind;
-            position = "";
+            position = 0;
         }
         if (ksm_opterr)
             fprintf(stderr, "%s: illegal option -- %c\n", base_name(argv[0]), ksm_optopt);
@@ -56,28 +70,27 @@ int ksm_getopt(int argc, char *const argv[], const char *options) {
     }
     if (spec[1] != ':') {
         ksm_optarg = nullptr;
-        if (*position == '\0') {
+        if (used_up) {
             ++ksm_optind;
-            position = "";
+            position = 0;
         }
         return ksm_optopt;
     }
-    if (*position != '\0') {
-        ksm_optarg = const_cast<char *>(position);
+    position = 0;
+    if (!used_up) {
+        ksm_optarg = const_cast<char *>(here);
         ++ksm_optind;
     } else if (ksm_optind + 1 < argc) {
         ksm_optarg = argv[ksm_optind + 1];
         ksm_optind += 2;
     } else {
         ++ksm_optind;
-        position = "";
         ksm_optarg = nullptr;
         if (ksm_opterr)
             fprintf(stderr, "%s: option requires an argument -- %c\n", base_name(argv[0]),
                     ksm_optopt);
         return '?';
     }
-    position = "";
     return ksm_optopt;
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -120,6 +121,37 @@ TEST(ErrorState, SystemErrorsAppendTheSystemText) {
     char full[8] = "1234567";
     append_system_error(full, sizeof full);
     EXPECT_STREQ(full, "1234567");
+}
+
+// A new message may quote the recorded one (a plug-in passes on what the library said): the
+// text is the old one inside the new format, not the format written over the text it reads.
+TEST(ErrorState, AMessageMayQuoteTheRecordedOne) {
+    struct Case {
+        std::function<int()> record;
+        int code;
+        std::string expected;
+    } cases[] = {
+        {[] { return kss_error::cannot_open_file(KSS_error_text()); }, 1,
+         "Cannot open file \"first words of the old message\""},
+        {[] { return kss_error::internal_error(KSS_error.text); }, 12,
+         "Internal error: \"first words of the old message\""},
+        {[] { return KSS_setup_vds_error("%s, then %s", KSS_error_text(), "more"); }, 49,
+         "first words of the old message, then more"},
+        {[] { return KSS_setup_error_text(24, KSS_error_text() + 6); }, 24,
+         "words of the old message"},
+        {[] {
+             errno = ENOENT;
+             return kss_syserror::cannot_open_file(KSS_error_text());
+         },
+         1,
+         std::string("Cannot open file \"first words of the old message\"\nLast system error = ") +
+             strerror(ENOENT)},
+    };
+    for (const Case &c : cases) {
+        KSS_setup_error_text(24, "first words of the old message");
+        EXPECT_EQ(c.record(), c.code);
+        EXPECT_EQ(KSS_error_text(), c.expected);
+    }
 }
 
 TEST(ErrorState, OutputErrorPrintsThreeLines) {

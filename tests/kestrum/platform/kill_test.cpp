@@ -1,4 +1,5 @@
 #include "kestrum/platform/process.h"
+#include "platform/process_table.h"
 
 #include "test_support.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -103,6 +105,49 @@ TEST(KillRequest, ForcedKillLeavesProcessesOutsideTheTableAlone) {
     EXPECT_EQ(waitpid(sleeper, &status, WNOHANG), 0); // still running
     kill(sleeper, SIGKILL);
     waitpid(sleeper, &status, 0);
+}
+
+// A slot whose child was reaped behind the table's back may name another process by the time
+// of a kill request; here a process that is no child of ours and blocks the request signal, as a
+// watcher does, stands in a slot. The request is refused and nothing reaches it.
+TEST(KillRequest, SlotOfAChildReapedElsewhereSendsNothing) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    pid_t middle = fork();
+    ASSERT_GE(middle, 0);
+    if (middle == 0) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        pid_t stranger = fork();
+        if (stranger == 0) {
+            execlp("sleep", "sleep", "30", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        (void)!write(ends[1], &stranger, sizeof stranger);
+        _exit(0);
+    }
+    close(ends[1]);
+    pid_t stranger = 0;
+    ASSERT_EQ(read(ends[0], &stranger, sizeof stranger), static_cast<ssize_t>(sizeof stranger));
+    close(ends[0]);
+    int status = 0;
+    waitpid(middle, &status, 0);
+    usleep(100000); // the stranger runs sleep with the request signal blocked
+    ASSERT_TRUE(kestrum::process_runs_watcher(stranger));
+    ASSERT_TRUE(kestrum::process_table_add(stranger));
+
+    EXPECT_EQ(ksm_kill(stranger, 15), -1);
+    EXPECT_EQ(win32_handle2pid(stranger), -1);
+    // No request is pending for it.
+    std::string pending = kestrum_test::read_file("/proc/" + std::to_string(stranger) + "/status");
+    for (const char *field : {"SigPnd:", "ShdPnd:"}) {
+        const size_t at = pending.find(field);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(std::strtoull(pending.c_str() + at + strlen(field), nullptr, 16), 0u) << field;
+    }
+    kill(stranger, SIGKILL);
 }
 
 // Ids that cannot be negated are refused, not negated into undefined behaviour.

@@ -36,6 +36,18 @@ TEST(Memory, StringDuplicators) {
     EXPECT_EQ(strsave_concat(&var, nullptr), nullptr);
     EXPECT_STREQ(strsave_concat(&var, "x"), "x");
     EXPECT_STREQ(strsave_concat(&var, "yz"), "xyz");
+    // The text appended may be the variable's own, which the growth may move.
+    for (int i = 0; i < 6; ++i)
+        strsave_concat(&var, var);
+    EXPECT_EQ(std::string(var), [] {
+        std::string s = "xyz";
+        for (int i = 0; i < 6; ++i)
+            s += s;
+        return s;
+    }());
+    const size_t before = strlen(var);
+    strsave_concat(&var, var + before - 2); // its own last two characters
+    EXPECT_STREQ(var + before - 2, "yzyz");
     for (char *p : {e, c, ab, var})
         safe_free(p);
 }

@@ -150,6 +150,12 @@ TEST(Paths, JoinAndBuild) {
         EXPECT_EQ(take(out), b.expect) << b.parts[0];
     }
 
+    // A path extended by its own value: the old value is read before it is freed.
+    char *own = strsave("/data/set");
+    ASSERT_EQ(KSM_build_filepath(&own, own, "b.kss", nullptr), 0);
+    ASSERT_EQ(KSM_build_filepath(&own, "/x", own, nullptr), 0);
+    EXPECT_EQ(take(own), "/x/data/set/b.kss");
+
     char *out = strsave("x");
     EXPECT_EQ(KSM_build_filepath(&out, nullptr, nullptr), 12);
     EXPECT_EQ(out, nullptr);

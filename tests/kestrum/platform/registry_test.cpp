@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -327,3 +328,36 @@ TEST_F(Registry, FailedOrInterruptedRewriteLeavesTheOldFile) {
     EXPECT_EQ(get_string(KSM_HKEY_CURRENT_USER, "K", "w"), "new");
     ksm_reg_close_key(key);
 }
+
+namespace {
+
+// The user's hive: the test directory, then the configuration home of the session, then the
+// home directory, which comes from the user database when HOME is unset (never a directory
+// such as /tmp, where another user could have made the hive first).
+TEST(RegistryHive, LiesInTheUsersOwnDirectory) {
+    using kestrum_test::EnvGuard;
+    const passwd *pw = getpwuid(geteuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string own_home = pw->pw_dir;
+    struct Case {
+        const char *registry, *xdg, *home;
+        std::string expected;
+    } cases[] = {
+        {"/r", "/x", "/h", "/r/user"},
+        {nullptr, "/x", "/h", "/x/kestrum"},
+        {nullptr, "", "/h", "/h/.config/kestrum"},
+        {nullptr, nullptr, nullptr, own_home + "/.config/kestrum"},
+        {"", "", "", own_home + "/.config/kestrum"},
+    };
+    for (const Case &c : cases) {
+        EnvGuard r("KSM_REGISTRY_DIR", c.registry), x("XDG_CONFIG_HOME", c.xdg), h("HOME", c.home);
+        EXPECT_EQ(kestrum_test::take(ksm_reg_hive_dir(KSM_HKEY_CURRENT_USER)).value_or(""),
+                  c.expected)
+            << (c.home ? c.home : "(no HOME)");
+    }
+    EnvGuard r("KSM_REGISTRY_DIR", nullptr);
+    EXPECT_EQ(kestrum_test::take(ksm_reg_hive_dir(KSM_HKEY_LOCAL_MACHINE)).value_or(""),
+              "/etc/kestrum");
+}
+
+} // namespace

@@ -408,6 +408,76 @@ TEST(ByteOrder, ForeignNumbersReadAndSwap) {
     EXPECT_EQ(bits[2], 0xA5);
 }
 
+// numpy (package python3-numpy) writes each type's values in both byte orders: the readers and
+// the in-place swap turn the foreign ones into the machine's, bit for bit (NaN payloads, negative
+// zero and subnormals included), and leave them alone when the orders agree.
+TEST(ByteOrder, AsNumpySwapsThem) {
+    kestrum_test::TempDir dir;
+    const std::string script = dir.file("orders.py");
+    kestrum_test::write_file(
+        script, "import sys, numpy as np\n"
+                "rng = np.random.default_rng(7)\n"
+                "for name in ['i2', 'u2', 'i4', 'u4', 'f4', 'f8']:\n"
+                "    t = np.dtype(name)\n"
+                "    raw = rng.integers(0, 256, size=64 * t.itemsize, dtype=np.uint8)\n"
+                "    a = np.frombuffer(raw.tobytes(), dtype=t).copy()\n"
+                "    if t.kind == 'f':\n"
+                "        a[:8] = [np.inf, -np.inf, np.nan, -0.0, np.finfo(t).max,\n"
+                "                 np.finfo(t).tiny / 4, -np.finfo(t).eps, 1.5]\n"
+                "    else:\n"
+                "        info = np.iinfo(t)\n"
+                "        a[:4] = [info.min, info.max, 0, 1]\n"
+                "    open(sys.argv[1] + '/' + name + '.native', 'wb').write(a.tobytes())\n"
+                "    foreign = a.astype(t.newbyteorder('S'))\n"
+                "    assert (foreign.tobytes() == a.byteswap().tobytes())\n"
+                "    open(sys.argv[1] + '/' + name + '.foreign', 'wb').write(foreign.tobytes())\n");
+    kestrum_test::checked_command_output("/usr/bin/python3 " + kestrum_test::shell_quote(script) +
+                                         " " + kestrum_test::shell_quote(dir.path()));
+    // The value a reader returns, as its bytes.
+    auto read = [](const std::string &name, const unsigned char *p) {
+        std::string out;
+        auto bytes = [&out](auto v) { out.assign(reinterpret_cast<const char *>(&v), sizeof v); };
+        if (name == "i2")
+            bytes(return_INT16(p));
+        else if (name == "u2")
+            bytes(return_UINT16(p));
+        else if (name == "i4")
+            bytes(return_INT32(p));
+        else if (name == "u4")
+            bytes(return_UINT32(p));
+        else if (name == "f4")
+            bytes(return_IEEE4(p));
+        else
+            bytes(return_IEEE8(p));
+        return out;
+    };
+    const int machine = byteorder();
+    for (const char *name : {"i2", "u2", "i4", "u4", "f4", "f8"}) {
+        SCOPED_TRACE(name);
+        const size_t size = name[1] == '2' ? 2 : name[1] == '4' ? 4 : 8;
+        const std::string native = kestrum_test::read_file(dir.file(std::string(name) + ".native"));
+        std::string foreign = kestrum_test::read_file(dir.file(std::string(name) + ".foreign"));
+        ASSERT_EQ(native.size(), 64 * size);
+        ASSERT_EQ(foreign.size(), native.size());
+        const auto *f = reinterpret_cast<const unsigned char *>(foreign.data());
+        const auto *n = reinterpret_cast<const unsigned char *>(native.data());
+
+        set_byteorder(machine, machine == 1 ? 2 : 1);
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_EQ(read(name, f + i * size), native.substr(i * size, size)) << i;
+        std::string swapped = foreign;
+        EXPECT_EQ(smart_byteswap(swapped.data(), 64, static_cast<int>(size)), 1);
+        EXPECT_EQ(swapped, native);
+
+        set_byteorder(machine, machine);
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_EQ(read(name, n + i * size), native.substr(i * size, size)) << i;
+        EXPECT_EQ(smart_byteswap(foreign.data(), 64, static_cast<int>(size)), 0);
+        EXPECT_EQ(foreign, kestrum_test::read_file(dir.file(std::string(name) + ".foreign")));
+    }
+    set_byteorder(0, 0);
+}
+
 TEST(CellValues, RangesOfTheTypes) {
     struct Case {
         int type;

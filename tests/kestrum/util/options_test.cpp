@@ -88,6 +88,25 @@ TEST(Getopt, ErrorsAreReportedAndParsingGoesOn) {
     EXPECT_EQ(p.optind, 3);
 }
 
+// A program that stops inside a cluster ("-ab", after a usage error) and a later switch reading
+// over another vector in the same process: the later one starts at its own first switch. The
+// first vector is gone by then, so reading on inside it would read freed memory.
+TEST(Getopt, AStartOverLeavesAClusterHalfRead) {
+    {
+        std::vector<std::string> words = {"prog", "-ab", "-a"};
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ksm_optind = 1;
+        ASSERT_EQ(ksm_getopt(3, argv.data(), "ab"), 'a');
+    }
+    Parse p = parse({"prog", "-cd", "in"}, "cd");
+    EXPECT_EQ(p.results, (std::vector<Result>{{'c', "<null>"}, {'d', "<null>"}}));
+    EXPECT_EQ(p.optind, 2);
+    EXPECT_EQ(p.err, "");
+}
+
 TEST(Dbprintf, PrefixesTheRememberedName) {
     testing::internal::CaptureStderr();
     init_dbprintf_progname("ksswarp");

@@ -6,6 +6,9 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -131,6 +134,106 @@ TEST(WorldFile, WrittenWithSeventeenDigitsAndReadBack) {
     EXPECT_EQ(KSM_get_affine_transform_from_world_file(back.t, dir.file("short.tfw").c_str()), 12);
     EXPECT_NE(error_text().find("short.tfw is not a valid world file."), std::string::npos);
     EXPECT_EQ(KSM_get_affine_transform_from_world_file(back.t, dir.file("none.tfw").c_str()), 24);
+}
+
+// The numbers of GDAL's geotransform (corner of the top-left cell, then column and row terms)
+// in gdalinfo's JSON report of image.
+std::vector<double> gdal_geotransform(const std::string &image) {
+    const std::string json =
+        kestrum_test::checked_command_output("gdalinfo -json " + kestrum_test::shell_quote(image));
+    std::vector<double> gt;
+    const size_t at = json.find("\"geoTransform\"");
+    if (at == std::string::npos)
+        return gt;
+    const char *p = json.c_str() + json.find('[', at) + 1;
+    while (gt.size() < 6) {
+        char *end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p)
+            break;
+        gt.push_back(v);
+        p = end + std::strspn(end, ", \n\t");
+    }
+    return gt;
+}
+
+// GDAL (package gdal-bin, python3-gdal) reads the world files written here as the same
+// georeference, and its own world files are read here as its geotransform; the rotation and
+// cell sizes taken from them are those the transform was built with.
+TEST(WorldFile, AgreesWithGdal) {
+    struct Case {
+        double sx, sy, rotation, tx, ty;
+    } cases[] = {
+        {10, 10, 0, 1000, 5000},          {0.5, 2, 0.3, -12.5, 7.125},
+        {30, 30, kPi / 2, 500000, 4.0e6}, {1e-4, 2.5e-4, -2.5, 150.25, -33.75},
+        {3, 7, kPi, 0.125, -1e7},
+    };
+    TempDir dir;
+    // Baseline TIFFs carry no georeference of their own, so GDAL takes it from the world file.
+    const std::string script = dir.file("make.py");
+    write_file(script, "import sys\n"
+                       "from osgeo import gdal\n"
+                       "path = sys.argv[1]\n"
+                       "opts = ['PROFILE=BASELINE'] + (['TFW=YES'] if len(sys.argv) > 2 else [])\n"
+                       "ds = gdal.GetDriverByName('GTiff').Create(path, 4, 3, 1, gdal.GDT_Byte, "
+                       "opts)\n"
+                       "if len(sys.argv) > 2:\n"
+                       "    ds.SetGeoTransform([float(v) for v in sys.argv[2:8]])\n"
+                       "ds = None\n");
+    auto python = [&](const std::string &args) {
+        kestrum_test::checked_command_output("/usr/bin/python3 " +
+                                             kestrum_test::shell_quote(script) + " " + args);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sx << " " << c.sy << " " << c.rotation);
+        Transform t;
+        ASSERT_EQ(KSM_get_affine_transform(c.sx, c.sy, c.rotation, c.tx, c.ty, t.t), 0);
+        const double a = t.t[KSM_AFFINE_A], b = t.t[KSM_AFFINE_B], d = t.t[KSM_AFFINE_D],
+                     e = t.t[KSM_AFFINE_E], x0 = t.t[KSM_AFFINE_C], y0 = t.t[KSM_AFFINE_F];
+        const double tol = 1e-9 * (std::fabs(c.tx) + std::fabs(c.ty) + 1);
+
+        // Ours, read by GDAL: the world file names the centre of the top-left cell. Every other
+        // case rewrites an existing ".wld" instead of making the ".tfw".
+        const std::string ours = dir.file("ours.tif");
+        const bool wld = &c - cases == 1 || &c - cases == 3;
+        fs::remove(dir.file("ours.tfw"));
+        fs::remove(dir.file("ours.wld"));
+        python(kestrum_test::shell_quote(ours)); // (GDAL removes the world files of an old one)
+        if (wld)
+            write_file(dir.file("ours.wld"), "1\n0\n0\n-1\n0\n0\n");
+        ASSERT_EQ(KSM_write_world_file(t.t, ours.c_str(), ".tif;.tiff"), 0) << error_text();
+        ASSERT_EQ(fs::exists(dir.file("ours.tfw")), !wld);
+        const std::vector<double> gt = gdal_geotransform(ours);
+        ASSERT_EQ(gt.size(), 6u);
+        EXPECT_NEAR(gt[1], a, 1e-12 * c.sx);
+        EXPECT_NEAR(gt[2], b, 1e-12 * c.sy);
+        EXPECT_NEAR(gt[4], d, 1e-12 * c.sx);
+        EXPECT_NEAR(gt[5], e, 1e-12 * c.sy);
+        EXPECT_NEAR(gt[0] + 0.5 * gt[1] + 0.5 * gt[2], x0, tol);
+        EXPECT_NEAR(gt[3] + 0.5 * gt[4] + 0.5 * gt[5], y0, tol);
+
+        // GDAL's, read here.
+        const std::string theirs = dir.file("theirs.tif");
+        char args[512];
+        std::snprintf(args, sizeof args, "%.17g %.17g %.17g %.17g %.17g %.17g",
+                      x0 - 0.5 * a - 0.5 * b, a, b, y0 - 0.5 * d - 0.5 * e, d, e);
+        python(kestrum_test::shell_quote(theirs) + " " + args);
+        char *found = nullptr;
+        ASSERT_EQ(KSM_check_for_world_file(&found, theirs.c_str(), ".tif;.tiff"), 0);
+        const std::string world = kestrum_test::take(found).value_or("");
+        EXPECT_EQ(world, dir.file("theirs.tfw"));
+        Transform back;
+        ASSERT_EQ(KSM_get_affine_transform_from_world_file(back.t, world.c_str()), 0);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(back.t[i], t.t[i], i < 4 ? 1e-10 : tol) << i; // GDAL writes "%.10f"
+        double rotation = 0, size_x = 0, size_y = 0;
+        ASSERT_EQ(KSM_get_rotation(&rotation, back.t), 0);
+        ASSERT_EQ(KSM_get_cellsize_x(&size_x, back.t), 0);
+        ASSERT_EQ(KSM_get_cellsize_y(&size_y, back.t), 0);
+        EXPECT_NEAR(std::remainder(rotation - c.rotation, 2 * kPi), 0, 1e-6);
+        EXPECT_NEAR(size_x, c.sx, 1e-6 * c.sx);
+        EXPECT_NEAR(size_y, c.sy, 1e-6 * c.sy);
+    }
 }
 
 TEST(WorldFile, FoundByTheCandidateNamesInOrder) {
