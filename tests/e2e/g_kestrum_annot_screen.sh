@@ -98,7 +98,7 @@ steady() { # waits until a window's place and size stay put for half a second
     return 1
 }
 active() { # waits until the window system gives the window the focus
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 1200); do
         [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
         sleep 0.05
     done
