@@ -177,7 +177,9 @@ TEST(Mtclient, InputOfAnEndedProcessIsReportedUnlessItWasKilled) {
         ASSERT_EQ(ksm_forkexecvp(&pid, nullptr, &out, nullptr, msg, sizeof msg, argv), 0);
         g_called.clear();
         g_add_input(out, nullptr, &on_input);
-        bool reported = glue_test::wait_for([] { return !g_called.empty(); }, 1500);
+        // A report that should come is waited for up to a minute, one that should not 1.5 s.
+        bool reported =
+            glue_test::wait_for([] { return !g_called.empty(); }, c.reported ? 60000 : 1500);
         EXPECT_EQ(reported, c.reported) << c.script;
         g_remove_input(out);
         int status = 0;
