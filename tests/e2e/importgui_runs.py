@@ -175,7 +175,6 @@ def kill_request():
         deadline = time.time() + 30
         while time.time() < deadline and not (os.path.exists(log) and open(log).read()):
             time.sleep(0.1)
-        time.sleep(0.5)
         return []
 
     # The watcher passes the request on to the import before it tells the front end, so the

@@ -7,7 +7,8 @@
 //   group         starts a second process in its process group that logs a SIGTERM it receives
 //   exit N        ends with status N
 // Without an exit step it ends with 0. Like every import it takes a kill request through the
-// core library's watcher: it logs "signal: 15" and ends with 15. The log is FAKE_IMPORT_LOG.
+// core library's watcher: it logs "signal: 15" and ends with 15. The log is FAKE_IMPORT_LOG; its
+// first line is written once the watcher takes requests, so a test that has seen it may send one.
 #include "kestrum/platform/process.h"
 
 #include <csignal>
@@ -88,6 +89,7 @@ int main(int argc, char **argv) {
     const char *log_path = std::getenv("FAKE_IMPORT_LOG");
     if (log_path)
         g_log = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ksm_signal(15, &on_kill);
     std::string words;
     for (int i = 0; i < argc; ++i) {
         std::string word = argv[i];
@@ -96,7 +98,6 @@ int main(int argc, char **argv) {
         words += (i ? " " : "") + word;
     }
     log_line("argv: " + words);
-    ksm_signal(15, &on_kill);
     const char *script = std::getenv("FAKE_IMPORT_SCRIPT");
     std::ifstream in(script ? script : "");
     std::string line;
