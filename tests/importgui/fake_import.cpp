@@ -5,6 +5,7 @@
 //   read          reads one line of standard input and logs it ("answer: <text>", escaped)
 //   sleep S       waits S seconds
 //   group         starts a second process in its process group that logs a SIGTERM it receives
+//                 (one that comes at any time after the step)
 //   exit N        ends with status N
 // Without an exit step it ends with 0. Like every import it takes a kill request through the
 // core library's watcher: it logs "signal: 15" and ends with 15. The log is FAKE_IMPORT_LOG; its
@@ -66,13 +67,15 @@ void start_group_member() {
     const pid_t pid = fork();
     if (pid != 0)
         return;
+    // The request is blocked as in the parent until the handler is there: one that came
+    // meanwhile is then handled, not ended by the default action.
+    signal(SIGTERM, &group_member_term);
     sigset_t all;
     sigemptyset(&all);
     pthread_sigmask(SIG_SETMASK, &all, nullptr);
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
     close(STDERR_FILENO);
-    signal(SIGTERM, &group_member_term);
     for (int i = 0; i < 600; ++i)
         usleep(100000);
     _exit(0);
