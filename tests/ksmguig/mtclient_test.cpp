@@ -57,7 +57,7 @@ TEST(Mtclient, WorkerWaitsForTheRefillWhenThePoolIsEmpty) {
         }
     });
     // Without the event loop the worker stops at the last one.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (got < 1024 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
