@@ -22,16 +22,24 @@ active() { # waits until the window system gives the window the focus (a minute 
     echo "window $1 never active" >&2
     return 1
 }
-popups() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+menu_shown() { # whether a menu of the program shows
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
+            grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' && return 0
+    done
+    return 1
+}
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 active "$main" || { kill "$pid"; exit 1; }
-# The File menu, its key pressed again while no menu shows (a key the program was not yet ready
-# for is lost).
-before=$(popups) menu=
+# The File menu, its key pressed again over the main window while no menu shows (a key the
+# program was not yet ready for is lost, and the tip of the day may have taken the focus).
+menu=
 for _ in $(seq 1 20); do
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
     xdotool key alt+f
     for _ in $(seq 1 60); do
-        (($(popups) > before)) && { menu=1; break 2; }
+        menu_shown && { menu=1; break 2; }
         sleep 0.05
     done
 done
