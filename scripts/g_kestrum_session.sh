@@ -14,20 +14,48 @@ pid=$!
 source "$(dirname "${BASH_SOURCE[0]}")/main_window.bash"
 main=$(main_window) || main=
 [[ -n $main ]] || { echo "g_kestrum showed no main window" >&2; kill "$pid"; exit 1; }
-sleep 2
+active() { # waits until the window system gives the window the focus (a minute at most)
+    for _ in $(seq 1 1200); do
+        [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
+        sleep 0.05
+    done
+    echo "window $1 never active" >&2
+    return 1
+}
+menu_shown() { # whether a menu of the program shows
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
+            grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' && return 0
+    done
+    return 1
+}
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
-xdotool key alt+f
-sleep 0.5
+active "$main" || { kill "$pid"; exit 1; }
+# The File menu, its key pressed again over the main window while no menu shows (a key the
+# program was not yet ready for is lost, and the tip of the day may have taken the focus).
+menu=
+for _ in $(seq 1 20); do
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool key alt+f
+    for _ in $(seq 1 60); do
+        menu_shown && { menu=1; break 2; }
+        sleep 0.05
+    done
+done
+[[ -n $menu ]] || { echo "g_kestrum showed no File menu" >&2; kill "$pid"; exit 1; }
+sleep 0.2
 xdotool key Return
 # (A search walks the window tree: a window that goes away meanwhile fails that search only.)
 chooser=
 for _ in $(seq 1 600); do
-    xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 && { chooser=1; break; }
+    chooser=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -1 || true)
+    [[ -n $chooser ]] && break
     sleep 0.1
 done
 [[ -n $chooser ]] || { echo "g_kestrum showed no Open chooser" >&2; kill "$pid"; exit 1; }
-sleep 1
+active "$chooser" || { kill "$pid"; exit 1; }
+sleep 0.5
 xdotool key Tab Tab # from the directory field to the name field
 xdotool type --delay 20 "$alg"
 xdotool key Return

@@ -31,6 +31,16 @@ grep -q '^done' "$log" 2>/dev/null || { echo "RunExamples.ksb did not finish" >&
 [[ -n $picture ]] || exit 0
 win=$(xdotool search --name '^\*\*\* 1 : rgb_composite\.alg \*\*\*$' | head -1 || true)
 [[ -n $win ]] || { echo "no window of rgb_composite.alg" >&2; kill "$pid"; exit 1; }
-xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng >"$picture"
+# The window's picture once two dumps half a second apart agree (a minute at most): the screen
+# may show the drawing a little after the script has gone on.
+last= now=
+for _ in $(seq 1 120); do
+    xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng >"$picture.new" || true
+    now=$(sha256sum <"$picture.new")
+    [[ $now == "$last" ]] && break
+    last=$now
+    sleep 0.5
+done
+mv "$picture.new" "$picture"
 kill -TERM "$pid"
 wait "$pid" || true

@@ -1,8 +1,11 @@
 """The failure list the e2e scripts share: each check that fails is printed at once, and finish()
-ends the script with status 1 when any did; and the run of an installed independent tool."""
+ends the script with status 1 when any did; the wait for a program to take kill requests; and
+the run of an installed independent tool."""
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 failures = []
 
@@ -32,6 +35,24 @@ def finish():
         print("%d failure(s)" % len(failures))
         sys.exit(1)
     print("ok")
+
+
+def takes_kill_requests(pid, seconds=60):
+    """Waits until the process blocks SIGTERM, as the programs do from the moment their watcher
+    thread takes kill requests (before that the signal's default action ends them); whether it
+    came to that within the time."""
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                blocked = next((int(line.split()[1], 16) for line in f
+                                if line.startswith("SigBlk:")), 0)
+        except OSError:
+            return False
+        if blocked >> (signal.SIGTERM - 1) & 1:
+            return True
+        time.sleep(0.05)
+    return False
 
 
 def installed_tool(*args, text=False):

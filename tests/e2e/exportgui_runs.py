@@ -156,10 +156,10 @@ def kill_request(number):
                           "press", "go_exportgui", "idle", "30", "progress"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
                          cwd=work)
-    deadline = time.time() + 30
+    # The export logs its first line once it takes kill requests.
+    deadline = time.time() + 60
     while time.time() < deadline and not (os.path.exists(log) and open(log).read()):
         time.sleep(0.1)
-    time.sleep(0.5)
     p.send_signal(number)
     sent = time.time()
     out, err = p.communicate(timeout=60)

@@ -247,7 +247,7 @@ annot-align open
 press annot_align_help
 exit
 STEPS
-for _ in $(seq 50); do [[ -f "$work/opened.txt" && $(wc -l <"$work/opened.txt") -ge 2 ]] && break; sleep 0.1; done
+for _ in $(seq 600); do [[ -f "$work/opened.txt" && $(wc -l <"$work/opened.txt") -ge 2 ]] && break; sleep 0.1; done
 # The two viewers run apart from the program, so their lines may come in either order.
 [[ $(LC_ALL=C sort "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOTATION
 file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOT_ATTRIB" ]] || fail "help: $(cat "$work/opened.txt" 2>/dev/null)"

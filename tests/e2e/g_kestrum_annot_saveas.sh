@@ -163,7 +163,7 @@ savedlg-open
 press annot_save_help
 exit
 STEPS
-for _ in $(seq 50); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
+for _ in $(seq 600); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
 [[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOTATION" ]] ||
     fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
 grep -q 'id="ANNOTATION"' "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no ANNOTATION topic"

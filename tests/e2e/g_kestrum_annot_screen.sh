@@ -98,21 +98,28 @@ steady() { # waits until a window's place and size stay put for half a second
     return 1
 }
 active() { # waits until the window system gives the window the focus
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 1200); do
         [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
         sleep 0.05
     done
     echo "window $1 never active" >&2
     return 1
 }
-popups() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-menu() { # opens a menu of the main window by its key, again while no menu shows
-    local before
-    before=$(popups)
+menu_shown() { # whether a menu of the program shows
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
+            grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' && return 0
+    done
+    return 1
+}
+menu() { # opens a menu of the main window by its key, again over the main window while no menu
+    # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus)
     for _ in $(seq 1 20); do
+        xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
-        for _ in $(seq 1 20); do
-            (($(popups) > before)) && { sleep 0.2; return 0; }
+        for _ in $(seq 1 60); do
+            menu_shown && { sleep 0.2; return 0; }
             sleep 0.05
         done
     done

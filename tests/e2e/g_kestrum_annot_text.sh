@@ -213,7 +213,7 @@ textdlg-open
 press text_help
 exit
 STEPS
-for _ in $(seq 50); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
+for _ in $(seq 600); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
 [[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#ANNOT_TEXT" ]] ||
     fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
 grep -q 'id="ANNOT_TEXT"' "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no ANNOT_TEXT topic"

@@ -38,8 +38,12 @@ for _ in $(seq 1 600); do
     sleep 0.1
 done
 [[ -n $win ]] || { echo "no window $title" >&2; kill "$pid"; exit 1; }
-sleep 0.5
-xdotool windowactivate --sync "$win" 2>/dev/null || true
+# The keys go to the window once the window system has given it the focus (a minute at most).
+for _ in $(seq 1 600); do
+    xdotool windowactivate --sync "$win" 2>/dev/null || true
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$win" ]] && break
+    sleep 0.1
+done
 sleep 0.3
 for step in "$@"; do
     case $step in
@@ -67,7 +71,7 @@ out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; scre
 [[ $out == "status 1" ]] || fail "cancelled: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked" ]] || fail "cancelled: file $(cat -A "$work/ask.txt")"
 
-# The status window: a command that would sleep a minute is stopped from its window.
+# The status window: a command that would sleep ten minutes is stopped from its window.
 mkdir "$work/bin"
 cat >"$work/bin/kstest_sleeper" <<'PY'
 #!/usr/bin/env python3
@@ -84,13 +88,13 @@ chmod +x "$work/bin/kstest_sleeper"
 export PATH="$work/bin:$PATH"
 cat >"$work/status.ksb" <<KSB
 SET OUTPUT TO "$work/status.txt"
-SYSTEM "kstest_sleeper 60" STATUS "Stop me"
+SYSTEM "kstest_sleeper 600" STATUS "Stop me"
 PRINTLN "rcode " + \$SYS_RCODE
 EXIT 4
 KSB
 start=$SECONDS
 out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen '$work/status.ksb' 'Stop me' 'Tab space'" || true)
 [[ $out == "status 4" ]] || fail "status window: $out"
-((SECONDS - start < 40)) || fail "status window: the command was not stopped"
+((SECONDS - start < 120)) || fail "status window: the command was not stopped"
 [[ $(tr -d '\r' <"$work/status.txt") == "rcode 1" ]] || fail "status window: file $(cat -A "$work/status.txt")"
 echo "screen: ok"

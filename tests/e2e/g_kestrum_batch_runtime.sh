@@ -74,7 +74,7 @@ EXIT 3 $r
 KSB
 run "$work/sys.ksb"
 [[ $rc == 3 && $out == "[a b] [][x] lead 1 0[] 99" ]] || fail "system: $rc '$out'"
-for _ in $(seq 50); do [[ -e $work/M ]] && break; sleep 0.1; done
+for _ in $(seq 600); do [[ -e $work/M ]] && break; sleep 0.1; done
 [[ -e $work/M ]] || fail "the background command did not run"
 printf 'SYSTEM "touch \\"Q"\nEXIT 0\n' >"$work/quote.ksb"
 run "$work/quote.ksb"

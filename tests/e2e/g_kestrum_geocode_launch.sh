@@ -66,7 +66,7 @@ start() {
     echo "geo-env FAKE_KSSWARP_PROGRESS 10,50,100"
     start
     echo "answer yes"
-    echo "wait-rectify 20"
+    echo "wait-rectify 60"
     # The same output again: it exists, No starts nothing.
     start
     echo "answer no"
@@ -78,14 +78,14 @@ start() {
     echo "geo-env FAKE_KSSWARP_EXIT 2"
     echo "geo-env FAKE_KSSWARP_HOLD 2"
     start
-    echo "wait-rectify 20"
+    echo "wait-rectify 60"
     # An error text and exit status 1.
     echo "geo-env FAKE_KSSWARP_PROGRESS 10"
     echo "geo-env FAKE_KSSWARP_ERROR boom"
     echo "geo-env FAKE_KSSWARP_EXIT 1"
     output p2.tif
     start
-    echo "wait-rectify 20"
+    echo "wait-rectify 60"
     # Triangulation with the background: Stop, and a second start to the running job's output.
     echo "geo-env FAKE_KSSWARP_ERROR"
     echo "geo-env FAKE_KSSWARP_EXIT"
@@ -99,7 +99,7 @@ start() {
     start
     echo geo-state
     echo "progress-stop"
-    echo "wait-rectify 20"
+    echo "wait-rectify 60"
     # Extents that were never determined.
     input unset.kss
     echo "tab 5"
@@ -126,7 +126,7 @@ start() {
     output long.tif
     start
     echo "kill-watcher"
-    echo "wait-rectify 20"
+    echo "wait-rectify 60"
     echo "geo-env FAKE_KSSWARP_ERROR"
     echo "geo-env FAKE_KSSWARP_EXIT"
     # Collinear control points.

@@ -156,7 +156,7 @@ input() {
     echo "chooser-ok $work/ortho.kss"
     echo "geo-focus"
     echo "press geocode_rectify_start"
-    echo "wait-rectify 20"
+    echo "wait-rectify 60"
     echo "press cancel"
     echo "# raw space"
     echo "cb geocode_tool_cb"

@@ -20,16 +20,25 @@ pid=$!
 source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
 main=$(main_window) || main=
 [[ -n $main ]] || { echo "no main window" >&2; kill "$pid"; exit 1; }
-sleep 1
 size() { xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'; }
-echo "natural $(size)"
+settled() { # the size once it is not $1 and stays put for half a second (a minute at most)
+    local last= now
+    for _ in $(seq 1 120); do
+        now=$(size)
+        [[ $now != "$1" && $now == "$last" ]] && break
+        last=$now
+        sleep 0.5
+    done
+    echo "$now"
+}
+natural=$(settled "")
+echo "natural $natural"
 xprop -id "$main" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: \([0-9]*\) by \([0-9]*\).*/minimum \1 \2/p'
 timeout 5 xdotool windowsize --sync "$main" 60 10 2>/dev/null || true
-sleep 0.5
-echo "shrunk $(size)"
+shrunk=$(settled "$natural")
+echo "shrunk $shrunk"
 timeout 5 xdotool windowsize --sync "$main" 840 10 2>/dev/null || true
-sleep 0.5
-echo "wide $(size)"
+echo "wide $(settled "$shrunk")"
 kill -TERM "$pid"
 wait "$pid"
 EOF

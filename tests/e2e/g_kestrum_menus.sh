@@ -73,7 +73,7 @@ grep -qxF 'notice: Warning: Could not find CALLBACK nosuch_cb for menu item Bad\
 grep -q '^step: state$' "$work/out.txt" || fail "the program did not run on"
 grep -qxF 'entry: Tools [pinnable]' "$work/out.txt" && grep -qxF 'entry: Plain' "$work/out.txt" ||
     fail "pinnable sub-menus: $(grep '^entry:' "$work/out.txt")"
-for _ in $(seq 1 50); do [[ -s $work/started.txt ]] && break; sleep 0.1; done
+for _ in $(seq 1 600); do [[ -s $work/started.txt ]] && break; sleep 0.1; done
 sleep 0.5
 [[ $(cat "$work/started.txt") == "kstest_prog|" ]] ||
     fail "started: $(cat "$work/started.txt" 2>/dev/null)"

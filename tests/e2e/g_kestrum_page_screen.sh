@@ -17,7 +17,7 @@ cat >"$work/page.ksb" <<KSB
 COPY \$a TO WINDOW
 GO \$w
 OPEN PAGE SETUP WINDOW
-SYSTEM "sleep 10"
+SYSTEM "sleep 120"
 EXIT 0
 KSB
 cat >"$work/session.sh" <<'SH'
@@ -26,14 +26,30 @@ prog=$1 script=$2 shot=$3
 QT_QPA_PLATFORM=xcb "$prog" -b "$script" &
 pid=$!
 win=
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
     win=$(xdotool search --onlyvisible --name "^Page Setup\$" 2>/dev/null | head -1 || true)
     [[ -n $win ]] && break
     sleep 0.1
 done
 [[ -n $win ]] || { echo "no Page Setup window" >&2; kill "$pid"; exit 1; }
-sleep 2.5
-xwd -silent -id "$win" | xwdtopnm >"$shot" 2>/dev/null
+# The window's picture once it shows the preview's red and blue and two dumps half a second apart
+# agree (a minute at most).
+outlined() {
+    /usr/bin/python3 -c 'import sys; d = open(sys.argv[1], "rb").read()
+sys.exit(0 if b"\xff\x00\x00" in d and b"\x00\x00\xff" in d else 1)' "$1"
+}
+last=
+for _ in $(seq 1 120); do
+    xwd -silent -id "$win" | xwdtopnm >"$shot.new" 2>/dev/null
+    now=$(sha256sum <"$shot.new")
+    if [[ $now == "$last" ]] && outlined "$shot.new"; then
+        mv "$shot.new" "$shot"
+        break
+    fi
+    last=$now
+    sleep 0.5
+done
+[[ -s $shot ]]
 echo "shot $?"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null || true

@@ -210,7 +210,7 @@ cb pagesize_cb
 press help
 exit
 STEPS
-for _ in $(seq 50); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
+for _ in $(seq 600); do [[ -s "$work/opened.txt" ]] && break; sleep 0.1; done
 [[ $(cat "$work/opened.txt" 2>/dev/null) == "file://$KESTRUM/online_manuals/linux/User_Guide.html#PAGESIZE" ]] ||
     fail "help: $(cat "$work/opened.txt" 2>/dev/null)"
 grep -q 'id="PAGESIZE"' "$KESTRUM/online_manuals/linux/User_Guide.html" || fail "no PAGESIZE topic"

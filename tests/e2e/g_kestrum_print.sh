@@ -35,7 +35,7 @@ export KESTRUM="$work/tree"
 
 # Waits until the test engine has written n argument vectors.
 wait_runs() {
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         [[ -f $work/argv.txt && $(grep -c '^$' "$work/argv.txt") -ge $1 ]] && return 0
         sleep 0.1
     done
@@ -60,7 +60,21 @@ idle
 cb open_hardcopy_cb
 STEPS
 wait_runs 3
-first=$(run 1)
+# The three engines run apart from the program, so their vectors may come in any order: each is
+# known by its words, the one without native printing by its hardcopy control file and the one
+# of the quoted name by that name.
+vectors=$(for n in 1 2 3; do run "$n"; echo; done)
+only() { # the one vector that has the text $1 (and not $2), or a failure
+    local found
+    found=$(grep -F -- "$1" <<<"$vectors" || true)
+    [[ -z ${2:-} ]] || found=$(grep -vF -- "$2" <<<"$found" || true)
+    [[ -n $found && $(wc -l <<<"$found") == 1 ]] || fail "not one vector with '$1': $vectors"
+    echo "$found"
+}
+quoted="updated_copy_of_a' -K x__"
+second=$(only "|-h|")
+third=$(only "$quoted")
+first=$(only "|-P|" "$quoted")
 [[ $first =~ ^ksmhe\|-x\|-a\|([^|]*)\|-P\|-H\|([^|]*)\|$ ]] || fail "words: $first"
 a=${BASH_REMATCH[1]}
 [[ ${BASH_REMATCH[2]} == "$a" ]] || fail "-H names another file: $first"
@@ -80,11 +94,9 @@ if any(abs(g - w) > 1e-6 for g, w in zip(tl + br, [0, 0, 320, 256])):
     sys.exit(f"{tl} {br}")
 PY
 # Without native printing: the default hardcopy control file, no -P.
-second=$(run 2)
 [[ $second =~ ^ksmhe\|-x\|-a\|[^|]*\|-h\|paintjet\|-H\|[^|]*\|$ ]] || fail "without -P: $second"
 [[ $second != *"|-P|"* ]] || fail "-P with the flag off: $second"
 # A name with a quote and switches in it is one word.
-third=$(run 3)
 [[ $(tr -cd '|' <<<"$third" | wc -c) == 7 ]] || fail "word count: $third"
 [[ $third == *"updated_copy_of_a' -K x__"* ]] || fail "name: $third"
 

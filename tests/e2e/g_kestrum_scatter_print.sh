@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # An installation whose program directory is our own, with a test "ksmhe": it logs its words and
 # its process id, then either writes 10 MB to its output and notes that it finished, or sleeps
-# as the same process.
+# as the same process; the sleeper that finds both sleepers' ids logged notes that.
 mkdir -p "$work/tree/bin/linux"
 for d in "$KESTRUM"/*; do [[ $(basename "$d") == bin ]] || ln -s "$d" "$work/tree/"; done
 ln -s "$KESTRUM/bin/lib" "$work/tree/bin/lib"
@@ -33,6 +33,7 @@ if [ -f "$work/chatty" ]; then
     exit 0
 fi
 echo \$\$ >>"$work/pids.txt"
+[ "\$(wc -l <"$work/pids.txt")" -lt 2 ] || touch "$work/both_sleeping"
 exec sleep 300
 SH
 chmod +x "$work/tree/bin/linux/ksmhe"
@@ -58,17 +59,17 @@ scatter-cmd print_button
 wait-file $work/chatty_done
 scatter-cmd print_button
 scatter-cmd print_button
-wait-file $work/pids.txt
+wait-file $work/both_sleeping
 exit
 STEPS
-grep -qxF "wait-file: there" "$work/out.txt" || fail "the engine writing 10 MB did not finish"
+[[ $(grep -c "^wait-file: there$" "$work/out.txt") == 2 ]] ||
+    fail "the engine writing 10 MB did not finish, or the sleepers did not start: $(grep wait-file "$work/out.txt")"
 [[ $(wc -l <"$work/argv.txt") == 3 ]] || fail "engines started: $(cat "$work/argv.txt")"
 while read -r line; do
     [[ $line =~ ^ksmhe\ -x\ -h\ paintjet\ -a\ $XDG_RUNTIME_DIR/kestrum/scatter_alg[^/\ ]*\.alg$ ]] ||
         fail "words: $line"
 done <"$work/argv.txt"
 # Both sleepers were started before the exit and are gone now.
-for _ in $(seq 50); do [[ $(wc -l <"$work/pids.txt") == 2 ]] && break; sleep 0.1; done
 [[ $(wc -l <"$work/pids.txt") == 2 ]] || fail "sleepers: $(cat "$work/pids.txt")"
 while read -r pid; do
     ! kill -0 "$pid" 2>/dev/null || fail "engine $pid still runs after the exit"

@@ -22,13 +22,20 @@ set -e
 [[ $rc == 1 ]] || fail "a -b text of 128 words: status $rc"
 grep -q "more than 127 words" "$work/long.err" || fail "no message for 128 words"
 
-# Runs the program with its words until it prints the start-up warning (or 3 s pass), then asks
-# it to end; prints its output and status.
+# Runs the program with its words until it takes kill requests (it blocks SIGTERM for its watcher
+# thread) and, when a warning is expected, has printed it (or a minute has passed); then, a
+# second later, asks it to end; prints its output and status.
 run_and_kill() {
+    local warned=$1
+    shift
     "$prog" "$@" >"$work/out.txt" 2>"$work/err.txt" &
-    local pid=$! i
-    for i in $(seq 1 60); do
-        grep -q "Invalid startup parameters" "$work/out.txt" && break
+    local pid=$! i blocked
+    for i in $(seq 1 1200); do
+        blocked=$(awk '$1 == "SigBlk:" {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+        if [[ -n $blocked ]] && (((16#$blocked >> 14) & 1)); then
+            [[ $warned == no ]] && break
+            grep -q "Invalid startup parameters" "$work/out.txt" && break
+        fi
         sleep 0.05
     done
     sleep 1
@@ -43,10 +50,10 @@ run_and_kill() {
     ((SECONDS - start <= 10)) || fail "$*: took more than 10 s to end"
     [[ $status == 0 ]] || fail "$*: ended with status $status: $(cat "$work/err.txt")"
 }
-run_and_kill foo
+run_and_kill yes foo
 [[ $(cat "$work/out.txt") == "Invalid startup parameters: foo" ]] ||
     fail "warning: '$(cat "$work/out.txt")'"
-run_and_kill -g foo
+run_and_kill no -g foo
 [[ ! -s $work/out.txt ]] || fail "-g still warns: $(cat "$work/out.txt")"
 
 # A bundle without the main window: the installation's files with the program's bundle replaced.

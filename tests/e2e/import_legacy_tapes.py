@@ -102,7 +102,7 @@ def killed():
     p = subprocess.Popen([os.path.join(os.environ["KESTRUM_BIN"], "imp_badtape"), "60000",
                           "LongTape", "slow.kss"], cwd=work, env=dict(os.environ, **env),
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    for _ in range(100):
+    for _ in range(1200):
         if os.path.exists(os.path.join(work, "slow.kss")):
             break
         time.sleep(0.05)

@@ -42,9 +42,9 @@ def conversation():
     steps = ["toggle", "verbose_toggle", 1, "set", "line_range_text", "1-10",
              "set", "band_range_text", "1,3", "set", "datum_text", "WGS84",
              "set", "projection_text", "NUTM33"] + NAMES + [
-        "command", "go_importgui", "wait-question", 20, "progress", "state",
-        "answer", "yes", "wait-question", 20, "answer", "33",
-        "wait-question", 20, "answer", "0,8,9", "answer", "7,8,9", "wait", 20,
+        "command", "go_importgui", "wait-question", 60, "progress", "state",
+        "answer", "yes", "wait-question", 60, "answer", "33",
+        "wait-question", 60, "answer", "0,8,9", "answer", "7,8,9", "wait", 60,
         "progress", "state"]
     out, log = fake_run(work, "conversation", script, ["-g", "-g", "-e", "fake_import"], steps)
     check(log[:1] == ["argv: fake_import -x -v -gg -l 1-10 -b 1,3 -D WGS84 -P NUTM33 %s %s"
@@ -71,7 +71,7 @@ def conversation():
 def raw_datum_and_statuses():
     # A datum of "raw" in any case passes no -D; a program that ends itself with 15 (as a killed
     # import's trap does) has not succeeded.
-    steps = ["set", "datum_text", "raw"] + NAMES + ["command", "go_importgui", "wait", 20,
+    steps = ["set", "datum_text", "raw"] + NAMES + ["command", "go_importgui", "wait", 60,
                                                      "progress", "state"]
     out, log = fake_run(work, "status15", ["out COMPLETE: 10\\r", "exit 15"],
                         ["-e", "fake_import"], steps)
@@ -82,11 +82,11 @@ def raw_datum_and_statuses():
     check("notice: Import Halted with ERRORS\\n" in out, "the error notice: %s" % out)
     # Text on standard error left at the end takes the message's place.
     out, _ = fake_run(work, "stderr", ["out MESSAGE:replaced\\n", "err left at the end", "exit 2"],
-                      ["-e", "fake_import"], NAMES + ["command", "go_importgui", "wait", 20])
+                      ["-e", "fake_import"], NAMES + ["command", "go_importgui", "wait", 60])
     check("notice: left at the end\\nImport Halted with ERRORS\\n" in out,
           "the error stream's rest replaces the message: %s" % out)
     out, _ = fake_run(work, "success", ["out COMPLETE: 100\\r", "exit 0"],
-                      ["-e", "fake_import"], NAMES + ["command", "go_importgui", "wait", 20])
+                      ["-e", "fake_import"], NAMES + ["command", "go_importgui", "wait", 60])
     check("notice: Import Finished \\n" in out, "success: %s" % out)
 
 
@@ -94,8 +94,17 @@ def stop_and_cancel():
     # Stopped once the program runs its script (its kill trap is set before the script).
     steps = NAMES + ["command", "go_importgui", "wait-progress", 20, "working", "state",
                      "command", "progress_stop", "progress", "state"]
-    out, log = fake_run(work, "stop", ["out MESSAGE:working\\n", "group", "sleep 60"],
+    # The group's second process is there before the message that the stop waits for.
+    out, log = fake_run(work, "stop", ["group", "out MESSAGE:working\\n", "sleep 60"],
                         ["-e", "fake_import"], steps)
+    # That process runs apart from the front end, which never waits for it: its line may come
+    # after the probe has ended.
+    for _ in range(600):
+        if "group: SIGTERM" in log:
+            break
+        time.sleep(0.1)
+        with open(os.path.join(work, "stop.log")) as f:
+            log = f.read().splitlines()
     check("group: SIGTERM" in log and "signal: 15" in log,
           "the kill request reached the program's process group: %s" % log)
     text, _ = progress_of(out)
@@ -104,7 +113,7 @@ def stop_and_cancel():
     # Cancel of a value question stops the import and says so.
     out, log = fake_run(work, "cancel", ["out \\nGETVAL:Zone\\n", "read", "sleep 60"],
                         ["-e", "fake_import"],
-                        NAMES + ["command", "go_importgui", "wait-question", 20, "answer",
+                        NAMES + ["command", "go_importgui", "wait-question", 60, "answer",
                                  "cancel", "state"])
     check("notice: The import has been terminated at the users request\\n" in out,
           "cancel told: %s" % out)
@@ -119,7 +128,7 @@ def raw_setup():
                      "choose", "data_type_opmenu", "Unsigned 8-bit Integer",
                      "choose", "byte_order", "intel_order", "set", "header_offset_text", "0",
                      "set", "null_cell_value_text", "NONE", "command", "ok_setup",
-                     "command", "go_importgui", "wait", 20]
+                     "command", "go_importgui", "wait", 60]
     out, log = fake_run(work, "raw", ["exit 0"], ["-e", "imp_bil"], steps, installed="imp_bil")
     check(out.count("notice: Required parameters (#lines, #cells, #bands, etc.) have not been "
                     "set. You must enter \"Setup\" to set these values before proceeding.") == 1,
@@ -175,7 +184,6 @@ def kill_request():
         deadline = time.time() + 30
         while time.time() < deadline and not (os.path.exists(log) and open(log).read()):
             time.sleep(0.1)
-        time.sleep(0.5)
         return []
 
     # The watcher passes the request on to the import before it tells the front end, so the

@@ -15,6 +15,8 @@ import time
 
 BIN = os.environ["KESTRUM_BIN"]
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from checks import takes_kill_requests  # noqa: E402
 NULL = -50000.0
 CELL = 50.0
 
@@ -132,6 +134,9 @@ def main():
         out3 = os.path.join(work, "big.kss")
         project(kgp, many, out3, cell=1.0)
         child = subprocess.Popen([os.path.join(BIN, "ksm_grid"), kgp], stderr=subprocess.PIPE)
+        # Once it takes kill requests, the run goes on for 3 s before the request.
+        if not takes_kill_requests(child.pid):
+            fail("ksm_grid never took kill requests")
         time.sleep(3)
         child.send_signal(signal.SIGTERM)
         status = child.wait(60)

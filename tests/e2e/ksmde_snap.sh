@@ -35,8 +35,14 @@ set -e
 QT_QPA_PLATFORM=xcb "$snap" "$data/rgb.alg" 320 256 "$tmp/shown.ppm" --qt --show --log "$tmp/show.log" &
 pid=\$!
 for i in \$(seq 1 600); do [ -s "$tmp/shown.ppm" ] && break; sleep 0.1; done
-sleep 0.5
-xwd -root -silent >"$tmp/shot.xwd"
+# The screen as it shows the window: taken again until it has the picture, a minute at most.
+for i in \$(seq 1 120); do
+    xwd -root -silent >"$tmp/shot.xwd"
+    xwdtopnm "$tmp/shot.xwd" 2>/dev/null | pamcut -left 0 -top 0 -width 320 -height 256 |
+        pamdepth 255 | ppmtoppm >"$tmp/shot_n.ppm" || true
+    cmp -s "$tmp/ref_n.ppm" "$tmp/shot_n.ppm" && break
+    sleep 0.5
+done
 kill \$pid
 wait \$pid || true
 SHOW

@@ -30,7 +30,7 @@ def splash(session):
 def wait_for_size(probe, size):
     """The dialog's items once the dialog has the size (the window manager's resize may come in
     steps)."""
-    for _ in range(50):
+    for _ in range(600):
         got, items = probe.items()
         if got == size:
             return items
@@ -66,11 +66,15 @@ def resizes(session, name, probe, grows, buttons):
     check(hint and 100 < hint[0] <= size[0] and 50 < hint[1] <= size[1],
           "%s: minimum size hint %s (natural %s)" % (name, hint, size))
     x.xdotool("windowsize", "--sync", w, 20, 20)
-    time.sleep(0.3)
-    got = x.geometry(w)
+    # The window manager's answer and the dialog's own size may come in steps.
+    for _ in range(600):
+        got = x.geometry(w)
+        small, _ = probe.items()
+        if got == hint and small == got:
+            break
+        time.sleep(0.1)
     check(hint and got == hint, "%s: shrunk to 20x20 it is %s, not its minimum %s" %
           (name, got, hint))
-    small, _ = probe.items()
     check(small == got, "%s: the dialog says %s, the X server %s" % (name, small, got))
     check(probe.stop() == 0, "%s: status" % name)
 

@@ -15,11 +15,14 @@ cat >"$work/session.sh" <<'SH'
 set -euo pipefail
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 1
+for _ in $(seq 1200); do # openbox has taken the screen when it names itself
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+done
 out=$1/out.txt
 QT_QPA_PLATFORM=xcb "$2" getval-over-owner >"$out" 2>"$1/err.txt" &
 probe=$!
-wait_for() { for _ in $(seq 100); do grep -q "$1" "$out" && return 0; sleep 0.1; done; return 1; }
+wait_for() { for _ in $(seq 600); do grep -q "$1" "$out" && return 0; sleep 0.1; done; return 1; }
 wait_for '^ready 0' || { echo "no first entry"; kill $probe; exit 1; }
 owner=$(awk '/^owner/ {print $2}' "$out")
 entry=$(xdotool search --sync --name '^Value Entry$' | head -1)

@@ -49,7 +49,7 @@ printf '%s\n' "\$@" >>"$work/opened.txt"
 SH
 chmod +x "$work/bin/xdg-open"
 wait_opened() { # number of lines expected
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         [[ -f "$work/opened.txt" && $(wc -l <"$work/opened.txt") -ge $1 ]] && return 0
         sleep 0.1
     done

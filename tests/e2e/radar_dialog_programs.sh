@@ -17,7 +17,7 @@ for pair in "speckle:Radar - Speckle Noise Reduction" "radarsim:Radar - SAR Imag
     "$KESTRUM/bin/linux/$program" -x 2>"$WORK/$program.err" &
     pid=$!
     found=0
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         if xwininfo -root -tree | grep -qF "\"$title\": (\"$program\""; then found=1; break; fi
         sleep 0.2
     done

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # under_openbox.bash COMMAND...: runs the command under openbox on the X display of its session
 # (own_xvfb.bash): the window manager is started, the command runs once the manager has taken the
-# screen (or after 10 s), then the manager is ended; the command's status is the script's.
+# screen (or after a minute), then the manager is ended; the command's status is the script's.
 openbox >/dev/null 2>&1 &
 wm=$!
-for _ in $(seq 1 200); do
+for _ in $(seq 1 1200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
 done

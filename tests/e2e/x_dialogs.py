@@ -45,7 +45,7 @@ class Session:
                         KSM_REGISTRY_DIR=os.path.join(self.work, "registry"))
         self.wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        for _ in range(100):  # openbox has taken the screen when it names itself
+        for _ in range(1200):  # openbox has taken the screen when it names itself
             if "_NET_SUPPORTING_WM_CHECK(WINDOW)" in xprop("-root", "_NET_SUPPORTING_WM_CHECK"):
                 break
             time.sleep(0.05)
@@ -77,7 +77,7 @@ class Probe:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
-    def expect(self, pattern, timeout=20):
+    def expect(self, pattern, timeout=60):
         """The first line not taken yet that matches `pattern` (a regular expression), or None;
         lines passed over stay for later calls."""
         for k, line in enumerate(self.unread):
@@ -144,7 +144,7 @@ class Probe:
         except (BrokenPipeError, ValueError):
             pass
         try:
-            return self.proc.wait(timeout=20)
+            return self.proc.wait(timeout=60)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             return -9

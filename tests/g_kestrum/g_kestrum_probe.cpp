@@ -1490,7 +1490,7 @@ void run_steps() {
             kestrum::sys::calls.write = &held_write;
             kestrum::sys::calls.pwrite = &held_pwrite;
         } else if (step == "held-write") {
-            for (int i = 0; i < 200 && !write_held.load(); i++) {
+            for (int i = 0; i < 600 && !write_held.load(); i++) {
                 veventProcessFor(100);
                 rovuzu::run_ready(false);
             }
@@ -1498,7 +1498,7 @@ void run_steps() {
         } else if (step == "wait-file") {
             std::string path;
             std::getline(words >> std::ws, path);
-            for (int i = 0; i < 200 && access(path.c_str(), F_OK) != 0; i++) {
+            for (int i = 0; i < 600 && access(path.c_str(), F_OK) != 0; i++) {
                 veventProcessFor(100);
                 rovuzu::run_ready(false);
             }

@@ -106,7 +106,7 @@ std::string seen_by_started_program(const kestrum_test::TempDir &bin, DestStruct
     usermenu_launch(menu, 0);
     current_dest = before;
     usermenu_free(menu);
-    for (int i = 0; i < 1000 && access(out.c_str(), F_OK) != 0; i++)
+    for (int i = 0; i < 6000 && access(out.c_str(), F_OK) != 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return kestrum_test::read_file(out);
 }

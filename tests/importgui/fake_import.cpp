@@ -5,9 +5,11 @@
 //   read          reads one line of standard input and logs it ("answer: <text>", escaped)
 //   sleep S       waits S seconds
 //   group         starts a second process in its process group that logs a SIGTERM it receives
+//                 (one that comes at any time after the step)
 //   exit N        ends with status N
 // Without an exit step it ends with 0. Like every import it takes a kill request through the
-// core library's watcher: it logs "signal: 15" and ends with 15. The log is FAKE_IMPORT_LOG.
+// core library's watcher: it logs "signal: 15" and ends with 15. The log is FAKE_IMPORT_LOG; its
+// first line is written once the watcher takes requests, so a test that has seen it may send one.
 #include "kestrum/platform/process.h"
 
 #include <csignal>
@@ -65,13 +67,15 @@ void start_group_member() {
     const pid_t pid = fork();
     if (pid != 0)
         return;
+    // The request is blocked as in the parent until the handler is there: one that came
+    // meanwhile is then handled, not ended by the default action.
+    signal(SIGTERM, &group_member_term);
     sigset_t all;
     sigemptyset(&all);
     pthread_sigmask(SIG_SETMASK, &all, nullptr);
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
     close(STDERR_FILENO);
-    signal(SIGTERM, &group_member_term);
     for (int i = 0; i < 600; ++i)
         usleep(100000);
     _exit(0);
@@ -88,6 +92,7 @@ int main(int argc, char **argv) {
     const char *log_path = std::getenv("FAKE_IMPORT_LOG");
     if (log_path)
         g_log = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ksm_signal(15, &on_kill);
     std::string words;
     for (int i = 0; i < argc; ++i) {
         std::string word = argv[i];
@@ -96,7 +101,6 @@ int main(int argc, char **argv) {
         words += (i ? " " : "") + word;
     }
     log_line("argv: " + words);
-    ksm_signal(15, &on_kill);
     const char *script = std::getenv("FAKE_IMPORT_SCRIPT");
     std::ifstream in(script ? script : "");
     std::string line;

@@ -649,7 +649,7 @@ TEST_F(Links, ARunnerIgnoringTheEndRequestIsKilledAndReaped) {
     EnvGuard m("KSM_FAKE_DLRUNNER_MODE", "ignore_term");
     Window w;
     ASSERT_TRUE(KSMroam_start_link_runner(w.rinfo));
-    for (int i = 0; i < 500 && logged_pid() == 0; ++i) // the runner has set its signals up
+    for (int i = 0; i < 6000 && logged_pid() == 0; ++i) // the runner has set its signals up
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int pid = logged_pid();
     ASSERT_EQ(pid, w.rinfo->runner_pid);
@@ -802,7 +802,7 @@ TEST_F(Links, ABrokenPipeReplacesADeadRunnerAtMostThreeTimes) {
     EXPECT_FALSE(w.rinfo->runner_started);
     // The first runner and three replacements (the last may still be starting).
     int runners = 0;
-    for (int i = 0; i < 500 && runners < 4; ++i) {
+    for (int i = 0; i < 6000 && runners < 4; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         runners = 0;
         for (const std::string &line : logged())

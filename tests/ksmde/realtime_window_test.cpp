@@ -70,7 +70,7 @@ class RealtimeWindow : public ::testing::Test {
         ASSERT_NE(rinfo, nullptr);
         ASSERT_TRUE(rinfo->realtime);
         rinfo->device->tables_ready = 1; // the test driver's device needs no colour tables
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool seen_busy = false;
         while (std::chrono::steady_clock::now() < end) {
             KSMroam_poll(rinfo);

@@ -80,7 +80,7 @@ class Roam : public ::testing::Test {
     // Polls until nothing is queued, nothing is busy and the picture has stopped changing. The
     // queues and the tiles' states are the worker's too: they are read under the window's lock.
     static void settle(KSMroam_info *r) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             KSMroam_poll(r);
             KSMroam_lock(r);

@@ -67,9 +67,9 @@ class Window : public ::testing::Test {
         EXPECT_EQ(eg_algorithm(&alg, data_path("ksmde/" + name).c_str()), 0);
         return KSMroam_create_info(&c.canvas, 0, 0, 0, 0, c.image.width(), c.image.height(), alg);
     }
-    // Polls until the window has left its busy state (or a few seconds have passed).
+    // Polls until the window has left its busy state (or a minute has passed).
     static void poll_to_idle(KSMroam_info *r) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool seen_busy = r->raster_busy;
         while (std::chrono::steady_clock::now() < end) {
             KSMroam_poll(r);

@@ -309,7 +309,7 @@ TEST_F(HeldWindow, HistogramDeadlineSetBeforeTheWrapPassesAfterIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150)); // worker passes
     EXPECT_EQ(deadline(), 400000u);
     g_now = 400001;
-    for (int i = 0; i < 200 && deadline() != 0; i++)
+    for (int i = 0; i < 12000 && deadline() != 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(deadline(), 0u);
 }

@@ -35,8 +35,9 @@ inline void start() {
     (void)started;
 }
 
-// Runs the event loop until `done` holds or `ms` milliseconds have passed; returns done().
-inline bool wait_for(const std::function<bool()> &done, int ms = 5000) {
+// Runs the event loop until `done` holds or `ms` milliseconds have passed (a minute unless told);
+// returns done().
+inline bool wait_for(const std::function<bool()> &done, int ms = 60000) {
     start();
     return kit_test::wait_for(done, ms);
 }

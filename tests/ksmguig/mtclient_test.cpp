@@ -57,7 +57,7 @@ TEST(Mtclient, WorkerWaitsForTheRefillWhenThePoolIsEmpty) {
         }
     });
     // Without the event loop the worker stops at the last one.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (got < 1024 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -177,7 +177,9 @@ TEST(Mtclient, InputOfAnEndedProcessIsReportedUnlessItWasKilled) {
         ASSERT_EQ(ksm_forkexecvp(&pid, nullptr, &out, nullptr, msg, sizeof msg, argv), 0);
         g_called.clear();
         g_add_input(out, nullptr, &on_input);
-        bool reported = glue_test::wait_for([] { return !g_called.empty(); }, 1500);
+        // A report that should come is waited for up to a minute, one that should not 1.5 s.
+        bool reported =
+            glue_test::wait_for([] { return !g_called.empty(); }, c.reported ? 60000 : 1500);
         EXPECT_EQ(reported, c.reported) << c.script;
         g_remove_input(out);
         int status = 0;

@@ -45,7 +45,7 @@ void print_filters(const char *what, const g_chsr_info *r) {
                 or_none(g_chsr_get_ext_description(r)));
 }
 
-bool wait(bool (*done)(void *), void *arg, int ms = 5000) {
+bool wait(bool (*done)(void *), void *arg, int ms = 60000) {
     veventProcessFor(ms, done, arg);
     return done(arg);
 }

@@ -15,7 +15,9 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import warp_data as wd  # noqa: E402
+from checks import takes_kill_requests  # noqa: E402
 
 ROWS = [
     (["poly_order_label", "poly_order"], 1),
@@ -225,7 +227,7 @@ def help_topic(work):
               ["-trot", src, os.path.join(work, "h.kss")])
     finally:
         os.environ["PATH"] = path
-    for _ in range(50):
+    for _ in range(600):
         if os.path.exists(opened) and open(opened).read().endswith("\n"):
             break
         time.sleep(0.1)
@@ -321,7 +323,11 @@ def quit_and_kill(work):
     lines, _ = probe(["choose", "main_warp_type", "Rotation", "field", "rotation_text", "11",
                       "press", "setup", "choose", "resample_type", "Cubic Convolution",
                       "press", "go", "idle", "1000", "exit"], ["-trot", big, out])
-    time.sleep(1)
+    # The child ends apart from the dialog: what it wrote goes once it has.
+    for _ in range(600):
+        if sorted(os.listdir(work)) == before:
+            break
+        time.sleep(0.1)
     if sorted(os.listdir(work)) != before:
         wd.fail(f"quit left {sorted(set(os.listdir(work)) - set(before))}")
     # A kill request to the dialog process: status 1, an existing output untouched.
@@ -332,15 +338,16 @@ def quit_and_kill(work):
     env = dict(os.environ, KSSWARP_FAIL_PAUSE="0", QT_QPA_PLATFORM="offscreen")
     p = subprocess.Popen([wd.ksswarp(), "-x", "-trot", small, kept], env=env,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    time.sleep(3)
+    if not takes_kill_requests(p.pid):
+        wd.fail("the dialog never took kill requests")
     p.send_signal(signal.SIGTERM)
-    rc = p.wait(timeout=20)
+    rc = p.wait(timeout=60)
     if rc != 1 or open(kept[:-4], "rb").read() != data or not os.path.exists(kept):
         wd.fail(f"kill request to the dialog: status {rc}")
     print("quit during a run ends the child; a kill request ends the dialog with 1, output kept")
     # Under an X server: the window and its title, then a kill request.
     script = (f"'{wd.ksswarp()}' -x -trot '{small}' '{kept}' & pid=$!; "
-              "for i in $(seq 50); do xwininfo -root -tree | grep -q '\"Rectify Dataset\"' "
+              "for i in $(seq 300); do xwininfo -root -tree | grep -q '\"Rectify Dataset\"' "
               "&& break; sleep 0.2; done; xwininfo -root -tree | grep -c '\"Rectify Dataset\"'; "
               "kill -TERM $pid; wait $pid; echo status $?")
     env = dict(os.environ, KSSWARP_FAIL_PAUSE="0")

@@ -50,7 +50,7 @@ std::string CupsServer::start() {
         return std::string("cupsd could not be started: ") + msg;
     pid_ = pid;
     server_.emplace("CUPS_SERVER", socket.c_str());
-    for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
+    for (int i = 0; i < 600 && access(socket.c_str(), F_OK) != 0; ++i)
         usleep(100000);
     if (access(socket.c_str(), F_OK) != 0)
         return "cupsd did not start: " + read_file(file("log/error_log"));

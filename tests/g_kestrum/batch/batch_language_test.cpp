@@ -538,7 +538,7 @@ TEST_F(BatchLanguage, SystemRunsAProgramAndHandsBackItsResults) {
     // In the background: nothing waits, nothing is captured, the file appears.
     const std::string m = dir.file("M");
     EXPECT_EQ(system_of(dir, "touch " + m + " &"), "0||");
-    for (int i = 0; i < 500 && access(m.c_str(), F_OK) != 0; i++)
+    for (int i = 0; i < 6000 && access(m.c_str(), F_OK) != 0; i++)
         usleep(10000);
     EXPECT_EQ(access(m.c_str(), F_OK), 0);
 }

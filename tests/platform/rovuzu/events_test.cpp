@@ -145,16 +145,28 @@ TEST(Events, AHandlerThatRaisesDoesNotStopTheOthers) {
 
 std::atomic<int> g_ticks{0};
 
+// The firings of a timer that has run for `ran`, at one a period: at least those of the time asked
+// for, at most those of the time it took (a loaded machine can stretch the loop, and the late
+// firings follow at once).
+void expect_firings(std::chrono::milliseconds asked, std::chrono::steady_clock::duration ran,
+                    std::chrono::milliseconds period) {
+    EXPECT_GE(g_ticks.load(), asked / period - 1);
+    EXPECT_LE(g_ticks.load(), ran / period + 1);
+}
+
 TEST(Events, ARepeatingTimerFiresItsCountOverTwoSeconds) {
+    using std::chrono::milliseconds;
     kit_test::start();
     g_ticks = 0;
     vtimer *t = vtimerCreate();
     vtimerSetPeriod(t, 0, 100000000); // 0.1 s
     vtimerSetNotify(t, [](vtimer *) { ++g_ticks; });
+    auto started = std::chrono::steady_clock::now();
     vtimerStart(t);
     veventProcessFor(2000);
     vtimerStop(t);
-    EXPECT_NEAR(g_ticks.load(), 20, 1);
+    expect_firings(milliseconds(2000), std::chrono::steady_clock::now() - started,
+                   milliseconds(100));
     vtimerDestroy(t);
 
     // A GUI thread kept busy for 300 ms loses no firing: the late ones follow at once.
@@ -162,11 +174,12 @@ TEST(Events, ARepeatingTimerFiresItsCountOverTwoSeconds) {
     t = vtimerCreate();
     vtimerSetPeriod(t, 0, 50000000);
     vtimerSetNotify(t, [](vtimer *) { ++g_ticks; });
+    started = std::chrono::steady_clock::now();
     vtimerStart(t);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(milliseconds(300));
     veventProcessFor(200);
     vtimerStop(t);
-    EXPECT_NEAR(g_ticks.load(), 10, 1);
+    expect_firings(milliseconds(500), std::chrono::steady_clock::now() - started, milliseconds(50));
     vtimerDestroy(t);
 
     g_ticks = 0;

@@ -12,8 +12,9 @@ namespace kit_test {
 void start();
 // The test bundle kit_test.vr of the build's installation tree (opened once, never closed).
 vresource *bundle();
-// Runs the event loop until `done` holds or `ms` milliseconds have passed; returns `done()`.
-bool wait_for(const std::function<bool()> &done, int ms = 3000);
+// Runs the event loop until `done` holds or `ms` milliseconds have passed; returns `done()`. The
+// default is a minute: on a loaded machine a window or a child can take far longer than usual.
+bool wait_for(const std::function<bool()> &done, int ms = 60000);
 // The item of a dialog (at any depth) with a tag.
 vdialogItem *item(vdialog *d, const char *tag);
 
