@@ -50,6 +50,8 @@ sed -e '0,/NumberOfPoints\t= 2/s//NumberOfPoints\t= 3/' \
 grep -q "0.5 0.25" "$work/tr.alg" || fail "tr.alg: $(cat "$work/tr.alg")"
 ln -s u8.kss "$work/link.kss"
 ln -s u8.kss "$work/big/link.kss"
+cp "$work/u8.kss" "$work/other.kss"
+cp "$work/u8" "$work/other"
 cp "$work/u8.kss" "$work/u8.kss.before"
 cp "$work/u8" "$work/u8.before"
 cp "$work/big/u8.kss" "$work/big/u8.kss.before"
@@ -89,6 +91,11 @@ saveas $work/u8.kss mode 3 type 8 size 160 120 yes
 saveas $work/u8.alt mode 3 type 8 size 160 120 yes
 # over-link
 saveas $work/link.kss mode 1 size 160 120 yes
+# over-formula-dataset
+frm-text INPUT1+NRROWS(D1)*0
+frm-cmd apply_button
+frm-dataset 1 $work/other.kss
+saveas $work/other.kss mode 3 type 8 size 160 120 yes
 # transform
 cb close_current_dest_cb
 window-at 0 0 320 256
@@ -189,10 +196,11 @@ has stop "saveas: running 0 percent 100 stopped 1"
 has close "saveas: window closed at 5%"
 has close "notice: Warning:  Stopped while writing to \"$work/closed.kss\".\\nThis may be a partially written dataset\\n"
 hasnt close "Complete"
-# An output that is a dataset the algorithm reads, by its name, its data file or a link: the save
+# An output that is a dataset the algorithm reads, by its name, its data file, a link or a
+# formula's dataset argument: the save
 # is refused before it writes, and the input stays whole, also where a Stop would have left a
 # new header over the old data.
-for p in over-input over-data over-link stop-over-link; do
+for p in over-input over-data over-link over-formula-dataset stop-over-link; do
     hasnt $p "question:"
     hasnt $p "Complete"
 done
@@ -201,6 +209,10 @@ source_notice over-input "$work/u8.kss"
 source_notice over-data "$work/u8.alt"
 source_notice over-link "$work/link.kss"
 source_notice stop-over-link "$work/big/link.kss"
+has over-formula-dataset "frm-dataset-result: 1"
+source_notice over-formula-dataset "$work/other.kss"
+cmp "$work/other.kss" "$work/u8.kss.before" && cmp "$work/other" "$work/u8.before" ||
+    fail "over-formula-dataset: the dataset changed"
 cmp "$work/u8.kss" "$work/u8.kss.before" && cmp "$work/u8" "$work/u8.before" ||
     fail "over-input: the input dataset changed"
 cmp "$work/big/u8.kss" "$work/big/u8.kss.before" || fail "stop-over-link: the input header changed"
