@@ -25,6 +25,10 @@ cp "$uc/linux/blur.so" "$work/src/linux/blur.so"
 cp "$uc/blur.c" "$work/nolib/blur.c"
 printf 'Kernel Begin\n\tType\t\t= Convolution\n\tRows\t\t= 3\n\tColumns\t\t= 3\n\tArray\t\t= {\n\t\t1 1 1\n\t\t1 1 1\n\t\t1 1 1\n\t}\n\tScaleFactor\t= 9\nKernel End\n' >"$work/ones.ker"
 
+# Rows that differ from top to bottom and columns from left to right: a mirrored application
+# would show.
+printf 'Kernel Begin\n\tType\t\t= Convolution\n\tRows\t\t= 3\n\tColumns\t\t= 5\n\tArray\t\t= {\n\t\t1 0 2 0 3\n\t\t0 -4 5 0 0\n\t\t6 0 0 7 9\n\t}\n\tScaleFactor\t= 29\nKernel End\n' >"$work/asym.ker"
+
 run() { # steps on stdin, output in $work/$1.txt
     "$probe" >"$work/$1.txt" 2>"$work/$1.err" || fail "probe $1: $(tail -5 "$work/$1.err")"
 }
@@ -130,6 +134,16 @@ flt
 kernel usercode $uc/blur.c
 flt
 STEPS
+run asym <<STEPS
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+cb filter_open_cb
+# asym
+kernel load $work/asym.ker
+flt
+saveas $work/asym.kss mode 3 type 9 size 160 120 drop
+STEPS
 KSM_DONT_USE_LIBDL=1 run nolibdl <<STEPS
 window-at 0 0 320 256
 open $work/rgb.alg
@@ -221,6 +235,29 @@ want = ndimage.correlate(band, k) / 16
 i = (slice(1, -1), slice(1, -1))
 assert np.allclose(ours[i], want[i], rtol=1e-12, atol=0), np.abs(ours[i] - want[i]).max()
 PY
+
+# The loaded 3 x 5 kernel, not mirrored: row 0 meets the line above, column 0 the cell to the
+# left, as scipy.ndimage.correlate (and unlike convolve) on interior cells.
+out=asym
+has asym "kernel: load 1"
+has asym "flt: type 2 rows 3 columns 5 scale 29 threshold 0 subsampled 1"
+grep -qxF "notice: Save As Dataset \"$work/asym.kss\" Complete" "$work/asym.txt" ||
+    fail "asym.kss not saved: $(grep notice "$work/asym.txt")"
+/usr/bin/python3 - "$work" <<'PY' || fail "asymmetric kernel differs from scipy's correlate"
+import sys, re, numpy as np
+from scipy import ndimage
+w = sys.argv[1]
+head = open(w + "/asym.kss").read()
+names = re.findall(r'BandId Begin\s+Value\s+= "([^"]*)"', head)
+ours = np.fromfile(w + "/asym", dtype="<f8").reshape(120, len(names), 160)[:, names.index("Red 1")]
+band = np.fromfile(w + "/u8", dtype=np.uint8).reshape(120, 3, 160)[:, 0].astype(float)
+k = np.array([[1, 0, 2, 0, 3], [0, -4, 5, 0, 0], [6, 0, 0, 7, 9]], float)
+i = (slice(1, -1), slice(2, -2))
+want = ndimage.correlate(band, k) / 29
+assert np.allclose(ours[i], want[i], rtol=1e-12, atol=0), np.abs(ours[i] - want[i]).max()
+assert not np.allclose(ours[i], (ndimage.convolve(band, k) / 29)[i])
+PY
+out=main
 
 # User code: a source with its library sets library and function; the editor shows the
 # installation's source; "blur.C", a missing library and a library outside the user-code path

@@ -44,6 +44,17 @@ a = re.sub(r"TopLeftCorner Begin.*?TopLeftCorner End", "TopLeftCorner Begin\n\t\
 a = re.sub(r"BottomRightCorner Begin.*?BottomRightCorner End", "BottomRightCorner Begin\n\t\tMetersX\t= 16000\n\t\tMetersY\t= 12000\n\tBottomRightCorner End", a, flags=re.S)
 open(w + "/raw/rgb.alg", "w").write(a)
 PY
+# A layer whose transform bends at the middle of the input range: (127.5, 63.75).
+sed -e '0,/NumberOfPoints\t= 2/s//NumberOfPoints\t= 3/' \
+    -e '0,/Points\t= {0 0 1 1}/s//Points\t= {0 0 0.5 0.25 1 1}/' "$work/rgb.alg" >"$work/tr.alg"
+grep -q "0.5 0.25" "$work/tr.alg" || fail "tr.alg: $(cat "$work/tr.alg")"
+ln -s u8.kss "$work/link.kss"
+ln -s u8.kss "$work/big/link.kss"
+cp "$work/u8.kss" "$work/other.kss"
+cp "$work/u8" "$work/other"
+cp "$work/u8.kss" "$work/u8.kss.before"
+cp "$work/u8" "$work/u8.before"
+cp "$work/big/u8.kss" "$work/big/u8.kss.before"
 
 "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 window-at 0 0 320 256
@@ -67,11 +78,30 @@ saveas $work/plain mode 4 size 160 120
 saveas $work/rgb.kss mode 4 size 160 120 no
 # colour-table
 saveas $work/table.kss mode 2 size 160 120
+# tif
+saveas $work/copy.tif mode 3 size 160 120 null 7 translator .tif drop
 # sum
 cb formula_open_cb
 frm-text INPUT1+INPUT2
 frm-cmd apply_button
 saveas $work/sum.kss mode 3 type 8 size 160 120 drop
+# over-input
+saveas $work/u8.kss mode 3 type 8 size 160 120 yes
+# over-data
+saveas $work/u8.alt mode 3 type 8 size 160 120 yes
+# over-link
+saveas $work/link.kss mode 1 size 160 120 yes
+# over-formula-dataset
+frm-text INPUT1+NRROWS(D1)*0
+frm-cmd apply_button
+frm-dataset 1 $work/other.kss
+saveas $work/other.kss mode 3 type 8 size 160 120 yes
+# transform
+cb close_current_dest_cb
+window-at 0 0 320 256
+open $work/tr.alg
+idle
+saveas $work/tr.kss mode 3 type 9 size 160 120 null 7
 # raw
 cb close_current_dest_cb
 window-at 0 0 320 256
@@ -87,6 +117,11 @@ idle
 saveas $work/stopped.kss mode 1 size 2000 1500 stop-at 5
 # close
 saveas $work/closed.kss mode 1 size 2000 1500 close-at 5
+# stop-over-link
+window-at 0 0 320 256
+open $work/big/rgb.alg
+idle
+saveas $work/big/link.kss mode 3 type 8 size 2000 1500 stop-at 5 yes
 state
 STEPS
 out="$work/out.txt"
@@ -161,4 +196,59 @@ has stop "saveas: running 0 percent 100 stopped 1"
 has close "saveas: window closed at 5%"
 has close "notice: Warning:  Stopped while writing to \"$work/closed.kss\".\\nThis may be a partially written dataset\\n"
 hasnt close "Complete"
+# An output that is a dataset the algorithm reads, by its name, its data file, a link or a
+# formula's dataset argument: the save
+# is refused before it writes, and the input stays whole, also where a Stop would have left a
+# new header over the old data.
+for p in over-input over-data over-link over-formula-dataset stop-over-link; do
+    hasnt $p "question:"
+    hasnt $p "Complete"
+done
+source_notice() { has "$1" "notice: The file \"$2\" is a source dataset for the current Algorithm\\nPlease choose a different file name"; }
+source_notice over-input "$work/u8.kss"
+source_notice over-data "$work/u8.alt"
+source_notice over-link "$work/link.kss"
+source_notice stop-over-link "$work/big/link.kss"
+has over-formula-dataset "frm-dataset-result: 1"
+source_notice over-formula-dataset "$work/other.kss"
+cmp "$work/other.kss" "$work/u8.kss.before" && cmp "$work/other" "$work/u8.before" ||
+    fail "over-formula-dataset: the dataset changed"
+cmp "$work/u8.kss" "$work/u8.kss.before" && cmp "$work/u8" "$work/u8.before" ||
+    fail "over-input: the input dataset changed"
+cmp "$work/big/u8.kss" "$work/big/u8.kss.before" || fail "stop-over-link: the input header changed"
+[[ ! -e $work/u8.alt && ! -e $work/link && ! -e $work/big/link ]] || fail "over-input: files written"
+
+# Through the GeoTIFF translator: gdalinfo reads the size, the cell size and the corner of the
+# algorithm; the bands are the source's, cell for cell.
+complete tif "$work/copy.tif"
+/usr/bin/python3 - "$work" <<'PY' || fail "tif: differs from what gdalinfo and numpy read"
+import sys, json, subprocess, numpy as np
+from osgeo import gdal
+w = sys.argv[1]
+info = json.loads(subprocess.check_output(["gdalinfo", "-json", w + "/copy.tif"]))
+assert info["size"] == [160, 120], info["size"]
+assert np.allclose(info["geoTransform"], [300000, 100, 0, 6000000, 0, -100]), info["geoTransform"]
+assert all(b["type"] == "Byte" for b in info["bands"]), info["bands"]
+src = np.fromfile(w + "/u8", dtype=np.uint8).reshape(120, 3, 160)
+out = gdal.Open(w + "/copy.tif").ReadAsArray()
+got = sorted(out[i].tobytes() for i in range(3))
+assert got == sorted(src[:, i].tobytes() for i in range(3)), "bands differ from the source"
+PY
+
+# Data values through a bent transform: numpy's interpolation over the same two segments; the
+# header declares the null value.
+complete transform "$work/tr.kss"
+grep -qP '^\t\tNullCellValue\t= 7$' "$work/tr.kss" || fail "transform: header $(cat "$work/tr.kss")"
+/usr/bin/python3 - "$work" <<'PY' || fail "transform: differs from numpy"
+import sys, re, numpy as np
+w = sys.argv[1]
+head = open(w + "/tr.kss").read()
+names = re.findall(r'BandId Begin\s+Value\s+= "([^"]*)"', head)
+ours = np.fromfile(w + "/tr", dtype="<f8").reshape(120, len(names), 160)
+band = np.fromfile(w + "/u8", dtype=np.uint8).reshape(120, 3, 160).astype(float)
+want = np.interp(band[:, 0], [0, 127.5, 255], [0, 63.75, 255])
+red = ours[:, names.index("Red 1")]
+assert np.allclose(red, want, rtol=0, atol=1e-9), np.abs(red - want).max()
+assert (ours[:, names.index("Green 2")] == band[:, 1]).all()
+PY
 echo OK

@@ -90,4 +90,19 @@ points first 0 0.2 0.6 0.6 0.7 0.7 1 1
 points cluster 0 0.2 0.7 0.7 1 1
 has log "tr: type 4"
 has exp "tr: type 3"
+# The bent curve runs from the plot's lower-left corner through the pointer to its upper-right
+# corner: ln(x + A) B + C above the diagonal, exp(A x) B + C below it, evaluated by numpy.
+curve() { # name, pointer u v, formula
+    /usr/bin/python3 - "$(part "$1" | sed -n 's/^tr: curve //p' | tail -1)" "$2" "$3" "$4" <<'PY' ||
+import sys, numpy as np
+A, B, C = (float(v) for v in sys.argv[1].split())
+u, v = float(sys.argv[2]), float(sys.argv[3])
+f = {"log": lambda x: np.log(x + A) * B + C, "exp": lambda x: np.exp(A * x) * B + C}[sys.argv[4]]
+assert abs(f(0.0)) < 1e-4 and abs(f(1.0) - 1) < 1e-4, (f(0.0), f(1.0))
+assert abs(f(u) - v) < 0.01, (u, f(u), v)
+PY
+        fail "$1: $(part "$1" | grep '^tr: curve')"
+}
+curve log 0.3 0.7 log
+curve exp 0.7 0.3 exp
 echo OK

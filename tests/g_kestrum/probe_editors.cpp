@@ -76,6 +76,10 @@ void print_transform() {
                 printf(" (%.17g,%.17g)", def->Points[i].x, def->Points[i].y);
             printf("\n");
         }
+        if (const ExpDef *e = transform_expdef(t))
+            printf("tr: curve %.17g %.17g %.17g\n", e->A, e->B, e->C);
+        if (const LogDef *l = transform_logdef(t))
+            printf("tr: curve %.17g %.17g %.17g\n", l->A, l->B, l->C);
         if (const Histogram *h = t->histogram) {
             printf("tr-hist: valid %d cells %d below %d above %d min %.17g max %.17g\n",
                    !h->out_of_date, h->NrOfCells, h->CellsBelowMin, h->CellsAboveMax,

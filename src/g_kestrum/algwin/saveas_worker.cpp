@@ -65,6 +65,66 @@ bool is_directory(const std::string &path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Two names of one file: the same text, or an existing file reached by both.
+bool same_file(const char *a, const char *b) {
+    if (!a || !b || !*a || !*b)
+        return false;
+    if (strcmp(a, b) == 0)
+        return true;
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool has_kss_extension(const char *path) {
+    const char *dot = path ? strrchr(path, '.') : nullptr;
+    return dot && strcasecmp(dot, ".kss") == 0;
+}
+
+// A dataset that the algorithm reads, by its header (or translated file) and its data file.
+void add_dataset_files(std::vector<std::string> &files, const char *path, const char *data) {
+    if (!path || !*path)
+        return;
+    files.emplace_back(path);
+    if (data && *data) {
+        files.emplace_back(data);
+    } else if (has_kss_extension(path)) {
+        char *stripped = KSM_strip_ext(path);
+        if (stripped)
+            files.emplace_back(stripped);
+        free(stripped);
+    }
+}
+
+// True when a file that the output writes (the header and its data file, or the translated
+// file) is one that the algorithm reads: the worker would write over its own input while it
+// reads it, and a stopped or failed save would leave that dataset broken.
+bool output_is_input(const Algorithm *a, const char *output, bool native) {
+    if (!a || !output || !*output)
+        return false;
+    std::vector<std::string> read;
+    for (const Surface *s = a->surfaces; s; s = s->next)
+        for (const Stream *l = s->streams; l; l = l->next) {
+            if (l->Type != Stream_DynamicLink)
+                add_dataset_files(read, l->Dataset, l->dshdr ? l->dshdr->DataFile : nullptr);
+            for (int32_t i = 0; i < l->formula.nr_dataset_args; i++)
+                add_dataset_files(read, l->formula.dataset_args[i].path, nullptr);
+        }
+    std::vector<std::string> written{output};
+    if (native) {
+        char *data = KSM_strip_ext(output);
+        if (data && *data)
+            written.emplace_back(data);
+        free(data);
+    }
+    for (const std::string &w : written)
+        for (const std::string &r : read)
+            if (same_file(w.c_str(), r.c_str()))
+                return true;
+    return false;
+}
+
 void free_copy(SaveAsStruct *job) {
     if (job->info.algorithm)
         ef_algorithm(job->info.algorithm);
@@ -585,6 +645,15 @@ void save_as_dataset_start(Algorithm *, SaveAsStruct *job) {
     reverse_alg_stack(a);
     alg_setup_for_output_default(a);
     const char *out = info.output_file;
+    if (output_is_input(a, out, info.translator == nullptr)) {
+        g_pop_warning(nullptr,
+                      "The file \"%s\" is a source dataset for the current Algorithm\nPlease "
+                      "choose a different file name",
+                      out);
+        free_copy(job);
+        job->running = 0;
+        return;
+    }
     if (!out || !fileexists(out)) {
         overwrite_answer(1, job);
         return;
