@@ -11,7 +11,7 @@ name=gkprint
 # No printer anywhere: a CUPS server that does not exist.
 export CUPS_SERVER="$work/no-cups.sock"
 
-# Part 1: the laser printer's control file chosen in the dialog, its sheets for a 20 in page, and
+# Step 1: the laser printer's control file chosen in the dialog, its sheets for a 20 in page, and
 # Fit to Hardcopy.
 run <<STEPS
 window-at 0 0 400 300
@@ -42,7 +42,7 @@ has "$(after page-state 2)" "sheets: 2.50 0.95"
    $(after "text page_dialog page_height") == "text: page_height = 266.70 mm" ]] ||
     fail "fit to hardcopy: $(after "text page_dialog page_width") $(after "text page_dialog page_height")"
 
-# Part 2: a second process reads the choice back (the preference holds "laser" and control-file
+# Step 2: a second process reads the choice back (the preference holds "laser" and control-file
 # printing), then takes the roll plotter, which has no sheet length.
 grep -rqsF '"Default Hardcopy Control File"=1:laser\x00' "$KSM_REGISTRY_DIR" ||
     fail "the control file is not kept as laser: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
@@ -74,7 +74,7 @@ has "$(after page-state 2)" "sheets: 0.28 0.00"
 grep -rqsF '"Default Hardcopy Control File"=1:roll\x00' "$KSM_REGISTRY_DIR" ||
     fail "the control file is not kept as roll: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
 
-# Part 3: printing on a printer when there is none: the warning once, the control file kept.
+# Step 3: printing on a printer when there is none: the warning once, the control file kept.
 run <<STEPS
 window-at 0 0 400 300
 batch $work/page.ksb

@@ -10,7 +10,7 @@ set -euo pipefail
 name=gkpage
 . "$(dirname "$0")/page_fixture.bash"
 
-# Part 1: the dialog over the script's page.
+# Step 1: the dialog over the script's page.
 run <<STEPS
 window-at 0 0 400 300
 batch $work/page.ksb
@@ -74,7 +74,7 @@ PY2
 [[ $(after "text page_dialog scale" 2) == "text: scale = 7874" ]] ||
     fail "reopened: $(after "text page_dialog scale" 2)"
 
-# Part 2: the item states of the four modes as the mode menu chooses them, a border typed while
+# Step 2: the item states of the four modes as the mode menu chooses them, a border typed while
 # the main window has the focus, and the 2-D gate: a window without 2-D view, then none.
 run <<STEPS
 window-at 0 0 400 300
@@ -152,7 +152,7 @@ ok on
 reset on
 TABLE
 
-# Part 3: without a window the defaults show with every editing item off.
+# Step 3: without a window the defaults show with every editing item off.
 run <<STEPS
 cb pagesize_cb
 text page_dialog scale
@@ -170,7 +170,7 @@ done
 for i in scale page_width border_top; do
     [[ $(state 1 $i) == "on fixed" ]] || fail "no window: $i $(state 1 $i)"
 done
-# Part 4: scripts open the dialog on the current window, and a script's hardcopy item hands the
+# Step 4: scripts open the dialog on the current window, and a script's hardcopy item hands the
 # chosen control file to the dialog (shown there, kept as its bare name for control-file
 # printing).
 printf 'OPEN PAGE SETUP WINDOW\nEXIT 0 "opened"\n' >"$work/open.ksb"
@@ -201,7 +201,7 @@ has "$(after page-state)" "mode: hc"
 has "$(after page-state)" "sheets: 1.25 0.95"
 grep -rqsF '"Default Hardcopy Control File"=1:laser\x00' "$KSM_REGISTRY_DIR" ||
     fail "the script's choice is not kept as laser: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
-# Part 5: Help opens the page set-up's topic of the user guide.
+# Step 5: Help opens the page set-up's topic of the user guide.
 mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "$1" >>"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
