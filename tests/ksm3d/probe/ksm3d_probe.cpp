@@ -83,11 +83,15 @@ uint8_t on_is_window(KSM3d_view *view) {
     return 0;
 }
 
+// The progress callback comes from the processing thread, the others from this one.
+std::mutex events_lock;
 std::vector<std::string> events;
 void on_progress(KSM3d_view *, uint8_t percent) {
+    std::lock_guard<std::mutex> hold(events_lock);
     events.push_back("progress " + std::to_string(percent));
 }
 template <int Id> void on_view(KSM3d_view *) {
+    std::lock_guard<std::mutex> hold(events_lock);
     events.push_back("callback " + std::to_string(Id));
 }
 
@@ -381,6 +385,7 @@ int main(int argc, char **argv) {
                     ksm_usleep(1000);
             }
         } else if (step == "log") {
+            std::lock_guard<std::mutex> hold(events_lock);
             for (const std::string &e : events)
                 printf("%s\n", e.c_str());
             events.clear();
