@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,55 @@ TEST_F(ChsrDialog, ASaveFilterChoiceReplacesTheNamesExtension) {
     vdialogItemNotifyCode(types, nullptr, vnotifyVALUE);
     EXPECT_STREQ(vtextitemGetText(ksmguig::chsr_name_field()), "a.kss");
     EXPECT_STREQ(g_chsr_get_ext(r), ".kss");
+    g_chsr_free_info(r);
+}
+
+// Names as the file system holds them: blanks, quotes, bytes that are not UTF-8, links that
+// loop or lead nowhere. Each is listed under its own name, and choosing its row hands exactly
+// that path on; a link that cannot be followed is refused as missing.
+TEST_F(ChsrDialog, OddNamesAreListedAndChosenAsTheyAre) {
+    TempDir dir;
+    glue_test::NoticeLog notices;
+    const std::vector<std::string> files = {"with space.alg",  "quote\"d.alg", "it's.alg",
+                                            "bad\xff\xfe.alg", "UPPER.ALG",    " lead.alg"};
+    for (const std::string &f : files)
+        write_file(dir.file(f), "");
+    write_file(dir.file("a.alg.bak"), "");
+    std::filesystem::create_directory(dir.file("sub dir"));
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("up"));
+    std::filesystem::create_symlink("loop.alg", dir.file("loop.alg"));
+    std::filesystem::create_symlink("nowhere", dir.file("dangling.alg"));
+
+    g_chsr_info *r =
+        g_chsr_create_info(2, nullptr, dir.file("with space.alg").c_str(), &accept, nullptr);
+    g_chsr_open(r);
+    vlistview *list = ksmguig::chsr_list();
+    std::vector<std::string> rows;
+    for (int k = 0; k < vlistviewGetRowCount(list); ++k)
+        rows.push_back(vlistviewGetCellText(list, k, 0));
+    EXPECT_EQ(rows, (std::vector<std::string>{"sub dir/", "up/", " lead.alg", "bad\xff\xfe.alg",
+                                              "dangling.alg", "it's.alg", "loop.alg",
+                                              "quote\"d.alg", "UPPER.ALG", "with space.alg"}));
+    auto choose_row = [&](const std::string &shown) {
+        const auto at = std::find(rows.begin(), rows.end(), shown);
+        ASSERT_NE(at, rows.end()) << shown;
+        vlistviewSelectRow(list, int(at - rows.begin()), 1);
+        vdialogItemNotifyCode(list, nullptr, vnotifySELECT);
+        vbuttonPress(ksmguig::chsr_button(ksmguig::ChsrButton::Apply));
+    };
+    for (const std::string &f : files) {
+        g_names.clear();
+        choose_row(f);
+        EXPECT_EQ(g_names, std::vector<std::string>{dir.file(f)}) << f;
+    }
+    for (const char *link : {"loop.alg", "dangling.alg"}) {
+        g_names.clear();
+        choose_row(link);
+        EXPECT_TRUE(g_names.empty()) << link;
+        glue_test::pump(20);
+        ASSERT_FALSE(notices.texts().empty());
+        EXPECT_EQ(notices.texts().back(), "Unable to load non-existent file:\n\t" + dir.file(link));
+    }
     g_chsr_free_info(r);
 }
 
