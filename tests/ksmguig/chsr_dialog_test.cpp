@@ -43,8 +43,13 @@ std::vector<std::string> history() {
 }
 
 TEST_F(ChsrDialog, TheUrlHistoryKeepsTenNewestFirstWithoutRepeats) {
+    // The history another program saved is offered, up to the first empty place.
+    g_save_string_pref("URL Hist spec0", "http://host/saved.kwv");
+    g_save_string_pref("URL Hist spec1", "");
+    g_save_string_pref("URL Hist spec2", "http://host/beyond.kwv");
     g_chsr_info *r = g_chsr_create_info(10, nullptr, nullptr, &accept, nullptr);
     g_chsr_open(r);
+    EXPECT_EQ(history(), std::vector<std::string>{"http://host/saved.kwv"});
     for (int k = 0; k < 11; ++k) {
         const std::string url = "http://host/d" + std::to_string(k) + ".kwv";
         ASSERT_EQ(ksmguig::chsr_accept_url(r, url.c_str(), 0), 1);
@@ -59,9 +64,11 @@ TEST_F(ChsrDialog, TheUrlHistoryKeepsTenNewestFirstWithoutRepeats) {
     ASSERT_EQ(h.size(), 10u);
     EXPECT_EQ(h[0], "HTTP://host/d5.kwv");
     EXPECT_EQ(std::count(h.begin(), h.end(), "http://host/d5.kwv"), 0);
-    char *saved = g_load_string_pref("URL Hist spec 0", "");
-    EXPECT_STREQ(saved, "HTTP://host/d5.kwv");
-    safe_free(saved);
+    for (int k = 0; k < 10; ++k) {
+        char *saved = g_load_string_pref(("URL Hist spec" + std::to_string(k)).c_str(), "");
+        EXPECT_EQ(saved, h[std::size_t(k)]) << k;
+        safe_free(saved);
+    }
     // A save record refuses URLs.
     g_chsr_info *save = g_chsr_create_info(11, nullptr, nullptr, &accept, nullptr);
     EXPECT_EQ(ksmguig::chsr_accept_url(save, "http://host/x.kwv", 0), 0);
