@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,13 @@ std::vector<std::string> history() {
 }
 
 TEST_F(ChsrDialog, TheUrlHistoryKeepsTenNewestFirstWithoutRepeats) {
+    // The history another program saved is offered, up to the first empty place.
+    g_save_string_pref("URL Hist spec0", "http://host/saved.kwv");
+    g_save_string_pref("URL Hist spec1", "");
+    g_save_string_pref("URL Hist spec2", "http://host/beyond.kwv");
     g_chsr_info *r = g_chsr_create_info(10, nullptr, nullptr, &accept, nullptr);
     g_chsr_open(r);
+    EXPECT_EQ(history(), std::vector<std::string>{"http://host/saved.kwv"});
     for (int k = 0; k < 11; ++k) {
         const std::string url = "http://host/d" + std::to_string(k) + ".kwv";
         ASSERT_EQ(ksmguig::chsr_accept_url(r, url.c_str(), 0), 1);
@@ -57,9 +64,11 @@ TEST_F(ChsrDialog, TheUrlHistoryKeepsTenNewestFirstWithoutRepeats) {
     ASSERT_EQ(h.size(), 10u);
     EXPECT_EQ(h[0], "HTTP://host/d5.kwv");
     EXPECT_EQ(std::count(h.begin(), h.end(), "http://host/d5.kwv"), 0);
-    char *saved = g_load_string_pref("URL Hist spec 0", "");
-    EXPECT_STREQ(saved, "HTTP://host/d5.kwv");
-    safe_free(saved);
+    for (int k = 0; k < 10; ++k) {
+        char *saved = g_load_string_pref(("URL Hist spec" + std::to_string(k)).c_str(), "");
+        EXPECT_EQ(saved, h[std::size_t(k)]) << k;
+        safe_free(saved);
+    }
     // A save record refuses URLs.
     g_chsr_info *save = g_chsr_create_info(11, nullptr, nullptr, &accept, nullptr);
     EXPECT_EQ(ksmguig::chsr_accept_url(save, "http://host/x.kwv", 0), 0);
@@ -127,6 +136,55 @@ TEST_F(ChsrDialog, ASaveFilterChoiceReplacesTheNamesExtension) {
     vdialogItemNotifyCode(types, nullptr, vnotifyVALUE);
     EXPECT_STREQ(vtextitemGetText(ksmguig::chsr_name_field()), "a.kss");
     EXPECT_STREQ(g_chsr_get_ext(r), ".kss");
+    g_chsr_free_info(r);
+}
+
+// Names as the file system holds them: blanks, quotes, bytes that are not UTF-8, links that
+// loop or lead nowhere. Each is listed under its own name, and choosing its row hands exactly
+// that path on; a link that cannot be followed is refused as missing.
+TEST_F(ChsrDialog, OddNamesAreListedAndChosenAsTheyAre) {
+    TempDir dir;
+    glue_test::NoticeLog notices;
+    const std::vector<std::string> files = {"with space.alg",  "quote\"d.alg", "it's.alg",
+                                            "bad\xff\xfe.alg", "UPPER.ALG",    " lead.alg"};
+    for (const std::string &f : files)
+        write_file(dir.file(f), "");
+    write_file(dir.file("a.alg.bak"), "");
+    std::filesystem::create_directory(dir.file("sub dir"));
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("up"));
+    std::filesystem::create_symlink("loop.alg", dir.file("loop.alg"));
+    std::filesystem::create_symlink("nowhere", dir.file("dangling.alg"));
+
+    g_chsr_info *r =
+        g_chsr_create_info(2, nullptr, dir.file("with space.alg").c_str(), &accept, nullptr);
+    g_chsr_open(r);
+    vlistview *list = ksmguig::chsr_list();
+    std::vector<std::string> rows;
+    for (int k = 0; k < vlistviewGetRowCount(list); ++k)
+        rows.push_back(vlistviewGetCellText(list, k, 0));
+    EXPECT_EQ(rows, (std::vector<std::string>{"sub dir/", "up/", " lead.alg", "bad\xff\xfe.alg",
+                                              "dangling.alg", "it's.alg", "loop.alg",
+                                              "quote\"d.alg", "UPPER.ALG", "with space.alg"}));
+    auto choose_row = [&](const std::string &shown) {
+        const auto at = std::find(rows.begin(), rows.end(), shown);
+        ASSERT_NE(at, rows.end()) << shown;
+        vlistviewSelectRow(list, int(at - rows.begin()), 1);
+        vdialogItemNotifyCode(list, nullptr, vnotifySELECT);
+        vbuttonPress(ksmguig::chsr_button(ksmguig::ChsrButton::Apply));
+    };
+    for (const std::string &f : files) {
+        g_names.clear();
+        choose_row(f);
+        EXPECT_EQ(g_names, std::vector<std::string>{dir.file(f)}) << f;
+    }
+    for (const char *link : {"loop.alg", "dangling.alg"}) {
+        g_names.clear();
+        choose_row(link);
+        EXPECT_TRUE(g_names.empty()) << link;
+        glue_test::pump(20);
+        ASSERT_FALSE(notices.texts().empty());
+        EXPECT_EQ(notices.texts().back(), "Unable to load non-existent file:\n\t" + dir.file(link));
+    }
     g_chsr_free_info(r);
 }
 

@@ -565,6 +565,59 @@ TEST_F(HeaderEditor, SavesKeepABackupAndNeverLoseAnEdit) {
     chmod(path.c_str(), 0644);
 }
 
+// What the rows store is what the header file holds after a save: texts with quotes, escapes
+// and bytes beyond ASCII, extreme numbers, angles and dates, read back by the header reader.
+TEST_F(HeaderEditor, WhatTheRowsStoreIsWhatTheSavedHeaderHolds) {
+    const std::string path = open("scene.kss", raster(kUtm));
+    struct Typed {
+        int page;
+        const char *row;
+        const char *text;
+    } typed[] = {
+        {kHeader, "Description", "a \"quoted\" back\\slash\ttab caf\xc3\xa9 \xff"},
+        {kHeader, "SourceDataset", "/data/with space/src.kss"},
+        {kHeader, "SensorName", "Landsat \"ETM+\" $HOME caf\xc3\xa9"},
+        {kHeader, "HeaderOffset", "2147483647"},
+        {kHeader, "SenseDate", "Thu Jan 26 12:59:46 1995"},
+        {kRaster, "NullCellValue", "-1e-30"},
+        {kRaster, "NrOfLines", "123456"},
+        {kCell, "Xdimension", "0.1"},
+        {kCell, "Ydimension", "1e-20"},
+        {kCell, "Zdimension", "-1.7976931348623157e308"},
+        {kCoord, "Rotation", "12:34:56.789"},
+    };
+    for (const Typed &t : typed) {
+        if (t.page == kHeader && std::string(t.row) == "SenseDate")
+            focus_on(g_dshdr_ed_dialog(kHeader));
+        type(t.page, t.row, t.text);
+    }
+    for (int page : {kRaster, kCell, kCoord})
+        press(page, "ok");
+    const DatasetHeader *e = edit();
+    ASSERT_NE(e->SenseDate, 0);
+    press(kHeader, "save");
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, path.c_str()), 0) << read_file(path);
+    EXPECT_STREQ(h->Description, e->Description);
+    EXPECT_STREQ(h->Description, typed[0].text);
+    // A file name is stored relative to the header's folder.
+    ASSERT_TRUE(h->SourceDataset);
+    EXPECT_EQ((std::filesystem::path(dir.path()) / h->SourceDataset).lexically_normal(),
+              e->SourceDataset);
+    EXPECT_STREQ(h->SensorName, e->SensorName);
+    EXPECT_EQ(h->HeaderOffset, 2147483647);
+    EXPECT_EQ(h->SenseDate, e->SenseDate);
+    EXPECT_EQ(h->rasterinfo.null_value_set, 1);
+    EXPECT_EQ(h->rasterinfo.NullCellValue, -1e-30);
+    EXPECT_EQ(h->rasterinfo.NrOfLines, 123456);
+    EXPECT_EQ(h->rasterinfo.cellinfo.Xdimension, 0.1);
+    EXPECT_EQ(h->rasterinfo.cellinfo.Ydimension, 1e-20);
+    EXPECT_EQ(h->rasterinfo.cellinfo.Zdimension, -1.7976931348623157e308);
+    EXPECT_DOUBLE_EQ(h->coordspace.rotation, e->coordspace.rotation);
+    EXPECT_NEAR(h->coordspace.rotation, (12 + 34 / 60.0 + 56.789 / 3600) * kDeg, 1e-12);
+    ef_dshdr(h);
+}
+
 TEST_F(HeaderEditor, RadarFourierAndCommentPages) {
     const std::string radar =
         "\tRadarInfo Begin\n\t\tImageType = GroundRange\n\t\tLookAngle = 30:30:0\n"

@@ -125,6 +125,8 @@ int cmd_start(int argc, char **argv) {
             std::string name = "KESTRUM_ARGV_" + std::to_string(k);
             const char *v = std::getenv(name.c_str());
             std::printf("env %s=%s\n", name.c_str(), v ? v : "(unset)");
+            if (!v)
+                break; // a count that was never published may be any size
         }
     }
     return 0;

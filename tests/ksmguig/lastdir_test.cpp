@@ -34,6 +34,12 @@ TEST(LastDir, PathsByExtension) {
     EXPECT_EQ(table(), ".ALG\n/data/b.alg\n");
     g_put_last_dir_no_das("/x/y.kss");
     EXPECT_EQ(table(), ".ALG\n/data/b.alg\n.kss\n/x/y.kss\n");
+    // A name with a line feed in it (a legal file name) cannot be kept in the table's lines: it
+    // is not remembered, and the pairs already there keep their places.
+    g_put_last_dir_no_das("/data/odd\nname.alg");
+    g_put_last_dir_no_das("/data/line\nfeed.lut");
+    EXPECT_EQ(table(), ".ALG\n/data/b.alg\n.kss\n/x/y.kss\n");
+    EXPECT_EQ(last(".kss"), "/x/y.kss");
 }
 
 // Another program's puts since this one last looked stay in the store.

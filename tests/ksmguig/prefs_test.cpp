@@ -47,6 +47,13 @@ TEST(Prefs, ValuesAreStoredAsTextsAndReadBack) {
     EXPECT_EQ(stored(kKey, "d"), "0.10000000000000001");
     EXPECT_EQ(g_load_double_pref("d", 0), 0.1);
     EXPECT_EQ(g_load_double_app_pref("missing", 2.5, nullptr), 2.5);
+    // Every double reads back as it was saved, the small ones too.
+    for (double v : {1e-20, -3.5e-9, 1.2345678901234567e-5, 5e-324, 1e300, -0.0, 123456.789}) {
+        g_save_double_pref("d", v);
+        EXPECT_EQ(g_load_double_pref("d", 0), v) << stored(kKey, "d");
+    }
+    g_save_double_pref("d", -2.5);
+    EXPECT_EQ(stored(kKey, "d"), "-2.50000000000000000");
 
     store(kKey, "b", "2");
     EXPECT_EQ(g_load_bool_pref("b", 0), 1);

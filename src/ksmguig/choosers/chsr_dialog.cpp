@@ -394,7 +394,7 @@ void choose_filter(int row, bool from_list) {
 // --- the URL history --------------------------------------------------------------------------
 
 std::string url_pref(int k) {
-    return "URL Hist spec " + std::to_string(k);
+    return "URL Hist spec" + std::to_string(k);
 }
 
 void rebuild_menubar() {

@@ -7,6 +7,7 @@
 #include "ksmguig/prefs.h"
 #include "pref_text.h"
 
+#include <cstring>
 #include <list>
 #include <optional>
 #include <string>
@@ -52,7 +53,9 @@ void g_get_last_dir_no_das(const char *extension, char **path, vrect *rect) {
 }
 
 void g_put_last_dir_no_das(const char *path) {
-    if (!path || !*path)
+    // The stored table is one line per extension and per path: a path holding a line feed would
+    // shift every pair after it, so it is not remembered.
+    if (!path || !*path || std::strchr(path, '\n'))
         return;
     char *ext = KSM_get_ext(path);
     if (!ext)

@@ -9,6 +9,7 @@
 #include "kestrum/platform/registry.h"
 #include "pref_text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,7 +144,13 @@ int g_load_int_app_pref(const char *name, int dflt, const char *) {
 }
 
 int g_save_double_pref(const char *name, double value) {
-    return write_text(name, ksmguig::format_text("%.17lf", value)) ? 1 : 0;
+    // Fixed-point with 17 decimals keeps every value from about 1e-3 up, but a smaller one loses
+    // its digits (1e-20 would read back as 0): such a value is written in exponent form, which
+    // the same C conversion reads.
+    std::string text = ksmguig::format_text("%.17lf", value);
+    if (std::isfinite(value) && std::strtod(text.c_str(), nullptr) != value)
+        text = ksmguig::format_text("%.17g", value);
+    return write_text(name, text) ? 1 : 0;
 }
 double g_load_double_pref(const char *name, double dflt) {
     auto v = read_text(name);

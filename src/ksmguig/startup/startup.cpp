@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -319,6 +320,14 @@ void g_vstartup_intern(int argc, char **argv) {
         } else {
             const char *count = std::getenv("KESTRUM_ARGC");
             long n = count && *count ? std::strtol(count, nullptr, 10) : 0;
+            // The main program publishes its count beside that many words, so a count beyond
+            // the size of the environment was never published: it is left alone, as a list too
+            // large to be had leaves the words as they are (taking it over ran out of memory).
+            std::size_t entries = 0;
+            while (environ && environ[entries])
+                ++entries;
+            if (n > 0 && static_cast<unsigned long>(n) >= entries)
+                n = 0;
             for (long k = 1; k <= n; ++k) {
                 const char *v = std::getenv(("KESTRUM_ARGV_" + std::to_string(k)).c_str());
                 words.emplace_back(v ? v : "");
