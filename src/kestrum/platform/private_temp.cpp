@@ -65,12 +65,10 @@ int open_own_log(const std::string &path) {
 }
 
 bool private_temp_dir(std::string &dir) {
-    // A temporary directory the user chose with KSMTMP holds the private directory. Without one,
-    // the session's runtime directory is preferred: nobody else can make a name there first, as
-    // anyone can in a shared temporary directory.
-    const char *chosen = getenv("KSMTMP");
+    // Nobody else can make a name in the runtime directory first, as anyone can in a shared
+    // temporary directory.
     std::string runtime;
-    if (!(chosen && *chosen) && runtime_directory(runtime))
+    if (runtime_directory(runtime))
         return checked_directory(runtime + "/kestrum", dir);
     char *base = KSM_get_temp_dir();
     KSM_strip_trailing_separators(base);

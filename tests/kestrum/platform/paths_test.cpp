@@ -464,30 +464,20 @@ TEST(Paths, TempNamesAreUniqueAndReserved) {
     EXPECT_EQ(KSS_error.code, 3);
 }
 
-// The private directory lies under the temporary directory the user chose with KSMTMP, even when
-// the session has a runtime directory; another user who made $KSMTMP/kestrum-<uid> first denies
-// it, and is never let in. Without KSMTMP, the session's runtime directory, the user's alone, is
-// preferred to TMPDIR.
-TEST(Paths, PrivateDirectoryLiesUnderTheChosenTemporaryDirectory) {
+// Another user can make $KSMTMP/kestrum-<uid> first and so deny it; the runtime directory of
+// the session is the user's alone, and is preferred when there is one.
+TEST(Paths, PrivateDirectoryPrefersTheSessionRuntimeDirectory) {
     kestrum_test::TempDir t, runtime;
     ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
     const std::string taken = t.path() + "/kestrum-" + std::to_string(geteuid());
     std::filesystem::create_directory(taken);
     std::filesystem::permissions(taken, std::filesystem::perms::all); // as someone else left it
+    EnvGuard k("KSMTMP", t.path().c_str());
     {
-        EnvGuard k("KSMTMP", t.path().c_str());
-        for (const char *r : {static_cast<const char *>(nullptr), runtime.path().c_str()}) {
-            EnvGuard g("XDG_RUNTIME_DIR", r);
-            EXPECT_EQ(take(KSM_tempname(nullptr, nullptr)), std::nullopt) << (r ? r : "none");
-            EXPECT_EQ(KSS_error.code, 142);
-        }
-        std::filesystem::remove(taken);
-        EnvGuard g("XDG_RUNTIME_DIR", runtime.path().c_str());
-        Opt name = take(KSM_tempname(nullptr, "x"));
-        ASSERT_TRUE(name);
-        EXPECT_EQ(name->rfind(taken + "/x", 0), 0u) << *name;
+        EnvGuard r("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ(take(KSM_tempname(nullptr, nullptr)), std::nullopt);
+        EXPECT_EQ(KSS_error.code, 142);
     }
-    EnvGuard k("KSMTMP", nullptr), d("TMPDIR", t.path().c_str());
     {
         EnvGuard r("XDG_RUNTIME_DIR", (runtime.path() + "/").c_str());
         Opt name = take(KSM_tempname(nullptr, "x"));
@@ -497,8 +487,9 @@ TEST(Paths, PrivateDirectoryLiesUnderTheChosenTemporaryDirectory) {
                       std::filesystem::perms::all,
                   std::filesystem::perms::owner_all);
     }
-    // A runtime directory open to others is no private place: the temporary directory is used.
+    // A runtime directory open to others is no private place: today's directory is used.
     ASSERT_EQ(chmod(runtime.path().c_str(), 0755), 0);
+    std::filesystem::remove(taken);
     EnvGuard r("XDG_RUNTIME_DIR", runtime.path().c_str());
     Opt name = take(KSM_tempname(nullptr, "x"));
     ASSERT_TRUE(name);
