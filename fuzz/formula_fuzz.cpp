@@ -1,12 +1,14 @@
 // Formula texts from outside: parsing, printing (whole and in pieces) and the reference lists.
-// Printing a parsed tree and parsing the text again settles after one round: from then on the
-// text prints back unchanged.
+// A parsed tree prints as text that parses to a tree printing the same text.
 #include "kestrum/formula/expr.h"
 #include "kestrum/formula/formula_parser.h"
 #include "kestrum/platform/memory.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -71,9 +73,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         safe_free(vars[i].VariableName);
     safe_free(vars);
 
+    // The printed text parses back to a tree that prints the same. A variable prints as its
+    // value ("0.0", which then prints as the number 0), so such a text settles one round later;
+    // only a number printed in exponent form (or not finite) cannot be read, the language having
+    // no such notation.
+    struct Scan {
+        bool readable = true, variables = false;
+    } scan;
+    walk_formula(
+        tree,
+        [](ExprNode *node, void *context) {
+            auto *scan = static_cast<Scan *>(context);
+            char number[64];
+            if (node->kind == EXPR_VARIABLE)
+                scan->variables = true;
+            if (node->kind == EXPR_NUMBER &&
+                (!std::isfinite(node->u.number) ||
+                 strchr((snprintf(number, sizeof number, "%.13G", node->u.number), number), 'E')))
+                scan->readable = false;
+        },
+        &scan);
     std::string first = print(tree), second, third;
     free_ExprNode(tree);
-    if (round(first, second) && round(second, third) && second != third)
+    if (!round(first, second)) {
+        if (scan.readable)
+            abort();
+    } else if (scan.variables ? round(second, third) && third != second : second != first) {
         abort();
+    }
     return 0;
 }

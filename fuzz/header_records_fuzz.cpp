@@ -1,6 +1,7 @@
 // Reads any input as one of the header records, chosen by the input's first word (the block
 // keyword), in a coordinate space and with a dataset header version taken from the input's
-// length. What reads is written, read back and written again; nothing may crash or leak.
+// length. What reads is written, read back and written again to the same text; nothing may crash
+// or leak.
 // The seeds are the record fixtures of the tests (tests/data/records).
 
 #include "block_first_word.h"
@@ -12,15 +13,25 @@
 #include "kestrum/records/pagesize.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
+#include "platform/alloc_hook.h"
 #include "record_round_trip.h"
 #include "records/dshdr_read_state.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
 
 namespace {
+
+// Allocations that may fail (a raster's band records, as many as its header claims) are refused
+// above a gigabyte, as on a machine without that much memory: the fuzzer takes an allocation
+// beyond its own limit for a crash, while the reader's answer to a refusal is what such an input
+// should exercise.
+void *calloc_up_to_a_gigabyte(size_t count, size_t size) {
+    return count > (size_t{1} << 30) / size ? nullptr : std::calloc(count, size);
+}
 
 using fuzz_records::exercise;
 
@@ -134,10 +145,13 @@ void dispatch(const std::string &keyword, const std::string &text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    kestrum::raw_calloc = &calloc_up_to_a_gigabyte;
     std::string text(reinterpret_cast<const char *>(data), size);
     text = text.c_str(); // a memory text ends at its first NUL
     g_space = &g_spaces[size % 3];
     KSS_set_dshdr_read_version(size % 2 ? "5.0" : "7.1");
+    // What the writer wrote is of the current version.
+    fuzz_records::before_reread = [] { KSS_set_dshdr_read_version("7.1"); };
     dispatch(block_first_word(text), text);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Legend rules and map items' attribute texts from outside: the rule reader (through a file, as
-// rules arrive), the pair-list reader and the item reader, with what they read written back.
+// rules arrive), the pair-list reader and the item reader, with what they read written back
+// (and a rule once read back written to the same text again).
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/blocktext/pair_list.h"
 #include "kestrum/platform/memory.h"
@@ -20,6 +21,26 @@ const std::string &scratch_rule() {
     return path;
 }
 
+// The rule written into memory (empty when the write fails).
+std::string rewritten(LegendRule *rule) {
+    char *text = nullptr;
+    std::string out;
+    if (kestrum::ep_to_buffer_of<ep_legendrule>(rule, &text) == 0 && text != nullptr)
+        out = text;
+    safe_free(text);
+    return out;
+}
+
+// A written rule read back and written again (empty when either fails).
+std::string rewritten(const std::string &text) {
+    LegendRule *rule = nullptr;
+    std::string out;
+    if (kestrum::eg_from_buffer_of<eg_legendrule>(text.c_str(), &rule) == 0)
+        out = rewritten(rule);
+    ef_legendrule(rule);
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -34,8 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         char *written = nullptr;
         if (kestrum::ep_to_buffer_of<ep_legendrule>(rule, &written) == 0) {
             LegendRule *again = nullptr;
-            if (kestrum::eg_from_buffer_of<eg_legendrule>(written ? written : "", &again) == 7)
+            const int rc =
+                kestrum::eg_from_buffer_of<eg_legendrule>(written ? written : "", &again);
+            if (rc == 7)
                 __builtin_trap();
+            // Read and written once more, the rule gives the same text.
+            if (rc == 0) {
+                const std::string second = rewritten(again), third = rewritten(second);
+                if (third != second)
+                    __builtin_trap();
+            }
             ef_legendrule(again);
         }
         safe_free(written);

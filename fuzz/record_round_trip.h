@@ -1,11 +1,12 @@
 #pragma once
 // Runs a record's reader over a memory text and its writer into a memory text, for fuzz targets
 // of the record families: what reads is written, read back and written again; nothing may crash
-// or leak.
+// or leak, and what was written always reads back to the same text.
 
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/memory.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace fuzz_records {
@@ -40,13 +41,23 @@ std::string read_and_write(const std::string &text, Read read, int (*writer)(R *
     return out;
 }
 
-// What was read and written is read and written once more.
+// Called before what was written is read again (a target may switch to the settings its own
+// writer implies, such as the current header version).
+inline void (*before_reread)() = nullptr;
+
+// What was read and written is read and written once more, and again: the writer's text reads
+// back, and after one round (in which values outside a member's range settle) it stays the same.
 template <class R, class Read>
 void exercise_with(const std::string &text, Read read, int (*writer)(R *, const char *),
                    int (*release)(R *)) {
     const std::string written = read_and_write(text, read, writer, release);
-    if (!written.empty())
-        read_and_write(written, read, writer, release);
+    if (written.empty())
+        return;
+    if (before_reread != nullptr)
+        before_reread();
+    const std::string again = read_and_write(written, read, writer, release);
+    if (again.empty() || read_and_write(again, read, writer, release) != again)
+        abort();
 }
 
 // A record the caller allocates (alloc) and a reader into it.

@@ -309,29 +309,35 @@ TEST(BlockWriter, FileNamesAreWrittenRelativeUnlessAbsoluteIsForced) {
     std::filesystem::create_directories(dir.file("sub"));
     write_file(dir.file("sub/data.raw"), "");
     write_file(dir.file("beside"), "");
+    std::filesystem::create_directories(dir.file("other"));
+    write_file(dir.file("sub/it's \"x\" 1.raw"), "");
     struct Case {
         std::string name;
         int absolute;
         std::string written;
+        std::string header = "h.kss";
     } cases[] = {
         {dir.file("beside"), 0, "beside"},
         {dir.file("sub/data.raw"), 0, "sub/data.raw"},
         {dir.file("beside"), 1, dir.file("beside")},
         // Read back relative, its "$tmp" would be taken for a variable.
         {dir.file("$tmp/data.raw"), 0, dir.file("$tmp/data.raw")},
+        {dir.file("sub/data.raw"), 0, "../sub/data.raw", "other/h.kss"},
+        {dir.file("sub/it's \"x\" 1.raw"), 0, "sub/it's \\\"x\\\" 1.raw"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.written);
+        const std::string header = dir.file(c.header);
         sample::Record r;
         r.data_file = strsave(c.name.c_str());
         KSM_set_fspecs_abs(c.absolute);
-        ASSERT_EQ(sample::ep_sample(&r, dir.file("h.kss").c_str()), 0) << KSS_error_text();
+        ASSERT_EQ(sample::ep_sample(&r, header.c_str()), 0) << KSS_error_text();
         KSM_set_fspecs_abs(0);
-        EXPECT_NE(read_file(dir.file("h.kss")).find("\tDataFile\t= \"" + c.written + "\"\n"),
+        EXPECT_NE(read_file(header).find("\tDataFile\t= \"" + c.written + "\"\n"),
                   std::string::npos)
-            << read_file(dir.file("h.kss"));
+            << read_file(header);
         sample::Record *back = nullptr;
-        ASSERT_EQ(sample::eg_sample(&back, dir.file("h.kss").c_str()), 0);
+        ASSERT_EQ(sample::eg_sample(&back, header.c_str()), 0);
         EXPECT_EQ(std::string(back->data_file), c.name);
         delete back;
     }

@@ -111,6 +111,15 @@ TEST(FormulaParser, PrecedenceAndAssociativity) {
         {"(IF c THEN a ELSE b) + 1", "(+ [(IF c a b)] 1)"},
         {"IF c THEN a ELSE NULL", "(IF c a NULL)"},
         {"-(I1 + 1)", "(neg [(+ I1 1)])"},
+        {"a < b <= c > d", "(> (<= (< a b) c) d)"},
+        {"a <> b != c", "(!= (!= a b) c)"},
+        {"a OR b OR c AND NOT d", "(OR (OR a b) (AND c (NOT d)))"},
+        {"NOT NOT a AND b", "(AND (NOT (NOT a)) b)"},
+        {"- -a - -2", "(- (neg (neg a)) -2)"},
+        {"a - b + c % -d", "(+ (- a b) (% c (neg d)))"},
+        {"a + b = c * d OR f", "(OR (= (+ a b) (* c d)) f)"},
+        {"IF a THEN b ELSE c OR d", "(IF a b (OR c d))"},
+        {"a * IF b THEN c ELSE d - f", "(* a (IF b c (- d f)))"},
     };
     for (const Case &c : cases) {
         auto tree = parse(c.text);

@@ -1,6 +1,8 @@
 // Hand-written record files (comments, CR LF line ends, mixed case, older forms) read and
 // written in the normal form, which then stays byte-identical through further reads and writes.
 
+#include "kestrum/records/dlinkparam.h"
+#include "kestrum/records/hardcopy.h"
 #include "kestrum/records/header_records.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
@@ -101,6 +103,19 @@ const Fixture fixtures[] = {
      trip<VectorInfo>(ea_vectorinfo, read_vector_ll, write_vector_ll, ef_vectorinfo)},
     {"user_parameter", "7.1",
      trip<UserParameter>(ea_userparam, eg_userparam_noalloc, ep_userparam, free_userparam)},
+    {"hardcopy_info", "7.1",
+     trip<Hardcopyinfo>(ea_hardcopyinfo, eg_hardcopyinfo_noalloc, ep_hardcopyinfo,
+                        ef_hardcopyinfo)},
+    {"cct_config", "7.1",
+     trip<CctConfigInfo>(ea_cctconfiginfo, eg_cctconfiginfo_noalloc, ep_cctconfiginfo,
+                         ef_cctconfiginfo)},
+    {"clip_info", "7.1",
+     trip<ClipInfo>(ea_clipinfo, eg_clipinfo_noalloc, ep_clipinfo, ef_clipinfo)},
+    {"font_node", "7.1",
+     trip<FontNode>(ea_fontnode, eg_fontnode_noalloc, ep_fontnode, ef_fontnode)},
+    {"dlink_param", "7.1",
+     trip<DlinkParam>(ea_dlinkparam, eg_dlinkparam_noalloc, ep_dlinkparam, ef_dlinkparam)},
+    {"band_id", "7.1", trip<BandId>(ea_bandid, eg_bandid_noalloc, ep_bandid, ef_bandid)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Fixtures, ::testing::ValuesIn(fixtures),
