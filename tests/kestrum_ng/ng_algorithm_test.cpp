@@ -212,6 +212,35 @@ TEST_F(AlgorithmFixture, HeadersBorrowOrTakeTheRecordAsTheirOperationSays) {
     }
 }
 
+// A virtual header needs the bits of its algorithm's output: those of the last transforms'
+// output range, as the algorithm answers; asking leaves the header its algorithm.
+TEST_F(AlgorithmFixture, AVirtualHeaderNeedsTheBitsOfItsAlgorithm) {
+    CKSMAlgorithm a;
+    ASSERT_TRUE(a.Load(CKSMString(at("rgb_composite.alg").c_str())).Success());
+    int bits = 0;
+    bool isSigned = true;
+    double low = 99999999.0, high = -999999999.0;
+    ASSERT_TRUE(a.GetNumBitsAndSignage(bits, isSigned, low, high, false, true));
+    ASSERT_EQ(bits, 8);
+    ASSERT_FALSE(isSigned);
+    CKSMDatasetHeader embedded, borrowed;
+    ASSERT_TRUE(a.GetDataSetHeader(embedded, true, true).Success());
+    ASSERT_TRUE(a.SetupDshFromAlg(borrowed).Success());
+    for (CKSMDatasetHeader *h : {&embedded, &borrowed}) {
+        int b = 0;
+        bool s = true;
+        double lo = 99999999.0, hi = -999999999.0;
+        ASSERT_TRUE(h->IsVirtual());
+        EXPECT_TRUE(h->GetNumBitsAndSignage(b, s, lo, hi));
+        EXPECT_EQ(b, bits);
+        EXPECT_EQ(s, isSigned);
+        EXPECT_EQ(lo, low);
+        EXPECT_EQ(hi, high);
+        EXPECT_TRUE(h->IsVirtual());
+    }
+    EXPECT_EQ(a.GetNumberLayers(), 3u);
+}
+
 TEST_F(AlgorithmFixture, ReadsViewsOfAnyWidth) {
     CKSMAlgorithm a;
     ASSERT_TRUE(a.Load(CKSMString(at("rgb_composite.alg").c_str())).Success());
