@@ -71,9 +71,13 @@ CKSMRenderer::~CKSMRenderer() {
 void CKSMRenderer::SetFile(IKSMFile *file) {
     if (file != nullptr)
         file->upcount();
-    if (m_file != nullptr)
-        m_file->downcount();
+    Lock();
+    IKSMFile *old = m_file;
     m_file = file;
+    UnLock();
+    // A read of the old file in progress holds a reference of its own (see Work).
+    if (old != nullptr)
+        old->downcount();
 }
 
 void CKSMRenderer::SetProgressiveUpdateListener(IKSMImageCallback *listener) {
@@ -181,15 +185,23 @@ void CKSMRenderer::GetNextRequest() {
 
 void CKSMRenderer::Work(void *) {
     GetNextRequest();
-    if (m_file == nullptr || !Run())
+    Lock();
+    const bool noFile = m_file == nullptr;
+    UnLock();
+    if (noFile || !Run())
         return;
     while (Run()) {
         Lock();
         const Request r = m_currentRequest;
         IKSMFile *file = m_file;
+        // The request's own reference: a file replaced during the read lives until it ends.
+        if (file != nullptr)
+            file->upcount();
         UnLock();
         m_percent.store(0);
         if (file == nullptr || r.width < 1 || r.height < 1) {
+            if (file != nullptr)
+                file->downcount();
             GetNextRequest();
             continue;
         }
@@ -243,6 +255,7 @@ void CKSMRenderer::Work(void *) {
             UnLock();
         }
         file->EndRead();
+        file->downcount();
         GetNextRequest();
     }
 }

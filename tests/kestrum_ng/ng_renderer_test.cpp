@@ -56,6 +56,20 @@ class FlatFile : public IKSMFile {
     unsigned GetHeight() const override { return 100; }
 };
 
+// A flat source that takes its time over each line and says when it is deleted.
+class SlowFile : public FlatFile {
+  public:
+    explicit SlowFile(std::atomic<bool> &gone) : m_gone(gone) {}
+    ~SlowFile() override { m_gone.store(true); }
+    CKSMError ReadLineRGB(unsigned char *line) override {
+        std::this_thread::sleep_for(1ms);
+        return FlatFile::ReadLineRGB(line);
+    }
+
+  private:
+    std::atomic<bool> &m_gone;
+};
+
 class Heights final : public IKSMImageCallback {
   public:
     virtual ~Heights() = default;
@@ -124,6 +138,24 @@ TEST(CKSMRenderer, ClipsToTheExtentsDebouncesAndHandsOverPartialImages) {
     EXPECT_DOUBLE_EQ(file->y1, 0);
     EXPECT_EQ(heights.get(), (std::vector<int>{75, 150, 200}));
     EXPECT_EQ(renderer.GetPercentComplete(), 100);
+}
+
+// A file replaced while the worker reads it (here by none, which drops the renderer's only
+// reference) lives until that read has ended, and goes then.
+TEST(CKSMRenderer, AFileReplacedDuringAReadLivesUntilTheReadEnds) {
+    std::atomic<bool> gone{false};
+    Heights heights;
+    CKSMRenderer renderer;
+    renderer.SetProgressiveUpdateListener(&heights);
+    renderer.SetFile(new SlowFile(gone));
+    ASSERT_TRUE(renderer.SetView(100, 300, 0, 100, 100, 0).Success());
+    ASSERT_TRUE(heights.wait_for(75));
+    renderer.SetFile(nullptr);
+    EXPECT_FALSE(gone.load());
+    ASSERT_TRUE(heights.wait_for(300));
+    for (int i = 0; i < 200 && !gone.load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(gone.load());
 }
 
 // Draws the flat image at every depth; the 16-bit word of (blue FF, green 80, red 00) is 0x041F.
