@@ -118,10 +118,10 @@ TEST(CKSMRenderer, EmptyAndOutsideViewsAreError12) {
 }
 
 TEST(CKSMRenderer, ClipsToTheExtentsDebouncesAndHandsOverPartialImages) {
+    Heights heights; // outlives the renderer's worker, which calls it
     CKSMRenderer renderer;
     auto *file = new FlatFile;
     renderer.SetFile(file);
-    Heights heights;
     renderer.SetProgressiveUpdateListener(&heights);
     // Twice the extents on each side: clipped to them, the pixel size halved.
     for (int i = 0; i < 3; ++i) {
@@ -160,10 +160,10 @@ TEST(CKSMRenderer, AFileReplacedDuringAReadLivesUntilTheReadEnds) {
 
 // Draws the flat image at every depth; the 16-bit word of (blue FF, green 80, red 00) is 0x041F.
 TEST(CKSMRenderer, PacksEveryDepthAndDithersToThePalette) {
+    Heights heights;
     CKSMRenderer renderer;
     auto *file = new FlatFile;
     renderer.SetFile(file);
-    Heights heights;
     renderer.SetProgressiveUpdateListener(&heights);
     ASSERT_TRUE(renderer.SetView(8, 8, 0, 100, 100, 0).Success());
     ASSERT_TRUE(heights.wait_for(8));
