@@ -62,7 +62,7 @@ class SlowFile : public FlatFile {
     explicit SlowFile(std::atomic<bool> &gone) : m_gone(gone) {}
     ~SlowFile() override { m_gone.store(true); }
     CKSMError ReadLineRGB(unsigned char *line) override {
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(2ms);
         return FlatFile::ReadLineRGB(line);
     }
 
@@ -80,6 +80,17 @@ class Heights final : public IKSMImageCallback {
     std::vector<int> get() {
         std::lock_guard<std::mutex> hold(lock);
         return seen;
+    }
+    bool wait_for_first() {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (!seen.empty())
+                    return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
     }
     bool wait_for(int h) {
         for (int i = 0; i < 500; ++i) {
@@ -149,8 +160,9 @@ TEST(CKSMRenderer, AFileReplacedDuringAReadLivesUntilTheReadEnds) {
     renderer.SetProgressiveUpdateListener(&heights);
     renderer.SetFile(new SlowFile(gone));
     ASSERT_TRUE(renderer.SetView(100, 300, 0, 100, 100, 0).Success());
-    ASSERT_TRUE(heights.wait_for(75));
+    ASSERT_TRUE(heights.wait_for_first()); // the first partial image: 75 of 300 lines read
     renderer.SetFile(nullptr);
+    ASSERT_LT(heights.get().back(), 300) << "the read ended before the file was replaced";
     EXPECT_FALSE(gone.load());
     ASSERT_TRUE(heights.wait_for(300));
     for (int i = 0; i < 200 && !gone.load(); ++i)
