@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the display engine's tests with ThreadSanitizer (a tree of its own, build/tsan: the test
 # preset uses AddressSanitizer, which cannot be combined with it) and runs every one of them, the
-# stress test with more rounds; then the object layer's thread, timer, lock and algorithm-lock
-# tests, the batch engine's spool and parser-thread tests and the Save As Dataset worker's start,
-# stop and close-mid-save. Any report of ThreadSanitizer fails the run, except those
+# stress test with more rounds; then the object layer's thread, timer, lock, algorithm-lock and
+# renderer tests, the batch engine's spool and parser-thread tests and the Save As Dataset
+# worker's start, stop and close-mid-save. Any report of ThreadSanitizer fails the run, except those
 # tests/tsan.supp lists, which lie wholly inside libraries of others.
 # With --build it only builds them (./test.sh does so while the other tests run).
 set -euo pipefail
@@ -32,7 +32,7 @@ env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PW
 env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
     TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
     "$tree/tests/kestrum_ng_test" --gtest_brief=1 --gtest_repeat=3 \
-    --gtest_filter='CKSMThread.*:CKSMMutex.*:CKSMTimer.*:CKSMFileProcessQueue.*:CKSMAlgorithm.ReaderAndEnderNeverOverlap'
+    --gtest_filter='CKSMThread.*:CKSMMutex.*:CKSMTimer.*:CKSMFileProcessQueue.*:CKSMAlgorithm.ReaderAndEnderNeverOverlap:CKSMRenderer.*'
 # The batch job spool and its parser thread.
 env KESTRUM="$PWD/$tree/kestrum" KSMTMP="$PWD/$tree/test-home/tmp" \
     TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \

@@ -17,6 +17,7 @@
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <locale>
 #include <map>
@@ -417,6 +418,23 @@ bool CKSMAlgorithm::CreateFromVirtualDatasetHeader(CKSMDatasetHeader &header) {
     Destroy();
     m_record = taken;
     return m_surfaces.Create(this, true).Success();
+}
+
+bool CKSMDatasetHeader::GetNumBitsAndSignage(int &bits, bool &isSigned, double &low, double &high,
+                                             int, bool, double, void (*)()) const {
+    if (IsVirtual()) {
+        // The algorithm is built over a copy, which it takes: this header keeps its own.
+        CKSMDatasetHeader copy(m_header, false, true);
+        CKSMAlgorithm algorithm;
+        if (!algorithm.CreateFromVirtualDatasetHeader(copy))
+            return false;
+        return algorithm.GetNumBitsAndSignage(bits, isSigned, low, high, false, true);
+    }
+    bits = 8 * NrOfBytesPerCellPerBand();
+    low = 0.0;
+    high = std::ldexp(1.0, bits);
+    isSigned = Signed(GetCellType());
+    return true;
 }
 
 CKSMError CKSMDatasetHeader::SetAsVirtualBasedOnAlg(CKSMAlgorithm *algorithm) {

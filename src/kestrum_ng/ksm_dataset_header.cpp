@@ -357,17 +357,6 @@ void CKSMDatasetHeader::SetCoordSpace(const CKSMCoordSpace *space) {
         cp_coordspace_noalloc(&m_header->coordspace, record);
 }
 
-bool CKSMDatasetHeader::GetNumBitsAndSignage(int &bits, bool &isSigned, double &low, double &high,
-                                             int, bool, double, void (*)()) const {
-    if (IsVirtual())
-        return false;
-    bits = 8 * NrOfBytesPerCellPerBand();
-    low = 0.0;
-    high = std::ldexp(1.0, bits);
-    isSigned = Signed(GetCellType());
-    return true;
-}
-
 bool CKSMDatasetHeader::IsVirtual() const {
     return m_header != nullptr && m_header->algorithm != nullptr;
 }

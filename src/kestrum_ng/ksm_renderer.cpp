@@ -71,9 +71,13 @@ CKSMRenderer::~CKSMRenderer() {
 void CKSMRenderer::SetFile(IKSMFile *file) {
     if (file != nullptr)
         file->upcount();
-    if (m_file != nullptr)
-        m_file->downcount();
+    Lock();
+    IKSMFile *old = m_file;
     m_file = file;
+    UnLock();
+    // A read of the old file in progress holds a reference of its own (see Work).
+    if (old != nullptr)
+        old->downcount();
 }
 
 void CKSMRenderer::SetProgressiveUpdateListener(IKSMImageCallback *listener) {
@@ -81,10 +85,10 @@ void CKSMRenderer::SetProgressiveUpdateListener(IKSMImageCallback *listener) {
 }
 
 void CKSMRenderer::SetBackgroundColor(CKSMColor &colour) {
+    Lock(); // the worker fills its lines with it
     m_background = colour;
-    if (m_listener != nullptr)
-        m_listener->OnImageReady(static_cast<int>(m_imageWidth), static_cast<int>(m_imageHeight),
-                                 m_imageX0, m_imageY0, m_imageX1, m_imageY1);
+    UnLock();
+    NotifyListener();
 }
 
 CKSMColor CKSMRenderer::GetBackgroundColor() const {
@@ -93,9 +97,7 @@ CKSMColor CKSMRenderer::GetBackgroundColor() const {
 
 void CKSMRenderer::SetTransparency(float transparency) {
     m_transparency = transparency;
-    if (m_listener != nullptr)
-        m_listener->OnImageReady(static_cast<int>(m_imageWidth), static_cast<int>(m_imageHeight),
-                                 m_imageX0, m_imageY0, m_imageX1, m_imageY1);
+    NotifyListener();
 }
 
 float CKSMRenderer::GetTransparency() const {
@@ -181,15 +183,24 @@ void CKSMRenderer::GetNextRequest() {
 
 void CKSMRenderer::Work(void *) {
     GetNextRequest();
-    if (m_file == nullptr || !Run())
+    Lock();
+    const bool noFile = m_file == nullptr;
+    UnLock();
+    if (noFile || !Run())
         return;
     while (Run()) {
         Lock();
         const Request r = m_currentRequest;
         IKSMFile *file = m_file;
+        const CKSMColor background = m_background;
+        // The request's own reference: a file replaced during the read lives until it ends.
+        if (file != nullptr)
+            file->upcount();
         UnLock();
         m_percent.store(0);
         if (file == nullptr || r.width < 1 || r.height < 1) {
+            if (file != nullptr)
+                file->downcount();
             GetNextRequest();
             continue;
         }
@@ -199,9 +210,9 @@ void CKSMRenderer::Work(void *) {
         const size_t row = size_t{w} * 3;
         auto *buffer = new unsigned char[row * h];
         for (size_t i = 0; i < size_t{w} * h; ++i) {
-            buffer[i * 3] = m_background.GetBlue();
-            buffer[i * 3 + 1] = m_background.GetGreen();
-            buffer[i * 3 + 2] = m_background.GetRed();
+            buffer[i * 3] = background.GetBlue();
+            buffer[i * 3 + 1] = background.GetGreen();
+            buffer[i * 3 + 2] = background.GetRed();
         }
         CKSMError begun =
             file->BeginRead(w, h, topLeft, bottomRight, CellType_Unsigned8BitInteger, true);
@@ -243,6 +254,7 @@ void CKSMRenderer::Work(void *) {
             UnLock();
         }
         file->EndRead();
+        file->downcount();
         GetNextRequest();
     }
 }
@@ -260,9 +272,14 @@ void CKSMRenderer::UpdateImage(unsigned char *image, unsigned width, unsigned he
 }
 
 void CKSMRenderer::NotifyListener() {
-    if (m_listener != nullptr)
-        m_listener->OnImageReady(static_cast<int>(m_imageWidth), static_cast<int>(m_imageHeight),
-                                 m_imageX0, m_imageY0, m_imageX1, m_imageY1);
+    if (m_listener == nullptr)
+        return;
+    // The size and rectangle as UpdateImage left them; the listener is called without the lock.
+    Lock();
+    const int width = static_cast<int>(m_imageWidth), height = static_cast<int>(m_imageHeight);
+    const double x0 = m_imageX0, y0 = m_imageY0, x1 = m_imageX1, y1 = m_imageY1;
+    UnLock();
+    m_listener->OnImageReady(width, height, x0, y0, x1, y1);
 }
 
 bool CKSMRenderer::ConvertWorldToScreen(double x, double y, int *sx, int *sy) {
@@ -324,11 +341,13 @@ void CKSMRenderer::CleanUp() {}
 
 CKSMError CKSMRenderer::Draw(CKSMDeviceContext *dc, KSMRect *rect, double x0, double y0, double x1,
                              double y1) {
-    if (m_imageWidth == static_cast<unsigned>(-1) || m_imageHeight == static_cast<unsigned>(-1))
-        return CKSMError(0);
     if (dc == nullptr || rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top)
         return CKSMError(0);
-    Lock();
+    Lock(); // the worker replaces the image and its size under the same lock
+    if (m_imageWidth == static_cast<unsigned>(-1) || m_imageHeight == static_cast<unsigned>(-1)) {
+        UnLock();
+        return CKSMError(0);
+    }
     if (!CreateDIBAndPallete(dc)) {
         UnLock();
         return CKSMError(0);

@@ -12,6 +12,8 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -209,6 +211,88 @@ TEST_F(AlgorithmFixture, HeadersBorrowOrTakeTheRecordAsTheirOperationSays) {
         CKSMAlgorithm other;
         EXPECT_TRUE(other.CreateFromVirtualDatasetHeader(borrowed));
         EXPECT_NE(other.Ptr(), a.Ptr());
+    }
+}
+
+// A virtual header needs the bits of its algorithm's output: those of the last transforms'
+// output range, as the algorithm answers; asking leaves the header its algorithm.
+TEST_F(AlgorithmFixture, AVirtualHeaderNeedsTheBitsOfItsAlgorithm) {
+    CKSMAlgorithm a;
+    ASSERT_TRUE(a.Load(CKSMString(at("rgb_composite.alg").c_str())).Success());
+    int bits = 0;
+    bool isSigned = true;
+    double low = 99999999.0, high = -999999999.0;
+    ASSERT_TRUE(a.GetNumBitsAndSignage(bits, isSigned, low, high, false, true));
+    ASSERT_EQ(bits, 8);
+    ASSERT_FALSE(isSigned);
+    CKSMDatasetHeader embedded, borrowed;
+    ASSERT_TRUE(a.GetDataSetHeader(embedded, true, true).Success());
+    ASSERT_TRUE(a.SetupDshFromAlg(borrowed).Success());
+    for (CKSMDatasetHeader *h : {&embedded, &borrowed}) {
+        int b = 0;
+        bool s = true;
+        double lo = 99999999.0, hi = -999999999.0;
+        ASSERT_TRUE(h->IsVirtual());
+        EXPECT_TRUE(h->GetNumBitsAndSignage(b, s, lo, hi));
+        EXPECT_EQ(b, bits);
+        EXPECT_EQ(s, isSigned);
+        EXPECT_EQ(lo, low);
+        EXPECT_EQ(hi, high);
+        EXPECT_TRUE(h->IsVirtual());
+    }
+    EXPECT_EQ(a.GetNumberLayers(), 3u);
+}
+
+// A new coordinate space carries the corners over as PROJ does (UTM 55 south to 54 south), and
+// the extents follow them; an invalid space changes nothing.
+TEST_F(AlgorithmFixture, ANewCoordinateSpaceCarriesTheCornersAsProjDoes) {
+    CKSMAlgorithm a;
+    ASSERT_TRUE(a.Load(CKSMString(at("rgb_composite.alg").c_str())).Success());
+    CKSMDSCoord topLeft, bottomRight;
+    ASSERT_TRUE(a.GetExtents(topLeft, bottomRight).Success());
+    std::ostringstream points;
+    points.precision(17);
+    points << topLeft.GetX() << ' ' << topLeft.GetY() << '\n'
+           << bottomRight.GetX() << ' ' << bottomRight.GetY() << '\n';
+    const std::string proj = kestrum_test::checked_command_output(
+        "printf " + kestrum_test::shell_quote(points.str()) +
+        " | cs2cs -f %.9f +proj=utm +zone=55 +south +datum=WGS84 +to +proj=utm +zone=54 +south "
+        "+datum=WGS84");
+    double expected[4] = {};
+    ASSERT_EQ(std::sscanf(proj.c_str(), "%lf %lf %*f %lf %lf", &expected[0], &expected[1],
+                          &expected[2], &expected[3]),
+              4)
+        << proj;
+
+    // An invalid space (30) and one the corners cannot reach (16) change nothing.
+    const struct {
+        CKSMCoordSpace space;
+        int error;
+    } refused[] = {
+        {CKSMCoordSpace("RAW", "RAW", "METERS", CKSMCoordSpace::TypeEN, 0.0), 30},
+        {CKSMCoordSpace("WGS84", "NOSUCHPROJ", "METERS", CKSMCoordSpace::TypeEN, 0.0), 16}};
+    for (const auto &r : refused) {
+        CKSMCoordSpace space(r.space);
+        EXPECT_EQ(a.SetCoordSpace(space).GetErrorNumber(), r.error);
+        CKSMDSCoord tl, br;
+        ASSERT_TRUE(a.GetExtents(tl, br).Success());
+        EXPECT_EQ(tl.GetX(), topLeft.GetX());
+        EXPECT_EQ(br.GetY(), bottomRight.GetY());
+        EXPECT_EQ(a.GetCoordSpace().GetProjection().GetStdString(), "SUTM55");
+    }
+    CKSMCoordSpace zone54;
+    ASSERT_TRUE(zone54.Create("WGS84", "SUTM54", 0.0));
+    ASSERT_TRUE(a.SetCoordSpace(zone54).Success());
+    EXPECT_EQ(a.GetCoordSpace().GetProjection().GetStdString(), "SUTM54");
+    CKSMDSCoord cachedTopLeft, cachedBottomRight;
+    ASSERT_TRUE(a.GetExtents(topLeft, bottomRight).Success());
+    ASSERT_TRUE(a.GetMaxExtents(cachedTopLeft, cachedBottomRight, false).Success());
+    const double got[4] = {topLeft.GetX(), topLeft.GetY(), bottomRight.GetX(), bottomRight.GetY()};
+    const double cached[4] = {cachedTopLeft.GetX(), cachedTopLeft.GetY(), cachedBottomRight.GetX(),
+                              cachedBottomRight.GetY()};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(got[i], expected[i], 1e-3) << i;
+        EXPECT_EQ(cached[i], got[i]) << i;
     }
 }
 

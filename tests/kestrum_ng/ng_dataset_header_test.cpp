@@ -249,6 +249,49 @@ TEST(CKSMDatasetHeader, SaveWritesTheWorldFileTheUserAskedFor) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.wld")));
 }
 
+// The world file of a rotated header of oblong cells: GDAL's reading of it places every cell where
+// the header's own conversion does, each rotation term in its place.
+TEST(CKSMDatasetHeader, ARotatedWorldFileReadsBackInGdalAsTheHeaderPlacesCells) {
+    kestrum_test::TempDir dir;
+    const std::string raw = dir.file("cells");
+    kestrum_test::checked_command_output("cp " +
+                                         kestrum_test::shell_quote(example("valley_elevation")) +
+                                         " " + kestrum_test::shell_quote(raw));
+    kestrum_test::write_file(raw + ".hdr", "ENVI\nsamples = 160\nlines = 120\nbands = 1\n"
+                                           "header offset = 0\ndata type = 4\ninterleave = bsq\n"
+                                           "byte order = 0\n");
+    const std::string image = dir.file("rotated.tif");
+    kestrum_test::checked_command_output("gdal_translate -q -of GTiff " +
+                                         kestrum_test::shell_quote(raw) + " " +
+                                         kestrum_test::shell_quote(image));
+    Header h;
+    ASSERT_TRUE(h.Load(CKSMString(example("valley_elevation.kss").c_str())).Success());
+    const CKSMCoordSpace rotated("WGS84", "SUTM55", "METERS", CKSMCoordSpace::TypeEN, 30.0);
+    h.SetCoordSpace(&rotated);
+    // Cells taller than wide, so that the two rotation terms differ.
+    double width = 30.0, height = 45.0;
+    h.SetRasterInfo(nullptr, nullptr, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr);
+    ASSERT_TRUE(h.WriteWorldFile(CKSMString(dir.file("rotated.tfw").c_str())));
+    const std::string info = kestrum_test::checked_command_output(
+        "gdalinfo -json " + kestrum_test::shell_quote(image) +
+        " | python3 -c 'import json,sys; print(*json.load(sys.stdin)[\"geoTransform\"])'");
+    double g[6] = {};
+    ASSERT_EQ(std::sscanf(info.c_str(), "%lf %lf %lf %lf %lf %lf", &g[0], &g[1], &g[2], &g[3],
+                          &g[4], &g[5]),
+              6)
+        << info;
+    EXPECT_GT(std::fabs(g[2]), 1.0); // the rotation terms are there
+    const double cells[][2] = {{0, 0}, {1, 0}, {0, 1}, {160, 0}, {0, 120}, {10.5, 20.5}};
+    for (const auto &c : cells) {
+        DSCoord ours{};
+        ASSERT_TRUE(h.ConvertCellToCoord(c[0], c[1], &ours).Success());
+        // GDAL keeps about 15 digits of a world file's numbers.
+        EXPECT_NEAR(g[0] + c[0] * g[1] + c[1] * g[2], ours.x, 1e-6) << c[0] << "," << c[1];
+        EXPECT_NEAR(g[3] + c[0] * g[4] + c[1] * g[5], ours.y, 1e-6) << c[0] << "," << c[1];
+    }
+}
+
 TEST(CKSMDatasetHeader, VectorConversionsUseThePairsThereAre) {
     Header h;
     ASSERT_TRUE(h.Load(CKSMString(example("valley_image.kss").c_str())).Success());

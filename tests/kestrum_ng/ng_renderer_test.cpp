@@ -56,6 +56,20 @@ class FlatFile : public IKSMFile {
     unsigned GetHeight() const override { return 100; }
 };
 
+// A flat source that takes its time over each line and says when it is deleted.
+class SlowFile : public FlatFile {
+  public:
+    explicit SlowFile(std::atomic<bool> &gone) : m_gone(gone) {}
+    ~SlowFile() override { m_gone.store(true); }
+    CKSMError ReadLineRGB(unsigned char *line) override {
+        std::this_thread::sleep_for(2ms);
+        return FlatFile::ReadLineRGB(line);
+    }
+
+  private:
+    std::atomic<bool> &m_gone;
+};
+
 class Heights final : public IKSMImageCallback {
   public:
     virtual ~Heights() = default;
@@ -66,6 +80,17 @@ class Heights final : public IKSMImageCallback {
     std::vector<int> get() {
         std::lock_guard<std::mutex> hold(lock);
         return seen;
+    }
+    bool wait_for_first() {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (!seen.empty())
+                    return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
     }
     bool wait_for(int h) {
         for (int i = 0; i < 500; ++i) {
@@ -104,10 +129,10 @@ TEST(CKSMRenderer, EmptyAndOutsideViewsAreError12) {
 }
 
 TEST(CKSMRenderer, ClipsToTheExtentsDebouncesAndHandsOverPartialImages) {
+    Heights heights; // outlives the renderer's worker, which calls it
     CKSMRenderer renderer;
     auto *file = new FlatFile;
     renderer.SetFile(file);
-    Heights heights;
     renderer.SetProgressiveUpdateListener(&heights);
     // Twice the extents on each side: clipped to them, the pixel size halved.
     for (int i = 0; i < 3; ++i) {
@@ -126,12 +151,31 @@ TEST(CKSMRenderer, ClipsToTheExtentsDebouncesAndHandsOverPartialImages) {
     EXPECT_EQ(renderer.GetPercentComplete(), 100);
 }
 
+// A file replaced while the worker reads it (here by none, which drops the renderer's only
+// reference) lives until that read has ended, and goes then.
+TEST(CKSMRenderer, AFileReplacedDuringAReadLivesUntilTheReadEnds) {
+    std::atomic<bool> gone{false};
+    Heights heights;
+    CKSMRenderer renderer;
+    renderer.SetProgressiveUpdateListener(&heights);
+    renderer.SetFile(new SlowFile(gone));
+    ASSERT_TRUE(renderer.SetView(100, 300, 0, 100, 100, 0).Success());
+    ASSERT_TRUE(heights.wait_for_first()); // the first partial image: 75 of 300 lines read
+    renderer.SetFile(nullptr);
+    ASSERT_LT(heights.get().back(), 300) << "the read ended before the file was replaced";
+    EXPECT_FALSE(gone.load());
+    ASSERT_TRUE(heights.wait_for(300));
+    for (int i = 0; i < 200 && !gone.load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(gone.load());
+}
+
 // Draws the flat image at every depth; the 16-bit word of (blue FF, green 80, red 00) is 0x041F.
 TEST(CKSMRenderer, PacksEveryDepthAndDithersToThePalette) {
+    Heights heights;
     CKSMRenderer renderer;
     auto *file = new FlatFile;
     renderer.SetFile(file);
-    Heights heights;
     renderer.SetProgressiveUpdateListener(&heights);
     ASSERT_TRUE(renderer.SetView(8, 8, 0, 100, 100, 0).Success());
     ASSERT_TRUE(heights.wait_for(8));
