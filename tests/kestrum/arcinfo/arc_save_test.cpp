@@ -171,6 +171,73 @@ TEST(SaveCover, LoadSaveLoadKeepsEverythingAndNeverOverwrites) {
     ksmarc_unload_cover(&back);
 }
 
+// A coverage saved beside another in an existing workspace of each naming, byte order and
+// precision takes the workspace's ways: its files and its tables are written in the table list's
+// byte order, so that both coverages load whole, and GDAL reads the copy as it reads the
+// original.
+TEST(SaveCover, IntoAnExistingWorkspaceOfEachFlavour) {
+    struct Variant {
+        const char *naming, *order, *precision;
+    } variants[] = {{"ext", "big", "single"},
+                    {"plain", "little", "single"},
+                    {"ext", "little", "double"},
+                    {"plain", "big", "double"}};
+    for (const Variant &v : variants) {
+        SCOPED_TRACE(std::string(v.naming) + " " + v.order + " " + v.precision);
+        TempDir dir;
+        const std::string ws = dir.file("ws");
+        arcinfo_test::make_coverage(ws, v.naming, v.order, v.precision);
+        const bool ext = strcmp(v.naming, "ext") == 0, big = strcmp(v.order, "big") == 0;
+        const std::string sfx = ext ? ".adf" : "";
+        ArcCoverage *c = nullptr;
+        ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "roads", &c), 0) << KSS_error_text();
+        ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "copy", c), 0) << KSS_error_text();
+        ksmarc_unload_cover(&c);
+
+        const std::string magic = read_file(ws + "/copy/arc" + sfx).substr(0, 4);
+        EXPECT_EQ(magic,
+                  big ? std::string("\x00\x00\x27\x0a", 4) : std::string("\x0a\x27\x00\x00", 4));
+        const bool dbl = strcmp(v.precision, "double") == 0;
+        for (const char *cover : {"roads", "copy"}) {
+            SCOPED_TRACE(cover);
+            ArcCoverage *back = nullptr;
+            ASSERT_EQ(ksmarc_load_cover(ws.c_str(), cover, &back), 0) << KSS_error_text();
+            EXPECT_EQ(back->double_precision, dbl);
+            if (dbl && strcmp(cover, "copy") == 0) {
+                // Saved in double precision, the standard LENGTH item is widened to 8 bytes.
+                EXPECT_EQ(back->aat_record_length, 44);
+                back->aat_record_length = 40;
+            }
+            arcinfo_test::expect_fixture(back);
+            ksmarc_unload_cover(&back);
+        }
+
+        // GDAL reads big-endian workspaces only: in single precision the original's report with
+        // its cover name changed is the copy's (its polygon files shown under the names GDAL
+        // reads), layer by layer.
+        if (big && !dbl) {
+            std::string want = ogrinfo(ws + "/roads");
+            for (size_t at = 0; (at = want.find("ROADS", at)) != std::string::npos; at += 4)
+                want.replace(at, 5, "COPY");
+            const std::string got =
+                ogrinfo(arcinfo_test::gdal_view(ws, dir.file("view"), "copy", sfx));
+            for (const char *layer : {"ARC", "PAL", "LAB", "CNT", "TXT", "TIC", "BND"})
+                EXPECT_EQ(ogr_layer(got, layer), ogr_layer(want, layer)) << layer;
+            EXPECT_NE(ogr_layer(got, "ARC").find("COPY-ID (Integer) = 7"), std::string::npos);
+        }
+
+        // Deleting the copy finds its tables in the list and leaves the original whole.
+        ASSERT_EQ(ksmarc_delete_cover(ws.c_str(), "copy"), 0) << KSS_error_text();
+        EXPECT_FALSE(aio_fileexists((ws + "/copy").c_str()));
+        EXPECT_FALSE(
+            aio_fileexists((ws + (ext ? "/info/arc0002.nit" : "/info/arc002nit")).c_str()));
+        ArcCoverage *left = nullptr;
+        ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "roads", &left), 0) << KSS_error_text();
+        arcinfo_test::expect_fixture(left);
+        ksmarc_unload_cover(&left);
+    }
+}
+
 TEST(SaveCover, RefusedNamesCreateNothing) {
     TempDir dir;
     ArcCoverage *c = nullptr;
