@@ -212,18 +212,25 @@ TEST(SaveCover, IntoAnExistingWorkspaceOfEachFlavour) {
             ksmarc_unload_cover(&back);
         }
 
-        // GDAL reads big-endian workspaces only: in single precision the original's report with
-        // its cover name changed is the copy's (its polygon files shown under the names GDAL
-        // reads), layer by layer.
-        if (big && !dbl) {
+        // GDAL reads big-endian workspaces only: there the original's report with its cover name
+        // changed is the copy's (its polygon files shown under the names GDAL reads), layer by
+        // layer; in double precision but for the standard real items widened to 8 bytes.
+        if (big) {
             std::string want = ogrinfo(ws + "/roads");
             for (size_t at = 0; (at = want.find("ROADS", at)) != std::string::npos; at += 4)
                 want.replace(at, 5, "COPY");
             const std::string got =
                 ogrinfo(arcinfo_test::gdal_view(ws, dir.file("view"), "copy", sfx));
-            for (const char *layer : {"ARC", "PAL", "LAB", "CNT", "TXT", "TIC", "BND"})
-                EXPECT_EQ(ogr_layer(got, layer), ogr_layer(want, layer)) << layer;
+            for (const char *layer : {"ARC", "PAL", "LAB", "CNT", "TXT", "TIC", "BND"}) {
+                const std::string g = ogr_layer(got, layer), w = ogr_layer(want, layer);
+                EXPECT_EQ(ogr_coordinates(g), ogr_coordinates(w)) << layer;
+                if (!dbl || strstr("CNT TXT TIC BND", layer))
+                    EXPECT_EQ(g, w) << layer;
+            }
             EXPECT_NE(ogr_layer(got, "ARC").find("COPY-ID (Integer) = 7"), std::string::npos);
+            EXPECT_NE(ogr_layer(got, "ARC")
+                          .find(dbl ? "LENGTH (Real) = 22.90000" : "LENGTH (Real) = 22.900"),
+                      std::string::npos);
         }
 
         // Deleting the copy finds its tables in the list and leaves the original whole.
