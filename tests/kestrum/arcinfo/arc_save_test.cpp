@@ -495,10 +495,14 @@ TEST(SaveCover, DbaseFlavourWritesTablesThatGdalReads) {
     // The placeholder arc table holds 0.0 in the three-digit exponent form.
     EXPECT_NE(read_file(ws + "/pc/aat.dbf").find(std::string(" 0.000000E+000\0", 15)),
               std::string::npos);
-    // A dBASE-flavour arc file is little-endian behind its 256-byte prefix.
+    // A dBASE-flavour arc file is little-endian behind its 256-byte prefix, and GDAL reads it as
+    // a PC coverage's.
     const std::string arc = read_file(ws + "/pc/arc");
     EXPECT_EQ(arc.substr(0, 2), std::string("\x00\x04", 2));
     EXPECT_EQ(arc.substr(256, 4), std::string("\x0a\x27\x00\x00", 4));
+    const std::string arcs = ogr_layer(ogrinfo(ws + "/pc"), "ARC");
+    EXPECT_NE(arcs.find("Feature Count: 1"), std::string::npos) << arcs;
+    EXPECT_EQ(ogr_coordinates(arcs), (std::vector<double>{1, 2, 3, 4})) << arcs;
 
     ArcCoverage *back = nullptr;
     ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "pc", &back), 0) << KSS_error_text();
@@ -511,6 +515,18 @@ TEST(SaveCover, DbaseFlavourWritesTablesThatGdalReads) {
     EXPECT_EQ(back->ymax, 4500000.0);
     ASSERT_EQ(back->arc_count, 1);
     EXPECT_EQ(back->arcs[1].vertices[3], 4);
+    // Saved beside it, the coverage takes the dBASE workspace's ways and reads back the same.
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "pc2", back), 0) << KSS_error_text();
+    ArcCoverage *again = nullptr;
+    ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "pc2", &again), 0) << KSS_error_text();
+    EXPECT_TRUE(again->dbase);
+    ASSERT_EQ(again->tic_count, 3);
+    EXPECT_EQ(again->tics[2].y, 4.5e6);
+    EXPECT_EQ(again->xmin, -3500.1);
+    ASSERT_EQ(again->arc_count, 1);
+    EXPECT_EQ(again->arcs[1].vertices[3], 4);
+    EXPECT_EQ(again->swap, 0);
+    ksmarc_unload_cover(&again);
     ksmarc_unload_cover(&back);
     ksmarc_unload_cover(&c);
 }
