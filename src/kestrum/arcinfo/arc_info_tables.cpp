@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace arcinfo;
@@ -144,6 +145,10 @@ bool write_table(const std::string &info, const std::string &list_path, int list
     const std::string table = padded(upper(std::string(cover) + "." + t.kind), 32);
     memcpy(entry, table.data(), 32);
     memcpy(entry + 32, base, 8);
+    // A little-endian list holds the base name in swapped 16-bit units (its "ARC" reads "RA").
+    if (!big)
+        for (int i = 32; i < 40; i += 2)
+            std::swap(entry[i], entry[i + 1]);
     put_i16(entry + 40, static_cast<int>(t.items.size()), big);
     put_i16(entry + 42, t.record_length, big);
     memset(entry + 44, ' ', 16);

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace arcinfo;
@@ -546,6 +548,19 @@ void set_real_widths(ArcInfoField *items, int count, std::initializer_list<int> 
     }
 }
 
+// A table list's byte order, told by its first record's base name as the reader tells it: "RA"
+// (units swapped) little-endian; "AR", or a list without records, big-endian as a new
+// workstation workspace is written.
+bool list_is_big_endian(const std::string &list) {
+    const int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char mark[2];
+    const bool little = pread(fd, mark, 2, 32) == 2 && mark[0] == 'R' && mark[1] == 'A';
+    close(fd);
+    return !little;
+}
+
 std::string parent_of(const std::string &ws) {
     if (ws.size() == 2 && ws[1] == ':')
         return ws + "/";
@@ -642,17 +657,22 @@ extern "C" int ksmarc_save_cover(const char *workspace, const char *cover, ArcCo
         }
         dbase = w->dbase != 0;
         ext = w->ext_naming != 0;
+        bool big = true;
         if (!dbase && w->has_info) {
             // A list without tables yet carries no naming of its own: its file name tells.
             const std::string info = info_directory(ws);
             bool list_ext = false;
-            if (!table_list(info, &list_ext).empty())
+            const std::string list = table_list(info, &list_ext);
+            if (!list.empty()) {
                 ext = list_ext;
+                big = list_is_big_endian(list);
+            }
         }
         ksmarc_close_ws(&w);
         c->dbase = dbase ? 1 : 0;
-        // Workstation files are big-endian, dBASE-flavour files in the machine's order.
-        c->swap = dbase ? (aio_byteorder() != 2 ? 1 : 0) : 1;
+        // dBASE-flavour files are in the machine's order; workstation files and the records
+        // added to the table list in the list's own.
+        c->swap = dbase ? (aio_byteorder() != 2 ? 1 : 0) : (big ? 1 : 0);
     }
     Target t;
     t.dir = ws + "/" + name;

@@ -18,6 +18,7 @@
 #include "kestrum/records/algorithm.h"
 #include "ps_errors.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,14 @@ int process_alg_to_gs(psinfo *ps, Algorithm *algorithm, int grey) {
         return rc;
     char *error = nullptr;
     VDataset *vds = vds_open_alg_rgbh(algorithm, &error);
+    // The engine's dataset is closed on every way out, a failed write's unwinding included.
+    struct Closer {
+        VDataset *&vds;
+        ~Closer() {
+            if (vds != nullptr)
+                vds_close(&vds);
+        }
+    } closer{vds};
     if (vds == nullptr) {
         kss_error::internal_error(error ? error : "The algorithm could not be opened");
         safe_free(error);
@@ -139,13 +148,11 @@ int process_alg_to_gs(psinfo *ps, Algorithm *algorithm, int grey) {
         if (rc != 0) {
             kss_error::internal_error(rc > 0 && vds_error_text(vds) ? vds_error_text(vds)
                                                                     : "Too few lines rendered");
-            vds_close(&vds);
             return rc > 0 ? rc : 1;
         }
         const int n = alg_image_hex_line(line.data(), w, grey, text.data());
         KSMPSwrite(ps, text.data(), n);
     }
-    vds_close(&vds);
     return 0;
 }
 
@@ -170,21 +177,21 @@ int gen_alg_image_ps(psinfo *ps, const LegendRule *rule, const VectorObject *obj
         safe_free(path);
         return cannot_open_algorithm(rc);
     }
-    Algorithm *algorithm = nullptr;
-    int rc = eg_algorithm(&algorithm, path);
+    Algorithm *read = nullptr;
+    int rc = eg_algorithm(&read, path);
     safe_free(path);
-    if (rc != 0) {
-        ef_algorithm(algorithm);
+    // Freed on every way out, a failed write's unwinding of the generation included.
+    const std::unique_ptr<Algorithm, void (*)(Algorithm *)> algorithm(
+        read, [](Algorithm *a) { ef_algorithm(a); });
+    if (rc != 0)
         return rc;
-    }
     int w = 0, h = 0;
-    if ((rc = calculate_alg_size(ps, object, algorithm, &w, &h)) == 0) {
-        SendPreGS(ps, object, grey, algorithm);
-        rc = process_alg_to_gs(ps, algorithm, grey);
+    if ((rc = calculate_alg_size(ps, object, algorithm.get(), &w, &h)) == 0) {
+        SendPreGS(ps, object, grey, algorithm.get());
+        rc = process_alg_to_gs(ps, algorithm.get(), grey);
         if (rc == 0)
             SendPostGS(ps);
     }
-    ef_algorithm(algorithm);
     return rc;
 }
 

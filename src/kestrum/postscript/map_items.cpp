@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,20 +147,18 @@ int output_map_psfile(psinfo *ps, const char *name) {
     if (name == nullptr || strchr(name, '/') != nullptr || strchr(name, '\\') != nullptr ||
         strstr(name, "..") != nullptr || name[0] == '\0')
         return kss_error::cannot_open_file(name ? name : "");
-    FILE *f = fopen((std::string(home) + "/legendps/" + name).c_str(), "r");
+    // Closed on every way out, a failed write's unwinding of the generation included.
+    std::unique_ptr<FILE, int (*)(FILE *)> f(
+        fopen((std::string(home) + "/legendps/" + name).c_str(), "r"), fclose);
     if (f == nullptr)
-        f = fopen((std::string(home) + "/legendps/rel4/" + name).c_str(), "r");
+        f.reset(fopen((std::string(home) + "/legendps/rel4/" + name).c_str(), "r"));
     if (f == nullptr)
         return kss_error::cannot_open_file(name);
     char block[1024];
     size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0) {
-        if (int rc = KSMPSwrite(ps, block, static_cast<int>(n)); rc != 0) {
-            fclose(f);
+    while ((n = fread(block, 1, sizeof block, f.get())) > 0)
+        if (int rc = KSMPSwrite(ps, block, static_cast<int>(n)); rc != 0)
             return rc;
-        }
-    }
-    fclose(f);
     return 0;
 }
 

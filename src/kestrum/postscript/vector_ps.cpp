@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -37,6 +38,29 @@ std::recursive_mutex g_generation;
 bool is_group(const VectorObject *o) {
     return o->type == VOBJ_GROUP || o->type == VOBJ_SYMBOL || o->type == VOBJ_ICON;
 }
+
+// An object held while it is drawn, freed on every way out: a failed write unwinds the
+// generation from inside the drawing. `slot` is what the step left (it may take the object).
+struct HeldObject {
+    VectorObject *slot = nullptr;
+    ~HeldObject() {
+        if (slot != nullptr)
+            vf_obj(slot);
+    }
+};
+
+// The members of a group not yet handed on, each freed on the way out like a held object.
+struct HeldChain {
+    VectorObject *first = nullptr;
+    ~HeldChain() {
+        while (first != nullptr) {
+            VectorObject *next = first->next;
+            first->prev = first->next = nullptr;
+            vf_obj(first);
+            first = next;
+        }
+    }
+};
 
 // What a generation opened, closed on every way out.
 struct Generation {
@@ -182,28 +206,25 @@ int write_page(Generation &g, LinkInitData *link, VectorObject *object, const Ps
         return rc; // without its procedures the page could not be drawn
     const int kind = link->dshdr->coordspace.coordinate_type;
     if (g.file != nullptr) {
-        VectorObject *o = nullptr;
-        while (vg_next_object(&o, g.file) == 0 && o != nullptr) {
-            o->prev = o->next = nullptr;
-            const int rc =
-                vector_ps_object(&ps, &o, kind, box.left, box.top, box.right, box.bottom, parent);
-            if (o != nullptr)
-                vf_obj(o);
-            o = nullptr;
-            if (rc != 0)
+        for (;;) {
+            HeldObject o;
+            if (vg_next_object(&o.slot, g.file) != 0 || o.slot == nullptr)
+                break;
+            o.slot->prev = o.slot->next = nullptr;
+            if (int rc = vector_ps_object(&ps, &o.slot, kind, box.left, box.top, box.right,
+                                          box.bottom, parent);
+                rc != 0)
                 return rc;
         }
     } else if (object != nullptr) {
         // The object stays the caller's: the step may take or free what it is given (groups,
         // old maps), so it is given a copy.
-        VectorObject *slot = nullptr;
-        if (int rc = vs_clone_obj(object, &slot, kind, 1); rc != 0)
+        HeldObject copy;
+        if (int rc = vs_clone_obj(object, &copy.slot, kind, 1); rc != 0)
             return rc;
-        const int rc =
-            vector_ps_object(&ps, &slot, kind, box.left, box.top, box.right, box.bottom, parent);
-        if (slot != nullptr)
-            vf_obj(slot);
-        if (rc != 0)
+        if (int rc = vector_ps_object(&ps, &copy.slot, kind, box.left, box.top, box.right,
+                                      box.bottom, parent);
+            rc != 0)
             return rc;
     }
     int rc = process_map(&ps, box.left, box.top, box.right, box.bottom, parent);
@@ -274,33 +295,33 @@ int vector_ps_object(psinfo *ps, VectorObject **slot, int kind, double left, dou
         // Each member leaves the group before it is handed on: the step may take it over (the
         // collector of old maps) or free it (a group inside the group), and what it leaves is
         // freed here.
-        VectorObject *member = o->group.first;
+        HeldChain rest{o->group.first};
         o->group.first = o->group.last = nullptr;
-        while (member != nullptr) {
-            VectorObject *next = member->next;
-            member->prev = member->next = nullptr;
-            if (rc == 0)
-                rc = vector_ps_object(ps, &member, kind, left, top, right, bottom, parent);
-            if (member != nullptr)
-                vf_obj(member);
-            member = next;
-        }
         vf_obj(o);
         *slot = nullptr;
+        while (rest.first != nullptr) {
+            HeldObject member{rest.first};
+            rest.first = member.slot->next;
+            member.slot->prev = member.slot->next = nullptr;
+            if (rc == 0)
+                rc = vector_ps_object(ps, &member.slot, kind, left, top, right, bottom, parent);
+        }
         return rc;
     }
     if (o->type == VOBJ_MAP_BOX || o->type == VOBJ_MAP_POLYGON) {
         if (string_is_blank(o->attrib))
             return 0;
-        LegendRule *rule = nullptr;
-        int rc = KSS_create_legend_item(&rule, o->attrib);
+        std::unique_ptr<LegendRule, void (*)(LegendRule *)> rule(
+            nullptr, [](LegendRule *r) { ef_legendrule(r); });
+        LegendRule *made = nullptr;
+        int rc = KSS_create_legend_item(&made, o->attrib);
+        rule.reset(made);
         if (rc == 0 && rule != nullptr) {
-            rc = output_map_pslibinclude(ps, rule, o);
+            rc = output_map_pslibinclude(ps, rule.get(), o);
             if (rc == 0)
-                rc = process_map_item(ps, rule, o, left, top, right, bottom, parent);
+                rc = process_map_item(ps, rule.get(), o, left, top, right, bottom, parent);
             free_map_pslibincludes(ps);
         }
-        ef_legendrule(rule);
         return rc;
     }
     if (ps->old_map)

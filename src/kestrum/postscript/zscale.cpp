@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace kestrum::postscript {
 
@@ -121,12 +122,14 @@ int zscale_write(psinfo *ps, int blx, int bly, int trx, int try_, int divisions)
         name = surface->ColorMode == ColorMode_HSI ? "hue" : surface->LookupTable;
     if (name == nullptr)
         return kss_error::internal_error("null lut name in gen_zscale");
-    LookUpTable *lut = nullptr;
-    int result = eg_lut_standard(&lut, name);
-    if (result != 0) {
-        ef_lut(lut);
+    LookUpTable *read = nullptr;
+    const int result = eg_lut_standard(&read, name);
+    // Freed on every way out, a failed write's unwinding of the generation included.
+    const std::unique_ptr<LookUpTable, void (*)(LookUpTable *)> table(
+        read, [](LookUpTable *t) { ef_lut(t); });
+    if (result != 0)
         return result;
-    }
+    const LookUpTable *lut = table.get();
     const double S = std::max(std::fabs(static_cast<double>(trx) - blx),
                               std::fabs(static_cast<double>(try_) - bly));
     int n = ps->dpi_x != 0.0 ? device_int(S / ps->dpi_x * 50 + 0.5) : 0;
@@ -170,7 +173,6 @@ int zscale_write(psinfo *ps, int blx, int bly, int trx, int try_, int divisions)
         }
     }
     KSMPSprintf(ps, "] def\n");
-    ef_lut(lut);
     return 0;
 }
 

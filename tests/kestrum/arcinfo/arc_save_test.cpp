@@ -171,6 +171,80 @@ TEST(SaveCover, LoadSaveLoadKeepsEverythingAndNeverOverwrites) {
     ksmarc_unload_cover(&back);
 }
 
+// A coverage saved beside another in an existing workspace of each naming, byte order and
+// precision takes the workspace's ways: its files and its tables are written in the table list's
+// byte order, so that both coverages load whole, and GDAL reads the copy as it reads the
+// original.
+TEST(SaveCover, IntoAnExistingWorkspaceOfEachFlavour) {
+    struct Variant {
+        const char *naming, *order, *precision;
+    } variants[] = {{"ext", "big", "single"},
+                    {"plain", "little", "single"},
+                    {"ext", "little", "double"},
+                    {"plain", "big", "double"}};
+    for (const Variant &v : variants) {
+        SCOPED_TRACE(std::string(v.naming) + " " + v.order + " " + v.precision);
+        TempDir dir;
+        const std::string ws = dir.file("ws");
+        arcinfo_test::make_coverage(ws, v.naming, v.order, v.precision);
+        const bool ext = strcmp(v.naming, "ext") == 0, big = strcmp(v.order, "big") == 0;
+        const std::string sfx = ext ? ".adf" : "";
+        ArcCoverage *c = nullptr;
+        ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "roads", &c), 0) << KSS_error_text();
+        ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "copy", c), 0) << KSS_error_text();
+        ksmarc_unload_cover(&c);
+
+        const std::string magic = read_file(ws + "/copy/arc" + sfx).substr(0, 4);
+        EXPECT_EQ(magic,
+                  big ? std::string("\x00\x00\x27\x0a", 4) : std::string("\x0a\x27\x00\x00", 4));
+        const bool dbl = strcmp(v.precision, "double") == 0;
+        for (const char *cover : {"roads", "copy"}) {
+            SCOPED_TRACE(cover);
+            ArcCoverage *back = nullptr;
+            ASSERT_EQ(ksmarc_load_cover(ws.c_str(), cover, &back), 0) << KSS_error_text();
+            EXPECT_EQ(back->double_precision, dbl);
+            if (dbl && strcmp(cover, "copy") == 0) {
+                // Saved in double precision, the standard LENGTH item is widened to 8 bytes.
+                EXPECT_EQ(back->aat_record_length, 44);
+                back->aat_record_length = 40;
+            }
+            arcinfo_test::expect_fixture(back);
+            ksmarc_unload_cover(&back);
+        }
+
+        // GDAL reads big-endian workspaces only: there the original's report with its cover name
+        // changed is the copy's (its polygon files shown under the names GDAL reads), layer by
+        // layer; in double precision but for the standard real items widened to 8 bytes.
+        if (big) {
+            std::string want = ogrinfo(ws + "/roads");
+            for (size_t at = 0; (at = want.find("ROADS", at)) != std::string::npos; at += 4)
+                want.replace(at, 5, "COPY");
+            const std::string got =
+                ogrinfo(arcinfo_test::gdal_view(ws, dir.file("view"), "copy", sfx));
+            for (const char *layer : {"ARC", "PAL", "LAB", "CNT", "TXT", "TIC", "BND"}) {
+                const std::string g = ogr_layer(got, layer), w = ogr_layer(want, layer);
+                EXPECT_EQ(ogr_coordinates(g), ogr_coordinates(w)) << layer;
+                if (!dbl || strstr("CNT TXT TIC BND", layer))
+                    EXPECT_EQ(g, w) << layer;
+            }
+            EXPECT_NE(ogr_layer(got, "ARC").find("COPY-ID (Integer) = 7"), std::string::npos);
+            EXPECT_NE(ogr_layer(got, "ARC")
+                          .find(dbl ? "LENGTH (Real) = 22.90000" : "LENGTH (Real) = 22.900"),
+                      std::string::npos);
+        }
+
+        // Deleting the copy finds its tables in the list and leaves the original whole.
+        ASSERT_EQ(ksmarc_delete_cover(ws.c_str(), "copy"), 0) << KSS_error_text();
+        EXPECT_FALSE(aio_fileexists((ws + "/copy").c_str()));
+        EXPECT_FALSE(
+            aio_fileexists((ws + (ext ? "/info/arc0002.nit" : "/info/arc002nit")).c_str()));
+        ArcCoverage *left = nullptr;
+        ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "roads", &left), 0) << KSS_error_text();
+        arcinfo_test::expect_fixture(left);
+        ksmarc_unload_cover(&left);
+    }
+}
+
 TEST(SaveCover, RefusedNamesCreateNothing) {
     TempDir dir;
     ArcCoverage *c = nullptr;
@@ -421,10 +495,14 @@ TEST(SaveCover, DbaseFlavourWritesTablesThatGdalReads) {
     // The placeholder arc table holds 0.0 in the three-digit exponent form.
     EXPECT_NE(read_file(ws + "/pc/aat.dbf").find(std::string(" 0.000000E+000\0", 15)),
               std::string::npos);
-    // A dBASE-flavour arc file is little-endian behind its 256-byte prefix.
+    // A dBASE-flavour arc file is little-endian behind its 256-byte prefix, and GDAL reads it as
+    // a PC coverage's.
     const std::string arc = read_file(ws + "/pc/arc");
     EXPECT_EQ(arc.substr(0, 2), std::string("\x00\x04", 2));
     EXPECT_EQ(arc.substr(256, 4), std::string("\x0a\x27\x00\x00", 4));
+    const std::string arcs = ogr_layer(ogrinfo(ws + "/pc"), "ARC");
+    EXPECT_NE(arcs.find("Feature Count: 1"), std::string::npos) << arcs;
+    EXPECT_EQ(ogr_coordinates(arcs), (std::vector<double>{1, 2, 3, 4})) << arcs;
 
     ArcCoverage *back = nullptr;
     ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "pc", &back), 0) << KSS_error_text();
@@ -437,6 +515,18 @@ TEST(SaveCover, DbaseFlavourWritesTablesThatGdalReads) {
     EXPECT_EQ(back->ymax, 4500000.0);
     ASSERT_EQ(back->arc_count, 1);
     EXPECT_EQ(back->arcs[1].vertices[3], 4);
+    // Saved beside it, the coverage takes the dBASE workspace's ways and reads back the same.
+    ASSERT_EQ(ksmarc_save_cover(ws.c_str(), "pc2", back), 0) << KSS_error_text();
+    ArcCoverage *again = nullptr;
+    ASSERT_EQ(ksmarc_load_cover(ws.c_str(), "pc2", &again), 0) << KSS_error_text();
+    EXPECT_TRUE(again->dbase);
+    ASSERT_EQ(again->tic_count, 3);
+    EXPECT_EQ(again->tics[2].y, 4.5e6);
+    EXPECT_EQ(again->xmin, -3500.1);
+    ASSERT_EQ(again->arc_count, 1);
+    EXPECT_EQ(again->arcs[1].vertices[3], 4);
+    EXPECT_EQ(again->swap, 0);
+    ksmarc_unload_cover(&again);
     ksmarc_unload_cover(&back);
     ksmarc_unload_cover(&c);
 }

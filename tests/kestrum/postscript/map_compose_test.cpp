@@ -21,10 +21,14 @@
 namespace {
 
 using ps_test::kBottom;
+using ps_test::kImageLeft;
+using ps_test::kImageTop;
 using ps_test::kLeft;
 using ps_test::kRight;
 using ps_test::kTop;
 using ps_test::MapPage;
+using ps_test::write_image_algorithm;
+using ps_test::write_image_dataset;
 
 struct Param {
     const char *name;
@@ -259,58 +263,6 @@ TEST(MapItems, IncludeFilesAreBareNamesOfTheInstallation) {
     EXPECT_EQ(page.out.text(), "");
     EXPECT_EQ(output_map_psfile(&page.out.ps, "northarrow.ps"), 0);
     EXPECT_EQ(page.out.text(), legendps("northarrow.ps"));
-}
-
-// The image dataset: 4 x 4 cells of 10 m from (503000, 6005000) on the page, three byte bands
-// with white, black, pure colours and greys, and an ENVI twin over the same bytes for GDAL.
-constexpr double kImageLeft = 503000, kImageTop = 6005000;
-
-void write_image_dataset(const std::string &path) {
-    std::string bytes;
-    for (int line = 0; line < 4; ++line)
-        for (int band = 0; band < 3; ++band)
-            for (int cell = 0; cell < 4; ++cell) {
-                const int i = line * 4 + cell;
-                const int v[3] = {i == 0 ? 255 : i * 17, i % 3 == 0 ? 255 : i * 5, 255 - i * 16};
-                bytes += static_cast<char>(v[band]);
-            }
-    kestrum_test::write_file(path, bytes);
-    kestrum_test::write_file(
-        path + ".kss",
-        "DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
-        "\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n"
-        "\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= \"SUTM55\"\n\t\tCoordinateType\t= EN\n"
-        "\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n"
-        "\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n"
-        "\t\tCellInfo End\n\t\tNrOfLines\t= 4\n\t\tNrOfCellsPerLine\t= 4\n"
-        "\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 503000\n\t\t\tNorthings\t= 6005000\n"
-        "\t\tRegistrationCoord End\n\t\tNrOfBands\t= 3\n\tRasterInfo End\nDatasetHeader End\n");
-    kestrum_test::write_file(path + ".hdr",
-                             "ENVI\nsamples = 4\nlines = 4\nbands = 3\nheader offset = 0\n"
-                             "file type = ENVI Standard\ndata type = 1\ninterleave = bil\n"
-                             "byte order = 0\n");
-}
-
-// An RGB algorithm over the dataset's area: bands 1, 2 and 3 as red, green and blue.
-void write_image_algorithm(const std::string &path, const std::string &dataset) {
-    std::string s = "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"image\"\n"
-                    "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n"
-                    "\t\tProjection\t= \"SUTM55\"\n\t\tCoordinateType\t= EN\n"
-                    "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tEastings\t= 503000\n"
-                    "\t\tNorthings\t= 6005000\n\tTopLeftCorner End\n"
-                    "\tBottomRightCorner Begin\n\t\tEastings\t= 503040\n"
-                    "\t\tNorthings\t= 6004960\n\tBottomRightCorner End\n"
-                    "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= 4\n"
-                    "\tSurface Begin\n\t\tName\t= \"image\"\n\t\tColorMode\t= RGB\n";
-    const char *types[] = {"Red", "Green", "Blue"};
-    for (int band = 1; band <= 3; ++band)
-        s += std::string("\t\tStream Begin\n\t\t\tType\t= ") + types[band - 1] +
-             "\n\t\t\tDataset\t= \"" + dataset +
-             "\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n"
-             "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"I1\"\n"
-             "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= " +
-             std::to_string(band) + "\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\tStream End\n";
-    kestrum_test::write_file(path, s + "\tSurface End\nAlgorithm End\n");
 }
 
 // The hexadecimal picture of the first colour image in the text.

@@ -10,6 +10,7 @@
 #include "kestrum/vector/vector_object.h"
 #include "map_page.h"
 #include "ps_render.h"
+#include "system_call_override.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -225,6 +226,83 @@ TEST(VectorPs, WriteIntoAClosedPipeEndsTheGenerationWithFive) {
     EXPECT_EQ(std::string(KSS_error_text()).rfind(expected, 0), 0u) << KSS_error_text();
     close(pipe_fds[1]);
     vf_obj(point);
+}
+
+// Output that takes a given number of bytes and then fails as a full disk does.
+size_t g_room = 0;
+ssize_t write_into_room(int fd, const void *bytes, size_t count) {
+    if (g_room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t n = count < g_room ? count : g_room;
+    g_room -= n;
+    return write(fd, bytes, n);
+}
+
+// A write that fails anywhere in a page, while an include file is copied, an item's definitions
+// are written, an algorithm's image is rendered or a group's members are drawn, in new maps and
+// old ones, ends the generation with 5 and leaves nothing open or allocated behind (the leak
+// checker sees the rest).
+TEST(VectorPs, AWriteFailingAnywhereLeavesNothingBehind) {
+    for (const bool old_map : {false, true}) {
+        Generation g;
+        if (old_map) {
+            safe_free(g.page.header->Version);
+            g.page.header->Version = strsave("4.0");
+            safe_free(g.page.link.params);
+            g.page.link.params = strsave("old.map");
+        }
+        ps_test::write_image_dataset(g.dir.file("rgb"));
+        ps_test::write_image_algorithm(g.dir.file("rgb.alg"), g.dir.file("rgb.kss"));
+        // The z-scale reads the page algorithm's colour table.
+        Surface surface{};
+        Stream layer{};
+        surface.ColorMode = ColorMode_PSEUDO;
+        surface.LookupTable = const_cast<char *>("greyscale");
+        surface.streams = &layer;
+        layer.Type = Stream_Pseudo;
+        g.page.alg.surfaces = &surface;
+        const std::string texts[] = {
+            "Name = \"Legends/NorthArrow\"\n",
+            "Name = \"Legends/ScaleBar\"\nNumberOfDivisions = \"3\"\n",
+            "Name = \"Legends/ZScale\"\n",
+            "Name = \"Grids/ENLineGrid\"\nGridSpacingX = \"2,000 m\"\nGridSpacingY = \"2,000 m\"\n",
+            "Name = \"Images/AlgorithmImage\"\nAlgorithmName = \"" + g.dir.file("rgb.alg") +
+                "\"\n"};
+        VectorObject *members = nullptr;
+        vs_point(&members, CoordSys_EN, ps_test::kLeft + 10, ps_test::kBottom + 10);
+        for (const std::string &text : texts) {
+            VectorObject *item = nullptr;
+            vs_map_box(&item, CoordSys_EN, 503000, 6005000, 503030, 6004970);
+            v_set_attrib(item, text.c_str(), 0);
+            item->next = members;
+            members->prev = item;
+            members = item;
+        }
+        VectorObject *last = members;
+        while (last->next != nullptr)
+            last = last->next;
+        VectorObject *group = nullptr;
+        vs_group(&group, CoordSys_EN, last, members);
+        ASSERT_EQ(g.run(group, {g.file("whole.ps")}), 0) << KSS_error_text();
+        const std::string whole = g.text("whole.ps");
+        for (const char *drawn : {"KSM_NORTHARROW_ROTATION", "KSM_SCALEBAR_KM_INFO",
+                                  "KSM_ZSCALE_COLORMAP", "ENLineGrid", "colorimage", "() PT"})
+            ASSERT_NE(whole.find(drawn), std::string::npos) << drawn << "\n" << whole;
+        for (size_t room = 0; room < whole.size(); room += 200) {
+            SCOPED_TRACE(std::to_string(room) + (old_map ? " old" : " new"));
+            kestrum_test::SystemCallOverride override;
+            override.calls().write = write_into_room;
+            g_room = room;
+            const int fd = g.file("part.ps");
+            const int before = open_descriptors();
+            EXPECT_EQ(g.run(group, {fd}), 5);
+            EXPECT_EQ(open_descriptors(), before);
+        }
+        vf_obj(group);
+        g.page.alg.surfaces = nullptr;
+    }
 }
 
 TEST(VectorPs, LlPagesAndPagesWithoutAlgorithmsAreRefused) {
