@@ -233,6 +233,20 @@ check(md.get("NITF_IGEOLO") == igeolo, "NITF_IGEOLO %r, expected %r" % (md.get("
                                                                        igeolo))
 check(gdal_bil("utm.ntf", "utm_ntf.raw") == read("gdal/utm1.raw"), "lossless NITF cells")
 check(notices(out) == [], "no notice for a UTM NITF: " + out)
+# An RGB save: each band holds the source band its colour names (the NITF holds blue first).
+l7_bands = gdal.Open(l7)
+for name, description in (("rgb.ntf", NITF), ("rgb.tif", "GeoTIFF/TIFF")):
+    probe("write", description, utm3, name, "w5=1")
+    out_file = gdal.Open(name)
+    held = {}
+    for b in range(1, out_file.RasterCount + 1):
+        band = out_file.GetRasterBand(b)
+        held[gdal.GetColorInterpretationName(band.GetColorInterpretation())] = band.ReadAsArray()
+    check(sorted(held) == ["Blue", "Green", "Red"] and
+          all(np.array_equal(held[colour], l7_bands.GetRasterBand(k).ReadAsArray())
+              for colour, k in (("Red", 1), ("Green", 2), ("Blue", 3))),
+          "%s: the colours name the bands they hold (%s)" % (name, sorted(held)))
+    out_file = None
 nad27 = bil("nad27", [4], ("NAD27", "NUTM33", ULX, ULY, SIZE))
 out = probe("write", NITF, nad27, "nad27.ntf", "w5=4")
 check(notices(out) == ["notice: NITF translator will only output georeferencing information when "
