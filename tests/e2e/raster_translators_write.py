@@ -93,6 +93,16 @@ nahrwan = bil("nahrwan", [1], ("NAHRWAN", "NUTM39", 500000.5, 2800000.5, 30))
 probe("tiff-write", nahrwan, "nahrwan.tif", "w5=4")
 check("PCS = 27039 " in listgeo("nahrwan.tif"),
       "NAHRWAN NUTM39 is code 27039: " + listgeo("nahrwan.tif"))
+# Multi-layer TIFFs of any number of layers are images libtiff decodes, with the source's cells.
+for bands in ([4], [4, 5], [1, 2, 3, 4, 5]):
+    stem = "layers%d" % len(bands)
+    probe("tiff-write", bil(stem, bands, UTM), stem + ".tif", "w5=3")
+    decoded = subprocess.run(["tiff2rgba", stem + ".tif", stem + "_rgba.tif"], capture_output=True,
+                             text=True, timeout=60)
+    check(decoded.returncode == 0, "%d layers: libtiff decodes the image: %s" % (len(bands),
+                                                                               decoded.stderr))
+    check(gdal_bil(stem + ".tif", stem + "_tif.raw") == gdal_bil(stem + ".bil", stem + ".raw"),
+          "%d layers: the cells of the source" % len(bands))
 
 # A header in latitude and longitude holds its positions in radians; every writer gives the file
 # its origin in the units of its cell sizes, as GDAL reads it: degrees for GEODETIC, the
