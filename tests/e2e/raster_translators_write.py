@@ -11,8 +11,8 @@ import numpy as np
 from osgeo import gdal, osr
 
 sys.path.insert(0, os.path.dirname(__file__))
-from raster_translators_support import (check, finish, gdal_bil, gdalinfo, probe, read, run, sample,
-                                        workdir)
+from raster_translators_support import (check, finish, gdal_bil, gdalinfo, header_fields, probe,
+                                        read, run, sample, workdir)
 
 work = workdir()
 os.chdir(work)
@@ -231,6 +231,20 @@ for cell_type, dtype, gdal_type in (("Signed16BitInteger", "<i2", "Int16"),
     band = written = None
     probe("read", "signed.hdr", "signed_read.raw")
     check(read("signed_read.raw") == cells.tobytes(), "%s BIL read back" % cell_type)
+# Signed bytes in a GeoTIFF: signed samples for libtiff, and signed cells when read back.
+cells = (heights % 256 - 128).astype(np.int8)
+cells.tofile("signed.raw")
+with open("signed8.kss", "w") as f:
+    f.write(open("signed.kss").read().replace("Signed32BitInteger", "Signed8BitInteger"))
+probe("write", "GeoTIFF/TIFF", "signed8.kss", "signed8.tif", "w5=4")
+tiffinfo = subprocess.run(["tiffinfo", "signed8.tif"], capture_output=True, text=True,
+                          timeout=60).stdout
+check("Sample Format: signed integer" in tiffinfo, "signed samples: " + tiffinfo)
+probe("header", "signed8.tif", "signed8_back.kss")
+check(header_fields("signed8_back.kss")[0].get("CellType") == "Signed8BitInteger",
+      "signed bytes read back as such: %s" % header_fields("signed8_back.kss")[0].get("CellType"))
+probe("read", "signed8.tif", "signed8_read.raw")
+check(read("signed8_read.raw") == cells.tobytes(), "signed bytes' cells read back")
 
 # UDF: a native header, the data and a ".hdr", read alike by the core and by GDAL.
 probe("write", "UDF", utm3, "udf.kss")

@@ -354,6 +354,9 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
         nitf_corners(header, &options, &message);
     } else {
         options.push_back("IREP=" + irep);
+        // Signed bytes are GDAL bytes marked as signed (the TIFF's sample format).
+        if (header->rasterinfo.CellType == CellType_Signed8BitInteger)
+            options.push_back("PIXELTYPE=SIGNEDBYTE");
         if ((features.words[8] & 0xFF) == 1)
             options.push_back("COMPRESS=LZW");
         tiff_reference(header, &srs, &message);
