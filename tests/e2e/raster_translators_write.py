@@ -253,6 +253,37 @@ probe("read", "udf.kss", "udf_core.raw")
 check(read("udf_core.raw") == gdal_bil("udf.bil", "udf_gdal.raw") == read("gdal/utm3.raw"),
       "UDF read alike by the core and GDAL")
 
+# A dataset without datum or projection: a plain file and the notice of each writer; the GeoTIFF
+# keeps its origin and cell sizes.
+np.zeros(200, np.uint8).tofile("raw.raw")
+with open("raw.kss", "w") as f:
+    f.write('DatasetHeader Begin\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
+            '\tByteOrder\t= LSBFirst\n\tDataFile\t= "raw.raw"\n\tCoordinateSpace Begin\n'
+            '\t\tDatum\t= "RAW"\n\t\tProjection\t= "RAW"\n\t\tCoordinateType\t= RAW\n'
+            '\t\tUnits\t= "natural"\n\t\tRotation\t= 0:0:0.0\n\tCoordinateSpace End\n'
+            '\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n\t\tCellInfo Begin\n'
+            '\t\t\tXdimension\t= 2\n\t\t\tYdimension\t= 3\n\t\tCellInfo End\n'
+            '\t\tNrOfLines\t= 10\n\t\tNrOfCellsPerLine\t= 20\n'
+            '\t\tRegistrationCoord Begin\n\t\t\tMetersX\t= 100\n\t\t\tMetersY\t= 50\n'
+            '\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n\tRasterInfo End\n'
+            'DatasetHeader End\n')
+for command, name, notice in (
+        (("write", "GeoTIFF/TIFF"), "raw_g.tif", "This algorithm has no datum or projection "
+         "information\\nThis algorithm will be saved as a TIFF file without georeferencing."),
+        (("write", "National Imagery Transmission Format"), "raw.ntf",
+         "This algorithm has no datum or projection information\\n"
+         "This algorithm will be saved as a NITF file without georeferencing."),
+        (("tiff-write",), "raw_t.tif", "This algorithm has no projection or datum information. "
+         "Defaulting to a standard TIFF file.")):
+    out = probe(*command, "raw.kss", name, "w5=4")
+    check(notices(out) == ["notice: " + notice], "%s: the notice %s" % (name, out))
+    info = gdalinfo(name)
+    check("coordinateSystem" not in info and (name != "raw.ntf" or "NITF_IGEOLO" not in
+                                                info["metadata"][""]),
+          "%s: no coordinate system" % name)
+check(gdalinfo("raw_g.tif").get("geoTransform") == [100, 2, 0, 50, 0, -3],
+      "the GeoTIFF keeps origin and cell sizes: %s" % gdalinfo("raw_g.tif").get("geoTransform"))
+
 # A rotated dataset is refused before any file is written.
 for description, name in (("ESRI BIL and GeoSPOT", "rotated.hdr"), ("UDF", "rotated.kss")):
     out = probe("write", description, sample("geomatrix.tif"), name, ok=False)
