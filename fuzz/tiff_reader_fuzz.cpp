@@ -1,6 +1,7 @@
 // Any bytes as a TIFF: the header built from its tags and GeoTIFF keys, then every line of every
-// band read through the reader's entry points, as the core's handle asks for them (dimensions
-// capped so that a run stays short). Each step succeeds or fails with an error.
+// band read through the reader's entry points, as the core's handle asks for them, over the whole
+// width and over a window of cells (dimensions capped so that a run stays short). Each step
+// succeeds or fails with an error.
 #include "arcinfo_hdr.h"
 #include "scratch_directory.h"
 #include "translator_reading.h"
@@ -17,10 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ea_dshdr(&h);
     if (ksm_raster_get_dshdr_geotiff(h, path.c_str()) == 0) {
         const RasterInfo &r = h->rasterinfo;
-        if (r.NrOfBands <= 16 && int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= 1 << 20)
-            fuzz_reading::read_every_line(
-                h, 0, r.NrOfCellsPerLine,
-                {ksm_raster_open_read_geotiff, ksm_raster_read_geotiff, ksm_raster_close_geotiff});
+        const fuzz_reading::Reader reader{ksm_raster_open_read_geotiff, ksm_raster_read_geotiff,
+                                          ksm_raster_close_geotiff};
+        if (r.NrOfBands <= 16 && int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= 1 << 20) {
+            fuzz_reading::read_every_line(h, 0, r.NrOfCellsPerLine, reader);
+            // A window that starts and ends inside tiles or strips.
+            if (r.NrOfCellsPerLine > 20)
+                fuzz_reading::read_every_line(h, 17, r.NrOfCellsPerLine - 20, reader);
+        }
     }
     ef_dshdr(h);
     return 0;

@@ -170,6 +170,12 @@ rgb = np.stack([y + 1.596 * cr, y - 0.813 * cr - 0.392 * cb + 0.5, y + 2.017 * c
 expected = np.trunc(np.clip(rgb, 0, 255)).astype(np.uint8)
 got = np.fromfile("ycbcr.raw", dtype=np.uint8).reshape(h, 3, w)
 check(np.array_equal(got, expected), "YCbCr converted: %d cells differ" % np.sum(got != expected))
+# With chroma subsampled, as gdal_translate writes it, the cells are GDAL's RGB conversion.
+run("gdal_translate", "-q", "-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", "-b", "1", "-b",
+    "2", "-b", "3", l7, "ycbcr_sub.tif")
+probe("read", "ycbcr_sub.tif", "ycbcr_sub.raw")
+check(read("ycbcr_sub.raw") == gdal_bil("ycbcr_sub.tif", "ycbcr_sub.gdal"),
+      "subsampled YCbCr reads as GDAL converts it")
 
 # Only the driver of a listed format reads a file: a virtual raster (VRT) named ".tif", which
 # would read the file its text names, is no dataset, and neither is a data file GDAL would read

@@ -4,6 +4,9 @@ import os
 import shutil
 import sys
 
+import numpy as np
+from osgeo import gdal
+
 sys.path.insert(0, os.path.dirname(__file__))
 from raster_translators_support import check, finish, probe, read, run, sample, workdir
 
@@ -64,6 +67,21 @@ check(read("window.raw") == band_lines(pixels, 3, CELLS, LINES, 20, 10),
 run("sh", "-c", "djpeg -pnm grey.jpg > decoded.pgm")
 probe("read", "grey.jpg", "grey.raw")
 check(read("grey.raw") == pnm_pixels("decoded.pgm"), "a grey JPEG equals djpeg's")
+
+# A four-channel (CMYK) JPEG: each band named after its ink holds that ink, as GDAL decodes it.
+inks = gdal.GetDriverByName("MEM").Create("", 40, 24, 4, gdal.GDT_Byte)
+for band in range(4):
+    inks.GetRasterBand(band + 1).WriteArray(
+        (np.add.outer(np.arange(24), np.arange(40)) * (band + 1) * 3 % 256).astype(np.uint8))
+gdal.GetDriverByName("JPEG").CreateCopy("cmyk.jpg", inks, options=["QUALITY=90"])
+inks = None
+gdal.SetConfigOption("GDAL_JPEG_TO_RGB", "NO")
+decoded = gdal.Open("cmyk.jpg")
+expected = b"".join(decoded.GetRasterBand(b + 1).ReadAsArray()[line].tobytes()
+                    for line in range(24) for b in range(4))
+decoded = None
+probe("read", "cmyk.jpg", "cmyk.raw")
+check(read("cmyk.raw") == expected, "the inks of a CMYK JPEG in their named bands")
 
 # A progressive JPEG is refused with its message, also under an extension no translator lists.
 run("sh", "-c", "cjpeg -progressive rgb.ppm > progressive.jpg")

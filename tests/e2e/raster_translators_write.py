@@ -11,8 +11,8 @@ import numpy as np
 from osgeo import gdal, osr
 
 sys.path.insert(0, os.path.dirname(__file__))
-from raster_translators_support import (check, finish, gdal_bil, gdalinfo, probe, read, run, sample,
-                                        workdir)
+from raster_translators_support import (check, finish, gdal_bil, gdalinfo, header_fields, probe,
+                                        read, run, sample, workdir)
 
 work = workdir()
 os.chdir(work)
@@ -93,6 +93,16 @@ nahrwan = bil("nahrwan", [1], ("NAHRWAN", "NUTM39", 500000.5, 2800000.5, 30))
 probe("tiff-write", nahrwan, "nahrwan.tif", "w5=4")
 check("PCS = 27039 " in listgeo("nahrwan.tif"),
       "NAHRWAN NUTM39 is code 27039: " + listgeo("nahrwan.tif"))
+# Multi-layer TIFFs of any number of layers are images libtiff decodes, with the source's cells.
+for bands in ([4], [4, 5], [1, 2, 3, 4, 5]):
+    stem = "layers%d" % len(bands)
+    probe("tiff-write", bil(stem, bands, UTM), stem + ".tif", "w5=3")
+    decoded = subprocess.run(["tiff2rgba", stem + ".tif", stem + "_rgba.tif"], capture_output=True,
+                             text=True, timeout=60)
+    check(decoded.returncode == 0, "%d layers: libtiff decodes the image: %s" % (len(bands),
+                                                                               decoded.stderr))
+    check(gdal_bil(stem + ".tif", stem + "_tif.raw") == gdal_bil(stem + ".bil", stem + ".raw"),
+          "%d layers: the cells of the source" % len(bands))
 
 # A header in latitude and longitude holds its positions in radians; every writer gives the file
 # its origin in the units of its cell sizes, as GDAL reads it: degrees for GEODETIC, the
@@ -204,6 +214,37 @@ probe("write", "ESRI BIL and GeoSPOT", "u16.hdr", "out16.hdr")
 info = gdalinfo("out16.bil")
 check(info["bands"][0]["type"] == "UInt16", "16-bit BIL type")
 check(gdal_bil("out16.bil", "out16.raw") == gdal_bil("u16.bil", "u16.raw"), "16-bit BIL cells")
+# Signed cells keep their sign, for GDAL and for the translator's own reading.
+heights = (np.arange(20 * 10, dtype=np.int32).reshape(10, 20) * 997 - 150000)
+for cell_type, dtype, gdal_type in (("Signed16BitInteger", "<i2", "Int16"),
+                                    ("Signed32BitInteger", "<i4", "Int32")):
+    cells = (heights % 30000 - 15000 if dtype == "<i2" else heights).astype(dtype)
+    cells.tofile("signed.raw")
+    with open("signed.kss", "w") as f:
+        f.write(open(ll_header("signed_template.kss", "SUTM56", 30.0, "0:0:0.0", "METERS"))
+                .read().replace("Unsigned8BitInteger", cell_type).replace("ll.raw", "signed.raw"))
+    probe("write", "ESRI BIL and GeoSPOT", "signed.kss", "signed.hdr")
+    written = gdal.Open("signed.bil")
+    band = written.GetRasterBand(1)
+    check(gdal.GetDataTypeName(band.DataType) == gdal_type and
+          np.array_equal(band.ReadAsArray(), cells), "%s BIL read by GDAL" % cell_type)
+    band = written = None
+    probe("read", "signed.hdr", "signed_read.raw")
+    check(read("signed_read.raw") == cells.tobytes(), "%s BIL read back" % cell_type)
+# Signed bytes in a GeoTIFF: signed samples for libtiff, and signed cells when read back.
+cells = (heights % 256 - 128).astype(np.int8)
+cells.tofile("signed.raw")
+with open("signed8.kss", "w") as f:
+    f.write(open("signed.kss").read().replace("Signed32BitInteger", "Signed8BitInteger"))
+probe("write", "GeoTIFF/TIFF", "signed8.kss", "signed8.tif", "w5=4")
+tiffinfo = subprocess.run(["tiffinfo", "signed8.tif"], capture_output=True, text=True,
+                          timeout=60).stdout
+check("Sample Format: signed integer" in tiffinfo, "signed samples: " + tiffinfo)
+probe("header", "signed8.tif", "signed8_back.kss")
+check(header_fields("signed8_back.kss")[0].get("CellType") == "Signed8BitInteger",
+      "signed bytes read back as such: %s" % header_fields("signed8_back.kss")[0].get("CellType"))
+probe("read", "signed8.tif", "signed8_read.raw")
+check(read("signed8_read.raw") == cells.tobytes(), "signed bytes' cells read back")
 
 # UDF: a native header, the data and a ".hdr", read alike by the core and by GDAL.
 probe("write", "UDF", utm3, "udf.kss")
@@ -211,6 +252,37 @@ check(all(os.path.exists(f) for f in ("udf.kss", "udf.bil", "udf.hdr")), "UDF's 
 probe("read", "udf.kss", "udf_core.raw")
 check(read("udf_core.raw") == gdal_bil("udf.bil", "udf_gdal.raw") == read("gdal/utm3.raw"),
       "UDF read alike by the core and GDAL")
+
+# A dataset without datum or projection: a plain file and the notice of each writer; the GeoTIFF
+# keeps its origin and cell sizes.
+np.zeros(200, np.uint8).tofile("raw.raw")
+with open("raw.kss", "w") as f:
+    f.write('DatasetHeader Begin\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
+            '\tByteOrder\t= LSBFirst\n\tDataFile\t= "raw.raw"\n\tCoordinateSpace Begin\n'
+            '\t\tDatum\t= "RAW"\n\t\tProjection\t= "RAW"\n\t\tCoordinateType\t= RAW\n'
+            '\t\tUnits\t= "natural"\n\t\tRotation\t= 0:0:0.0\n\tCoordinateSpace End\n'
+            '\tRasterInfo Begin\n\t\tCellType\t= Unsigned8BitInteger\n\t\tCellInfo Begin\n'
+            '\t\t\tXdimension\t= 2\n\t\t\tYdimension\t= 3\n\t\tCellInfo End\n'
+            '\t\tNrOfLines\t= 10\n\t\tNrOfCellsPerLine\t= 20\n'
+            '\t\tRegistrationCoord Begin\n\t\t\tMetersX\t= 100\n\t\t\tMetersY\t= 50\n'
+            '\t\tRegistrationCoord End\n\t\tNrOfBands\t= 1\n\tRasterInfo End\n'
+            'DatasetHeader End\n')
+for command, name, notice in (
+        (("write", "GeoTIFF/TIFF"), "raw_g.tif", "This algorithm has no datum or projection "
+         "information\\nThis algorithm will be saved as a TIFF file without georeferencing."),
+        (("write", "National Imagery Transmission Format"), "raw.ntf",
+         "This algorithm has no datum or projection information\\n"
+         "This algorithm will be saved as a NITF file without georeferencing."),
+        (("tiff-write",), "raw_t.tif", "This algorithm has no projection or datum information. "
+         "Defaulting to a standard TIFF file.")):
+    out = probe(*command, "raw.kss", name, "w5=4")
+    check(notices(out) == ["notice: " + notice], "%s: the notice %s" % (name, out))
+    info = gdalinfo(name)
+    check("coordinateSystem" not in info and (name != "raw.ntf" or "NITF_IGEOLO" not in
+                                                info["metadata"][""]),
+          "%s: no coordinate system" % name)
+check(gdalinfo("raw_g.tif").get("geoTransform") == [100, 2, 0, 50, 0, -3],
+      "the GeoTIFF keeps origin and cell sizes: %s" % gdalinfo("raw_g.tif").get("geoTransform"))
 
 # A rotated dataset is refused before any file is written.
 for description, name in (("ESRI BIL and GeoSPOT", "rotated.hdr"), ("UDF", "rotated.kss")):
@@ -233,6 +305,20 @@ check(md.get("NITF_IGEOLO") == igeolo, "NITF_IGEOLO %r, expected %r" % (md.get("
                                                                        igeolo))
 check(gdal_bil("utm.ntf", "utm_ntf.raw") == read("gdal/utm1.raw"), "lossless NITF cells")
 check(notices(out) == [], "no notice for a UTM NITF: " + out)
+# An RGB save: each band holds the source band its colour names (the NITF holds blue first).
+l7_bands = gdal.Open(l7)
+for name, description in (("rgb.ntf", NITF), ("rgb.tif", "GeoTIFF/TIFF")):
+    probe("write", description, utm3, name, "w5=1")
+    out_file = gdal.Open(name)
+    held = {}
+    for b in range(1, out_file.RasterCount + 1):
+        band = out_file.GetRasterBand(b)
+        held[gdal.GetColorInterpretationName(band.GetColorInterpretation())] = band.ReadAsArray()
+    check(sorted(held) == ["Blue", "Green", "Red"] and
+          all(np.array_equal(held[colour], l7_bands.GetRasterBand(k).ReadAsArray())
+              for colour, k in (("Red", 1), ("Green", 2), ("Blue", 3))),
+          "%s: the colours name the bands they hold (%s)" % (name, sorted(held)))
+    out_file = None
 nad27 = bil("nad27", [4], ("NAD27", "NUTM33", ULX, ULY, SIZE))
 out = probe("write", NITF, nad27, "nad27.ntf", "w5=4")
 check(notices(out) == ["notice: NITF translator will only output georeferencing information when "

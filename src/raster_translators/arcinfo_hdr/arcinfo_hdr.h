@@ -48,7 +48,8 @@ struct HdrFields {
     bool have_cols = false;
     int64_t cols = 0, rows = 0, bands = 0;
     double xdim = 0, ydim = 0;
-    int32_t cell_type = 0; // 0: unchanged
+    int32_t cell_type = 0;        // 0: unchanged
+    bool signed_integers = false; // PIXELTYPE SIGNEDINT: the integer cells carry a sign
     int64_t skipbytes = 0;
     int32_t byte_order = 2;
     bool have_ulx = false, have_uly = false;

@@ -86,7 +86,8 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
                                            "statistics for a 256 colour image");
         break;
     case 3:
-        photometric = PHOTOMETRIC_RGB;
+        // An RGB image needs three colour samples: fewer layers are grey with extra samples.
+        photometric = s->bands < 3 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
         samples = uint16_t(s->bands);
         break;
     case 4:

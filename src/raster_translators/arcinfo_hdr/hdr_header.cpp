@@ -29,6 +29,7 @@ enum Key {
     kYdim,
     kNbits,
     kDataType,
+    kPixelType,
     kSkipBytes,
     kByteOrder,
     kUlx,
@@ -69,6 +70,7 @@ const Keyword kKeywords[] = {
     {"PIXEL_HEIGHT", 12, kYdim},
     {"NBITS", 5, kNbits},
     {"DATATYPE", 8, kDataType},
+    {"PIXELTYPE", 9, kPixelType},
     {"SKIPBYTES", 9, kSkipBytes},
     {"BYTEORDER", 9, kByteOrder},
     {"ULXMAP", 6, kUlx},
@@ -241,6 +243,9 @@ int parse_hdr(FILE *in, HdrFields *f, std::string *message) {
                            "and U32  data";
                 return KSS_ERR_RASTER_ERROR;
             }
+            break;
+        case kPixelType:
+            f->signed_integers = starts_with(value, "SIGNEDINT");
             break;
         case kSkipBytes:
             f->skipbytes = integer_of(value);

@@ -313,6 +313,11 @@ int build_header(DatasetHeader *h, const char *file) {
     r.null_value_set = has_null == 1 ? 1 : 0;
     r.NullCellValue = has_null == 1 ? null_value : 0;
     r.CellType = cell_type_of(first->GetRasterDataType());
+    // GDAL keeps signed bytes as bytes and says so in the image structure.
+    const char *pixel_type = first->GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
+    if (r.CellType == CellType_Unsigned8BitInteger && pixel_type != nullptr &&
+        std::strcmp(pixel_type, "SIGNEDBYTE") == 0)
+        r.CellType = CellType_Signed8BitInteger;
     r.CellSize = celltypesize(r.CellType);
     safe_free(r.bandids);
     r.bandids = static_cast<BandId *>(malloc_or_die(sizeof(BandId) * size_t(r.NrOfBands + 1)));

@@ -21,6 +21,7 @@
 #include <gdal_priv.h>
 #include <mutex>
 #include <strings.h>
+#include <tiffio.h>
 
 namespace gdal_translator {
 
@@ -97,6 +98,30 @@ RasterTranslator *record(const char *description, const char *extensions, int32_
     return t;
 }
 
+int quiet_tiff_ext(TIFF *, void *, const char *, const char *, va_list) {
+    return 1;
+}
+
+// Whether a TIFF of YCbCr cells holds its chroma at a coarser resolution than its luma.
+bool chroma_subsampled(const char *file) {
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (options == nullptr)
+        return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet_tiff_ext, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet_tiff_ext, nullptr);
+    TIFF *t = TIFFOpenExt(file, "r", options);
+    TIFFOpenOptionsFree(options);
+    if (t == nullptr)
+        return false;
+    uint16_t photometric = 0, across = 1, down = 1;
+    const bool ycbcr =
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_YCBCR;
+    if (ycbcr)
+        TIFFGetFieldDefaulted(t, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+    TIFFClose(t);
+    return ycbcr && (across != 1 || down != 1);
+}
+
 } // namespace
 
 CKSMGDALDataset::~CKSMGDALDataset() {
@@ -160,8 +185,22 @@ GDALDataset *open_dataset(const char *file) {
     static const char *const kDrivers[] = {"NITF",        "AAIGrid", "HFA",  "GTiff",
                                            "PNG",         "USGSDEM", "SDTS", "DTED",
                                            "JP2OpenJPEG", "MrSID",   nullptr};
-    return GDALDataset::FromHandle(
-        GDALOpenEx(file, GDAL_OF_RASTER | GDAL_OF_READONLY, kDrivers, nullptr, nullptr));
+    auto open = [&] {
+        return GDALDataset::FromHandle(
+            GDALOpenEx(file, GDAL_OF_RASTER | GDAL_OF_READONLY, kDrivers, nullptr, nullptr));
+    };
+    GDALDataset *d = open();
+    // The plug-in converts the colours of YCbCr cells, but not chroma held at a coarser
+    // resolution: GDAL delivers such cells packed as the file stores them (whatever colours the
+    // bands are said to have), so it converts them.
+    if (d != nullptr && std::strcmp(d->GetDriver()->GetDescription(), "GTiff") == 0 &&
+        chroma_subsampled(file)) {
+        GDALClose(GDALDataset::ToHandle(d));
+        CPLSetThreadLocalConfigOption("CONVERT_YCBCR_TO_RGB", "YES");
+        d = open();
+        CPLSetThreadLocalConfigOption("CONVERT_YCBCR_TO_RGB", nullptr);
+    }
+    return d;
 }
 
 bool resampling_driver(GDALDataset *dataset) {

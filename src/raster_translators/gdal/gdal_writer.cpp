@@ -320,6 +320,7 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
         return kss_error::raster_error(
             "GDAL translator only supports output to Greyscale, RGB or Multiband images.");
     std::vector<std::string> options;
+    std::vector<GDALColorInterp> interp(size_t(bands), GCI_GrayIndex);
     std::string message;
     OGRSpatialReference srs;
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -339,9 +340,23 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
             options.push_back("QUALITY=100");
             options.push_back("REVERSIBLE=YES");
         }
+        if (features.words[4] == 1) {
+            // The driver copies the bands' representations from this list, not from the colour
+            // interpretation of the raster it copies.
+            if (s->byte_order == 1)
+                interp = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+            else if (s->byte_order == 2)
+                interp = {GCI_BlueBand, GCI_GreenBand, GCI_RedBand};
+            else
+                return kss_error::raster_error("Error writing to file, unknown byte order");
+            options.push_back(s->byte_order == 1 ? "IREPBAND=R,G,B" : "IREPBAND=B,G,R");
+        }
         nitf_corners(header, &options, &message);
     } else {
         options.push_back("IREP=" + irep);
+        // Signed bytes are GDAL bytes marked as signed (the TIFF's sample format).
+        if (header->rasterinfo.CellType == CellType_Signed8BitInteger)
+            options.push_back("PIXELTYPE=SIGNEDBYTE");
         if ((features.words[8] & 0xFF) == 1)
             options.push_back("COMPRESS=LZW");
         tiff_reference(header, &srs, &message);
@@ -375,15 +390,6 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     if (s->dataset == nullptr)
         return kss_error::cannot_write_file(name);
     if (nitf) {
-        std::vector<GDALColorInterp> interp(size_t(bands), GCI_GrayIndex);
-        if (features.words[4] == 1) {
-            if (s->byte_order == 1)
-                interp = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
-            else if (s->byte_order == 2)
-                interp = {GCI_BlueBand, GCI_GreenBand, GCI_RedBand};
-            else
-                return kss_error::raster_error("Error writing to file, unknown byte order");
-        }
         for (int b = 0; b < bands; ++b)
             if (s->dataset->GetRasterBand(b + 1)->SetColorInterpretation(interp[size_t(b)]) !=
                 CE_None)

@@ -158,7 +158,8 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
             if (band < 0 || band >= s->channels)
                 return kss_error::invalid_band_number();
             auto *out = static_cast<unsigned char *>(buffers[k]) + size_t(i) * size_t(h->nr_cells);
-            const size_t byte = size_t(s->channels - 1 - band);
+            // Colour comes decoded blue, green, red; other kinds in the file's order.
+            const size_t byte = size_t(s->colour == IJL_BGR ? 2 - band : band);
             for (int32_t c = 0; c < h->nr_cells; ++c)
                 out[c] =
                     s->block[row +

@@ -71,6 +71,25 @@ TEST(HdrHeader, KeywordsMakeTheHeader) {
     ef_dshdr(r.header);
 }
 
+TEST(HdrHeader, PixelTypeGivesTheIntegersASign) {
+    TempDir dir;
+    const struct {
+        const char *text;
+        int32_t type;
+    } cases[] = {
+        {"NCOLS 3\nNBITS 16\nPIXELTYPE SIGNEDINT\n", CellType_Signed16BitInteger},
+        {"NCOLS 3\npixeltype signedint\nNBITS 32\n", CellType_Signed32BitInteger},
+        {"NCOLS 3\nPIXELTYPE SIGNEDINT\n", CellType_Signed8BitInteger},
+        {"NCOLS 3\nNBITS 16\nPIXELTYPE UNSIGNEDINT\n", CellType_Unsigned16BitInteger},
+    };
+    for (const auto &c : cases) {
+        Read r = read_hdr(dir, c.text);
+        ASSERT_EQ(r.rc, 0) << r.error;
+        EXPECT_EQ(r.header->rasterinfo.CellType, c.type) << c.text;
+        ef_dshdr(r.header);
+    }
+}
+
 TEST(HdrHeader, RefusalsAndFilesThatAreNoHeaders) {
     TempDir dir;
     const std::string unknown = "KSS Raster error: Filetype unknown";
