@@ -332,6 +332,9 @@ void traverse_annotation_listener(int flag, void *) {
     const int type = a ? a->coordspace.coordinate_type : CoordSys_RAW;
     VectorObject *last = nullptr, *first = nullptr;
     for (const VectorObject *o = annot_selected_objects(current_dest); o; o = o->next) {
+        // Only lines and polygons run along a line; a box, text or symbol is no traverse.
+        if (o->type != VOBJ_POLY && o->type != VOBJ_POLYGON && o->type != VOBJ_MAP_POLYGON)
+            continue;
         VectorObject *copy = nullptr;
         if (vs_clone_obj(o, &copy, type, 1) == 0 && copy)
             v_add_obj(nullptr, last, copy, &last, &first);
