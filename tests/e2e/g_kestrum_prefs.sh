@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Preferences of the main program read from and written to the preference store: an empty
-# store gives the built-in defaults; stored values outside their ranges load as the rules say;
-# the orderly exit writes the held values back.
+# store gives the built-in defaults; stored values outside their ranges load as the rules say (a
+# frame rate as its control holds it); the orderly exit writes the held values back.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkprefs.XXXXXX")
@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$(echo prefs | "$probe" 2>"$work/err.txt") || fail "probe: $(tail -5 "$work/err.txt")"
 for want in "icon size: 26" "dither: 3" "window: 400 400" "timeout: 180" "file hist max: 5" \
-    "adjust window size: 1" "auto refresh: 1" "stereo: -3 0.3"; do
+    "adjust window size: 1" "auto refresh: 1" "stereo: -3 0.3" "frame rate: 6"; do
     grep -qxF "$want" <<<"$out" || fail "empty store: no \"$want\" in: $out"
 done
 
@@ -29,6 +29,9 @@ File_Hist_Max 9 file_hist_max 9
 File_Hist_Max 10 file_hist_max 5
 File_Hist_Max -1 file_hist_max 5
 File_Hist_Max 0 file_hist_max 0
+3D_Frame_Rate 500 frame_rate 60
+3D_Frame_Rate 0 frame_rate 1
+3D_Frame_Rate 12 frame_rate 12
 Image_Window_Width 640 window 400_400
 CASES
 )

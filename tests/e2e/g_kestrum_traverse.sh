@@ -2,8 +2,9 @@
 # The traverse window on a 3-band Float32 ramp over UTM 55: a line along the centre of a row,
 # from the first cell centre to the last, saved at 50 points with the band list "2-3,1", gives
 # the five header lines and, on each row, the values GDAL reads at its position for bands 2, 3
-# and 1; a reversed range falls back to band 1; fewer than 2 points are refused; the graph of
-# values whose range is a few units of their last place is drawn.
+# and 1; a reversed range falls back to band 1; fewer than 2 points are refused; a box selected
+# with the line is passed over; the graph of values whose range is a few units of their last
+# place is drawn.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gktrav.XXXXXX")
@@ -99,6 +100,28 @@ grep -qxF 'text: points_text = 2' "$work/out.txt" || fail "points: $(grep '^text
 read -r x y v < <(sed -n 6p "$work/reversed.txt")
 [[ $(gdallocationinfo -valonly -geoloc -b 1 "$work/ramp3" "$x" "$y") == "$v" ]] ||
     fail "reversed range value $v"
+
+# A box selected before the line is no traverse: the traverse runs along the line.
+"$probe" >"$work/mixed.txt" 2>"$work/mixed_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/mixed_err.txt")"
+window-at 0 0 500 100
+open $work/ramp3.alg
+idle
+annot-open
+idle
+annot-objects add box 500100 5999990 500200 5999950
+annot-objects add poly 500005 5999975 500495 5999975
+annot-select 0 1
+cb extract_traverse_cb
+press traverse_save
+field points_text 50
+press save_trav_button
+chooser-ok $work/mixed_traverse.txt
+STEPS
+[[ -f $work/mixed_traverse.txt ]] || fail "box and line: no file: $(grep '^notice' "$work/mixed.txt")"
+read -r x y v < <(sed -n 6p "$work/mixed_traverse.txt")
+[[ $x == 500005 && $y == 5999975 ]] || fail "box and line: the traverse starts at $x $y"
+[[ $(gdallocationinfo -valonly -geoloc -b 1 "$work/ramp3" "$x" "$y") == "$v" ]] ||
+    fail "box and line: value $v"
 
 # 64-bit reals about 10^20 that differ by 2^14, a few units of their last place: the graph's
 # ticks stop at the range's end (adding a step of 2500 never moved the tick) and the probe ends.

@@ -1255,12 +1255,12 @@ void run_steps() {
             preferences_load(false);
         } else if (step == "prefs") {
             printf("icon size: %d\ndither: %d\nwindow: %d %d\ntimeout: %d\nfile hist max: %d\n"
-                   "adjust window size: %d\nauto refresh: %d\nstereo: %.7g %.7g\n",
+                   "adjust window size: %d\nauto refresh: %d\nstereo: %.7g %.7g\nframe rate: %d\n",
                    pref_icon_size(), pref_dither_type(), pref_image_window_width(),
                    pref_image_window_height(), pref_map_composition_timeout(), pref_file_hist_max(),
                    pref_adjust_window_size(), pref_auto_refresh(),
                    static_cast<double>(pref_stereo_separation()),
-                   static_cast<double>(pref_stereo_angle()));
+                   static_cast<double>(pref_stereo_angle()), pref_frame_rate());
             char *path = KSM_get_data_search_path();
             const char *env = getenv("KSMDSDIR");
             printf("search path: %s\nKSMDSDIR: %s\n", path ? path : "(none)", env ? env : "(none)");

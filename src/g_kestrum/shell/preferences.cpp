@@ -19,6 +19,7 @@
 #include "ksmde/roam.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
+#include "ksmguig/resources.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -118,6 +119,18 @@ const Saved kSaveOrder[] = {
 #undef INT_PREF
 #undef BOOL_PREF
 
+// A stored frame rate as the dialog's control can hold it: the control's range bounds it.
+int frame_rate_in_range(int stored) {
+    vdialog *d = preferences_dialog();
+    auto *spinner =
+        d ? dynamic_cast<vspinner *>(g_item_recurse_plus(d, "3d_frame_rate", __FILE__, __LINE__))
+          : nullptr;
+    if (!spinner)
+        return stored;
+    vspinnerSetValue(spinner, stored);
+    return vspinnerGetValue(spinner);
+}
+
 } // namespace
 
 void preferences_init() {
@@ -140,7 +153,7 @@ void preferences_load(bool show) {
 
     held.dither_type = g_load_int_pref("Dither Type", d.dither_type);
     KSMroam_set_dither_type(held.dither_type);
-    held.frame_rate = g_load_int_pref("3D Frame Rate", d.frame_rate);
+    held.frame_rate = frame_rate_in_range(g_load_int_pref("3D Frame Rate", d.frame_rate));
     KSM3d_set_frate(held.frame_rate);
     flag_depth16 = held.depth16 = load_bool("Use 16bit Depth Buffer", d.depth16);
     flag_texture_matrix = held.texture_matrix = load_bool("Use Texture Matrix", d.texture_matrix);

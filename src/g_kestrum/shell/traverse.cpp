@@ -8,6 +8,7 @@
 #include "notify.h"
 #include "records.h"
 
+#include "kestrum/engine/samples_and_bands.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
@@ -274,13 +275,14 @@ void graph_draw(vobject *obj) {
             colour = vcolorInternSpec(&spec);
         }
         vdrawSetColor(colour);
-        snprintf(text, sizeof text, "%d :", int(b + 1));
+        const std::string label =
+            traverse_legend_label(record->dataset, record->bands[b], static_cast<int>(b));
         if (legend_y > 0) {
             vdrawMoveTo(wg - 4, legend_y + fh / 2);
             vdrawLineTo(wg - 20, legend_y + fh / 2);
             vdrawStroke();
-            vdrawMoveTo(wg - 4 - (int(vfontStringWidth(font, text)) + 20), legend_y);
-            vdrawShow(text);
+            vdrawMoveTo(wg - 4 - (int(vfontStringWidth(font, label.c_str())) + 20), legend_y);
+            vdrawShow(label.c_str());
         }
         legend_y -= fh;
         const double *v = record->values.data() + b * size_t(n);
@@ -330,6 +332,9 @@ void traverse_annotation_listener(int flag, void *) {
     const int type = a ? a->coordspace.coordinate_type : CoordSys_RAW;
     VectorObject *last = nullptr, *first = nullptr;
     for (const VectorObject *o = annot_selected_objects(current_dest); o; o = o->next) {
+        // Only lines and polygons run along a line; a box, text or symbol is no traverse.
+        if (o->type != VOBJ_POLY && o->type != VOBJ_POLYGON && o->type != VOBJ_MAP_POLYGON)
+            continue;
         VectorObject *copy = nullptr;
         if (vs_clone_obj(o, &copy, type, 1) == 0 && copy)
             v_add_obj(nullptr, last, copy, &last, &first);
@@ -533,6 +538,19 @@ bool create_dialog() {
 }
 
 } // namespace
+
+std::string traverse_legend_label(const DatasetHeader *header, int band, int position) {
+    char description[512] = "";
+    const RasterInfo *r = header ? &header->rasterinfo : nullptr;
+    if (r && r->bandids && band >= 0 && band < r->NrOfBands)
+        pr_band_info(description, sizeof description, &r->bandids[band]);
+    char label[600];
+    if (description[0])
+        snprintf(label, sizeof label, "%d : %s", position + 1, description);
+    else
+        snprintf(label, sizeof label, "%d :", position + 1);
+    return label;
+}
 
 bool traverse_band_indices(const char *text, int bands, std::vector<int> *indices) {
     indices->assign(1, 0);
