@@ -51,6 +51,9 @@
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
+//   announce <flag> [no-refresh]
+//                            announces a change with no data (with the refresh of the current
+//                            window unless no-refresh)
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
 //                            Down, Escape)
@@ -1218,6 +1221,11 @@ void run_steps() {
             std::string flags;
             words >> flags;
             notify_register(static_cast<int>(strtol(flags.c_str(), nullptr, 0)), &heard);
+        } else if (step == "announce") {
+            std::string flag, refresh;
+            words >> flag >> refresh;
+            notify_dispatch(static_cast<int>(strtol(flag.c_str(), nullptr, 0)), nullptr,
+                            refresh != "no-refresh");
         } else if (step == "zoom") {
             int code = 0;
             words >> code;

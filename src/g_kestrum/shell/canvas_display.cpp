@@ -169,6 +169,8 @@ void canvas_update_display(CanvasStruct *c) {
     Algorithm *a = algorithm_of(c);
     if (c->roam_view && a)
         KSMroam_update_algorithm(c->roam_view, a);
+    else if (c->view_3d && a)
+        KSM3d_update_algorithm(static_cast<KSM3d_view *>(c->view_3d), a);
     canvas_check_datasets_on_disk(c);
 }
 
