@@ -3,7 +3,8 @@
 # starts each one sets off. A 2-D window with "Auto Refresh" off is re-processed only for a sun
 # angle. A 3-D window is re-processed once for every listed flag, the extents flag included (its
 # view takes the new corners), and for Refresh; a flag outside the list leaves it alone, and the
-# view's own report of a finished run re-processes nothing, so the window comes to rest.
+# view's own report of a finished run re-processes nothing, so the window comes to rest. Stop on
+# a 3-D window stops its view and closes its progress dialog.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -50,6 +51,10 @@ d3 idle
 # 3d 0x40 no-refresh
 announce 0x40 no-refresh
 d3 idle
+# 3d stop
+d3-progress open Processing
+cb stop_cb
+d3-progress show
 STEPS
 
 # The processing starts heard after each announcement, up to the next one.
@@ -65,9 +70,12 @@ want='2d 0x20 0
 3d 0x8000 1
 3d refresh 1
 3d 0x800 0
-3d 0x40 no-refresh 0'
+3d 0x40 no-refresh 0
+3d stop 0'
 [[ $got == "$want" ]] || fail "processing starts:
 $got
 wanted:
 $want"
+stop=$(awk '$0 == "step: # 3d stop" {on = 1; next} on && /^d3-progress: /' "$work/out.txt")
+[[ $stop == *$'\n'"d3-progress: none" ]] || fail "the progress dialog after Stop: $stop"
 echo OK

@@ -188,8 +188,15 @@ void canvas_auto_refresh(CanvasStruct *c) {
 }
 
 void canvas_stop_processing(CanvasStruct *c) {
-    if (!c || !c->roam_view)
+    if (!c)
         return;
+    if (!c->roam_view) {
+        if (c->view_mode != 0 && c->view_3d) {
+            KSM3d_stop_processing(static_cast<KSM3d_view *>(c->view_3d));
+            canvas_progress_close(c);
+        }
+        return;
+    }
     KSMroam_stop_processing(c->roam_view);
     KSMroam_kill_links(c->roam_view);
     if (KSMroam_have_dlinks(c->roam_view)) {
