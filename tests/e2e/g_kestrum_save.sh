@@ -4,7 +4,8 @@
 # refused; elsewhere the job gets the window's output size and writes the dataset, and a second
 # save of the window reuses the job; closing the window frees it. The window's image copied to the
 # clipboard is the picture the window shows, before and after a zoom; a 3-D window only says how
-# to copy it instead.
+# to copy it instead. The save choosers offer the window's own algorithm file, and no name for an
+# algorithm never saved, not the last window's.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
@@ -82,4 +83,26 @@ d3=$(awk '$0 == "step: # 3d" {on = 1; next} on && /^notice: /' "$work/clip.txt")
 [[ $d3 == 'notice: Save Image to Clipboard is only supported on 2D image windows.  To save a 3D image window use "Save As..." or Alt-Print Screen to copy the currently active window to the clipboard (make sure the window is not covered by another window).' ]] ||
     fail "3-D copy: $d3"
 cmp "$work/copied2.ppm" "$work/copied3.ppm" || fail "a 3-D window changed the clipboard"
+
+"$probe" >"$work/names.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+cb save_alg_as_cb
+state
+cb save_alg_as_vds_cb
+state
+window-at 400 0 320 256
+cb save_alg_as_cb
+state
+cb save_alg_as_vds_cb
+state
+STEPS
+got=$(grep '^chooser: Save As' "$work/names.txt")
+want="chooser: Save As... = $work/rgb.alg
+chooser: Save As Virtual Dataset = $work/rgb.kss
+chooser: Save As... = 
+chooser: Save As Virtual Dataset = "
+[[ $got == "$want" ]] || fail "chooser names:
+$got"
 echo OK
