@@ -11,6 +11,7 @@
 //   idle                     runs the event loop until every window has finished drawing
 //   toolbar <title> on|off   switches a toolbar as its toggle does, then prints the main size
 //   dump <ppm>               writes the current window's canvas as a binary PPM image
+//   clipboard-dump <ppm>     writes the clipboard's image as a binary PPM image
 //   state                    prints the windows, the current one and the spooled batch jobs
 //                            ("job <n> <file> Running|Spooled")
 //   batch <words>            runs a batch script as -b does (the script name and its arguments
@@ -51,6 +52,9 @@
 //   job-control              prints whether "Batch Engine Job Control" is open ("job-control:
 //                            open|closed <title>") and its rows ("job-row: <cells>[ selected]")
 //   listen <flags>           registers a listener that prints "heard: 0x<flag>[ null]"
+//   announce <flag> [no-refresh]
+//                            announces a change with no data (with the refresh of the current
+//                            window unless no-refresh)
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
 //                            Down, Escape)
@@ -255,8 +259,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -1203,6 +1209,15 @@ void run_steps() {
             std::string path;
             words >> path;
             printf("dump: %s\n", dump(path.c_str()) ? "written" : "failed");
+        } else if (step == "clipboard-dump") {
+            std::string path;
+            words >> path;
+            const QImage copied = QGuiApplication::clipboard()->image();
+            printf("clipboard-dump: %s\n",
+                   !copied.isNull() && copied.convertToFormat(QImage::Format_RGB888)
+                                           .save(QString::fromStdString(path), "PPM")
+                       ? "written"
+                       : "empty");
         } else if (step == "slow-transforms") {
             // As after tile transforms that took long: the current window's next ones wait
             // for the redraw the engine posts.
@@ -1218,6 +1233,11 @@ void run_steps() {
             std::string flags;
             words >> flags;
             notify_register(static_cast<int>(strtol(flags.c_str(), nullptr, 0)), &heard);
+        } else if (step == "announce") {
+            std::string flag, refresh;
+            words >> flag >> refresh;
+            notify_dispatch(static_cast<int>(strtol(flag.c_str(), nullptr, 0)), nullptr,
+                            refresh != "no-refresh");
         } else if (step == "zoom") {
             int code = 0;
             words >> code;

@@ -64,6 +64,23 @@ TEST(UserMenu, SyntaxErrorsGiveTheirTextAndWord) {
     usermenu_free(m);
 }
 
+TEST(UserMenu, ABackslashBeforeALineEndEscapesIt) {
+    // The quoted word keeps the line end it escaped and ends with its line; the next line is
+    // an item of its own.
+    const struct {
+        const char *text, *description;
+    } cases[] = {{"A \"two\\\nB c d\n", "two\n"}, {"A \"\\\"two\\\nB c d\n", "\"two\n"}};
+    for (const auto &c : cases) {
+        UserMenuError error;
+        UserMenu *m = usermenu_read_text(c.text, &error);
+        ASSERT_NE(m, nullptr) << error.message;
+        ASSERT_EQ(m->item_count, 2) << c.text;
+        EXPECT_STREQ(m->items[0].description, c.description) << c.text;
+        EXPECT_STREQ(m->items[1].label, "B");
+        usermenu_free(m);
+    }
+}
+
 TEST(UserMenu, MnemonicsAreTakenOutOfTheLabel) {
     const struct {
         const char *label, *stripped;

@@ -169,6 +169,8 @@ void canvas_update_display(CanvasStruct *c) {
     Algorithm *a = algorithm_of(c);
     if (c->roam_view && a)
         KSMroam_update_algorithm(c->roam_view, a);
+    else if (c->view_3d && a)
+        KSM3d_update_algorithm(static_cast<KSM3d_view *>(c->view_3d), a);
     canvas_check_datasets_on_disk(c);
 }
 
@@ -186,8 +188,15 @@ void canvas_auto_refresh(CanvasStruct *c) {
 }
 
 void canvas_stop_processing(CanvasStruct *c) {
-    if (!c || !c->roam_view)
+    if (!c)
         return;
+    if (!c->roam_view) {
+        if (c->view_mode != 0 && c->view_3d) {
+            KSM3d_stop_processing(static_cast<KSM3d_view *>(c->view_3d));
+            canvas_progress_close(c);
+        }
+        return;
+    }
     KSMroam_stop_processing(c->roam_view);
     KSMroam_kill_links(c->roam_view);
     if (KSMroam_have_dlinks(c->roam_view)) {

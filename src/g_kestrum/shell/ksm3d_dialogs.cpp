@@ -275,7 +275,7 @@ void d3_busy_done_cb(KSM3d_view *view) {
 
 void d3_view_changed_cb(KSM3d_view *view) {
     if (CanvasStruct *c = canvas_of(view))
-        notify_change(CHANGE_TRANSFORM, c);
+        notify_change_no_refresh(CHANGE_TRANSFORM, c);
 }
 
 void post_to_gui_cb(void (*function)(void *), void *data) {

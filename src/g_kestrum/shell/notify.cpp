@@ -7,6 +7,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/roam.h"
 
 namespace {
@@ -61,10 +62,16 @@ void refresh_current(int flag) {
         return;
     CanvasStruct *canvas = dest->canvas;
     if (flag == CHANGE_EXTENTS) {
-        // Only the extents: nothing is processed again.
-        if (canvas->roam_view && dest->algorithm)
-            KSMroam_update_extents(canvas->roam_view, &dest->algorithm->TopLeftCorner,
-                                   &dest->algorithm->BottomRightCorner);
+        // Only the extents: nothing is processed again in 2-D; a 3-D view takes the adjusted
+        // corner its surface was cut to.
+        Algorithm *a = dest->algorithm;
+        if (!a)
+            return;
+        if (canvas->roam_view)
+            KSMroam_update_extents(canvas->roam_view, &a->TopLeftCorner, &a->BottomRightCorner);
+        else if (canvas->view_mode != 0 && canvas->view_3d)
+            KSM3d_update_extents(static_cast<KSM3d_view *>(canvas->view_3d), &a->TopLeftCorner,
+                                 &a->AdjustedBottomRight);
         return;
     }
     if (flag == CHANGE_SUN_ANGLE || canvas->view_mode != 0)

@@ -320,9 +320,10 @@ void save_alg_as_cb(vobject *) {
         if (!save_as_chooser)
             return;
     }
+    // The chooser takes absolute names only: any other leaves it without a name, never with
+    // another window's.
     const Algorithm *a = current_dest->algorithm;
-    if (a && a->Name && a->Name[0] == '/')
-        g_chsr_set_fn(save_as_chooser, a->Name);
+    g_chsr_set_fn(save_as_chooser, a && a->Name && a->Name[0] == '/' ? a->Name : nullptr);
     g_chsr_open(save_as_chooser);
 }
 
@@ -339,11 +340,9 @@ void save_alg_as_vds_cb(vobject *) {
         g_chsr_set_ignore_name_clash(vds_chooser, 1);
     }
     const Algorithm *a = current_dest->algorithm;
-    if (a->Name && a->Name[0] == '/') {
-        char *kss = KSM_replace_ext(a->Name, ".kss");
-        g_chsr_set_fn(vds_chooser, kss);
-        safe_free(kss);
-    }
+    char *kss = a->Name && a->Name[0] == '/' ? KSM_replace_ext(a->Name, ".kss") : nullptr;
+    g_chsr_set_fn(vds_chooser, kss);
+    safe_free(kss);
     g_chsr_open(vds_chooser);
 }
 

@@ -41,7 +41,10 @@ std::vector<std::string> split_words(const std::string &line, bool last_of_text)
                     if (i + 1 >= n) {
                         if (last_of_text)
                             throw SyntaxError{{"Can't have a backslash at the end of a line", ""}};
-                        word += line[i++];
+                        // It escapes the line end, which the word then keeps.
+                        escaped = true;
+                        word += "\\\n";
+                        i++;
                         break;
                     }
                     escaped = true;

@@ -10,6 +10,7 @@
 #include "notify.h"
 #include "records.h"
 
+#include "kestrum/coords/conversion.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
@@ -47,7 +48,24 @@ void roam_raster_done_cb(KSMroam_info *r) {
     dest_update_title(dest);
 }
 
-void roam_extents_changed_cb(KSMroam_info *r, const Dscoord *, const Dscoord *) {
+// The windows in a 3-D view that follow a window geolink of `source`: geolink mode 2 and the
+// same coordinate space. 2-D windows are the display engine's to link.
+template <typename F> void each_linked_3d_window(const DestStruct *source, F follow) {
+    if (!source || !source->algorithm)
+        return;
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        for (DestStruct *w = d->first_dest; w; w = w->next) {
+            CanvasStruct *wc = w->canvas;
+            if (w == source || !wc || !w->algorithm || wc->view_mode == 0 ||
+                canvas_get_geolink_mode(wc) != 2 ||
+                check_2_regs(&w->algorithm->coordspace, &source->algorithm->coordspace, 1) != 0)
+                continue;
+            follow(w);
+        }
+}
+
+void roam_extents_changed_cb(KSMroam_info *r, const Dscoord *top_left,
+                             const Dscoord *bottom_right) {
     CanvasStruct *c = nullptr;
     DestStruct *dest = dest_of_roam(r, &c);
     if (!c)
@@ -55,8 +73,13 @@ void roam_extents_changed_cb(KSMroam_info *r, const Dscoord *, const Dscoord *) 
     if (dest && dest == current_dest)
         notify_change_no_refresh(CHANGE_EXTENTS, nullptr);
     canvas_recalc_scrollbars(c);
-    // Geolinked 3-D windows would follow here; without 3-D views every window is 2-D and the
-    // display engine links them itself.
+    if (!top_left || !bottom_right || canvas_get_geolink_mode(c) != 2)
+        return;
+    each_linked_3d_window(dest, [&](DestStruct *w) {
+        cp_dscoord(&w->algorithm->TopLeftCorner, top_left);
+        cp_dscoord(&w->algorithm->BottomRightCorner, bottom_right);
+        canvas_rethink_alg(w->canvas);
+    });
 }
 
 void roam_state_changed_cb(KSMroam_info *) {
@@ -170,8 +193,19 @@ void *roam_find_window_cb(KSMroam_info *r) {
     return canvas_find_by_roam(r);
 }
 
-void roam_geolink_cb(KSMroam_info *, int) {
-    // Only 3-D windows follow a window geolink here, and there are none.
+void roam_geolink_cb(KSMroam_info *r, int mode) {
+    if (mode != 2)
+        return;
+    CanvasStruct *c = nullptr;
+    const DestStruct *dest = dest_of_roam(r, &c);
+    if (!dest || !dest->algorithm)
+        return;
+    each_linked_3d_window(dest, [&](DestStruct *w) {
+        cp_dscoord(&w->algorithm->TopLeftCorner, &dest->algorithm->TopLeftCorner);
+        cp_dscoord(&w->algorithm->BottomRightCorner, &dest->algorithm->BottomRightCorner);
+        canvas_rethink_alg(w->canvas);
+        canvas_update_algorithm(w->canvas);
+    });
 }
 
 template <typename F> KSMroam_callback as_callback(F f) {

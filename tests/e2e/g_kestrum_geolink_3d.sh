@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Windows in a 3-D view follow a 2-D window's window geolink: a zoom in the 2-D window gives its
+# new extents to each 3-D window in window geolink over the same coordinate space; one over
+# another space, and one in screen geolink, keep theirs.
+set -euo pipefail
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeolink3d.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cp "$KESTRUM_TEST_DATA"/ksmde/rgb "$KESTRUM_TEST_DATA"/ksmde/rgb.kss "$KESTRUM_TEST_DATA"/ksmde/rgb.alg "$work/"
+cp "$KESTRUM_TEST_DATA"/g_kestrum/utm55 "$KESTRUM_TEST_DATA"/g_kestrum/utm55.kss \
+    "$KESTRUM_TEST_DATA"/g_kestrum/utm55.alg "$work/"
+# Window 1: 2-D; 2: 3-D over the same space; 3: 3-D over UTM; 4: 3-D in screen geolink.
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+zoom 21
+window-at 400 0 320 256
+open $work/rgb.alg
+idle
+d3 idle
+zoom 21
+window-at 0 300 320 256
+open $work/utm55.alg
+idle
+d3 idle
+zoom 21
+window-at 400 300 320 256
+open $work/rgb.alg
+idle
+d3 idle
+zoom 22
+annot-window 0
+zoom 9
+idle
+d3 idle
+state
+STEPS
+got=$(grep '^corners ' "$work/out.txt")
+want='corners 1: 80 64 240 192
+corners 2: 80 64 240 192
+corners 3: 500000 6000000 500800 5999600
+corners 4: 0 0 320 256'
+[[ $got == "$want" ]] || fail "corners:
+$got
+wanted:
+$want"
+echo OK
