@@ -70,4 +70,18 @@ expect 5 "d3set: shininess " "d3set: shininess shown on 0 128 103"
 # Back in 2-D: the Z groups hide again.
 expect 6 "d3set: zoffset_text " "d3set: zoffset_text hidden off [0]"
 expect 6 "d3set: transp_slider " "d3set: transp_slider shown on 0 100 0"
+
+# A Z scale range typed while the window has no Z scale yet (never processed in 3-D): the items
+# stay empty and disabled, and the missing value is never turned into a whole number.
+"$probe" >"$work/out2.txt" 2>"$work/err2.txt" <<STEPS || fail "no Z scale: $(grep -m1 'runtime error' "$work/err2.txt" || tail -3 "$work/err2.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 idle
+d3set
+field zscale_max_text 100
+d3set
+STEPS
+grep -q "^surface (current): transparency 0 zscale nan 0 0 zoffset nan 0 0$" "$work/out2.txt" ||
+    fail "no Z scale: $(grep '^surface' "$work/out2.txt")"
 echo OK

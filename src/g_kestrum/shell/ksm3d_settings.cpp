@@ -16,7 +16,9 @@
 #include "ksmguig/resources.h"
 #include "ksmguig/widgets.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,15 +105,24 @@ void set_number(vtextitem *t, int value) {
     set_text(t, text);
 }
 
+// A stored value as a whole number for an item: a missing value (NaN) shows as 0, and one beyond
+// the integer range as its nearest end.
+int as_int(double v) {
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(
+        std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
 // The slider's range with its present minimum in mind, then its position.
 void set_slider(vcontrol *s, double low, double high, double value) {
     if (!s)
         return;
-    const int lo = static_cast<int>(low), hi = static_cast<int>(high);
+    const int lo = as_int(low), hi = as_int(high);
     if (vcontrolGetMin(s) > hi)
         vcontrolSetRange(s, lo, vcontrolGetMax(s) < lo ? lo : vcontrolGetMax(s));
     vcontrolSetRange(s, lo, hi);
-    vcontrolSetValue(s, static_cast<int>(value));
+    vcontrolSetValue(s, as_int(value));
 }
 
 unsigned short to_kit(float fraction) {
@@ -249,9 +260,9 @@ void zscale_items_update() {
             vcontrolSetValue(zscale.slider, 0);
         return;
     }
-    set_number(zscale.value_text, static_cast<int>(s->ZScale));
-    set_number(zscale.min_text, static_cast<int>(s->ZScaleLower));
-    set_number(zscale.max_text, static_cast<int>(s->ZScaleUpper));
+    set_number(zscale.value_text, as_int(s->ZScale));
+    set_number(zscale.min_text, as_int(s->ZScaleLower));
+    set_number(zscale.max_text, as_int(s->ZScaleUpper));
     set_slider(zscale.slider, s->ZScaleLower, s->ZScaleUpper, s->ZScale);
 }
 
@@ -267,9 +278,9 @@ void zoffset_items_update() {
     for (vdialogItem *i : zoffset.all())
         show(i, true);
     const double value = std::isnan(s->ZOffset) ? 0 : s->ZOffset;
-    set_number(zoffset.value_text, static_cast<int>(value));
-    set_number(zoffset.min_text, static_cast<int>(s->ZOffsetLower));
-    set_number(zoffset.max_text, static_cast<int>(s->ZOffsetUpper));
+    set_number(zoffset.value_text, as_int(value));
+    set_number(zoffset.min_text, as_int(s->ZOffsetLower));
+    set_number(zoffset.max_text, as_int(s->ZOffsetUpper));
     set_slider(zoffset.slider, s->ZOffsetLower, s->ZOffsetUpper, value);
 }
 
@@ -278,7 +289,7 @@ void zscale_slider_cb(vdialogItem *, vevent *, int code) {
         return;
     canvas_3d_set_zscale(canvas(), vcontrolGetValue(zscale.slider), gang_on());
     if (Surface *s = surface())
-        set_number(zscale.value_text, static_cast<int>(s->ZScale));
+        set_number(zscale.value_text, as_int(s->ZScale));
 }
 
 void zoffset_slider_cb(vdialogItem *, vevent *, int code) {
@@ -286,7 +297,7 @@ void zoffset_slider_cb(vdialogItem *, vevent *, int code) {
         return;
     canvas_3d_set_zoffset(canvas(), vcontrolGetValue(zoffset.slider));
     if (Surface *s = surface())
-        set_number(zoffset.value_text, static_cast<int>(s->ZOffset));
+        set_number(zoffset.value_text, as_int(s->ZOffset));
 }
 
 void zscale_text_cb(vdialogItem *item, vevent *, int reason) {
@@ -314,7 +325,7 @@ void zoffset_text_cb(vdialogItem *item, vevent *, int reason) {
         s->ZOffset = 0;
     apply_text(zoffset, which_text(zoffset, item), text_value(item, false), s->ZOffset,
                s->ZOffsetLower, s->ZOffsetUpper, false);
-    canvas_3d_set_zoffset(canvas(), static_cast<int>(s->ZOffset));
+    canvas_3d_set_zoffset(canvas(), as_int(s->ZOffset));
     zoffset_items_update();
 }
 
