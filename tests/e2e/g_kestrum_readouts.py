@@ -39,14 +39,16 @@ def values(bands, lines, cells):
 
 CASES = {
     # name: data, datum, projection, type, cell size, origin, rotation (degrees), geotransform,
-    # EPSG of the twin, whether the window's own extents are checked (the Geoposition dialog and
-    # the traverse: a latitude/longitude window does not open at its algorithm's extents yet),
-    # window corners (top-left, bottom-right)
+    # EPSG of the twin, whether the window's own extents are checked (the Geoposition dialog),
+    # whether a traverse is saved and checked (not yet in latitude and longitude: the traverse
+    # reads a line's radians as the degrees of a GEODETIC grid), window corners (top-left,
+    # bottom-right)
     "turned": dict(data=values(2, 6, 8), projection="NUTM55", ctype="EN", cell=10.0,
-                   origin=(E0, N0), turn=TURN, epsg=32655, window=True,
+                   origin=(E0, N0), turn=TURN, epsg=32655, window=True, traverse=True,
                    corners=((E0 - 40, N0 + 10), (E0 + 80, N0 - 100))),
     "geographic": dict(data=values(2, 8, 10), projection="GEODETIC", ctype="LL", cell=STEP,
-                       origin=(LON0, LAT0), turn=0.0, epsg=4326, window=False,
+                       origin=(LON0, LAT0), turn=0.0, epsg=4326, window=True,
+                       traverse=False,
                        corners=((LON0 - 0.002, LAT0 + 0.001), (LON0 + 0.012, LAT0 - 0.009))),
 }
 
@@ -115,7 +117,6 @@ def make(work):
         twin = None
         with open(os.path.join(work, name + ".alg"), "w") as f:
             f.write(algorithm(name, c))
-        # (Waiting for a latitude/longitude window to finish drawing would wait for ever.)
         steps = ["window-at 0 0 240 200", f"open {work}/{name}.alg"] + (["idle"] if c["window"]
                                                                          else [])
         steps += ["cb set_mode_pointer_cb", "cb position_cb", "cb profile_cb", "cb geoposition_cb"]
@@ -129,7 +130,7 @@ def make(work):
                 "dataset_x", "dataset_y", "ll_lat", "ll_long", "en_east", "en_north")]
             steps.append("profile")
         ends = [to_window(c, *world(c, *p)) for p in TRAVERSE]
-        steps += [] if not c["window"] else ["cb extract_traverse_cb",
+        steps += [] if not c["traverse"] else ["cb extract_traverse_cb",
                   "traverse-line %r %r %r %r" % (*ends[0], *ends[1]), "bands 1-2",
                   "press traverse_save", f"field points_text {TRAVERSE_POINTS}",
                   "press save_trav_button", f"chooser-ok {work}/{name}_traverse.txt"]
@@ -266,6 +267,7 @@ def check_case(work, name, c):
     check_points(work, name, c, out)
     if c["window"]:
         check_geoposition(name, c, out)
+    if c["traverse"]:
         check_traverse(work, name, c)
 
 
