@@ -14,22 +14,6 @@ pid=$!
 source "$(dirname "${BASH_SOURCE[0]}")/main_window.bash"
 main=$(main_window) || main=
 [[ -n $main ]] || { echo "g_kestrum showed no main window" >&2; kill "$pid"; exit 1; }
-active() { # waits until the window system gives the window the focus (a minute at most)
-    for _ in $(seq 1 1200); do
-        [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
-        sleep 0.05
-    done
-    echo "window $1 never active" >&2
-    return 1
-}
-menu_shown() { # whether a menu of the program shows
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
-            grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' && return 0
-    done
-    return 1
-}
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 active "$main" || { kill "$pid"; exit 1; }
 # The File menu, its key pressed again over the main window while no menu shows (a key the

@@ -97,22 +97,6 @@ steady() { # waits until a window's place and size stay put for half a second
     echo "window $1 keeps moving" >&2
     return 1
 }
-active() { # waits until the window system gives the window the focus
-    for _ in $(seq 1 1200); do
-        [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
-        sleep 0.05
-    done
-    echo "window $1 never active" >&2
-    return 1
-}
-menu_shown() { # whether a menu of the program shows
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
-            grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' && return 0
-    done
-    return 1
-}
 menu() { # opens a menu of the main window by its key, again over the main window while no menu
     # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus)
     for _ in $(seq 1 20); do
