@@ -17,19 +17,8 @@ extern "C" int TranslatorCloseDataset(RasterHandle *handle);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string path = fuzz_files::scratch_directory("jpeg_reader_fuzz") + "/input.jpg";
-    fuzz_reading::write_input(path, data, size);
-    DatasetHeader *h = nullptr;
-    ea_dshdr(&h);
-    if (TranslatorGetDatasetHeader(h, path.c_str()) == 0) {
-        const RasterInfo &r = h->rasterinfo;
-        const fuzz_reading::Reader reader{TranslatorOpenDatasetRead, TranslatorReadLines,
-                                          TranslatorCloseDataset};
-        if (r.NrOfBands <= 4 && int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= 1 << 18) {
-            fuzz_reading::read_every_line(h, 0, r.NrOfCellsPerLine, reader);
-            if (r.NrOfCellsPerLine > 20)
-                fuzz_reading::read_every_line(h, 17, r.NrOfCellsPerLine - 20, reader);
-        }
-    }
-    ef_dshdr(h);
+    fuzz_reading::read_dataset(
+        path, data, size, TranslatorGetDatasetHeader,
+        {TranslatorOpenDatasetRead, TranslatorReadLines, TranslatorCloseDataset}, 4, 1 << 18);
     return 0;
 }

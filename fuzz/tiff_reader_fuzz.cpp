@@ -13,20 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string path = fuzz_files::scratch_directory("tiff_reader_fuzz") + "/input.tif";
-    fuzz_reading::write_input(path, data, size);
-    DatasetHeader *h = nullptr;
-    ea_dshdr(&h);
-    if (ksm_raster_get_dshdr_geotiff(h, path.c_str()) == 0) {
-        const RasterInfo &r = h->rasterinfo;
-        const fuzz_reading::Reader reader{ksm_raster_open_read_geotiff, ksm_raster_read_geotiff,
-                                          ksm_raster_close_geotiff};
-        if (r.NrOfBands <= 16 && int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= 1 << 20) {
-            fuzz_reading::read_every_line(h, 0, r.NrOfCellsPerLine, reader);
-            // A window that starts and ends inside tiles or strips.
-            if (r.NrOfCellsPerLine > 20)
-                fuzz_reading::read_every_line(h, 17, r.NrOfCellsPerLine - 20, reader);
-        }
-    }
-    ef_dshdr(h);
+    fuzz_reading::read_dataset(
+        path, data, size, ksm_raster_get_dshdr_geotiff,
+        {ksm_raster_open_read_geotiff, ksm_raster_read_geotiff, ksm_raster_close_geotiff}, 16,
+        1 << 20);
     return 0;
 }

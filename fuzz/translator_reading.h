@@ -67,4 +67,24 @@ inline void read_every_line(DatasetHeader *h, int32_t first_cell, int32_t cells,
     reader.close(&handle);
 }
 
+// The input written to `path` and read as a dataset: the header `get_header` builds and, when it
+// has at most `max_bands` bands of at most `max_cells` cells, every line whole and a window that
+// starts and ends inside the lines (inside tiles or strips where the data has them).
+inline void read_dataset(const std::string &path, const uint8_t *data, size_t size,
+                         int (*get_header)(DatasetHeader *, const char *), const Reader &reader,
+                         int32_t max_bands, int64_t max_cells) {
+    write_input(path, data, size);
+    DatasetHeader *h = nullptr;
+    ea_dshdr(&h);
+    if (get_header(h, path.c_str()) == 0) {
+        const RasterInfo &r = h->rasterinfo;
+        if (r.NrOfBands <= max_bands && int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= max_cells) {
+            read_every_line(h, 0, r.NrOfCellsPerLine, reader);
+            if (r.NrOfCellsPerLine > 20)
+                read_every_line(h, 17, r.NrOfCellsPerLine - 20, reader);
+        }
+    }
+    ef_dshdr(h);
+}
+
 } // namespace fuzz_reading
