@@ -36,8 +36,6 @@ struct Buffers {
     std::vector<uint32_t> counts;
     std::vector<int> region_map, class_map;
     bool marked = false; // the maps hold marks of the last computation
-    // The plain pass's counts below 256.
-    std::vector<uint8_t> low_counts;
     // The plain pass's list of the bins of the plotted pairs, two bytes a bin when every bin
     // number fits.
     std::vector<uint16_t> plotted_narrow;
@@ -302,7 +300,6 @@ bool buffers_for(int nx, int ny) {
     const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     if (nx == buffers.nx && ny == buffers.ny && buffers.counts.size() == n) {
         std::fill(buffers.counts.begin(), buffers.counts.end(), 0u);
-        std::fill(buffers.low_counts.begin(), buffers.low_counts.end(), 0);
         if (buffers.marked) {
             std::fill(buffers.region_map.begin(), buffers.region_map.end(), 0);
             std::fill(buffers.class_map.begin(), buffers.class_map.end(), 0);
@@ -313,7 +310,6 @@ bool buffers_for(int nx, int ny) {
     buffers = Buffers{};
     try {
         buffers.counts.assign(n, 0u);
-        buffers.low_counts.assign(n, 0);
         buffers.region_map.assign(n, 0);
         buffers.class_map.assign(n, 0);
     } catch (const std::bad_alloc &) {
@@ -543,7 +539,7 @@ bool have_avx512() {
 // The same as plain_pass_avx2, eight pairs at a time; the bins of the pairs inside the grid are
 // packed together and stored at once (eight places are written, the list's end moves past those
 // packed).
-template <class B>
+template <class B, bool Unit>
 __attribute__((target("avx2,avx512f,avx512vl"))) B *
 plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w, B *out,
                   ScatterLimits &a, int *done) {
@@ -569,10 +565,10 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
         x_max = _mm512_mask_max_pd(x_max, ok, x, x_max);
         y_min = _mm512_mask_min_pd(y_min, ok, y, y_min);
         y_max = _mm512_mask_max_pd(y_max, ok, y, y_max);
-        const __m256i column =
-            _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(_mm512_sub_pd(x, lx), fx));
-        const __m256i row =
-            _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(_mm512_sub_pd(y, ly), fy));
+        // A factor of 1 leaves the difference as it is.
+        const __m512d dx = _mm512_sub_pd(x, lx), dy = _mm512_sub_pd(y, ly);
+        const __m256i column = _mm512_maskz_cvttpd_epi32(0xff, Unit ? dx : _mm512_mul_pd(dx, fx));
+        const __m256i row = _mm512_maskz_cvttpd_epi32(0xff, Unit ? dy : _mm512_mul_pd(dy, fy));
         const __mmask8 in =
             ok & _mm256_cmpgt_epi32_mask(column, minus_one) & _mm256_cmpgt_epi32_mask(nx, column) &
             _mm256_cmpgt_epi32_mask(row, minus_one) & _mm256_cmpgt_epi32_mask(ny, row);
@@ -628,30 +624,27 @@ B *bin_plain_line(const PlainBins &p, const double *xs, const double *ys, int w,
     int from = 0;
 #if defined(SCATTER_BIN_AVX2)
     if (have_avx512())
-        out = plain_pass_avx512(p, xs, ys, w, out, actual, &from);
+        out = p.fx == 1 && p.fy == 1
+                  ? plain_pass_avx512<B, true>(p, xs, ys, w, out, actual, &from)
+                  : plain_pass_avx512<B, false>(p, xs, ys, w, out, actual, &from);
     else if (have_avx2())
         out = plain_pass_avx2(p, xs, ys, w, out, actual, &from);
 #endif
     return plain_pass(p, xs, ys, from, w, out, actual);
 }
 
-// Counts the listed bins: each bin's count below 256 in a byte (a table small enough to stay
-// near the processor), each overflow of the byte as 256 in the bin's count; merge_low_counts
-// then adds the bytes in.
+// Counts the listed bins, four independent increments at a time.
 template <class B> void count_list(const B *from, const B *to) {
     uint32_t *counts = buffers.counts.data();
-    uint8_t *low = buffers.low_counts.data();
-    for (const B *b = from; b < to; b++)
-        if (++low[*b] == 0)
-            counts[*b] += 256;
-}
-
-void merge_low_counts() {
-    uint32_t *counts = buffers.counts.data();
-    uint8_t *low = buffers.low_counts.data();
-    const size_t n = buffers.counts.size();
-    for (size_t i = 0; i < n; i++)
-        counts[i] += low[i];
+    const B *b = from;
+    for (; b + 4 <= to; b += 4) {
+        ++counts[b[0]];
+        ++counts[b[1]];
+        ++counts[b[2]];
+        ++counts[b[3]];
+    }
+    for (; b < to; b++)
+        ++counts[*b];
 }
 
 // The plotted bins of a computation: the whole computation's pairs when memory allows (they are
@@ -717,10 +710,8 @@ int read_lines_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string
             bin_line(si, lines.data(), w, g, bx_of, by_of, null, actual);
         }
     }
-    if (!marks) {
+    if (!marks)
         plotted.count();
-        merge_low_counts();
-    }
     // The largest count, and the smallest one below 255 (255 when none is).
     uint32_t largest = 0, smallest = 255;
     const uint32_t *counts = buffers.counts.data();
