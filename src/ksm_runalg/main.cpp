@@ -178,6 +178,7 @@ int main(int argc, char **argv) {
         Algorithm *a = nullptr;
         if (eg_algorithm_with_transients(&a, path.c_str()) != 0) {
             status |= fail("cannot read " + path, KSS_error_text());
+            ef_algorithm(a); // a failed read leaves what it read
             continue;
         }
         size_output(a);

@@ -183,8 +183,11 @@ int start(Engine &e, int argc, char **argv) {
             if (e.algorithm != nullptr)
                 ef_algorithm(e.algorithm);
             e.algorithm = nullptr;
-            if (eg_algorithm(&e.algorithm, e.algorithm_path.c_str()) != 0)
-                e.algorithm = nullptr; // the run reads it again and reports the error
+            if (eg_algorithm(&e.algorithm, e.algorithm_path.c_str()) != 0) {
+                // The run reads it again and reports the error.
+                ef_algorithm(e.algorithm);
+                e.algorithm = nullptr;
+            }
             break;
         }
         case 'h':

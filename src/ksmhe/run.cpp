@@ -435,6 +435,7 @@ int run(Engine &e) {
     if (e.algorithm == nullptr) {
         const int rc = eg_algorithm(&e.algorithm, e.algorithm_path.c_str());
         if (rc != 0) {
+            ef_algorithm(e.algorithm); // a failed read leaves what it read
             e.algorithm = nullptr;
             KSS_output_error();
             return rc;
@@ -554,10 +555,8 @@ bool dialog_strip_grid(const Engine &e, double width, double &w, double &h, Stri
     Engine scratch;
     scratch.program = e.program;
     scratch.debug = e.debug;
-    if (eg_algorithm(&scratch.algorithm, e.algorithm_path.c_str()) != 0) {
-        scratch.algorithm = nullptr;
-        return false;
-    }
+    if (eg_algorithm(&scratch.algorithm, e.algorithm_path.c_str()) != 0)
+        return false; // the scratch engine frees what the failed read left
     scratch.pseudo = pseudo_header(scratch.algorithm);
     scratch.algorithm->EnforceAspect = 1;
     const Hardcopyinfo *d = e.device;

@@ -615,6 +615,7 @@ void one_cell_one_dot(bool second_form) {
         d.pending_single = single;
     Algorithm *a = nullptr;
     if (e.algorithm_path.empty() || eg_algorithm(&a, e.algorithm_path.c_str()) != 0) {
+        ef_algorithm(a); // a failed read leaves what it read
         if (!e.algorithm_path.empty()) {
             g_pop_warning(nullptr, "Unknown Algortihm");
         } else if (second_form) {
@@ -882,6 +883,7 @@ int algorithm_file_chosen(const char *name) {
         ef_algorithm(e.algorithm);
     e.algorithm = nullptr;
     if (eg_algorithm(&e.algorithm, name) != 0) {
+        ef_algorithm(e.algorithm); // a failed read leaves what it read
         e.algorithm = nullptr;
         KSS_output_error();
         return 0;

@@ -345,7 +345,9 @@ grep -q "^annot: kind 2 objects 3 modified 1 " <<<"$(after annot-state 1)" \
 # second clipped to the page rectangle, the first exposed rectangle goes to the read/write link
 # and the overlay is drawn once; a whole-window paint sends exactly that rectangle. A suppressed
 # canvas update reaches nothing, once only for 2. The canvas never scrolls. The marquee is drawn
-# in pointer modes 1 to 4 only, and not while it is suppressed.
+# from the start (the edit-points tool, before any chooser was answered), as set by hand and as
+# the pointer drags it over empty canvas, but neither while points are added to a line nor while
+# it is suppressed; moving a selected object with the move/resize tool draws its drag outline.
 run <<STEPS
 window-at 0 0 320 256
 open $work/one.alg
@@ -361,11 +363,16 @@ annot-set canvas-update 2
 annot-paint 10 10 20 20
 annot-paint 10 10 20 20
 annot-scroll 40 50
-annot-set pointer-mode 1
 annot-band 10 10 100 80
-annot-set pointer-mode 5
+annot-drag 150 150 200 200 0 hold
+annot-release 200 200
+annot-objects add box 40 200 80 160
+annot-palette mode 5
+annot-drag 60 76 90 86 0 hold
+annot-release 90 86
+annot-set tool-class 5
 annot-band 10 10 100 80
-annot-set pointer-mode 3
+annot-set tool-class 3
 annot-set marquee-suppression 1
 annot-band 10 10 100 80
 exit
@@ -385,6 +392,9 @@ b=$(after annot-band 1)
 [[ $(grep -c '^paint: marquee 10 10 90 70$' <<<"$b") == 1 ]] || fail "marquee: $b"
 [[ $(grep -c '^paint: link 0 0 320 256$' <<<"$b") == 2 && $(grep -c '^paint: overlay$' <<<"$b") == 2 ]] \
     || fail "whole window: $b"
+has "$(after 'annot-drag 150')" "paint: marquee 150 150 50 50"
+has "$(after 'annot-drag 60')" "paint: outline 70 82 40 8"
+has "$(after annot-release 2)" "status: Annotation: rectangle moved by (30.000,-10.000)"
 ! grep -q marquee <<<"$(after annot-band 2)$(after annot-band 3)" || fail "marquee drawn: $(after annot-band 2)"
 # A text box on a rotated geodetic view: its height is the distance from the press to the cell
 # corner below it in degrees (metres over the metres of a degree of the 90-degree meridian arc),

@@ -171,6 +171,16 @@ def size_items():
     out = dumped(probe(["-x", "-a", alg, "-h", hc],
                        ["field", "algorithm_name", narrow, "dump", "width", "dump", "zoom"]))
     check((out.get("width"), out.get("zoom")) == ("4.00 in", "100%"), "another algorithm: %r" % out)
+    # An algorithm that does not parse: the read error is reported and the partly read algorithm
+    # freed, also when one cell one dot reads it again for the cell size.
+    broken = os.path.join(work, "broken.alg")
+    with open(broken, "w") as f:
+        f.write("Algorithm Begin\n\tVersion\t= \"7.1\"\n\tSurface Begin\n\tNotAKeyword\t= 3\n"
+                "Algorithm End\n")
+    out = probe(["-x", "-a", alg, "-h", hc],
+                ["press", "setup", "field", "algorithm_name", broken, "toggle", "ratio", "1",
+                 "notices"])
+    check("Unknown Algortihm" in values(out, "notice: "), "a broken algorithm: %r" % out)
     preferences(0)
     out = dumped(probe(["-x", "-a", alg, "-h", hc], ["dump", "width"]))
     check(out.get("width") == "203.20 mm", "millimetres: %r" % out)

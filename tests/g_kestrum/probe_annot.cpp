@@ -963,8 +963,6 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             s->canvas_update = v;
         else if (field == "marquee-suppression")
             s->marquee_suppression = v;
-        else if (field == "pointer-mode")
-            s->pointer_mode = static_cast<int16_t>(v);
         else if (field == "tool-class")
             s->tool_class = static_cast<int16_t>(v);
         else if (field == "kind")

@@ -129,8 +129,11 @@ int main(int argc, char **argv) {
     }
 
     Algorithm *a = nullptr;
-    if (set.algorithm.empty() || eg_algorithm(&a, set.algorithm.c_str()) != 0 || a == nullptr)
-        fatal("Error reading temp algorithm: " + set.algorithm + "\n" + KSS_error_text());
+    if (set.algorithm.empty() || eg_algorithm(&a, set.algorithm.c_str()) != 0 || a == nullptr) {
+        const std::string text = KSS_error_text();
+        ef_algorithm(a); // a failed read leaves what it read
+        fatal("Error reading temp algorithm: " + set.algorithm + "\n" + text);
+    }
     if (set.clip) {
         // The view's corners bound the points read (and are the grid's output extents).
         for (Extents **e : {&grid->output_extents, &grid->input_extents}) {

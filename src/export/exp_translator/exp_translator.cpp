@@ -812,6 +812,7 @@ int run(int argc, char **argv) {
         rc = KSM_create_default_alg_from_dataset_fspec(&a, o.input.c_str(), 100.0f);
     if (rc != 0 || !a) {
         std::fprintf(err(), "INTERNAL ERROR :\tCould not read from %s\n", o.input.c_str());
+        ef_algorithm(a); // a failed read leaves what it read
         ef_raster_feature_set_contents(&options);
         return 1;
     }

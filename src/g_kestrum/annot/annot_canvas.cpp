@@ -254,19 +254,23 @@ void annot_canvas_draw_background(vdialogItem *item) {
 void annot_canvas_draw_selection(vdialogItem *item, const vrect *rects, int count,
                                  const vrect *enclosing) {
     AnnotDataStruct *s = bound_state(item);
-    if (!s || (s->pointer_mode != 2 && s->pointer_mode != 6) || count < 1)
+    // A move of the selected objects, or a handle's drag.
+    if (!s || (s->tool_class != 2 && s->tool_class != 6) || count < 1)
         return;
+    const vrect *outline = count > 1 ? enclosing : rects;
+    paint_observed("outline", outline);
     vdrawGSave();
     vdrawSetLineWidth(0);
     vdrawSetColor(vdialogDetermineItemColor(item, 2));
     vdrawSetComplement();
-    stroke(count > 1 ? enclosing : rects);
+    stroke(outline);
     vdrawGRestore();
 }
 
 void annot_canvas_draw_drag_box(vdialogItem *item, const vrect *rect) {
     AnnotDataStruct *s = bound_state(item);
-    if (!s || s->pointer_mode < 1 || s->pointer_mode > 4 || s->marquee_suppression != 0 || !rect)
+    // Not while points are added to a line or a handle is dragged.
+    if (!s || s->tool_class < 1 || s->tool_class > 4 || s->marquee_suppression != 0 || !rect)
         return;
     paint_observed("marquee", rect);
     vdrawGSave();

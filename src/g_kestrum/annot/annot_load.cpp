@@ -89,7 +89,6 @@ void back_to_select_tool(AnnotDataStruct *s) {
     annot_palette_select_edit_points(s);
     if (s->object_palette)
         vpaletteSetChosen(s->object_palette, -1);
-    s->pointer_mode = 1;
 }
 
 } // namespace

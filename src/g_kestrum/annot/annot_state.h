@@ -117,9 +117,9 @@ struct AnnotDataStruct {
     int16_t locked_width = 0;
     vpalette *mode_palette = nullptr, *object_palette = nullptr, *change_palette = nullptr,
              *special_palette = nullptr;
-    int16_t pointer_mode = 0;
     // 1 select and edit points, 2 select and move/resize, 3 view tool, 4 create an object,
-    // 5 adding points to a poly line, 6 dragging a handle.
+    // 5 adding points to a poly line, 6 dragging a handle. It is also the canvas's pointer mode,
+    // which gates its drag outline and its marquee.
     int16_t tool_class = 0;
     // 1 text, 2 rectangle, 3 oval, 4 polygon, 5 poly line, 6 point, 7 map rectangle,
     // 8 map polygon, 9 polyline points.

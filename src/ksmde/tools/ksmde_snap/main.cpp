@@ -173,6 +173,7 @@ int main(int argc, char **argv) {
     Algorithm *alg = nullptr;
     if (eg_algorithm(&alg, alg_path) != 0 || alg == nullptr) {
         fprintf(stderr, "ksmde_snap: cannot read algorithm %s\n", alg_path);
+        ef_algorithm(alg); // a failed read leaves what it read
         return 1;
     }
     const KSMroam_callback cbs[ROAMCB_COUNT] = {as_cb(cb0), as_cb(cb1), as_cb(cb2), as_cb(cb3),
