@@ -109,9 +109,8 @@ int jpeg_writer_close(struct jpeg_writer **writer, char *message, size_t message
     int closed = fclose(w->file);
     w->file = NULL;
     if (closed != 0) {
-        snprintf(message, message_size, "cannot close %s", w->path);
         finish(writer, 1);
-        return JPEG_WRITER_LIBRARY;
+        return JPEG_WRITER_CANNOT_CLOSE;
     }
     finish(writer, 0);
     return JPEG_WRITER_OK;
