@@ -8,7 +8,8 @@ import numpy as np
 from osgeo import gdal
 
 sys.path.insert(0, os.path.dirname(__file__))
-from raster_translators_support import check, finish, probe, read, run, sample, workdir
+from raster_translators_support import check, finish, gdalinfo, header_fields, probe, read, run, \
+    sample, workdir
 
 work = workdir()
 os.chdir(work)
@@ -135,6 +136,21 @@ expected = b"".join(decoded.GetRasterBand(b + 1).ReadAsArray()[line].tobytes()
 decoded = None
 probe("read", "cmyk.jpg", "cmyk.raw")
 check(read("cmyk.raw") == expected, "the inks of a CMYK JPEG in their named bands")
+
+# The headers the reader builds: GDAL's size, bands named by their colours, one byte a cell and
+# no place, for a grey, a colour and a CMYK JPEG.
+for name, names in (("grey.jpg", ["Greyscale"]), ("rgb.jpg", ["Red", "Green", "Blue"]),
+                    ("cmyk.jpg", ["Cyan", "Magenta", "Yellow", "Black"])):
+    out = probe("header", name, name + ".kss")
+    fields, bands = header_fields(name + ".kss")
+    size = gdalinfo(name)["size"]
+    check("translator: JPEG \n" in out and bands == names and
+          [fields.get(k) for k in ("DataFile", "SourceDataset", "DataSetType", "Datum",
+                                   "Projection", "CoordinateType", "Units", "CellType",
+                                   "NrOfCellsPerLine", "NrOfLines", "NrOfBands")] ==
+          [name, name, "Translated", "RAW", "RAW", "RAW", "natural", "Unsigned8BitInteger",
+           str(size[0]), str(size[1]), str(len(names))],
+          "the header of %s: %s %s %s" % (name, out, fields, bands))
 
 # A progressive JPEG is refused with its message, also under an extension no translator lists.
 run("sh", "-c", "cjpeg -progressive rgb.ppm > progressive.jpg")
