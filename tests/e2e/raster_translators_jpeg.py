@@ -110,6 +110,15 @@ out = probe("write", "JPEG", "rgb.hdr", "absent/multi.jpg", "w5=3", ok=False)
 check(out.strip() == 'error 1: Cannot open file "absent/multi.jpg"',
       "a refused colour mode where no file can be made: " + out)
 
+# A JPEG that a full device refuses fails with the library's message, in a line's write (a large
+# image) or in the close (a small one), and the link named stays a link.
+for source in ("rgb.hdr", "uint16_1.kss"):
+    os.symlink("/dev/full", "full.jpg")
+    out = probe("write", "JPEG", source, "full.jpg", "w5=1", ok=False)
+    check(out.strip() == "error 171: KSS Raster error: Output file write error --- out of disk "
+          "space?" and os.path.islink("full.jpg"), "%s onto a full device: %s" % (source, out))
+    os.remove("full.jpg")
+
 # The reader against djpeg: every line, and the cells 20 to 29.
 run("sh", "-c", "djpeg -pnm rgb.jpg > decoded.ppm")
 pixels = pnm_pixels("decoded.ppm")
