@@ -124,9 +124,15 @@ run("sh", "-c", "djpeg -pnm rgb.jpg > decoded.ppm")
 pixels = pnm_pixels("decoded.ppm")
 probe("read", "rgb.jpg", "all.raw")
 check(read("all.raw") == band_lines(pixels, 3, CELLS, LINES), "every line equals djpeg's")
-probe("read", "rgb.jpg", "window.raw", 20, 0, 10, LINES)
-check(read("window.raw") == band_lines(pixels, 3, CELLS, LINES, 20, 10),
-      "cells 20 to 29 equal djpeg's")
+# Windows of cells and lines from the left edge, the middle and the right edge: the decoder
+# skips the lines above and decodes only the blocks over the window, and the cells still equal
+# djpeg's full decode.
+for first, count, top, lines in ((20, 10, 0, LINES), (192, 16, 100, 50), (340, 9, 330, 22)):
+    probe("read", "rgb.jpg", "window.raw", first, top, count, lines)
+    check(read("window.raw") == band_lines(pixels[top * CELLS * 3:], 3, CELLS, lines, first,
+                                           count),
+          "cells %d to %d of lines %d to %d equal djpeg's" % (first, first + count - 1, top,
+                                                              top + lines - 1))
 run("sh", "-c", "djpeg -pnm grey.jpg > decoded.pgm")
 probe("read", "grey.jpg", "grey.raw")
 check(read("grey.raw") == pnm_pixels("decoded.pgm"), "a grey JPEG equals djpeg's")
