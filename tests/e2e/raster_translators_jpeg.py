@@ -57,7 +57,8 @@ for source, pnm, mode in (("rgb.hdr", "rgb.ppm", 1), ("grey.hdr", "grey.pgm", 4)
 
 def native(stem, cells):
     """cells (bands, lines, cells) as the system's own dataset stem.kss over its data file."""
-    kind = {np.uint16: "Unsigned16BitInteger", np.int16: "Signed16BitInteger",
+    kind = {np.int8: "Signed8BitInteger", np.uint16: "Unsigned16BitInteger",
+            np.int16: "Signed16BitInteger",
             np.int32: "Signed32BitInteger", np.float32: "IEEE4ByteReal",
             np.float64: "IEEE8ByteReal"}[cells.dtype.type]
     bands, lines, width = cells.shape
@@ -89,8 +90,9 @@ def write_pnm(path, pixels):
 lines, cells = np.mgrid[0:37, 0:53]
 values = np.stack([(lines * 7 + cells * 3 + b * 50) % 341 - 40 + (cells % 2) * 0.5
                    for b in range(3)])
-for numpy_type in (np.uint16, np.int16, np.int32, np.float32, np.float64):
+for numpy_type in (np.int8, np.uint16, np.int16, np.int32, np.float32, np.float64):
     typed = np.maximum(values, 0) if numpy_type == np.uint16 else values
+    typed = np.minimum(typed, 127) if numpy_type == np.int8 else typed
     if np.issubdtype(numpy_type, np.integer):
         typed = np.floor(typed)
     expected = np.clip(np.floor(typed + 0.5), 0, 255)
