@@ -113,6 +113,31 @@ check([ds.GetRasterBand(b + 1).DataType for b in range(ds.RasterCount)] == [gdal
       "Byte bands: %s" % [ds.GetRasterBand(b + 1).DataType for b in range(ds.RasterCount)])
 ds = None
 
+# JPEG with the world-file preference on: GDAL places the JPEG by its world file as the source.
+# Multi-band to JPEG is RGB in the cell type asked for: the JPEG equals that of -o R.
+with open(REGISTRY_FILE) as f:
+    kept = f.read()
+COMMON = "[Software\\Nordvane Imaging\\Common]\n"
+with open(REGISTRY_FILE, "w") as f:
+    f.write((kept if COMMON in kept else kept + COMMON).replace(
+        COMMON, COMMON + "\"WriteWorldFileOnSave\"=1:1\\x00\n"))
+r = run("-t", "jpg", "-f", "en3.kss", "-z", "r.jpg", "-o", "R", "-c", "90")
+with open(REGISTRY_FILE, "w") as f:
+    f.write(kept)
+check(r.returncode == 0 and "COMPLETE !" in r.stdout, "jpg -o R: %s" % r.stdout[-200:])
+check(os.path.exists(path("r.jgw")) and geotransform(path("r.jpg")) == geotransform(twin),
+      "the JPEG's world file: %s" % (geotransform(path("r.jpg")),))
+subprocess.run(["gdal_translate", "-q", "-of", "PNM", twin, path("twin.ppm")], check=True)
+subprocess.run("cjpeg -quality 90 twin.ppm > cjpeg.jpg", shell=True, check=True, cwd=work)
+with open(path("r.jpg"), "rb") as a, open(path("cjpeg.jpg"), "rb") as b:
+    check(a.read() == b.read(), "the JPEG of -c 90 equals cjpeg -quality 90 of the source")
+for cell_type in ("UINT16", "INT16", "INT32", "IEEE4", "IEEE8"):
+    r = run("-t", "jpg", "-f", "en3.kss", "-z", "m.jpg", "-o", "M", "-l", cell_type, "-c", "90")
+    with open(path("m.jpg"), "rb") as a, open(path("r.jpg"), "rb") as b:
+        same = a.read() == b.read()
+    check(r.returncode == 0 and same, "jpg -o M -l %s equals -o R: %s" % (cell_type,
+                                                                          r.stdout[-200:]))
+
 # The system's own format: the same data file.
 r = run("-t", "kss", "-f", "en3.kss", "-z", "k.kss")
 with open(path("k"), "rb") as a, open(path("en3"), "rb") as b:
@@ -151,11 +176,14 @@ check(r.returncode == 0 and "Size is 160, 120" in subprocess.run(
     "the real compressor writes a JPEG 2000 file gdalinfo reads: %d %s" % (r.returncode,
                                                                           r.stderr))
 
-# Refusals: no translator, the input itself, a missing input, bad options; nothing written.
+# Refusals: no translator, a reader only, the input itself, a missing input, bad options;
+# nothing written.
 before = sorted(os.listdir(work))
 for words, text in [
         (("-t", "xyz", "-f", "en3.kss"),
          "ERROR :\tCould not find raster translator for your specified extension\n"),
+        (("-t", "png", "-f", "en3.kss"),
+         "ERROR :\tChosen raster translator does not have write capabilities\n"),
         (("-t", "tif", "-f", "en3.kss", "-z", "EN3.KSS"),
          "ERROR :\tInput filename cannot be the same as output filename"),
         (("-t", "tif", "-f", "missing.kss"), "is not a valid path or filename\n"),

@@ -784,7 +784,13 @@ int run(int argc, char **argv) {
     const bool udf = o.target == ".UDF";
     if (udf)
         o.target = ".KSS";
-    RasterTranslator *t = udf ? udf_translator() : find_translator_from_ext(o.target.c_str());
+    // A writer of the extension first: a reader that claims it too (".jpg" has both) would
+    // otherwise be found first and refused. With no writer the usual search names the reader.
+    RasterTranslator *t = udf ? udf_translator()
+                              : find_translator_from_ext_mode(
+                                    o.target.c_str(), TRANSLATOR_READ_WRITE, TRANSLATOR_WRITE, 0);
+    if (!t)
+        t = find_translator_from_ext(o.target.c_str());
     if (!t) {
         std::fputs("ERROR :\tCould not find raster translator for your specified extension\n",
                    err());

@@ -9,6 +9,10 @@
 
 #include <jpeglib.h>
 
+/* The core library's removal of a failed writer's output (kestrum/platform/files.h, a C++
+   header): only a plain file goes, never a device, a pipe or a link written through. */
+int remove_partial_output(const char *path);
+
 struct failure {
     struct jpeg_error_mgr manager;
     jmp_buf back;
@@ -32,7 +36,7 @@ static void quiet(j_common_ptr cinfo, int level) {
     (void)level;
 }
 
-/* Frees the writer; the partial file goes too when `remove_file` is set. */
+/* Frees the writer; the partial file goes too, when it is a plain file and `remove_file` is set. */
 static void finish(struct jpeg_writer **writer, int remove_file) {
     struct jpeg_writer *w = *writer;
     if (w == NULL)
@@ -41,7 +45,7 @@ static void finish(struct jpeg_writer **writer, int remove_file) {
     if (w->file != NULL)
         fclose(w->file);
     if (remove_file)
-        remove(w->path);
+        remove_partial_output(w->path);
     free(w->path);
     free(w);
     *writer = NULL;
@@ -109,9 +113,8 @@ int jpeg_writer_close(struct jpeg_writer **writer, char *message, size_t message
     int closed = fclose(w->file);
     w->file = NULL;
     if (closed != 0) {
-        snprintf(message, message_size, "cannot close %s", w->path);
         finish(writer, 1);
-        return JPEG_WRITER_LIBRARY;
+        return JPEG_WRITER_CANNOT_CLOSE;
     }
     finish(writer, 0);
     return JPEG_WRITER_OK;

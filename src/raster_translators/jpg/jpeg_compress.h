@@ -14,7 +14,8 @@ struct jpeg_writer;
 enum {
     JPEG_WRITER_OK = 0,
     JPEG_WRITER_CANNOT_OPEN = 1, /* the file cannot be created */
-    JPEG_WRITER_LIBRARY = 2      /* the library failed; its message is in the buffer */
+    JPEG_WRITER_LIBRARY = 2,     /* the library failed; its message is in the buffer */
+    JPEG_WRITER_CANNOT_CLOSE = 3 /* the finished file cannot be closed */
 };
 
 /* Creates the file and starts compression: components 3 (RGB) or 1 (grey), the library's

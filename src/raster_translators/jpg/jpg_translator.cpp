@@ -1,5 +1,7 @@
 // The JPEG writer translator (write only): a dataset saved as a baseline JPEG in RGB or greyscale,
-// with the quality of the output's feature set, one line per call.
+// with the quality of the output's feature set, one line per call. A JPEG sample is a byte: cells
+// of the wider types are converted to bytes as the core library converts cell types (clamped to
+// 0 to 255, reals rounded), which keeps the 0 to 255 colours the saving programs put into them.
 
 #include "jpg_translator.h"
 #include "jpeg_compress.h"
@@ -11,6 +13,8 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/util/convtype.h"
 #include "ksmguig/saveas.h"
 
 #include <cstring>
@@ -26,8 +30,13 @@ constexpr const char *kDescription = "JPEG ";
 
 struct WriterState {
     jpeg_writer *writer = nullptr;
+    std::string name; // the JPEG's path
     std::vector<unsigned char> row;
+    std::vector<unsigned char> bytes; // one band's line converted to bytes (wider cells only)
+    std::vector<void *> lines;        // the bands of one of several lines handed at once
     int components = 0;
+    int cell_type = CellType_Unsigned8BitInteger;
+    int cell_size = 1;
     int mode = 1; // compressing
     ~WriterState() { jpeg_writer_abort(&writer); }
 };
@@ -58,12 +67,15 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     const int mode = features.words[4];
     if (mode != 1 && mode != 4) {
         // The file is created, then refused: an empty file is left, as the format's rule has it.
-        if (FILE *f = std::fopen(name, "wb"))
-            std::fclose(f);
+        FILE *f = std::fopen(name, "wb");
+        if (f == nullptr)
+            return kss_error::cannot_open_file(name);
+        std::fclose(f);
         return kss_error::raster_error(
             "JPEG translator only supports output to Greyscale or RGB images.");
     }
     auto s = std::make_unique<WriterState>();
+    s->name = name;
     s->components = mode == 1 ? 3 : 1;
     if (h->nr_bands < s->components)
         return kss_error::raster_error(
@@ -78,6 +90,12 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     if (rc != JPEG_WRITER_OK)
         return library_error(message);
     s->row.resize(size_t(h->nr_cells) * size_t(s->components));
+    const int type = header->rasterinfo.CellType;
+    if (celltypesize(type) > 1 || type == CellType_Signed8BitInteger) {
+        s->cell_type = type;
+        s->cell_size = celltypesize(type);
+        s->bytes.resize(size_t(h->nr_cells));
+    }
     h->translator_data = s.release();
     return 0;
 }
@@ -88,14 +106,21 @@ int write_line(RasterHandle *h, void **buffers) {
         return kss_error::raster_error(
             "JPG translator encountered an error writing scanlines - data pointer is invalid");
     const int32_t cells = h->nr_cells;
+    const RasterLineSeg whole{nullptr, 0, cells - 1};
+    auto band_bytes = [&](int b) {
+        if (s->cell_type == CellType_Unsigned8BitInteger)
+            return static_cast<const unsigned char *>(buffers[b]);
+        convtype(&whole, buffers[b], s->cell_type, s->bytes.data(), CellType_Unsigned8BitInteger);
+        return static_cast<const unsigned char *>(s->bytes.data());
+    };
     if (s->components == 3) {
         for (int b = 0; b < 3; ++b) {
-            const auto *band = static_cast<const unsigned char *>(buffers[b]);
+            const unsigned char *band = band_bytes(b);
             for (int32_t c = 0; c < cells; ++c)
                 s->row[size_t(c) * 3 + size_t(b)] = band[c];
         }
     } else {
-        std::memcpy(s->row.data(), buffers[0], size_t(cells));
+        std::memcpy(s->row.data(), band_bytes(0), size_t(cells));
     }
     char message[256] = "";
     if (jpeg_writer_line(&s->writer, s->row.data(), message, sizeof message) != JPEG_WRITER_OK)
@@ -149,12 +174,16 @@ int TranslatorOpenDatasetWrite(RasterHandle *h, DatasetHeader *header) {
 int TranslatorWriteLines(RasterHandle *h, void **buffers, int32_t count) {
     return guarded("TranslatorWriteLines", [&] {
         // One line a call; a caller handing several gets them written one after another.
+        auto *s = static_cast<WriterState *>(h->translator_data);
+        if (s == nullptr || count == 1)
+            return write_line(h, buffers);
+        const size_t line_bytes = size_t(h->nr_cells) * size_t(s->cell_size);
+        s->lines.resize(size_t(h->nr_bands));
         for (int32_t i = 0; i < count; ++i) {
-            std::vector<void *> lines(size_t(h->nr_bands));
             for (int32_t b = 0; b < h->nr_bands; ++b)
-                lines[size_t(b)] =
-                    static_cast<unsigned char *>(buffers[b]) + size_t(i) * size_t(h->nr_cells);
-            if (int rc = write_line(h, lines.data()))
+                s->lines[size_t(b)] =
+                    static_cast<unsigned char *>(buffers[b]) + size_t(i) * line_bytes;
+            if (int rc = write_line(h, s->lines.data()))
                 return rc;
         }
         return 0;
@@ -170,7 +199,10 @@ int TranslatorCloseDataset(RasterHandle *h) {
         if (s->writer == nullptr)
             return 0; // failed earlier: the file is gone and the failure was reported
         char message[256] = "";
-        if (jpeg_writer_close(&s->writer, message, sizeof message) != JPEG_WRITER_OK)
+        const int rc = jpeg_writer_close(&s->writer, message, sizeof message);
+        if (rc == JPEG_WRITER_CANNOT_CLOSE)
+            return kss_error::cannot_close_file(s->name.c_str());
+        if (rc != JPEG_WRITER_OK)
             return kss_error::raster_error(message);
         return 0;
     });

@@ -25,7 +25,9 @@ struct ijl_decoder {
     char *path;
     int colour;
     int started;
-    unsigned char *line; /* one whole decoded line */
+    int left, width;     /* the cells asked for */
+    int crop_left;       /* the first cell of a decoded line */
+    unsigned char *line; /* one decoded line: the cells asked for and a margin */
 };
 
 static void fail_fatally(j_common_ptr cinfo) {
@@ -112,6 +114,20 @@ static int start(struct ijl_decoder *d) {
         d->cinfo.out_color_space = d->cinfo.jpeg_color_space;
     jpeg_start_decompress(&d->cinfo);
     d->started = 1;
+    /* Only the iMCU columns over the cells are decoded, with one iMCU more on either side: the
+       smooth upsampling of chroma treats the ends of a cropped line as the ends of the image,
+       and the margin keeps those ends away from the cells, which so equal a full decode. */
+    const int image_width = (int)d->cinfo.output_width;
+    const int imcu = d->cinfo.max_h_samp_factor * DCTSIZE;
+    const int from = d->left - imcu > 0 ? d->left - imcu : 0;
+    const long long end = (long long)d->left + d->width + imcu;
+    const int to = end < image_width ? (int)end : image_width;
+    d->crop_left = 0;
+    if (from < to && (from > 0 || to < image_width)) {
+        JDIMENSION offset = (JDIMENSION)from, width = (JDIMENSION)(to - from);
+        jpeg_crop_scanline(&d->cinfo, &offset, &width);
+        d->crop_left = (int)offset;
+    }
     if (d->line == NULL) {
         size_t bytes = (size_t)d->cinfo.output_width * (size_t)d->cinfo.output_components;
         d->line = malloc(bytes > 0 ? bytes : 1);
@@ -127,8 +143,8 @@ static int out_of_memory(struct ijl_decoder **decoder, char *message, size_t siz
     return IJL_LIBRARY;
 }
 
-int ijl_open(struct ijl_decoder **decoder, const char *path, int colour, char *message,
-             size_t size) {
+int ijl_open(struct ijl_decoder **decoder, const char *path, int colour, int left, int width,
+             char *message, size_t size) {
     struct ijl_decoder *d = calloc(1, sizeof *d);
     *decoder = NULL;
     if (d == NULL || (d->path = malloc(strlen(path) + 1)) == NULL) {
@@ -138,6 +154,8 @@ int ijl_open(struct ijl_decoder **decoder, const char *path, int colour, char *m
     }
     strcpy(d->path, path);
     d->colour = colour;
+    d->left = left > 0 ? left : 0;
+    d->width = width > 0 ? width : 0;
     d->file = fopen(path, "rb");
     if (d->file == NULL) {
         free(d->path);
@@ -162,20 +180,27 @@ int ijl_decode(struct ijl_decoder **decoder, int top, int lines, int left, int w
     if (setjmp(d->error.back))
         return library_failure(decoder, message, size);
     const int channels = d->cinfo.output_components;
-    const int image_width = (int)d->cinfo.output_width;
+    const int image_width = (int)d->cinfo.image_width;
     const int image_height = (int)d->cinfo.output_height;
     const size_t out_line = (size_t)width * (size_t)channels;
     memset(out, 0, out_line * (size_t)lines);
+    if (left < d->left || (long long)left + width > (long long)d->left + d->width) {
+        snprintf(message, size, "cells %d to %d lie outside the decoded window", left,
+                 left + width - 1);
+        close_decoder(decoder);
+        return IJL_LIBRARY;
+    }
     if (top < (int)d->cinfo.output_scanline && !start(d))
         return out_of_memory(decoder, message, size);
+    if ((int)d->cinfo.output_scanline < top)
+        jpeg_skip_scanlines(&d->cinfo, (JDIMENSION)(top - (int)d->cinfo.output_scanline));
     JSAMPROW row[1] = {d->line};
-    while ((int)d->cinfo.output_scanline < top && (int)d->cinfo.output_scanline < image_height)
-        jpeg_read_scanlines(&d->cinfo, row, 1);
     for (int k = 0; k < lines && (int)d->cinfo.output_scanline < image_height; ++k) {
         jpeg_read_scanlines(&d->cinfo, row, 1);
         if (left < image_width) {
             const int cells = left + width <= image_width ? width : image_width - left;
-            memcpy(out + (size_t)k * out_line, d->line + (size_t)left * (size_t)channels,
+            memcpy(out + (size_t)k * out_line,
+                   d->line + (size_t)(left - d->crop_left) * (size_t)channels,
                    (size_t)cells * (size_t)channels);
         }
     }

@@ -2,9 +2,10 @@
 /* The operations the JPEG reader translator asks of a JPEG library, on libjpeg-turbo: the
    library's version text, a file's parameters, and decoding a band of lines over a window of
    cells into pixel-interleaved bytes (blue-green-red for colour, grey, or the file's own
-   components). Lines are decoded in full with the library's defaults, so the bytes equal a full
-   decode of the same lines. A fatal error of the library returns through setjmp/longjmp inside
-   these C functions only. */
+   components). Only the blocks over the cells asked for (and a margin) are decoded, with the
+   library's defaults, so the bytes equal a full decode of the same lines; lines above a band are
+   skipped, not decoded. A fatal error of the library returns through setjmp/longjmp inside these
+   C functions only. */
 
 #include <stddef.h>
 
@@ -24,13 +25,14 @@ const char *ijl_version(void);
 int ijl_read_params(const char *path, struct ijl_params *params, char *message, size_t size);
 
 struct ijl_decoder;
-/* Opens the file for decoding into `colour`: IJL_BGR (3 channels), IJL_GREY (1), or IJL_OTHER
-   (the file's components as they are). */
-int ijl_open(struct ijl_decoder **decoder, const char *path, int colour, char *message,
-             size_t size);
-/* Decodes lines [top, top + lines) and cells [left, left + width) into `out` (channels x width
-   bytes a line); lines and cells beyond the image are zero. Decoding goes on from the last line
-   decoded, and starts the file again for a band above it. On failure the decoder is closed. */
+/* Opens the file for decoding the cells [left, left + width) into `colour`: IJL_BGR (3
+   channels), IJL_GREY (1), or IJL_OTHER (the file's components as they are). */
+int ijl_open(struct ijl_decoder **decoder, const char *path, int colour, int left, int width,
+             char *message, size_t size);
+/* Decodes lines [top, top + lines) and cells [left, left + width), which lie inside those of the
+   opening, into `out` (channels x width bytes a line); lines and cells beyond the image are zero.
+   Decoding goes on from the last line decoded, and starts the file again for a band above it. On
+   failure the decoder is closed. */
 int ijl_decode(struct ijl_decoder **decoder, int top, int lines, int left, int width,
                unsigned char *out, char *message, size_t size);
 void ijl_close(struct ijl_decoder **decoder);

@@ -107,16 +107,17 @@ int open_read(RasterHandle *h) {
         s->image_width = p.width;
         s->image_height = p.height;
         s->colour = p.channels == 3 ? IJL_BGR : p.channels == 1 ? IJL_GREY : IJL_OTHER;
-        if (ijl_open(&s->decoder, s->file.c_str(), s->colour, message, sizeof message) != IJL_OK) {
-            s->open_error = KSS_ERR_RASTER_ERROR;
-            s->open_message = *message ? message : "Could not open the JPEG file";
-        }
     }
     // The decode window: whole 16-cell blocks over the requested cells.
     const int first = h->first_cell_nr > 0 ? h->first_cell_nr : 0;
     s->window_left = first / kBand * kBand;
     const int64_t span = int64_t{h->nr_cells > 0 ? h->nr_cells : 0} + (first - s->window_left);
     s->window_width = int((span + kBand - 1) / kBand * kBand);
+    if (s->open_error == 0 && ijl_open(&s->decoder, s->file.c_str(), s->colour, s->window_left,
+                                       s->window_width, message, sizeof message) != IJL_OK) {
+        s->open_error = KSS_ERR_RASTER_ERROR;
+        s->open_message = *message ? message : "Could not open the JPEG file";
+    }
     const int64_t bytes = int64_t{s->channels > 0 ? s->channels : 1} * s->window_width * kBand;
     if (bytes > INT32_MAX)
         return kss_error::cannot_allocate(INT32_MAX);
