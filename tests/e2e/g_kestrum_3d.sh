@@ -6,7 +6,8 @@
 # back to 2-D, and another window shows its 3-D view in half its height meanwhile; fog is
 # switched in the view. The first image window's display gets its 3-D configuration from the real
 # library: with KSM_DEBUG its report, without OpenGL a configuration that says so. An algorithm
-# whose layers are all off shows the view's report "Process Error - No active layer".
+# whose layers are all off shows the view's report "Process Error - No active layer". A stop while
+# the view reads its terrain leaves nothing pending.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -228,6 +229,37 @@ background = (terrain.max(2) == 0).mean()  # the view's black sky around the ter
 changed = (np.abs(flat - terrain).max(2) > 16).mean()
 print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % changed from 2-D")
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
+PY
+
+olinda=$KSMTMP/../olinda3d
+# A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
+# shown, and a refresh reads it again.
+"$probe" >"$work/stopped.txt" 2>"$work/stopped_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/stopped_err.txt")"
+window-at 0 0 480 360
+open $olinda/olinda.alg
+idle
+d3 mode 2
+cb stop_cb
+d3 idle
+snapshot image $work/stopped.png
+cb refresh_cb
+d3 idle
+snapshot image $work/refreshed.png
+STEPS
+[[ $(grep '^d3-idle' "$work/stopped.txt") == "d3-idle: busy 0 refining 0
+d3-idle: busy 0 refining 0" ]] || fail "after the stop: $(grep '^d3-idle' "$work/stopped.txt")"
+/usr/bin/python3 - "$work" <<'PY' || fail "the stopped view"
+import subprocess, sys
+import numpy as np
+w = sys.argv[1]
+def terrain(name):
+    ppm = subprocess.run(["pngtopnm", f"{w}/{name}.png"], capture_output=True, check=True).stdout
+    magic, width, height, depth, data = ppm.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return (np.frombuffer(data[-width * height * 3:], np.uint8).reshape(-1, 3).max(1) > 0).mean()
+stopped, refreshed = terrain("stopped"), terrain("refreshed")
+print(f"terrain: {100 * stopped:.1f} % stopped, {100 * refreshed:.1f} % refreshed")
+sys.exit(0 if stopped == 0 and refreshed > 0.1 else 1)
 PY
 
 # The progress dialog of 3-D processing. Shown while a 3-D view processes, it is gone once the

@@ -116,11 +116,13 @@
 //                            right); the first d3 step makes the window a Perspective3D view of
 //                            the 3-D library's recording double; prints the button state, the
 //                            cursor and the library's calls
-//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface
+//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface|idle
 //                            the view mode of the window and its canvas; the view menus' switch
 //                            of the view mode (prints "switch: window <w> <h> at <x> <y>"); the
 //                            stereo switch (prints its result and the error text); a view that
-//                            can show stereo; the fly-through switch; the fog; resurfacing
+//                            can show stereo; the fly-through switch; the fog; resurfacing; the
+//                            view's processing and refinement run to their end, for at most 30 s
+//                            (prints "d3-idle: busy <window busy> refining <view busy>")
 //   d3-progress open <label>|update <percent> <second> <third>|close|show
 //                            the current window's progress dialog of 3-D processing: opened
 //                            with the label, updated, closed; each then prints "d3-progress:
@@ -927,6 +929,8 @@ void d3_step(std::istringstream &words) {
         }
         veventFlushProcessing();
         veventProcessFor(50);
+        auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        printf("d3-idle: busy %d refining %d\n", c->busy, view ? KSM3d_lod_busy(view) : 0);
     } else if (what == "flythrough") {
         canvas_3d_flythrough_switch(c);
     } else if (what == "fog") {
