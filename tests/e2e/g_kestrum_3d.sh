@@ -6,8 +6,9 @@
 # back to 2-D, and another window shows its 3-D view in half its height meanwhile; fog is
 # switched in the view. The first image window's display gets its 3-D configuration from the real
 # library: with KSM_DEBUG its report, without OpenGL a configuration that says so. An algorithm
-# whose layers are all off shows the view's report "Process Error - No active layer". A stop while
-# the view reads its terrain leaves nothing pending.
+# whose layers are all off shows the view's report "Process Error - No active layer". Z scale and
+# Z offset typed in the 3-D settings redraw the view at the new values; a stop while the view
+# reads its terrain leaves nothing pending.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -231,7 +232,42 @@ print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % c
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
 PY
 
+# Z scale and Z offset typed in the 3-D settings redraw the view at the new values: each frame
+# is, pixel for pixel, the one of a window opened with them in its algorithm.
 olinda=$KSMTMP/../olinda3d
+sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200/' "$olinda/olinda.alg" >"$work/z200.alg"
+sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200\n\t\tZOffset\t= 30/' "$olinda/olinda.alg" \
+    >"$work/z200_30.alg"
+"$probe" >"$work/typed.txt" 2>"$work/typed_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/typed_err.txt")"
+window-at 0 0 480 360
+open $olinda/olinda.alg
+idle
+d3 idle
+d3set
+snapshot image $work/typed_first.png
+field zscale_text 200
+d3 idle
+snapshot image $work/typed_z200.png
+field zoffset_text 30
+d3 idle
+snapshot image $work/typed_z200_30.png
+STEPS
+for alg in z200 z200_30; do
+    "$probe" >"$work/$alg.txt" 2>"$work/${alg}_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/${alg}_err.txt")"
+window-at 0 0 480 360
+open $work/$alg.alg
+idle
+d3 idle
+snapshot image $work/opened_$alg.png
+STEPS
+done
+[[ $(grep -c '^snapshot: written' "$work/typed.txt" "$work/z200.txt" "$work/z200_30.txt" |
+    cut -d: -f2 | tr '\n' ' ') == "3 1 1 " ]] || fail "Z snapshots: $(grep -h '^snapshot' "$work"/{typed,z200,z200_30}.txt)"
+! cmp -s "$work/typed_first.png" "$work/typed_z200.png" || fail "the Z scale left the frame alone"
+! cmp -s "$work/typed_z200.png" "$work/typed_z200_30.png" || fail "the Z offset left the frame alone"
+for alg in z200 z200_30; do
+    cmp -s "$work/typed_$alg.png" "$work/opened_$alg.png" || fail "typed $alg: not the frame of $alg.alg"
+done
 # A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
 # shown, and a refresh reads it again.
 "$probe" >"$work/stopped.txt" 2>"$work/stopped_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/stopped_err.txt")"
