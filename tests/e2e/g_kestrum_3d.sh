@@ -233,25 +233,46 @@ sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).me
 PY
 
 # Z scale and Z offset typed in the 3-D settings redraw the view at the new values: each frame
-# is, pixel for pixel, the one of a window opened with them in its algorithm.
+# is, pixel for pixel, the one of a window opened with them in its algorithm. The view knows the
+# window's current surface by the number its processing gave it: in an algorithm whose first
+# surface is off and whose second is made current (and collapsed in the tree), the same typing
+# gives the same frames.
 olinda=$KSMTMP/../olinda3d
 sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200/' "$olinda/olinda.alg" >"$work/z200.alg"
 sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200\n\t\tZOffset\t= 30/' "$olinda/olinda.alg" \
     >"$work/z200_30.alg"
-"$probe" >"$work/typed.txt" 2>"$work/typed_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/typed_err.txt")"
+/usr/bin/python3 - "$olinda/olinda.alg" "$work/second.alg" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r"\tSurface Begin\n.*?\tSurface End\n", text, re.S)
+off = m.group(0).replace('\t\tName\t= "olinda"\n', '\t\tName\t= "off"\n\t\tTurnedOff\t= Yes\n')
+open(sys.argv[2], "w").write(text[:m.start()] + off + m.group(0) + text[m.end():])
+PY
+typed() { # name, algorithm, steps that make the surface current
+    "$probe" >"$work/$1.txt" 2>"$work/$1_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/$1_err.txt")"
 window-at 0 0 480 360
-open $olinda/olinda.alg
+open $2
 idle
 d3 idle
+cb edit_alg_cb
+$3
 d3set
-snapshot image $work/typed_first.png
+snapshot image $work/$1_first.png
 field zscale_text 200
 d3 idle
-snapshot image $work/typed_z200.png
+snapshot image $work/$1_z200.png
 field zoffset_text 30
 d3 idle
-snapshot image $work/typed_z200_30.png
+snapshot image $work/$1_z200_30.png
+d3 resurface
+cb save_alg_as_cb
+chooser-ok $work/$1_saved.alg
 STEPS
+}
+typed typed "$olinda/olinda.alg" ""
+typed second "$work/second.alg" "alg-select 5"
+grep -q '^tree: 5 S \[RGB\]: olinda \[selected\]$' "$work/second.txt" ||
+    fail "second surface: $(grep '^tree: ' "$work/second.txt")"
 for alg in z200 z200_30; do
     "$probe" >"$work/$alg.txt" 2>"$work/${alg}_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/${alg}_err.txt")"
 window-at 0 0 480 360
@@ -261,12 +282,15 @@ d3 idle
 snapshot image $work/opened_$alg.png
 STEPS
 done
-[[ $(grep -c '^snapshot: written' "$work/typed.txt" "$work/z200.txt" "$work/z200_30.txt" |
-    cut -d: -f2 | tr '\n' ' ') == "3 1 1 " ]] || fail "Z snapshots: $(grep -h '^snapshot' "$work"/{typed,z200,z200_30}.txt)"
+[[ $(grep -c '^snapshot: written' "$work"/{typed,second,z200,z200_30}.txt | cut -d: -f2 |
+    tr '\n' ' ') == "3 3 1 1 " ]] || fail "Z snapshots: $(grep -h '^snapshot' "$work"/{typed,second,z200,z200_30}.txt)"
 ! cmp -s "$work/typed_first.png" "$work/typed_z200.png" || fail "the Z scale left the frame alone"
 ! cmp -s "$work/typed_z200.png" "$work/typed_z200_30.png" || fail "the Z offset left the frame alone"
 for alg in z200 z200_30; do
-    cmp -s "$work/typed_$alg.png" "$work/opened_$alg.png" || fail "typed $alg: not the frame of $alg.alg"
+    for run in typed second; do
+        cmp -s "$work/${run}_$alg.png" "$work/opened_$alg.png" ||
+            fail "$run $alg: not the frame of $alg.alg"
+    done
 done
 # A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
 # shown, and a refresh reads it again.
