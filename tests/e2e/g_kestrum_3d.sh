@@ -236,7 +236,7 @@ PY
 # is, pixel for pixel, the one of a window opened with them in its algorithm. The view knows the
 # window's current surface by the number its processing gave it: in an algorithm whose first
 # surface is off and whose second is made current (and collapsed in the tree), the same typing
-# gives the same frames.
+# gives the same frames, and resurfacing places the eye as it does over the one-surface terrain.
 olinda=$KSMTMP/../olinda3d
 sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200/' "$olinda/olinda.alg" >"$work/z200.alg"
 sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200\n\t\tZOffset\t= 30/' "$olinda/olinda.alg" \
@@ -292,6 +292,9 @@ for alg in z200 z200_30; do
             fail "$run $alg: not the frame of $alg.alg"
     done
 done
+eye() { sed -n '/^\t\tEyeXYZ\t\t= {$/{n;p;q}' "$1"; }
+[[ -n $(eye "$work/typed_saved.alg") && $(eye "$work/second_saved.alg") == $(eye "$work/typed_saved.alg") ]] ||
+    fail "resurfaced eye: $(eye "$work/second_saved.alg"), over one surface $(eye "$work/typed_saved.alg")"
 # A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
 # shown, and a refresh reads it again.
 "$probe" >"$work/stopped.txt" 2>"$work/stopped_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/stopped_err.txt")"
