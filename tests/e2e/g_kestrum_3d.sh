@@ -8,7 +8,8 @@
 # library: with KSM_DEBUG its report, without OpenGL a configuration that says so. An algorithm
 # whose layers are all off shows the view's report "Process Error - No active layer". Z scale and
 # Z offset typed in the 3-D settings redraw the view at the new values; a stop while the view
-# reads its terrain leaves nothing pending.
+# reads its terrain leaves nothing pending; in pointer mode the window shows the application's
+# cursor while its view refines.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -296,21 +297,33 @@ eye() { sed -n '/^\t\tEyeXYZ\t\t= {$/{n;p;q}' "$1"; }
 [[ -n $(eye "$work/typed_saved.alg") && $(eye "$work/second_saved.alg") == $(eye "$work/typed_saved.alg") ]] ||
     fail "resurfaced eye: $(eye "$work/second_saved.alg"), over one surface $(eye "$work/typed_saved.alg")"
 # A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
-# shown, and a refresh reads it again.
+# shown, and a refresh reads it again. In pointer mode the window's poll shows the application's
+# cursor while the view refines, and the pointer otherwise (after the stop too).
 "$probe" >"$work/stopped.txt" 2>"$work/stopped_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/stopped_err.txt")"
 window-at 0 0 480 360
+cb set_mode_pointer_cb
 open $olinda/olinda.alg
 idle
 d3 mode 2
 cb stop_cb
 d3 idle
+d3 poll
 snapshot image $work/stopped.png
 cb refresh_cb
 d3 idle
 snapshot image $work/refreshed.png
+d3set
+field zscale_text 200
+d3 poll
+d3 idle
+d3 poll
 STEPS
 [[ $(grep '^d3-idle' "$work/stopped.txt") == "d3-idle: busy 0 refining 0
+d3-idle: busy 0 refining 0
 d3-idle: busy 0 refining 0" ]] || fail "after the stop: $(grep '^d3-idle' "$work/stopped.txt")"
+[[ $(grep -A1 '^step: d3 poll$' "$work/stopped.txt" | grep '^d3: ') == "d3: state 0 cursor Pointer
+d3: state 0 cursor Application
+d3: state 0 cursor Pointer" ]] || fail "polled cursors: $(grep -A1 '^step: d3 poll$' "$work/stopped.txt")"
 /usr/bin/python3 - "$work" <<'PY' || fail "the stopped view"
 import subprocess, sys
 import numpy as np

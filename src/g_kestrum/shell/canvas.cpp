@@ -17,6 +17,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/util/install_dirs.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
 #include "ksmguig/help.h"
@@ -41,16 +42,6 @@ constexpr const char *kCursorNames[13] = {"Zoom",      "ZoomIn",     "ZoomOut", 
 
 CanvasStruct *record(vobject *obj) {
     return vobjectFields<CanvasStruct>(obj, canvas_class);
-}
-
-void canvas_poll_cb(vtimer *timer) {
-    auto *c = static_cast<CanvasStruct *>(vtimerGetData(timer));
-    if (c->roam_view)
-        KSMroam_poll(c->roam_view);
-    else if (get_pointer_mode() == 2)
-        canvas_set_cursor(c, 3);
-    if (c->poll_timer == timer)
-        vtimerStart(timer);
 }
 
 void canvas_setup(vobject *obj) {
@@ -259,6 +250,16 @@ void load_cursors() {
 }
 
 } // namespace
+
+void canvas_poll_cb(vtimer *timer) {
+    auto *c = static_cast<CanvasStruct *>(vtimerGetData(timer));
+    if (c->roam_view)
+        KSMroam_poll(c->roam_view);
+    else if (get_pointer_mode() == 2) // the application's own cursor while the view refines
+        canvas_set_cursor(c, KSM3d_lod_busy(static_cast<KSM3d_view *>(c->view_3d)) ? 13 : 3);
+    if (c->poll_timer == timer)
+        vtimerStart(timer);
+}
 
 const vclass *canvas_get_class() {
     if (canvas_class)
