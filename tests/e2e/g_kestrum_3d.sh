@@ -233,8 +233,8 @@ print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % c
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
 PY
 
-# Z scale and Z offset typed in the 3-D settings redraw the view at the new values: each frame
-# is, pixel for pixel, the one of a window opened with them in its algorithm. The view knows the
+# Z scale, Z offset and transparency typed in the 3-D settings redraw the view at the new values:
+# each frame is, pixel for pixel, the one of a window opened with them in its algorithm. The view knows the
 # window's current surface by the number its processing gave it: in an algorithm whose first
 # surface is off and whose second is made current (and collapsed in the tree), the same typing
 # gives the same frames, and resurfacing places the eye as it does over the one-surface terrain.
@@ -242,6 +242,7 @@ olinda=$KSMTMP/../olinda3d
 sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200/' "$olinda/olinda.alg" >"$work/z200.alg"
 sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200\n\t\tZOffset\t= 30/' "$olinda/olinda.alg" \
     >"$work/z200_30.alg"
+sed 's/^\t\tZOffset\t= 30$/&\n\t\tTransparency\t= 0.5/' "$work/z200_30.alg" >"$work/z200_30_t50.alg"
 /usr/bin/python3 - "$olinda/olinda.alg" "$work/second.alg" <<'PY'
 import re, sys
 text = open(sys.argv[1]).read()
@@ -265,6 +266,9 @@ snapshot image $work/$1_z200.png
 field zoffset_text 30
 d3 idle
 snapshot image $work/$1_z200_30.png
+field transp_text 50
+d3 idle
+snapshot image $work/$1_z200_30_t50.png
 d3 resurface
 cb save_alg_as_cb
 chooser-ok $work/$1_saved.alg
@@ -274,7 +278,7 @@ typed typed "$olinda/olinda.alg" ""
 typed second "$work/second.alg" "alg-select 5"
 grep -q '^tree: 5 S \[RGB\]: olinda \[selected\]$' "$work/second.txt" ||
     fail "second surface: $(grep '^tree: ' "$work/second.txt")"
-for alg in z200 z200_30; do
+for alg in z200 z200_30 z200_30_t50; do
     "$probe" >"$work/$alg.txt" 2>"$work/${alg}_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/${alg}_err.txt")"
 window-at 0 0 480 360
 open $work/$alg.alg
@@ -283,11 +287,14 @@ d3 idle
 snapshot image $work/opened_$alg.png
 STEPS
 done
-[[ $(grep -c '^snapshot: written' "$work"/{typed,second,z200,z200_30}.txt | cut -d: -f2 |
-    tr '\n' ' ') == "3 3 1 1 " ]] || fail "Z snapshots: $(grep -h '^snapshot' "$work"/{typed,second,z200,z200_30}.txt)"
+[[ $(grep -c '^snapshot: written' "$work"/{typed,second,z200,z200_30,z200_30_t50}.txt |
+    cut -d: -f2 | tr '\n' ' ') == "4 4 1 1 1 " ]] ||
+    fail "Z snapshots: $(grep -h '^snapshot' "$work"/{typed,second,z200,z200_30,z200_30_t50}.txt)"
 ! cmp -s "$work/typed_first.png" "$work/typed_z200.png" || fail "the Z scale left the frame alone"
 ! cmp -s "$work/typed_z200.png" "$work/typed_z200_30.png" || fail "the Z offset left the frame alone"
-for alg in z200 z200_30; do
+! cmp -s "$work/typed_z200_30.png" "$work/typed_z200_30_t50.png" ||
+    fail "the transparency left the frame alone"
+for alg in z200 z200_30 z200_30_t50; do
     for run in typed second; do
         cmp -s "$work/${run}_$alg.png" "$work/opened_$alg.png" ||
             fail "$run $alg: not the frame of $alg.alg"
