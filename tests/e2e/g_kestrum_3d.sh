@@ -3,13 +3,13 @@
 # library over its canvas; presses, drags and releases in the window's 3-D child item follow the
 # button state and cursor of each order of buttons, or draw the cross-hair in pointer mode;
 # stereo fills the screen and leaves a 400 x 400 window when it is switched off or the window goes
-# back to 2-D, and another window shows its 3-D view in half its height meanwhile; fog is
-# switched in the view. The first image window's display gets its 3-D configuration from the real
-# library: with KSM_DEBUG its report, without OpenGL a configuration that says so. An algorithm
-# whose layers are all off shows the view's report "Process Error - No active layer". Z scale and
-# Z offset typed in the 3-D settings redraw the view at the new values; a stop while the view
-# reads its terrain leaves nothing pending; in pointer mode the window shows the application's
-# cursor while its view refines.
+# back to 2-D, and another window shows its 3-D view in half its height meanwhile; F8 switches
+# stereo off; fog is switched in the view. The first image window's display gets its 3-D
+# configuration from the real library: with KSM_DEBUG its report, without OpenGL a configuration
+# that says so. An algorithm whose layers are all off shows the view's report "Process Error - No
+# active layer". Z scale, Z offset and transparency typed in the 3-D settings redraw the view at
+# the new values; a stop while the view reads its terrain leaves nothing pending; in pointer mode
+# the window shows the application's cursor while its view refines.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -164,6 +164,25 @@ stereo: switched  window 800 800
 400 400 at 2 396
 size 1: 400 400
 size 2: 320 256" ]] || fail "full-screen stereo and the switch: $got"
+# F8 in a window whose view shows stereo switches it off and announces the view change; with
+# stereo off it does nothing.
+"$probe" >"$work/f8.txt" 2>"$work/f8_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/f8_err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 stereo
+key F8
+d3 idle
+key F8
+d3 idle
+STEPS
+got=$(awk '/^step: key F8$/ {k++; print "key"; next} /^step: / {k = 0} k && /^notify: 0x20 /' \
+    "$work/f8.txt")
+[[ $got == "key
+notify: 0x20 refresh
+key" ]] || fail "F8 announcements: $got"
+[[ $(grep '^view3d: ' "$work/f8.txt" | cut -d' ' -f4-5 | tail -3 | tr '\n' ' ') == "stereo 3 stereo 0 stereo 0 " ]] ||
+    fail "F8: $(grep '^view3d: ' "$work/f8.txt")"
 # The view's settings go with the algorithm: saved from the view with fog switched on, the
 # file's 3-D block has the fog; switched off again and the window back in 2-D, a save there
 # has it off (a flag that is off is not written), as the view last showed it. (The loaded

@@ -57,7 +57,7 @@
 //                            window unless no-refresh)
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
-//                            Down, Escape)
+//                            Down, Escape, F8)
 //   pointer-at <kind> x y    a pointer event of the current window at a world position (kind:
 //                            press, release, drag)
 //   profile                  prints the Cell Profile's values and neighbours rows
@@ -494,6 +494,8 @@ int key_code(const std::string &name) {
         return vkeyDOWN;
     if (name == "Escape")
         return vkeyESCAPE;
+    if (name == "F8")
+        return vkeyF1 + 7;
     return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
 }
 

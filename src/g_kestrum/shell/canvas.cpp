@@ -220,7 +220,13 @@ int canvas_key_down(vobject *obj, vevent *ev) {
         zoom_command(ZOOM_BUTTON_ZOOMIN);
     else if (key == '-')
         zoom_command(ZOOM_BUTTON_ZOOMOUT);
-    else
+    else if (key == vkeyF1 + 7) { // F8 leaves stereo
+        auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        if (c->view_mode >= 1 && c->view_mode <= 4 && view && KSM3d_get_stereo_mode(view) != 0) {
+            canvas_toggle_stereo(c);
+            notify_change(CHANGE_VIEW, nullptr);
+        }
+    } else
         return super ? super(obj, ev) : 0;
     if (super)
         super(obj, ev);
