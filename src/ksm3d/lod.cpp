@@ -753,8 +753,10 @@ void lod_stop_server(mri *m) {
 }
 
 int ksm3d_lod_busy(KSM3d_view *view) {
+    // A surface that is not ready has nothing to refine: one whose processing was stopped before
+    // its last line keeps the busy flag that its completion's auto level set, with no server.
     mri *m = view ? ksm3d_surface(view) : nullptr;
-    return m && m->busy ? 1 : 0;
+    return m && m->ready && m->busy ? 1 : 0;
 }
 
 void ksm3d_draw_geom(KSM3d_view *view) {

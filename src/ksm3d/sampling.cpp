@@ -72,11 +72,10 @@ bool differs(double a, double b) {
     return !std::isnan(a) && !std::isnan(b) && a != b;
 }
 
+// The algorithm's current surface (a surface's own `current` byte is the algorithm tree's
+// expanded flag, not this).
 Surface *current_surface(Algorithm *a) {
-    for (Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
-        if (s->current)
-            return s;
-    return nullptr;
+    return a ? a->current_surface : nullptr;
 }
 
 bool ready_for(Algorithm *a, KSM3d_view *view) {

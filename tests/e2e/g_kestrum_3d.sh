@@ -3,10 +3,13 @@
 # library over its canvas; presses, drags and releases in the window's 3-D child item follow the
 # button state and cursor of each order of buttons, or draw the cross-hair in pointer mode;
 # stereo fills the screen and leaves a 400 x 400 window when it is switched off or the window goes
-# back to 2-D, and another window shows its 3-D view in half its height meanwhile; fog is
-# switched in the view. The first image window's display gets its 3-D configuration from the real
-# library: with KSM_DEBUG its report, without OpenGL a configuration that says so. An algorithm
-# whose layers are all off shows the view's report "Process Error - No active layer".
+# back to 2-D, and another window shows its 3-D view in half its height meanwhile; F8 switches
+# stereo off; fog is switched in the view. The first image window's display gets its 3-D
+# configuration from the real library: with KSM_DEBUG its report, without OpenGL a configuration
+# that says so. An algorithm whose layers are all off shows the view's report "Process Error - No
+# active layer". Z scale, Z offset and transparency typed in the 3-D settings redraw the view at
+# the new values; a stop while the view reads its terrain leaves nothing pending; in pointer mode
+# the window shows the application's cursor while its view refines.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -161,6 +164,25 @@ stereo: switched  window 800 800
 400 400 at 2 396
 size 1: 400 400
 size 2: 320 256" ]] || fail "full-screen stereo and the switch: $got"
+# F8 in a window whose view shows stereo switches it off and announces the view change; with
+# stereo off it does nothing.
+"$probe" >"$work/f8.txt" 2>"$work/f8_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/f8_err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3 stereo
+key F8
+d3 idle
+key F8
+d3 idle
+STEPS
+got=$(awk '/^step: key F8$/ {k++; print "key"; next} /^step: / {k = 0} k && /^notify: 0x20 /' \
+    "$work/f8.txt")
+[[ $got == "key
+notify: 0x20 refresh
+key" ]] || fail "F8 announcements: $got"
+[[ $(grep '^view3d: ' "$work/f8.txt" | cut -d' ' -f4-5 | tail -3 | tr '\n' ' ') == "stereo 3 stereo 0 stereo 0 " ]] ||
+    fail "F8: $(grep '^view3d: ' "$work/f8.txt")"
 # The view's settings go with the algorithm: saved from the view with fog switched on, the
 # file's 3-D block has the fog; switched off again and the window back in 2-D, a save there
 # has it off (a flag that is off is not written), as the view last showed it. (The loaded
@@ -228,6 +250,118 @@ background = (terrain.max(2) == 0).mean()  # the view's black sky around the ter
 changed = (np.abs(flat - terrain).max(2) > 16).mean()
 print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % changed from 2-D")
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
+PY
+
+# Z scale, Z offset and transparency typed in the 3-D settings redraw the view at the new values:
+# each frame is, pixel for pixel, the one of a window opened with them in its algorithm. The view knows the
+# window's current surface by the number its processing gave it: in an algorithm whose first
+# surface is off and whose second is made current (and collapsed in the tree), the same typing
+# gives the same frames, and resurfacing places the eye as it does over the one-surface terrain.
+olinda=$KSMTMP/../olinda3d
+sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200/' "$olinda/olinda.alg" >"$work/z200.alg"
+sed 's/^\t\tColorMode\t= RGB$/&\n\t\tZScale\t= 200\n\t\tZOffset\t= 30/' "$olinda/olinda.alg" \
+    >"$work/z200_30.alg"
+sed 's/^\t\tZOffset\t= 30$/&\n\t\tTransparency\t= 0.5/' "$work/z200_30.alg" >"$work/z200_30_t50.alg"
+/usr/bin/python3 - "$olinda/olinda.alg" "$work/second.alg" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r"\tSurface Begin\n.*?\tSurface End\n", text, re.S)
+off = m.group(0).replace('\t\tName\t= "olinda"\n', '\t\tName\t= "off"\n\t\tTurnedOff\t= Yes\n')
+open(sys.argv[2], "w").write(text[:m.start()] + off + m.group(0) + text[m.end():])
+PY
+typed() { # name, algorithm, steps that make the surface current
+    "$probe" >"$work/$1.txt" 2>"$work/$1_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/$1_err.txt")"
+window-at 0 0 480 360
+open $2
+idle
+d3 idle
+cb edit_alg_cb
+$3
+d3set
+snapshot image $work/$1_first.png
+field zscale_text 200
+d3 idle
+snapshot image $work/$1_z200.png
+field zoffset_text 30
+d3 idle
+snapshot image $work/$1_z200_30.png
+field transp_text 50
+d3 idle
+snapshot image $work/$1_z200_30_t50.png
+d3 resurface
+cb save_alg_as_cb
+chooser-ok $work/$1_saved.alg
+STEPS
+}
+typed typed "$olinda/olinda.alg" ""
+typed second "$work/second.alg" "alg-select 5"
+grep -q '^tree: 5 S \[RGB\]: olinda \[selected\]$' "$work/second.txt" ||
+    fail "second surface: $(grep '^tree: ' "$work/second.txt")"
+for alg in z200 z200_30 z200_30_t50; do
+    "$probe" >"$work/$alg.txt" 2>"$work/${alg}_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/${alg}_err.txt")"
+window-at 0 0 480 360
+open $work/$alg.alg
+idle
+d3 idle
+snapshot image $work/opened_$alg.png
+STEPS
+done
+[[ $(grep -c '^snapshot: written' "$work"/{typed,second,z200,z200_30,z200_30_t50}.txt |
+    cut -d: -f2 | tr '\n' ' ') == "4 4 1 1 1 " ]] ||
+    fail "Z snapshots: $(grep -h '^snapshot' "$work"/{typed,second,z200,z200_30,z200_30_t50}.txt)"
+! cmp -s "$work/typed_first.png" "$work/typed_z200.png" || fail "the Z scale left the frame alone"
+! cmp -s "$work/typed_z200.png" "$work/typed_z200_30.png" || fail "the Z offset left the frame alone"
+! cmp -s "$work/typed_z200_30.png" "$work/typed_z200_30_t50.png" ||
+    fail "the transparency left the frame alone"
+for alg in z200 z200_30 z200_30_t50; do
+    for run in typed second; do
+        cmp -s "$work/${run}_$alg.png" "$work/opened_$alg.png" ||
+            fail "$run $alg: not the frame of $alg.alg"
+    done
+done
+eye() { sed -n '/^\t\tEyeXYZ\t\t= {$/{n;p;q}' "$1"; }
+[[ -n $(eye "$work/typed_saved.alg") && $(eye "$work/second_saved.alg") == $(eye "$work/typed_saved.alg") ]] ||
+    fail "resurfaced eye: $(eye "$work/second_saved.alg"), over one surface $(eye "$work/typed_saved.alg")"
+# A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
+# shown, and a refresh reads it again. In pointer mode the window's poll shows the application's
+# cursor while the view refines, and the pointer otherwise (after the stop too).
+"$probe" >"$work/stopped.txt" 2>"$work/stopped_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/stopped_err.txt")"
+window-at 0 0 480 360
+cb set_mode_pointer_cb
+open $olinda/olinda.alg
+idle
+d3 mode 2
+cb stop_cb
+d3 idle
+d3 poll
+snapshot image $work/stopped.png
+cb refresh_cb
+d3 idle
+snapshot image $work/refreshed.png
+d3set
+field zscale_text 200
+d3 poll
+d3 idle
+d3 poll
+STEPS
+[[ $(grep '^d3-idle' "$work/stopped.txt") == "d3-idle: busy 0 refining 0
+d3-idle: busy 0 refining 0
+d3-idle: busy 0 refining 0" ]] || fail "after the stop: $(grep '^d3-idle' "$work/stopped.txt")"
+[[ $(grep -A1 '^step: d3 poll$' "$work/stopped.txt" | grep '^d3: ') == "d3: state 0 cursor Pointer
+d3: state 0 cursor Application
+d3: state 0 cursor Pointer" ]] || fail "polled cursors: $(grep -A1 '^step: d3 poll$' "$work/stopped.txt")"
+/usr/bin/python3 - "$work" <<'PY' || fail "the stopped view"
+import subprocess, sys
+import numpy as np
+w = sys.argv[1]
+def terrain(name):
+    ppm = subprocess.run(["pngtopnm", f"{w}/{name}.png"], capture_output=True, check=True).stdout
+    magic, width, height, depth, data = ppm.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return (np.frombuffer(data[-width * height * 3:], np.uint8).reshape(-1, 3).max(1) > 0).mean()
+stopped, refreshed = terrain("stopped"), terrain("refreshed")
+print(f"terrain: {100 * stopped:.1f} % stopped, {100 * refreshed:.1f} % refreshed")
+sys.exit(0 if stopped == 0 and refreshed > 0.1 else 1)
 PY
 
 # The progress dialog of 3-D processing. Shown while a 3-D view processes, it is gone once the

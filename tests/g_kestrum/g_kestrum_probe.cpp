@@ -57,7 +57,7 @@
 //                            window unless no-refresh)
 //   zoom <code>              runs a zoom command on the current window
 //   key <key>                a key pressed in the current canvas (a character, Left, Right, Up,
-//                            Down, Escape)
+//                            Down, Escape, F8)
 //   pointer-at <kind> x y    a pointer event of the current window at a world position (kind:
 //                            press, release, drag)
 //   profile                  prints the Cell Profile's values and neighbours rows
@@ -114,13 +114,16 @@
 //   d3 press|release|drag <button> [modifiers] [x y]
 //                            a button of the current window's 3-D child window (0 left, 2
 //                            right); the first d3 step makes the window a Perspective3D view of
-//                            the 3-D library's recording double; prints the button state, the
-//                            cursor and the library's calls
-//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface
+//                            the 3-D library; prints the button state, the cursor and the view's
+//                            settings
+//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface|idle|poll
 //                            the view mode of the window and its canvas; the view menus' switch
 //                            of the view mode (prints "switch: window <w> <h> at <x> <y>"); the
 //                            stereo switch (prints its result and the error text); a view that
-//                            can show stereo; the fly-through switch; the fog; resurfacing
+//                            can show stereo; the fly-through switch; the fog; resurfacing; the
+//                            view's processing and refinement run to their end, for at most 30 s
+//                            (prints "d3-idle: busy <window busy> refining <view busy>"); the
+//                            window's poll timer
 //   d3-progress open <label>|update <percent> <second> <third>|close|show
 //                            the current window's progress dialog of 3-D processing: opened
 //                            with the label, updated, closed; each then prints "d3-progress:
@@ -491,6 +494,8 @@ int key_code(const std::string &name) {
         return vkeyDOWN;
     if (name == "Escape")
         return vkeyESCAPE;
+    if (name == "F8")
+        return vkeyF1 + 7;
     return name.empty() ? 0 : static_cast<unsigned char>(name[0]);
 }
 
@@ -927,6 +932,10 @@ void d3_step(std::istringstream &words) {
         }
         veventFlushProcessing();
         veventProcessFor(50);
+        auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        printf("d3-idle: busy %d refining %d\n", c->busy, view ? KSM3d_lod_busy(view) : 0);
+    } else if (what == "poll") { // the window's poll timer fires
+        canvas_poll_cb(c->poll_timer);
     } else if (what == "flythrough") {
         canvas_3d_flythrough_switch(c);
     } else if (what == "fog") {
@@ -934,11 +943,11 @@ void d3_step(std::istringstream &words) {
     } else if (what == "resurface") {
         canvas_3d_resurface(c);
     }
-    static const char *const names[13] = {"Zoom",      "ZoomIn",     "ZoomOut",  "Pointer", "Hand",
-                                          "Harrow_32", "Hcursor_32", "Hnwse_32", "Pencil",  "InOut",
-                                          "3DRotate",  "3DZoom",     "UpDown"};
+    static const char *const names[14] = {
+        "Zoom",     "ZoomIn", "ZoomOut", "Pointer",  "Hand",   "Harrow_32", "Hcursor_32",
+        "Hnwse_32", "Pencil", "InOut",   "3DRotate", "3DZoom", "UpDown",    "Application"};
     printf("d3: state %d cursor %s\n", d3_drag_state_get(),
-           c->cursor >= 0 && c->cursor < 13 ? names[c->cursor] : "?");
+           c->cursor >= 0 && c->cursor < 14 ? names[c->cursor] : "?");
     print_view_3d();
 }
 

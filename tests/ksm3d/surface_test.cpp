@@ -249,7 +249,8 @@ TEST(Sampling, CellsMeshAndSettings) {
     EXPECT_NEAR(ksm3d_z_value_cell_mesh(f.view, 130.5, 140.9, 1), 130 + 2 * 140.4, 1e-3);
 
     Surface *s = f.algorithm->surfaces;
-    s->current = 1;
+    f.algorithm->current_surface = s;
+    s->current = 0; // collapsed in the algorithm tree: still the current surface
     s->Transparency = 0;
     EXPECT_EQ(ksm3d_apply_transp(f.algorithm, f.view), 0); // unchanged
     s->Transparency = 40;
@@ -268,7 +269,8 @@ TEST(Sampling, CellsMeshAndSettings) {
     s->ZOffset = 12;
     EXPECT_EQ(ksm3d_apply_zoffset(f.algorithm, f.view), 1);
     EXPECT_DOUBLE_EQ(m->surfaces[0].zoffset_requested, 12);
-    s->current = 0; // no current surface: nothing applies
+    f.algorithm->current_surface = nullptr; // no current surface: nothing applies
+    s->current = 1;
     s->Transparency = 10;
     EXPECT_EQ(ksm3d_apply_transp(f.algorithm, f.view), 0);
 }

@@ -17,6 +17,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/util/install_dirs.h"
+#include "ksm3d/ksm3d.h"
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
 #include "ksmguig/help.h"
@@ -41,16 +42,6 @@ constexpr const char *kCursorNames[13] = {"Zoom",      "ZoomIn",     "ZoomOut", 
 
 CanvasStruct *record(vobject *obj) {
     return vobjectFields<CanvasStruct>(obj, canvas_class);
-}
-
-void canvas_poll_cb(vtimer *timer) {
-    auto *c = static_cast<CanvasStruct *>(vtimerGetData(timer));
-    if (c->roam_view)
-        KSMroam_poll(c->roam_view);
-    else if (get_pointer_mode() == 2)
-        canvas_set_cursor(c, 3);
-    if (c->poll_timer == timer)
-        vtimerStart(timer);
 }
 
 void canvas_setup(vobject *obj) {
@@ -229,7 +220,13 @@ int canvas_key_down(vobject *obj, vevent *ev) {
         zoom_command(ZOOM_BUTTON_ZOOMIN);
     else if (key == '-')
         zoom_command(ZOOM_BUTTON_ZOOMOUT);
-    else
+    else if (key == vkeyF1 + 7) { // F8 leaves stereo
+        auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        if (c->view_mode >= 1 && c->view_mode <= 4 && view && KSM3d_get_stereo_mode(view) != 0) {
+            canvas_toggle_stereo(c);
+            notify_change(CHANGE_VIEW, nullptr);
+        }
+    } else
         return super ? super(obj, ev) : 0;
     if (super)
         super(obj, ev);
@@ -259,6 +256,16 @@ void load_cursors() {
 }
 
 } // namespace
+
+void canvas_poll_cb(vtimer *timer) {
+    auto *c = static_cast<CanvasStruct *>(vtimerGetData(timer));
+    if (c->roam_view)
+        KSMroam_poll(c->roam_view);
+    else if (get_pointer_mode() == 2) // the application's own cursor while the view refines
+        canvas_set_cursor(c, KSM3d_lod_busy(static_cast<KSM3d_view *>(c->view_3d)) ? 13 : 3);
+    if (c->poll_timer == timer)
+        vtimerStart(timer);
+}
 
 const vclass *canvas_get_class() {
     if (canvas_class)

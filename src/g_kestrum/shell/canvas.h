@@ -10,6 +10,9 @@ void canvas_class_destroy();
 CanvasStruct *canvas_of_item(vdialogItem *item);
 
 void canvas_set_cursor(CanvasStruct *canvas, int index);
+// The canvas's poll timer (every 0.2 s): a 2-D window's display engine draws and reports; a 3-D
+// window in pointer mode shows the application's cursor while its view refines.
+void canvas_poll_cb(vtimer *timer);
 void canvas_set_popup_menu(CanvasStruct *canvas, int index);
 int canvas_current_popup_menu(const CanvasStruct *canvas);
 void canvas_build_popup_menus(CanvasStruct *canvas);

@@ -331,7 +331,21 @@ void canvas_set_geolink_mode(CanvasStruct *c, int mode) {
 }
 
 void canvas_redraw_transforms(CanvasStruct *c) {
-    if (!c || !c->roam_view)
+    if (!c)
+        return;
+    if (c->view_mode >= 1 && c->view_mode <= 4) {
+        auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        Algorithm *a = algorithm_of(c);
+        if (!view || !a)
+            return;
+        const int zscale = KSM3d_apply_zscale(a, view);
+        const int zoffset = KSM3d_apply_zoffset(a, view);
+        // A changed transparency has drawn its frame already.
+        if (KSM3d_apply_transp(a, view) == 0 && (zscale != 0 || zoffset != 0))
+            KSM3d_draw_scene(view);
+        return;
+    }
+    if (!c->roam_view)
         return;
     KSMrt_trans_init(c->roam_view);
     KSMrt_trans_update(c->roam_view);

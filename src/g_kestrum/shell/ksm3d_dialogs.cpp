@@ -571,14 +571,9 @@ void canvas_3d_resurface(CanvasStruct *c) {
     KSM3d_view *view = view_of(c);
     DestStruct *dest = c ? canvas_find_dest(c) : nullptr;
     Algorithm *a = dest ? dest->algorithm : nullptr;
-    int id = 0;
-    if (a && a->current_surface) {
-        int n = 1;
-        for (Surface *s = a->surfaces; s && s != a->current_surface; s = s->next)
-            n++;
-        id = n;
-    }
-    KSM3d_resurface(view, id);
+    // The 3-D library knows a surface by the number its processing gave it: surfaces it does not
+    // show have none and do not count (0 stands for its first surface).
+    KSM3d_resurface(view, a && a->current_surface ? a->current_surface->buffer_id : 0);
     KSM3d_do_set_proj_tran(view);
     KSM3d_do_approach(view);
     KSM3d_set_projection(2, view);
