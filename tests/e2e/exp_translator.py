@@ -167,6 +167,23 @@ check(words == [path(odd), "-o", path("o.kwv"), "-nowait", "-rgb", "-c", "10"],
       "the compressor's arguments, the name whole: %s" % words)
 check(not os.path.exists(path("x")) and not os.path.exists(path("y")),
       "nothing in the name was run")
+# Values the store did not hold are not there after a run either, whether it georeferenced or
+# stopped at an unreadable input: "0" left behind would switch georeferencing off for good.
+with open(REGISTRY_FILE) as f:
+    kept = f.read()
+with open(REGISTRY_FILE, "w") as f:
+    f.write("# Kestrum registry; written by the suite, edit with care\n[%s]\n" % KEY)
+with open(path("broken.alg"), "w") as f:
+    f.write("not an algorithm\n")
+for words in (("-t", "kwv", "-f", "en3.kss", "-z", "m.kwv", "-g"),
+              ("-t", "tif", "-f", "broken.alg", "-z", "broken.tif")):
+    r = run(*words, run_env=fake_env)
+    check(preferences() == (None, None), "%s leaves the missing values missing: %s (%d)"
+          % (" ".join(words), preferences(), r.returncode))
+with open(path("during")) as f:
+    check(preferences(f.read()) == ("1", "1"), "both values are 1 during -g from a bare store")
+with open(REGISTRY_FILE, "w") as f:
+    f.write(kept)
 r = run("-t", "kwv", "-f", "en3.kss", "-z", "f.kwv", run_env=dict(fake_env, FAKE_STATUS="1"))
 check(r.returncode == 1 and "COMPLETE" not in r.stdout,
       "a compressor that fails makes the save fail: %d %s" % (r.returncode, r.stdout))

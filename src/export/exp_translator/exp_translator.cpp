@@ -61,6 +61,14 @@ void set_value(const char *name, bool on) {
     ksm_reg_close_key(key);
 }
 
+void remove_value(const char *name) {
+    ksm_regkey *key = nullptr;
+    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kKey, &key) != 0)
+        return;
+    ksm_reg_delete_value(key, name);
+    ksm_reg_close_key(key);
+}
+
 // The two georeferencing preferences of the translators: "0" for the run (or "1" with -g), and
 // what they were before once the run ends, whichever way it ends.
 class GeoPreferences {
@@ -72,11 +80,10 @@ class GeoPreferences {
         for (int i = 0; i < 2; ++i) {
             char text[64] = "";
             uint32_t type = 0, size = sizeof text - 1;
-            // A missing or unreadable value counts as 0.
-            if (ksm_reg_query_value(key, kGeoValues[i], &type, text, &size) == 0)
-                text[std::min<uint32_t>(size, sizeof text - 1)] = '\0';
-            else
-                text[0] = '\0';
+            // A missing or unreadable value is left missing at the end: written back as "0",
+            // it would turn georeferencing off for every later save, whose default is on.
+            present_[i] = ksm_reg_query_value(key, kGeoValues[i], &type, text, &size) == 0;
+            text[present_[i] ? std::min<uint32_t>(size, sizeof text - 1) : 0] = '\0';
             before_[i] = std::atoi(text) != 0;
         }
         {
@@ -99,12 +106,16 @@ class GeoPreferences {
             return;
         open_ = false;
         for (int i = 0; i < 2; ++i)
-            set_value(kGeoValues[i], before_[i]);
+            if (present_[i])
+                set_value(kGeoValues[i], before_[i]);
+            else
+                remove_value(kGeoValues[i]);
     }
 
   private:
     std::mutex lock_;
     bool before_[2] = {false, false};
+    bool present_[2] = {false, false};
     bool open_ = false;
 };
 
