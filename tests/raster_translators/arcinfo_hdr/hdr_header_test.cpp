@@ -3,6 +3,7 @@
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/rasterinfo.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST(HdrHeader, KeywordsMakeTheHeader) {
     ef_dshdr(r.header);
 }
 
-TEST(HdrHeader, PixelTypeGivesTheIntegersASign) {
+TEST(HdrHeader, PixelTypeGivesTheCellsASignOrMakesThemReal) {
     TempDir dir;
     const struct {
         const char *text;
@@ -81,11 +82,18 @@ TEST(HdrHeader, PixelTypeGivesTheIntegersASign) {
         {"NCOLS 3\npixeltype signedint\nNBITS 32\n", CellType_Signed32BitInteger},
         {"NCOLS 3\nPIXELTYPE SIGNEDINT\n", CellType_Signed8BitInteger},
         {"NCOLS 3\nNBITS 16\nPIXELTYPE UNSIGNEDINT\n", CellType_Unsigned16BitInteger},
+        {"NCOLS 3\nNBITS 32\nPIXELTYPE FLOAT\n", CellType_IEEE4ByteReal},
+        {"NCOLS 3\npixeltype float\nnbits 64\n", CellType_IEEE8ByteReal},
+        {"NCOLS 3\nNBITS 64\nNBITS 32\nPIXELTYPE FLOAT\n", CellType_IEEE4ByteReal},
+        // Reals of other sizes are none: NBITS holds as it stands.
+        {"NCOLS 3\nNBITS 16\nPIXELTYPE FLOAT\n", CellType_Unsigned16BitInteger},
+        {"NCOLS 3\nNBITS 64\n", CellType_Unsigned8BitInteger},
     };
     for (const auto &c : cases) {
         Read r = read_hdr(dir, c.text);
         ASSERT_EQ(r.rc, 0) << r.error;
         EXPECT_EQ(r.header->rasterinfo.CellType, c.type) << c.text;
+        EXPECT_EQ(r.header->rasterinfo.CellSize, celltypesize(c.type)) << c.text;
         ef_dshdr(r.header);
     }
 }
