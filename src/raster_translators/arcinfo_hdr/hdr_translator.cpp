@@ -472,7 +472,7 @@ int ksm_raster_arcinfo_write_header(DatasetHeader *h) {
         } else {
             cvt_cell_to_nonLL_coord(h, 0.5, 0.5, &origin);
         }
-        std::fprintf(out, "ulxmap %.17g\nulymap %.17g\n", origin.x, origin.y);
+        std::fprintf(out, "ulxmap %lf\nulymap %lf\n", origin.x, origin.y);
         if (std::fclose(out) != 0)
             return raster_error("Unable to open output header file");
         return 0;

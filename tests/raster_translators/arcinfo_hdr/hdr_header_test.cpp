@@ -1,7 +1,8 @@
 // The ".hdr" translator's header reading: keywords by their leading characters, refusals with
-// their messages, and the dataset header the keywords make.
+// their messages, and the dataset header the keywords make; the header file it writes.
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 #include "test_support.h"
@@ -11,6 +12,7 @@
 #include <string>
 
 extern "C" int TranslatorGetDatasetHeader(DatasetHeader *header, const char *file);
+extern "C" int ksm_raster_arcinfo_write_header(DatasetHeader *header);
 
 namespace {
 
@@ -136,6 +138,49 @@ TEST(HdrHeader, RefusalsAndFilesThatAreNoHeaders) {
         EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
         ef_dshdr(r.header);
     }
+}
+
+TEST(HdrHeader, WrittenHeaderReadsBackAsItWasRead) {
+    TempDir dir;
+    Read r = read_hdr(dir, "NCOLS 5\nNROWS 3\nNBANDS 2\nNBITS 16\nPIXELTYPE SIGNEDINT\n"
+                           "BYTEORDER M\nSKIPBYTES 8\nXDIM 2.5\nYDIM 4\nULXMAP 1005.25\n"
+                           "ULYMAP -20.123456789\n");
+    ASSERT_EQ(r.rc, 0) << r.error;
+    const std::string out = dir.file("out.hdr");
+    DatasetHeader *h = r.header;
+    safe_free(h->Name);
+    h->Name = strsave(out.c_str());
+    ASSERT_EQ(ksm_raster_arcinfo_write_header(h), 0) << KSS_error_text();
+    // The origin is written with six decimals.
+    EXPECT_EQ(kestrum_test::read_file(out),
+              "# ARC/INFO file created from Kestrum " + out +
+                  " file \nbyteorder M\nskipbytes 8\nnbits 16\npixeltype SIGNEDINT\nxdim 2.5\n"
+                  "ydim 4\nncols 5\nnrows 3\nnbands 2\nmapunits METERS\nulxmap 1005.250000\n"
+                  "ulymap -20.123457\n");
+    DatasetHeader *back = nullptr;
+    ea_dshdr(&back);
+    ASSERT_EQ(TranslatorGetDatasetHeader(back, dir.file("out.bil").c_str()), 0);
+    const RasterInfo &a = h->rasterinfo, &b = back->rasterinfo;
+    EXPECT_EQ(b.NrOfLines, a.NrOfLines);
+    EXPECT_EQ(b.NrOfCellsPerLine, a.NrOfCellsPerLine);
+    EXPECT_EQ(b.NrOfBands, a.NrOfBands);
+    EXPECT_EQ(b.CellType, a.CellType);
+    EXPECT_EQ(back->ByteOrder, h->ByteOrder);
+    EXPECT_EQ(back->HeaderOffset, h->HeaderOffset);
+    EXPECT_DOUBLE_EQ(b.RegistrationCoord.x, a.RegistrationCoord.x);
+    EXPECT_NEAR(b.RegistrationCoord.y, a.RegistrationCoord.y, 1e-6);
+    EXPECT_DOUBLE_EQ(b.RegistrationCellX, 0.5);
+    EXPECT_DOUBLE_EQ(b.RegistrationCellY, 0.5);
+    ef_dshdr(back);
+
+    // A long name is left out of the first line.
+    const std::string long_name = dir.file(std::string(200, 'n') + ".hdr");
+    safe_free(h->Name);
+    h->Name = strsave(long_name.c_str());
+    ASSERT_EQ(ksm_raster_arcinfo_write_header(h), 0) << KSS_error_text();
+    EXPECT_EQ(kestrum_test::read_file(long_name).substr(0, 40),
+              "# ARC/INFO file created from Kestrum \nby");
+    ef_dshdr(h);
 }
 
 } // namespace
