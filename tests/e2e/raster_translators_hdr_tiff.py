@@ -74,10 +74,12 @@ for gdal_type, dtype, cell_type, cells in (
     else:
         source = gdal.GetDriverByName("GTiff").Create(name + ".tif", 9, 7, 2,
                                                       gdal.GetDataTypeByName(gdal_type))
+        source.SetGeoTransform([500000, 30, 0, 4200000, 0, -20])
         for b in range(2):
             source.GetRasterBand(b + 1).WriteArray(cells[b])
         source = None
         run("gdal_translate", "-q", "-of", "EHdr", name + ".tif", name + ".bil")
+        gt = gdal.Open(name + ".bil").GetGeoTransform()
     with open(name + ".hdr") as f:
         text = f.read()
     big = name + "_m"
@@ -96,6 +98,11 @@ for gdal_type, dtype, cell_type, cells in (
         if gdal_type != "Float64":
             check(read(stem + ".raw") == gdal_bil(stem + ".bil", stem + ".gdal"),
                   "%s.hdr reads as GDAL reads it" % stem)
+            centre = (gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5])
+            got = tuple(float(fields.get(k, "nan"))
+                        for k in ("Eastings", "Northings", "Xdimension", "Ydimension"))
+            check(got == centre and fields.get("RegistrationCellX") == "0.5",
+                  "%s.hdr registers the centre of its first cell %s: %s" % (stem, centre, got))
 
 # TIFFs through the library's own reader.
 run("tiffcp", "-c", "lzw", l7, "striped_lzw.tif")
