@@ -1,18 +1,27 @@
 // The ".hdr" translator's header reading: keywords by their leading characters, refusals with
 // their messages, and the dataset header the keywords make; the header file it writes.
+#include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
+#include "kestrum/util/world_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 extern "C" int TranslatorGetDatasetHeader(DatasetHeader *header, const char *file);
 extern "C" int ksm_raster_arcinfo_write_header(DatasetHeader *header);
+extern "C" int TranslatorGetInfo(RasterTranslator *record);
+extern "C" int TranslatorOpenDatasetWrite(RasterHandle *handle, DatasetHeader *header);
+extern "C" int TranslatorWriteLines(RasterHandle *handle, void **buffers, int32_t count);
+extern "C" int TranslatorCloseDataset(RasterHandle *handle);
 
 namespace {
 
@@ -181,6 +190,49 @@ TEST(HdrHeader, WrittenHeaderReadsBackAsItWasRead) {
     EXPECT_EQ(kestrum_test::read_file(long_name).substr(0, 40),
               "# ARC/INFO file created from Kestrum \nby");
     ef_dshdr(h);
+}
+
+// The output files of a save: the data beside its ".hdr" and the world file, which goes again
+// when the output is refused, also for a data file whose name holds a dot before ".bil" is added.
+TEST(HdrHeader, RefusedOutputLeavesNoFileBehind) {
+    TempDir dir;
+    Read r = read_hdr(dir, "NCOLS 4\nNROWS 2\nULXMAP 500015\nULYMAP 4199985\nXDIM 30\nYDIM 30\n"
+                           "SPHEROID_NAME WGS84\nPROJECTION_NAME NUTM33\n");
+    ASSERT_EQ(r.rc, 0) << r.error;
+    RasterTranslator *record = nullptr;
+    df_translator(&record);
+    TranslatorGetInfo(record);
+    record->library = dlopen(nullptr, RTLD_NOW); // bound by hand to the objects linked in
+    record->OpenDatasetWrite = TranslatorOpenDatasetWrite;
+    record->WriteLines = TranslatorWriteLines;
+    record->CloseDataset = TranslatorCloseDataset;
+    DatasetHeader *out = r.header;
+    out->rasterinfo.translator = record;
+    ASSERT_EQ(mkdir(dir.file("refused.v2.hdr").c_str(), 0700), 0); // the header cannot be made
+    const int pref = KSM_get_world_file_save_as_pref(0);
+    KSM_set_world_file_save_as_pref(1);
+    for (const std::string stem : {"kept", "refused.v2"}) {
+        safe_free(out->Name);
+        out->Name = strsave(dir.file(stem + ".hdr").c_str());
+        safe_free(out->DataFile);
+        out->DataFile = strsave(dir.file(stem).c_str());
+        RasterHandle h{};
+        int rc = eow_raster(&h, out);
+        EXPECT_EQ(rc == 0, stem == "kept") << stem;
+        std::vector<unsigned char> line(4);
+        void *bands[1] = {line.data()};
+        for (int l = 0; rc == 0 && l < 2; ++l)
+            rc = ep_raster(&h, bands, 1);
+        EXPECT_EQ(ec_raster(&h) == 0, stem == "kept") << stem;
+    }
+    KSM_set_world_file_save_as_pref(pref);
+    EXPECT_EQ(
+        kestrum_test::directory_entries(dir.path()),
+        (std::vector<std::string>{"kept.bil", "kept.blw", "kept.hdr", "refused.v2.hdr", "x.hdr"}));
+    out->rasterinfo.translator = nullptr;
+    ef_dshdr(out);
+    dlclose(record->library);
+    ef_translator(record);
 }
 
 } // namespace
