@@ -104,6 +104,19 @@ for gdal_type, dtype, cell_type, cells in (
             check(got == centre and fields.get("RegistrationCellX") == "0.5",
                   "%s.hdr registers the centre of its first cell %s: %s" % (stem, centre, got))
 
+# A header saved beside a ".hdr" names the ".bil" and reads through the translator of that file;
+# one naming a file that is gone leaves the ".hdr" to the translators.
+for side, data in (("t_Float32", "t_Float32.bil"), ("t_Int16", "gone.bil")):
+    probe("header", side + ".hdr", "h/side.kss")
+    with open("h/side.kss") as f:
+        text = f.read()
+    with open(side + ".kss", "w") as f:
+        f.write(text.replace('"%s.bil"' % side, '"%s"' % data))
+    probe("read", side + ".hdr", side + "_side.raw")
+    check(read(side + "_side.raw") == read(side + ".raw"),
+          "%s.hdr beside a header of %s reads its cells" % (side, data))
+    os.remove(side + ".kss")
+
 # TIFFs through the library's own reader.
 run("tiffcp", "-c", "lzw", l7, "striped_lzw.tif")
 run("gdal_translate", "-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=32", "-co", "BLOCKYSIZE=32",
