@@ -52,6 +52,71 @@ for hdr, bands in (("u16", "1,2"), ("u16", "1,3"), ("u16", "2,2"), ("swapped", "
     check(read(raw) == gdal_bil(source, raw + ".gdal", extra),
           "bands %s of a window of %s.hdr read as GDAL reads them" % (bands, hdr))
 
+# Every cell type GDAL writes to a BIL (its PIXELTYPE telling sign and reals), in both byte
+# orders, and 64-bit reals, which GDAL does not write, judged by numpy.
+ramp = np.arange(2 * 7 * 9, dtype=np.float64).reshape(2, 7, 9)
+for gdal_type, dtype, cell_type, cells in (
+        ("Byte", "u1", "Unsigned8BitInteger", ramp % 256),
+        ("Int16", "i2", "Signed16BitInteger", ramp * 211 - 15000),
+        ("UInt16", "u2", "Unsigned16BitInteger", ramp * 509),
+        ("Int32", "i4", "Signed32BitInteger", ramp * 15485863 - 2e9),
+        ("UInt32", "u4", "Unsigned32BitInteger", ramp * 20000001 + 1.5e9),
+        ("Float32", "f4", "IEEE4ByteReal", ramp * -1.375 + 0.1),
+        ("Float64", "f8", "IEEE8ByteReal", ramp * 1e-7 - 123456.789)):
+    cells = cells.astype(dtype)
+    lines = np.transpose(cells, (1, 0, 2))  # band-interleaved by line
+    name = "t_" + gdal_type
+    if gdal_type == "Float64":
+        lines.astype("<f8").tofile(name + ".bil")
+        with open(name + ".hdr", "w") as f:
+            f.write("BYTEORDER I\nLAYOUT BIL\nNROWS 7\nNCOLS 9\nNBANDS 2\nNBITS 64\n"
+                    "BANDROWBYTES 72\nTOTALROWBYTES 144\nPIXELTYPE FLOAT\n")
+    else:
+        source = gdal.GetDriverByName("GTiff").Create(name + ".tif", 9, 7, 2,
+                                                      gdal.GetDataTypeByName(gdal_type))
+        source.SetGeoTransform([500000, 30, 0, 4200000, 0, -20])
+        for b in range(2):
+            source.GetRasterBand(b + 1).WriteArray(cells[b])
+        source = None
+        run("gdal_translate", "-q", "-of", "EHdr", name + ".tif", name + ".bil")
+        gt = gdal.Open(name + ".bil").GetGeoTransform()
+    with open(name + ".hdr") as f:
+        text = f.read()
+    big = name + "_m"
+    lines.astype(">" + dtype).tofile(big + ".bil")
+    with open(big + ".hdr", "w") as f:
+        f.write(text.replace("BYTEORDER      I", "BYTEORDER      M")
+                .replace("BYTEORDER I", "BYTEORDER M"))
+    for stem in (name, big):
+        probe("header", stem + ".hdr", "h/%s.kss" % stem)
+        fields, _ = header_fields("h/%s.kss" % stem)
+        check(fields.get("CellType") == cell_type,
+              "%s.hdr holds %s cells: %s" % (stem, cell_type, fields.get("CellType")))
+        probe("read", stem + ".hdr", stem + ".raw")
+        check(read(stem + ".raw") == lines.astype("=" + dtype).tobytes(),
+              "%s.hdr reads its cells in the machine's byte order" % stem)
+        if gdal_type != "Float64":
+            check(read(stem + ".raw") == gdal_bil(stem + ".bil", stem + ".gdal"),
+                  "%s.hdr reads as GDAL reads it" % stem)
+            centre = (gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5])
+            got = tuple(float(fields.get(k, "nan"))
+                        for k in ("Eastings", "Northings", "Xdimension", "Ydimension"))
+            check(got == centre and fields.get("RegistrationCellX") == "0.5",
+                  "%s.hdr registers the centre of its first cell %s: %s" % (stem, centre, got))
+
+# A header saved beside a ".hdr" names the ".bil" and reads through the translator of that file;
+# one naming a file that is gone leaves the ".hdr" to the translators.
+for side, data in (("t_Float32", "t_Float32.bil"), ("t_Int16", "gone.bil")):
+    probe("header", side + ".hdr", "h/side.kss")
+    with open("h/side.kss") as f:
+        text = f.read()
+    with open(side + ".kss", "w") as f:
+        f.write(text.replace('"%s.bil"' % side, '"%s"' % data))
+    probe("read", side + ".hdr", side + "_side.raw")
+    check(read(side + "_side.raw") == read(side + ".raw"),
+          "%s.hdr beside a header of %s reads its cells" % (side, data))
+    os.remove(side + ".kss")
+
 # TIFFs through the library's own reader.
 run("tiffcp", "-c", "lzw", l7, "striped_lzw.tif")
 run("gdal_translate", "-q", "-co", "TILED=YES", "-co", "BLOCKXSIZE=32", "-co", "BLOCKYSIZE=32",

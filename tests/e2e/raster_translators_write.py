@@ -214,21 +214,30 @@ probe("write", "ESRI BIL and GeoSPOT", "u16.hdr", "out16.hdr")
 info = gdalinfo("out16.bil")
 check(info["bands"][0]["type"] == "UInt16", "16-bit BIL type")
 check(gdal_bil("out16.bil", "out16.raw") == gdal_bil("u16.bil", "u16.raw"), "16-bit BIL cells")
-# Signed cells keep their sign, for GDAL and for the translator's own reading.
+# Signed cells keep their sign and reals stay reals, for GDAL and for the translator's own
+# reading; GDAL reads no 64-bit reals from a BIL.
 heights = (np.arange(20 * 10, dtype=np.int32).reshape(10, 20) * 997 - 150000)
-for cell_type, dtype, gdal_type in (("Signed16BitInteger", "<i2", "Int16"),
+for cell_type, dtype, gdal_type in (("IEEE4ByteReal", "<f4", "Float32"),
+                                    ("IEEE8ByteReal", "<f8", None),
+                                    ("Signed16BitInteger", "<i2", "Int16"),
                                     ("Signed32BitInteger", "<i4", "Int32")):
     cells = (heights % 30000 - 15000 if dtype == "<i2" else heights).astype(dtype)
+    if dtype[1] == "f":
+        cells = (cells / 7.0 + 0.25).astype(dtype)
     cells.tofile("signed.raw")
     with open("signed.kss", "w") as f:
         f.write(open(ll_header("signed_template.kss", "SUTM56", 30.0, "0:0:0.0", "METERS"))
                 .read().replace("Unsigned8BitInteger", cell_type).replace("ll.raw", "signed.raw"))
     probe("write", "ESRI BIL and GeoSPOT", "signed.kss", "signed.hdr")
-    written = gdal.Open("signed.bil")
-    band = written.GetRasterBand(1)
-    check(gdal.GetDataTypeName(band.DataType) == gdal_type and
-          np.array_equal(band.ReadAsArray(), cells), "%s BIL read by GDAL" % cell_type)
-    band = written = None
+    if gdal_type:
+        written = gdal.Open("signed.bil")
+        band = written.GetRasterBand(1)
+        check(gdal.GetDataTypeName(band.DataType) == gdal_type and
+              np.array_equal(band.ReadAsArray(), cells), "%s BIL read by GDAL" % cell_type)
+        band = written = None
+    probe("header", "signed.hdr", "signed_back.kss")
+    back = header_fields("signed_back.kss")[0].get("CellType")
+    check(back == cell_type, "%s BIL read back as %s" % (cell_type, back))
     probe("read", "signed.hdr", "signed_read.raw")
     check(read("signed_read.raw") == cells.tobytes(), "%s BIL read back" % cell_type)
 # Signed bytes in a GeoTIFF: signed samples for libtiff, and signed cells when read back.

@@ -347,6 +347,17 @@ int dispatch(DatasetHeader **out, const char *path) {
                 kss_error::raster_error("Error determining data filename for translated data.");
         } else if (!side_header || same_stored_path(h->DataFile, path)) {
             result = g_file_attrs.load(std::memory_order_acquire)(h, h->DataFile);
+        } else if (g_file_attrs.load(std::memory_order_acquire)(h, h->DataFile) != 0) {
+            // A side header of another file (the ".bil" beside a ".hdr") serves when a translator
+            // reads that file; without one it could not be read, and the path itself is offered
+            // to the translators instead.
+            side_data_file = h->DataFile;
+            ef_cellinfo(state.legacy_cellinfo);
+            state = DshdrRead{nullptr};
+            ef_dshdr(h);
+            h = new_header(path);
+            side_header = false;
+            result = 169;
         }
     }
     if (result == 0 && side_header && h->DataSetType != DataSetType_Translated) {

@@ -48,8 +48,11 @@ struct HdrFields {
     bool have_cols = false;
     int64_t cols = 0, rows = 0, bands = 0;
     double xdim = 0, ydim = 0;
-    int32_t cell_type = 0;        // 0: unchanged
-    bool signed_integers = false; // PIXELTYPE SIGNEDINT: the integer cells carry a sign
+    int32_t cell_type = 0; // 0: unchanged
+    bool nbits64 = false;  // the last cell size given was NBITS 64, which sets no cell type
+    // PIXELTYPE: SIGNEDINT gives the integer cells a sign; FLOAT makes cells of 32 or 64 bits
+    // IEEE reals.
+    enum PixelType { kUnsignedInt, kSignedInt, kFloat } pixel_type = kUnsignedInt;
     int64_t skipbytes = 0;
     int32_t byte_order = 2;
     bool have_ulx = false, have_uly = false;

@@ -212,6 +212,7 @@ int parse_hdr(FILE *in, HdrFields *f, std::string *message) {
             f->ydim = real_of(value);
             break;
         case kNbits:
+            f->nbits64 = integer_of(value) == 64;
             switch (integer_of(value)) {
             case 1:
             case 4:
@@ -232,6 +233,7 @@ int parse_hdr(FILE *in, HdrFields *f, std::string *message) {
             }
             break;
         case kDataType:
+            f->nbits64 = false;
             if (starts_with(value, "U8"))
                 f->cell_type = CellType_Unsigned8BitInteger;
             else if (starts_with(value, "U16"))
@@ -245,7 +247,9 @@ int parse_hdr(FILE *in, HdrFields *f, std::string *message) {
             }
             break;
         case kPixelType:
-            f->signed_integers = starts_with(value, "SIGNEDINT");
+            f->pixel_type = starts_with(value, "SIGNEDINT") ? HdrFields::kSignedInt
+                            : starts_with(value, "FLOAT")   ? HdrFields::kFloat
+                                                            : HdrFields::kUnsignedInt;
             break;
         case kSkipBytes:
             f->skipbytes = integer_of(value);

@@ -142,9 +142,16 @@ int build_header(DatasetHeader *h, const char *file) {
     r.NrOfBands = f.bands > 0 ? static_cast<int32_t>(f.bands) : 1;
     if (f.cell_type != 0)
         r.CellType = f.cell_type;
-    if (f.signed_integers && r.CellType >= CellType_Unsigned8BitInteger &&
+    // GDAL and ESRI write the sign and the reals with PIXELTYPE; NBITS alone would read them as
+    // unsigned integers.
+    using Pixel = arcinfo_hdr::HdrFields;
+    if (f.pixel_type == Pixel::kSignedInt && r.CellType >= CellType_Unsigned8BitInteger &&
         r.CellType <= CellType_Unsigned32BitInteger)
         r.CellType += CellType_Signed8BitInteger - CellType_Unsigned8BitInteger;
+    else if (f.pixel_type == Pixel::kFloat && f.nbits64)
+        r.CellType = CellType_IEEE8ByteReal;
+    else if (f.pixel_type == Pixel::kFloat && r.CellType == CellType_Unsigned32BitInteger)
+        r.CellType = CellType_IEEE4ByteReal;
     r.CellSize = celltypesize(r.CellType);
     h->HeaderOffset = f.skipbytes;
     if (f.have_nodata) {
@@ -431,9 +438,11 @@ int ksm_raster_arcinfo_write_header(DatasetHeader *h) {
         if (h->HeaderOffset > 0)
             std::fprintf(out, "skipbytes %lld\n", static_cast<long long>(h->HeaderOffset));
         std::fprintf(out, "nbits %d\n", 8 * celltypesize(r.CellType));
-        // Without it every reader takes the cells as unsigned.
+        // Without it every reader takes the cells as unsigned integers.
         if (r.CellType >= CellType_Signed8BitInteger && r.CellType <= CellType_Signed32BitInteger)
             std::fprintf(out, "pixeltype SIGNEDINT\n");
+        else if (r.CellType == CellType_IEEE4ByteReal || r.CellType == CellType_IEEE8ByteReal)
+            std::fprintf(out, "pixeltype FLOAT\n");
         const std::string units =
             take_string(get_units_from_datum_proj(space.datum, space.projection, space.units));
         double factor =
@@ -463,7 +472,7 @@ int ksm_raster_arcinfo_write_header(DatasetHeader *h) {
         } else {
             cvt_cell_to_nonLL_coord(h, 0.5, 0.5, &origin);
         }
-        std::fprintf(out, "ulxmap %.17g\nulymap %.17g\n", origin.x, origin.y);
+        std::fprintf(out, "ulxmap %lf\nulymap %lf\n", origin.x, origin.y);
         if (std::fclose(out) != 0)
             return raster_error("Unable to open output header file");
         return 0;

@@ -1,15 +1,27 @@
 // The ".hdr" translator's header reading: keywords by their leading characters, refusals with
-// their messages, and the dataset header the keywords make.
+// their messages, and the dataset header the keywords make; the header file it writes.
+#include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/rasterinfo.h"
+#include "kestrum/util/world_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 extern "C" int TranslatorGetDatasetHeader(DatasetHeader *header, const char *file);
+extern "C" int ksm_raster_arcinfo_write_header(DatasetHeader *header);
+extern "C" int TranslatorGetInfo(RasterTranslator *record);
+extern "C" int TranslatorOpenDatasetWrite(RasterHandle *handle, DatasetHeader *header);
+extern "C" int TranslatorWriteLines(RasterHandle *handle, void **buffers, int32_t count);
+extern "C" int TranslatorCloseDataset(RasterHandle *handle);
 
 namespace {
 
@@ -71,7 +83,7 @@ TEST(HdrHeader, KeywordsMakeTheHeader) {
     ef_dshdr(r.header);
 }
 
-TEST(HdrHeader, PixelTypeGivesTheIntegersASign) {
+TEST(HdrHeader, PixelTypeGivesTheCellsASignOrMakesThemReal) {
     TempDir dir;
     const struct {
         const char *text;
@@ -81,11 +93,18 @@ TEST(HdrHeader, PixelTypeGivesTheIntegersASign) {
         {"NCOLS 3\npixeltype signedint\nNBITS 32\n", CellType_Signed32BitInteger},
         {"NCOLS 3\nPIXELTYPE SIGNEDINT\n", CellType_Signed8BitInteger},
         {"NCOLS 3\nNBITS 16\nPIXELTYPE UNSIGNEDINT\n", CellType_Unsigned16BitInteger},
+        {"NCOLS 3\nNBITS 32\nPIXELTYPE FLOAT\n", CellType_IEEE4ByteReal},
+        {"NCOLS 3\npixeltype float\nnbits 64\n", CellType_IEEE8ByteReal},
+        {"NCOLS 3\nNBITS 64\nNBITS 32\nPIXELTYPE FLOAT\n", CellType_IEEE4ByteReal},
+        // Reals of other sizes are none: NBITS holds as it stands.
+        {"NCOLS 3\nNBITS 16\nPIXELTYPE FLOAT\n", CellType_Unsigned16BitInteger},
+        {"NCOLS 3\nNBITS 64\n", CellType_Unsigned8BitInteger},
     };
     for (const auto &c : cases) {
         Read r = read_hdr(dir, c.text);
         ASSERT_EQ(r.rc, 0) << r.error;
         EXPECT_EQ(r.header->rasterinfo.CellType, c.type) << c.text;
+        EXPECT_EQ(r.header->rasterinfo.CellSize, celltypesize(c.type)) << c.text;
         ef_dshdr(r.header);
     }
 }
@@ -128,6 +147,92 @@ TEST(HdrHeader, RefusalsAndFilesThatAreNoHeaders) {
         EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
         ef_dshdr(r.header);
     }
+}
+
+TEST(HdrHeader, WrittenHeaderReadsBackAsItWasRead) {
+    TempDir dir;
+    Read r = read_hdr(dir, "NCOLS 5\nNROWS 3\nNBANDS 2\nNBITS 16\nPIXELTYPE SIGNEDINT\n"
+                           "BYTEORDER M\nSKIPBYTES 8\nXDIM 2.5\nYDIM 4\nULXMAP 1005.25\n"
+                           "ULYMAP -20.123456789\n");
+    ASSERT_EQ(r.rc, 0) << r.error;
+    const std::string out = dir.file("out.hdr");
+    DatasetHeader *h = r.header;
+    safe_free(h->Name);
+    h->Name = strsave(out.c_str());
+    ASSERT_EQ(ksm_raster_arcinfo_write_header(h), 0) << KSS_error_text();
+    // The origin is written with six decimals.
+    EXPECT_EQ(kestrum_test::read_file(out),
+              "# ARC/INFO file created from Kestrum " + out +
+                  " file \nbyteorder M\nskipbytes 8\nnbits 16\npixeltype SIGNEDINT\nxdim 2.5\n"
+                  "ydim 4\nncols 5\nnrows 3\nnbands 2\nmapunits METERS\nulxmap 1005.250000\n"
+                  "ulymap -20.123457\n");
+    DatasetHeader *back = nullptr;
+    ea_dshdr(&back);
+    ASSERT_EQ(TranslatorGetDatasetHeader(back, dir.file("out.bil").c_str()), 0);
+    const RasterInfo &a = h->rasterinfo, &b = back->rasterinfo;
+    EXPECT_EQ(b.NrOfLines, a.NrOfLines);
+    EXPECT_EQ(b.NrOfCellsPerLine, a.NrOfCellsPerLine);
+    EXPECT_EQ(b.NrOfBands, a.NrOfBands);
+    EXPECT_EQ(b.CellType, a.CellType);
+    EXPECT_EQ(back->ByteOrder, h->ByteOrder);
+    EXPECT_EQ(back->HeaderOffset, h->HeaderOffset);
+    EXPECT_DOUBLE_EQ(b.RegistrationCoord.x, a.RegistrationCoord.x);
+    EXPECT_NEAR(b.RegistrationCoord.y, a.RegistrationCoord.y, 1e-6);
+    EXPECT_DOUBLE_EQ(b.RegistrationCellX, 0.5);
+    EXPECT_DOUBLE_EQ(b.RegistrationCellY, 0.5);
+    ef_dshdr(back);
+
+    // A long name is left out of the first line.
+    const std::string long_name = dir.file(std::string(200, 'n') + ".hdr");
+    safe_free(h->Name);
+    h->Name = strsave(long_name.c_str());
+    ASSERT_EQ(ksm_raster_arcinfo_write_header(h), 0) << KSS_error_text();
+    EXPECT_EQ(kestrum_test::read_file(long_name).substr(0, 40),
+              "# ARC/INFO file created from Kestrum \nby");
+    ef_dshdr(h);
+}
+
+// The output files of a save: the data beside its ".hdr" and the world file, which goes again
+// when the output is refused, also for a data file whose name holds a dot before ".bil" is added.
+TEST(HdrHeader, RefusedOutputLeavesNoFileBehind) {
+    TempDir dir;
+    Read r = read_hdr(dir, "NCOLS 4\nNROWS 2\nULXMAP 500015\nULYMAP 4199985\nXDIM 30\nYDIM 30\n"
+                           "SPHEROID_NAME WGS84\nPROJECTION_NAME NUTM33\n");
+    ASSERT_EQ(r.rc, 0) << r.error;
+    RasterTranslator *record = nullptr;
+    df_translator(&record);
+    TranslatorGetInfo(record);
+    record->library = dlopen(nullptr, RTLD_NOW); // bound by hand to the objects linked in
+    record->OpenDatasetWrite = TranslatorOpenDatasetWrite;
+    record->WriteLines = TranslatorWriteLines;
+    record->CloseDataset = TranslatorCloseDataset;
+    DatasetHeader *out = r.header;
+    out->rasterinfo.translator = record;
+    ASSERT_EQ(mkdir(dir.file("refused.v2.hdr").c_str(), 0700), 0); // the header cannot be made
+    const int pref = KSM_get_world_file_save_as_pref(0);
+    KSM_set_world_file_save_as_pref(1);
+    for (const std::string stem : {"kept", "refused.v2"}) {
+        safe_free(out->Name);
+        out->Name = strsave(dir.file(stem + ".hdr").c_str());
+        safe_free(out->DataFile);
+        out->DataFile = strsave(dir.file(stem).c_str());
+        RasterHandle h{};
+        int rc = eow_raster(&h, out);
+        EXPECT_EQ(rc == 0, stem == "kept") << stem;
+        std::vector<unsigned char> line(4);
+        void *bands[1] = {line.data()};
+        for (int l = 0; rc == 0 && l < 2; ++l)
+            rc = ep_raster(&h, bands, 1);
+        EXPECT_EQ(ec_raster(&h) == 0, stem == "kept") << stem;
+    }
+    KSM_set_world_file_save_as_pref(pref);
+    EXPECT_EQ(
+        kestrum_test::directory_entries(dir.path()),
+        (std::vector<std::string>{"kept.bil", "kept.blw", "kept.hdr", "refused.v2.hdr", "x.hdr"}));
+    out->rasterinfo.translator = nullptr;
+    ef_dshdr(out);
+    dlclose(record->library);
+    ef_translator(record);
 }
 
 } // namespace

@@ -358,24 +358,27 @@ int eow_raster(RasterHandle *h, DatasetHeader *header) {
             "Could not load raster translator functions to write dataset");
     if (t->OpenDatasetWrite == nullptr)
         return missing_entry(t, "TranslatorOpenDatasetWrite");
-    bool world_file = false;
+    // Found by the data file's name before the plug-in opens the output: a plug-in may add the
+    // format's extension to it.
+    std::string world_file;
     const CoordSpace &space = header->coordspace;
     if (KSM_get_world_file_save_as_pref(0) && !is_raw_text(space.projection) &&
         !is_raw_text(space.datum) && space.coordinate_type != CoordSys_RAW) {
         if (int rc = KSM_write_world_file_for_dshdr(header))
             return rc;
-        world_file = true;
+        char *written = nullptr;
+        if (header->DataFile &&
+            KSM_check_for_world_file(&written, header->DataFile, t->extensions) == 0)
+            world_file = written;
+        safe_free(written);
     }
     h->translator = t;
     int rc = t->OpenDatasetWrite(h, header);
     if (rc != 0) {
         h->translator = nullptr;
         h->translator_data = nullptr;
-        char *written = nullptr;
-        if (world_file && header->DataFile &&
-            KSM_check_for_world_file(&written, header->DataFile, t->extensions) == 0)
-            unlink(written);
-        safe_free(written);
+        if (!world_file.empty())
+            unlink(world_file.c_str());
     }
     return rc;
 }
