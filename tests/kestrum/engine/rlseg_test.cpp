@@ -2,6 +2,8 @@
 // valid-cell segments of lines of each cell type.
 
 #include "engine/graph/pe_context.h"
+#include "engine/nodes/node_support.h"
+#include "engine/nodes/resample/resample.h"
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/engine/rlseg.h"
 #include "kestrum/records/rasterinfo.h"
@@ -143,6 +145,40 @@ TEST(RunLengthSegments, EngineSegmentsAreRecycled) {
     EXPECT_LE(nodes, 4);
     EXPECT_EQ(ctx.c.live_segments, nullptr);
     free_rlsegs(&a);
+}
+
+// A line's list rewritten line after line, in the segments it already holds, is the list it
+// would be if made afresh, whether the next list is longer, shorter or empty; the segments left
+// over go back to the context.
+TEST(RunLengthSegments, ListsRewrittenLineAfterLine) {
+    Context ctx;
+    // Input cells 0..11 sampled at 1, 4, 7, 10.
+    const int32_t positions[] = {1, 4, 7, 10};
+    int32_t first[12], last[12];
+    setup_subs_lseg_luts(first, last, positions, 12, 4);
+    RasterLineSeg *copy = nullptr, *mapped = nullptr;
+    for (const Segs &line : {Segs{{0, 1}, {3, 3}, {6, 11}}, Segs{{2, 2}}, Segs{},
+                             Segs{{0, 0}, {2, 4}, {5, 6}, {9, 11}}, Segs{{4, 4}, {8, 11}},
+                             Segs{{2, 3}, {5, 6}}, Segs{{0, 11}}}) {
+        RasterLineSeg *in = heap_list(line);
+        kestrum::engine::copy_segments_into(&ctx.c, &copy, in);
+        EXPECT_EQ(as_pairs(copy), line);
+        RasterLineSeg *fresh = nullptr;
+        subsample_rlsegs(&ctx.c, &fresh, in, first, last);
+        subsample_rlsegs(&ctx.c, &mapped, in, first, last);
+        EXPECT_EQ(as_pairs(mapped), as_pairs(fresh));
+        pe_free_rlsegs(&ctx.c, &fresh);
+        free_rlsegs(&in);
+    }
+    EXPECT_EQ(as_pairs(copy), (Segs{{0, 11}}));
+    EXPECT_EQ(as_pairs(mapped), (Segs{{0, 3}}));
+    int live = 0;
+    for (auto *n = ctx.c.live_segments; n != nullptr; n = n->next)
+        ++live;
+    EXPECT_EQ(live, 2);
+    pe_free_rlsegs(&ctx.c, &copy);
+    pe_free_rlsegs(&ctx.c, &mapped);
+    EXPECT_EQ(ctx.c.live_segments, nullptr);
 }
 
 template <class T> std::vector<unsigned char> bytes_of(std::vector<T> values) {

@@ -81,8 +81,26 @@ inline int share_output_records(funcnode *n) {
 
 // Replaces the output line's segments by `list`.
 inline void give_segments(pe_context *c, LineRec *to, RasterLineSeg *list) {
-    pe_free_rlsegs(c, &to->segs);
+    if (to->segs != nullptr)
+        pe_free_rlsegs(c, &to->segs);
     to->segs = list;
+}
+
+// Makes the output line's segments a copy of `list`, reusing the segments it already holds (the
+// spare ones go back to the pool, missing ones come from it).
+inline void copy_segments_into(pe_context *c, RasterLineSeg **to, const RasterLineSeg *list) {
+    RasterLineSeg **at = to;
+    for (; list != nullptr; list = list->next) {
+        if (*at == nullptr) {
+            *at = pe_create_rlseg(c, list->start_cell, list->end_cell);
+        } else {
+            (*at)->start_cell = list->start_cell;
+            (*at)->end_cell = list->end_cell;
+        }
+        at = &(*at)->next;
+    }
+    if (*at != nullptr)
+        pe_free_rlsegs(c, at);
 }
 
 // Fills cells [first, first + count) of a line with a value of `size` bytes.

@@ -62,8 +62,8 @@ int line(funcnode *n, void *, void *, void *) {
                                  KSS_error_text());
         for (int32_t b = 0; b < d->band_count; ++b) {
             LineRec *out = out_line(n, b);
-            give_segments(d->context, out,
-                          in->want_segments ? dup_rlsegs(d->context, d->segments[b]) : nullptr);
+            copy_segments_into(d->context, &out->segs,
+                               in->want_segments ? d->segments[b] : nullptr);
         }
     }
     if (source >= last)

@@ -53,7 +53,7 @@ int line(funcnode *n, void *, void *, void *) {
     dsiclient *k = d->client;
     LineRec *slot = &in->ring[k->index][k->counter];
     LineRec *out = out_line(n);
-    give_segments(d->context, out, dup_rlsegs(d->context, slot->segs));
+    copy_segments_into(d->context, &out->segs, slot->segs);
     if (n->output->buffer_type == BT_BUFFER_SETUP_BY_PARENT)
         out->data = slot->data;
     else if (out->data != slot->data)

@@ -28,7 +28,8 @@ struct VRead {
 
 void take_back(VRead *d, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
-        pe_free_rlsegs(d->context, &d->handed[i]);
+        if (d->handed[i] != nullptr)
+            pe_free_rlsegs(d->context, &d->handed[i]);
 }
 
 // Hands each record's list to the caller's slot (or frees it without one).

@@ -63,15 +63,28 @@ void setup_subs_lseg_luts(int32_t *first, int32_t *last, const int32_t *position
 
 void subsample_rlsegs(pe_context *context, RasterLineSeg **output, const RasterLineSeg *input,
                       const int32_t *first, const int32_t *last) {
+    // The segments of the list replaced are taken first: a line's list seldom changes in length.
+    RasterLineSeg *spare = *output;
+    *output = nullptr;
     SegTail out;
     for (const RasterLineSeg *s = input; s != nullptr; s = s->next) {
         const int32_t a = first[s->start_cell], b = last[s->end_cell];
-        if (b >= a)
-            out.add(pe_create_rlseg(context, a, b));
+        if (b < a)
+            continue;
+        RasterLineSeg *seg = spare;
+        if (seg != nullptr) {
+            spare = seg->next;
+            seg->next = nullptr;
+            seg->start_cell = a;
+            seg->end_cell = b;
+        } else {
+            seg = pe_create_rlseg(context, a, b);
+        }
+        out.add(seg);
     }
+    pe_free_rlsegs(context, &spare);
     RasterLineSeg *list = out.head();
     combine_rlsegs(context, list);
-    pe_free_rlsegs(context, output);
     *output = list;
 }
 
