@@ -53,12 +53,20 @@ void setup_subs_lseg_luts(int32_t *first, int32_t *last, const int32_t *position
         if (p >= 0 && p < input_cells)
             first[p] = last[p] = i;
     }
-    for (int32_t k = input_cells - 1; k >= 0; --k)
+    // The value an unsampled cell takes is carried along, not read back from the entry just
+    // written.
+    int32_t after = output_cells;
+    for (int32_t k = input_cells - 1; k >= 0; --k) {
         if (first[k] == -1)
-            first[k] = k == input_cells - 1 ? output_cells : first[k + 1];
-    for (int32_t k = 0; k < input_cells; ++k)
+            first[k] = after;
+        after = first[k];
+    }
+    int32_t before = 0;
+    for (int32_t k = 0; k < input_cells; ++k) {
         if (last[k] == -1)
-            last[k] = k == 0 ? 0 : last[k - 1];
+            last[k] = before;
+        before = last[k];
+    }
 }
 
 void subsample_rlsegs(pe_context *context, RasterLineSeg **output, const RasterLineSeg *input,
