@@ -27,6 +27,7 @@ struct ReadNode {
     RasterLineSeg **segments;
     int32_t delivered;
     int32_t flags;
+    int32_t last; // the window's last source line, worked out at the first line
 };
 
 int init(funcnode *n) {
@@ -39,9 +40,11 @@ int line(funcnode *n, void *, void *, void *) {
     dsinput *in = d->input;
     const int32_t k = d->delivered++;
     const int32_t last_delivered = in->delivered_lines - 1;
+    if (k == 0)
+        d->last = in->first_line + dsinput_line_at(in, last_delivered);
+    const int32_t last = d->last;
     const int32_t source =
         in->first_line + (k <= last_delivered ? dsinput_line_at(in, k) : in->lines);
-    const int32_t last = in->first_line + dsinput_line_at(in, last_delivered);
     if (in->reader == nullptr && source <= last)
         pe_open_raster(d->context, in);
     if (source <= last) {
