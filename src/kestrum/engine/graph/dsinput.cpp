@@ -31,19 +31,21 @@ void conversion_failed(pe_context *c) {
     alg_error_fatal(c, KSS_error_text());
 }
 
-// The dataset's cells of a coordinate of the output grid; a dataset in LL coordinates takes it as
-// eastings and northings of its own datum and projection.
+// The dataset's cells of a coordinate of the output grid. A dataset in LL coordinates takes it
+// as its EN form: an output of type LL holds latitude and longitude in radians, which for a grid
+// in "GEODETIC" (measured from degrees) become degrees; an output of type EN holds the EN form of
+// the same datum and projection, against which the dataset's registration point is taken in its
+// EN form too.
 void to_dataset_cell(pe_context *c, const DatasetHeader *h, const Dscoord &coord, double *x,
                      double *y) {
     if (h->coordspace.coordinate_type != CoordSys_LL) {
         PE_cvt_coord_to_cell(c, h, &coord, x, y);
         return;
     }
-    DatasetHeader *en = nullptr;
-    cp_dshdr(&en, h);
-    en->coordspace.coordinate_type = CoordSys_EN;
-    const int rc = cvt_coord_to_cell(en, &coord, x, y);
-    ef_dshdr(en);
+    const CoordSpace &out = c->out_header->coordspace;
+    const int rc = out.coordinate_type == CoordSys_LL
+                       ? cvt_header_coord_to_cell(h, &coord, x, y)
+                       : cvt_any_coord_to_cell(&out, &coord, h, x, y);
     if (rc != 0)
         conversion_failed(c);
 }
