@@ -288,15 +288,20 @@ def latitude_longitude(work):
     picture = np.random.default_rng(36).integers(0, 256, size=(lines, cells), dtype=np.uint8)
     wd.write_dataset(os.path.join(work, "geo.kss"), picture, "WGS84", "GEODETIC", "LL",
                      (step, step), (lon, lat))
-    corners = (wd.point_block("TopLeftCorner", lon, lat, "LL", 1) + "\n" +
-               wd.point_block("BottomRightCorner", lon + cells * step, lat - lines * step, "LL",
-                              1) + "\n")
-    for name, width in (("geo_whole", cells), ("geo_reduced", round(cells * 0.37))):
+    def corners(ctype):
+        return (wd.point_block("TopLeftCorner", lon, lat, ctype, 1) + "\n" +
+                wd.point_block("BottomRightCorner", lon + cells * step, lat - lines * step, ctype,
+                               1) + "\n")
+
+    # The algorithm in latitude and longitude, and in the EN form of the same space (degrees).
+    for name, width, ctype in (("geo_whole", cells, "LL"),
+                               ("geo_reduced", round(cells * 0.37), "LL"),
+                               ("geo_en_whole", cells, "EN")):
         height = round(width * lines / cells)
         path = os.path.join(work, name + ".alg")
         with open(path, "w") as f:
             f.write("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" +
-                    wd.space_block("WGS84", "GEODETIC", "LL", 1) + "\n" + corners +
+                    wd.space_block("WGS84", "GEODETIC", ctype, 1) + "\n" + corners(ctype) +
                     "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
                     "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
                     "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
@@ -320,7 +325,7 @@ def latitude_longitude(work):
         check(np.array_equal(out, theirs), "%s: %d of %d cells differ from gdal_translate" %
               (name, int((out != theirs).sum()), out.size))
         if width == cells:
-            check(np.array_equal(out, picture), "geo_whole: not the picture's own cells")
+            check(np.array_equal(out, picture), "%s: not the picture's own cells" % name)
 
 
 def main():
