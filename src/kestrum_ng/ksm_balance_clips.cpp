@@ -41,7 +41,8 @@ void CKSMBalanceUt::get_location(BalanceFileStruct *a, BalanceFileStruct *b, dou
         return;
     }
     double cx = 0, cy = 0;
-    if (cvt_coord_to_cell(b->header, &coord, &cx, &cy) != 0) {
+    // Latitude and longitude come in radians.
+    if (cvt_header_coord_to_cell(b->header, &coord, &cx, &cy) != 0) {
         report_error("Unable to convert to cell from coordinate between images:\n%s\n",
                      KSS_error_text());
         return;

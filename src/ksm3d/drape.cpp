@@ -97,7 +97,7 @@ int ksm3d_drape_vec_mesh(KSM3d_view *view, int surface, double **points, int *co
     for (int k = 0; k < *count; ++k) {
         const Dscoord w{(*points)[3 * k], (*points)[3 * k + 1], 0};
         double cx = 0, cy = 0;
-        cvt_coord_to_cell(m->grid_header, &w, &cx, &cy);
+        cvt_header_coord_to_cell(m->grid_header, &w, &cx, &cy);
         cells[static_cast<size_t>(k)] = {cx - 0.5, cy - 0.5};
     }
     const std::vector<ksm3d_mesh_point> draped = ksm3d_drape_mesh_positions(cells);

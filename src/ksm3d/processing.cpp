@@ -369,8 +369,8 @@ bool ksm3d_gen_tile_data(mri *m, mri_tile *t, uint8_t bulk) {
     KSM3d_view *view = m->owner;
     double xe = 0, ye = 0, tx = 0, ty = 0;
     if (!m->grid_header || !im ||
-        cvt_coord_to_cell(m->grid_header, &m->data_corners[2], &xe, &ye) != 0 ||
-        cvt_coord_to_cell(m->grid_header, &im->corners[0], &tx, &ty) != 0) {
+        cvt_header_coord_to_cell(m->grid_header, &m->data_corners[2], &xe, &ye) != 0 ||
+        cvt_header_coord_to_cell(m->grid_header, &im->corners[0], &tx, &ty) != 0) {
         ksm3d_setup_tile_cpoints(t);
         return true;
     }

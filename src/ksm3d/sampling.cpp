@@ -187,7 +187,7 @@ bool world_to_cell(const mri *m, double x, double y, double *cx, double *cy) {
     if (!m || !m->grid_header)
         return false;
     const Dscoord p{x, y, 0};
-    return cvt_coord_to_cell(m->grid_header, &p, cx, cy) == 0;
+    return cvt_header_coord_to_cell(m->grid_header, &p, cx, cy) == 0;
 }
 
 // The row of vertex heights at base `b` of a tile into slot `s` of the ring, with the skirt

@@ -214,7 +214,8 @@ bool build_grid_header(mri *m, Algorithm *a, const Dscoord &tl, const Dscoord &b
     h->vectorinfo.extents.TopLeftCorner = tl;
     h->vectorinfo.extents.BottomRightCorner = br;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (cvt_coord_to_cell(h, &tl, &x0, &y0) != 0 || cvt_coord_to_cell(h, &br, &x1, &y1) != 0)
+    if (cvt_header_coord_to_cell(h, &tl, &x0, &y0) != 0 ||
+        cvt_header_coord_to_cell(h, &br, &x1, &y1) != 0)
         return false;
     const int w = static_cast<int>(a->OutputWidth + 0.5),
               hh = static_cast<int>(a->OutputHeight + 0.5);

@@ -237,8 +237,8 @@ bool outside(const mri *m, const Algorithm *a, const VectorObject *o) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     const Dscoord c1{std::min(o->x1, o->x2), std::max(o->y1, o->y2), 0};
     const Dscoord c2{std::max(o->x1, o->x2), std::min(o->y1, o->y2), 0};
-    if (cvt_coord_to_cell(m->grid_header, &c1, &x1, &y1) != 0 ||
-        cvt_coord_to_cell(m->grid_header, &c2, &x2, &y2) != 0)
+    if (cvt_header_coord_to_cell(m->grid_header, &c1, &x1, &y1) != 0 ||
+        cvt_header_coord_to_cell(m->grid_header, &c2, &x2, &y2) != 0)
         return false;
     return std::max(x1, x2) < 0 || std::max(y1, y2) < 0 || std::min(x1, x2) > a->CanvasWidth ||
            std::min(y1, y2) > a->CanvasHeight;

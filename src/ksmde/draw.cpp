@@ -119,8 +119,8 @@ bool needs_outline(const KSMroam_info *r, int feature, int flag_slot) {
 KSMroam_rect cells_of(KSMroam_info *r, const Dscoord &tl, const Dscoord &br) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     if (r->tile_header != nullptr) {
-        ksmde_header_cell(r->tile_header, &tl, &ax, &ay);
-        ksmde_header_cell(r->tile_header, &br, &bx, &by);
+        cvt_header_coord_to_cell(r->tile_header, &tl, &ax, &ay);
+        cvt_header_coord_to_cell(r->tile_header, &br, &bx, &by);
     }
     return {static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx), static_cast<int>(by)};
 }

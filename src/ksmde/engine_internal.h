@@ -48,10 +48,6 @@ void ksmde_for_tiles_in(KSMroam_info *r, int x0, int x1, int y0, int y1, Visit v
 // or when the conversion fails.
 bool ksmde_cell_coord(const KSMroam_info *rinfo, double x, double y, Dscoord *out);
 bool ksmde_coord_cell(const KSMroam_info *rinfo, const Dscoord *c, double *x, double *y);
-// A coordinate of the header's space as the header's cell (cvt_coord_to_cell's result). The
-// windows hold latitude and longitude in radians; a grid of projection "GEODETIC" is measured from
-// coordinates in degrees, its cells' own unit, so such a coordinate is turned into degrees first.
-int ksmde_header_cell(const DatasetHeader *header, const Dscoord *c, double *x, double *y);
 
 // Whether an engine message says the view has all its layers off or invisible (histograms.cpp).
 bool ksmde_overlays_off(const char *message);

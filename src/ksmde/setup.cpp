@@ -295,20 +295,9 @@ bool ksmde_cell_coord(const KSMroam_info *rinfo, double x, double y, Dscoord *ou
     return rinfo->tile_header != nullptr && cvt_cell_to_coord(rinfo->tile_header, x, y, out) == 0;
 }
 
-int ksmde_header_cell(const DatasetHeader *h, const Dscoord *c, double *x, double *y) {
-    if (h == nullptr || c == nullptr)
-        return cvt_coord_to_cell(h, c, x, y);
-    const CoordSpace &cs = h->coordspace;
-    if (cs.coordinate_type != CoordSys_LL || cs.projection == nullptr ||
-        std::strcmp(cs.projection, "GEODETIC") != 0)
-        return cvt_coord_to_cell(h, c, x, y);
-    const double k = 180.0 / M_PI;
-    const Dscoord degrees{c->x * k, c->y * k, c->z};
-    return cvt_coord_to_cell(h, &degrees, x, y);
-}
-
 bool ksmde_coord_cell(const KSMroam_info *rinfo, const Dscoord *c, double *x, double *y) {
-    return rinfo->tile_header != nullptr && ksmde_header_cell(rinfo->tile_header, c, x, y) == 0;
+    return rinfo->tile_header != nullptr &&
+           cvt_header_coord_to_cell(rinfo->tile_header, c, x, y) == 0;
 }
 
 extern "C" {
@@ -323,8 +312,8 @@ DatasetHeader *KSMroam_create_dshdr(const Dscoord *top_left, const Dscoord *bott
     h->vectorinfo.extents.TopLeftCorner = *top_left;
     h->vectorinfo.extents.BottomRightCorner = *bottom_right;
     double ax, ay, bx, by;
-    if (ksmde_header_cell(h, top_left, &ax, &ay) != 0 ||
-        ksmde_header_cell(h, bottom_right, &bx, &by) != 0) {
+    if (cvt_header_coord_to_cell(h, top_left, &ax, &ay) != 0 ||
+        cvt_header_coord_to_cell(h, bottom_right, &bx, &by) != 0) {
         ef_dshdr(h);
         return nullptr;
     }
@@ -392,13 +381,13 @@ void KSMroam_calc_alg_ds_abs_extents(KSMroam_info *rinfo, Dscoord *top_left, Dsc
             const bool tl_ok = cvt_any_coord_to_coord(space, &tl, &H->coordspace, &ctl) == 0;
             const bool br_ok = cvt_any_coord_to_coord(space, &br, &H->coordspace, &cbr) == 0;
             double x, y;
-            if (tl_ok && ksmde_header_cell(H, &ctl, &x, &y) == 0 &&
+            if (tl_ok && cvt_header_coord_to_cell(H, &ctl, &x, &y) == 0 &&
                 (l->Type != Stream_DynamicLink || include_links)) {
                 minx = std::min(minx, x);
                 miny = std::min(miny, y);
                 found = true;
             }
-            if (br_ok && ksmde_header_cell(H, &cbr, &x, &y) == 0 &&
+            if (br_ok && cvt_header_coord_to_cell(H, &cbr, &x, &y) == 0 &&
                 (l->Type != Stream_DynamicLink || include_links)) {
                 maxx = std::max(maxx, x);
                 maxy = std::max(maxy, y);
@@ -540,8 +529,8 @@ void KSMroam_zoomrect_to_absrect(KSMroam_info *rinfo, int x, int y, int width, i
     double ax = 0, ay = 0, bx = 0, by = 0;
     ksmde_cell_coord(rinfo, x0, y0, &a);
     ksmde_cell_coord(rinfo, x1, y1, &b);
-    ksmde_header_cell(V, &a, &ax, &ay);
-    ksmde_header_cell(V, &b, &bx, &by);
+    cvt_header_coord_to_cell(V, &a, &ax, &ay);
+    cvt_header_coord_to_cell(V, &b, &bx, &by);
     if (rinfo->grid_scale == 1.0) {
         *out_x = nearest(ax);
         *out_y = nearest(ay);

@@ -141,7 +141,7 @@ int picture_extent(Engine &e, double &w, double &h) {
                                      &h);
         }
     } else {
-        rc = cvt_coord_to_cell(e.pseudo, &a->BottomRightCorner, &w, &h);
+        rc = cvt_header_coord_to_cell(e.pseudo, &a->BottomRightCorner, &w, &h);
     }
     if (rc != 0) {
         messagef(e, "Unable to calculate algorithm dimensions\n%s", KSS_error_text());
@@ -159,11 +159,11 @@ int cell_frame(Engine &e, CellFrame &f) {
     const Algorithm *a = e.algorithm;
     const Dscoord tl = top_left_of(a), br = bottom_right_of(a);
     double bx = 0, by = 0;
-    if (cvt_coord_to_cell(e.pseudo, &tl, &f.tl_x, &f.tl_y) != 0) {
+    if (cvt_header_coord_to_cell(e.pseudo, &tl, &f.tl_x, &f.tl_y) != 0) {
         messagef(e, "Could not convert top-left coordinate to cell.\n%s", KSS_error_text());
         return kDimensions;
     }
-    if (cvt_coord_to_cell(e.pseudo, &br, &bx, &by) != 0) {
+    if (cvt_header_coord_to_cell(e.pseudo, &br, &bx, &by) != 0) {
         messagef(e, "Could not convert bottom-right coordinate to cell.\n%s", KSS_error_text());
         return kDimensions;
     }

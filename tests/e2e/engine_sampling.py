@@ -1,8 +1,10 @@
-"""Runs algorithms through ksm_runalg over a random 8-bit picture and judges the cells against
-scipy.ndimage.correlate (kernels) and gdal_translate (reduction and magnification)."""
+"""Runs algorithms through ksm_runalg over random 8-bit pictures (in UTM, and in latitude and
+longitude) and judges the cells against scipy.ndimage.correlate (kernels) and gdal_translate
+(reduction and magnification)."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import numpy as np
@@ -10,6 +12,9 @@ from scipy.ndimage import correlate
 
 from checks import check, finish
 from utm_rasters import LEFT, SPACE, TOP, write_envi_twin, write_header
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ksswarp"))
+import warp_data as wd  # noqa: E402
 
 BIN = os.environ["KESTRUM_BIN"]
 INSTALL = os.environ["KESTRUM"]
@@ -276,6 +281,53 @@ def bilinear_with_nulls(work, picture):
               % (int(((out != -9999) & ~under).sum()), int(((out == -9999) & under).sum())))
 
 
+def latitude_longitude(work):
+    """A picture in latitude and longitude of "GEODETIC", shown whole at its own cells and reduced
+    0.37 times: the cells of the picture itself, and those gdal_translate -r nearest takes."""
+    lon, lat, step, cells, lines = 146.5, -37.2, 0.001, 40, 30
+    picture = np.random.default_rng(36).integers(0, 256, size=(lines, cells), dtype=np.uint8)
+    wd.write_dataset(os.path.join(work, "geo.kss"), picture, "WGS84", "GEODETIC", "LL",
+                     (step, step), (lon, lat))
+    def corners(ctype):
+        return (wd.point_block("TopLeftCorner", lon, lat, ctype, 1) + "\n" +
+                wd.point_block("BottomRightCorner", lon + cells * step, lat - lines * step, ctype,
+                               1) + "\n")
+
+    # The algorithm in latitude and longitude, and in the EN form of the same space (degrees).
+    for name, width, ctype in (("geo_whole", cells, "LL"),
+                               ("geo_reduced", round(cells * 0.37), "LL"),
+                               ("geo_en_whole", cells, "EN")):
+        height = round(width * lines / cells)
+        path = os.path.join(work, name + ".alg")
+        with open(path, "w") as f:
+            f.write("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" +
+                    wd.space_block("WGS84", "GEODETIC", ctype, 1) + "\n" + corners(ctype) +
+                    "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
+                    "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
+                    "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
+                    % width + layer("plain", "I1", [[]], dataset="geo.kss") +
+                    "\tSurface End\nAlgorithm End\n")
+        env = dict(os.environ, KSMBIN=os.path.join(INSTALL, "bin", "linux"),
+                   KSM_MACHINE_TYPE="linux")
+        r = subprocess.run([os.path.join(BIN, "ksm_runalg"), path,
+                            os.path.join(work, name + ".kss")], env=env, capture_output=True,
+                           text=True, timeout=300, cwd=work)
+        if not check(r.returncode == 0, "%s: ksm_runalg failed: %s" % (name, r.stderr)):
+            continue
+        out = np.fromfile(os.path.join(work, name), dtype="<f8")
+        if not check(out.size == width * height, "%s: %d cells" % (name, out.size)):
+            continue
+        out = out.reshape(height, width)
+        gdal = os.path.join(work, name + "_gdal.raw")
+        subprocess.run(["gdal_translate", "-q", "-r", "nearest", "-outsize", str(width),
+                        str(height), "-of", "ENVI", os.path.join(work, "geo"), gdal], check=True)
+        theirs = np.fromfile(gdal, dtype=np.uint8).reshape(height, width)
+        check(np.array_equal(out, theirs), "%s: %d of %d cells differ from gdal_translate" %
+              (name, int((out != theirs).sum()), out.size))
+        if width == cells:
+            check(np.array_equal(out, picture), "%s: not the picture's own cells" % name)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="engine_sampling_")
     try:
@@ -287,6 +339,7 @@ def main():
         beyond_the_edge(work, picture)
         resampling(work, picture)
         bilinear_with_nulls(work, picture)
+        latitude_longitude(work)
     finally:
         print(work) if os.environ.get("KEEP") else shutil.rmtree(work, ignore_errors=True)
     finish()

@@ -4,6 +4,7 @@
 # under each output cell's centre, as gdal_translate -r nearest does, and so does a magnified
 # one, square or not, and the CELLX, CELLY and INREGION of either, also where the output grid
 # reaches a little beyond the picture; a bilinear magnification of a picture with null runs is
-# valid exactly over the valid cells and equals gdal_translate -r bilinear among them.
+# valid exactly over the valid cells and equals gdal_translate -r bilinear among them; a picture
+# in latitude and longitude of projection GEODETIC, whole and reduced, takes the same cells.
 set -euo pipefail
 exec /usr/bin/python3 "$(dirname "$0")/engine_sampling.py"

@@ -40,15 +40,12 @@ def values(bands, lines, cells):
 CASES = {
     # name: data, datum, projection, type, cell size, origin, rotation (degrees), geotransform,
     # EPSG of the twin, whether the window's own extents are checked (the Geoposition dialog),
-    # whether a traverse is saved and checked (not yet in latitude and longitude: the traverse
-    # reads a line's radians as the degrees of a GEODETIC grid), window corners (top-left,
-    # bottom-right)
+    # window corners (top-left, bottom-right)
     "turned": dict(data=values(2, 6, 8), projection="NUTM55", ctype="EN", cell=10.0,
-                   origin=(E0, N0), turn=TURN, epsg=32655, window=True, traverse=True,
+                   origin=(E0, N0), turn=TURN, epsg=32655, window=True,
                    corners=((E0 - 40, N0 + 10), (E0 + 80, N0 - 100))),
     "geographic": dict(data=values(2, 8, 10), projection="GEODETIC", ctype="LL", cell=STEP,
                        origin=(LON0, LAT0), turn=0.0, epsg=4326, window=True,
-                       traverse=False,
                        corners=((LON0 - 0.002, LAT0 + 0.001), (LON0 + 0.012, LAT0 - 0.009))),
 }
 
@@ -130,7 +127,7 @@ def make(work):
                 "dataset_x", "dataset_y", "ll_lat", "ll_long", "en_east", "en_north")]
             steps.append("profile")
         ends = [to_window(c, *world(c, *p)) for p in TRAVERSE]
-        steps += [] if not c["traverse"] else ["cb extract_traverse_cb",
+        steps += [] if not c["window"] else ["cb extract_traverse_cb",
                   "traverse-line %r %r %r %r" % (*ends[0], *ends[1]), "bands 1-2",
                   "press traverse_save", f"field points_text {TRAVERSE_POINTS}",
                   "press save_trav_button", f"chooser-ok {work}/{name}_traverse.txt"]
@@ -250,13 +247,14 @@ def check_traverse(work, name, c):
     check(len(rows) == TRAVERSE_POINTS, f"{name}: {len(rows)} traverse rows")
     (ax, ay), (bx, by) = TRAVERSE
     for i, r in enumerate(rows):
-        if c["ctype"] == "LL":
-            # The traverse writes positions in the space's own unit: radians.
-            r[0], r[1] = math.degrees(r[0]), math.degrees(r[1])
+        # Positions are written in the EN form of the dataset's space: degrees for latitude and
+        # longitude, as GDAL has them.
         px, py = cell_of(c, r[0], r[1])
         t = i / (len(rows) - 1)
-        check(abs(px - (ax + (bx - ax) * t)) < 1e-6 and abs(py - (ay + (by - ay) * t)) < 1e-6,
-              f"{name}: traverse point {i} at cell {px:.6f} {py:.6f}")
+        if not check(abs(px - (ax + (bx - ax) * t)) < 1e-6 and
+                     abs(py - (ay + (by - ay) * t)) < 1e-6,
+                     f"{name}: traverse point {i} at cell {px:.6f} {py:.6f}"):
+            continue
         want = [bilinear(c["data"][b], px, py) for b in range(c["data"].shape[0])]
         check(all(abs(a - b) <= 1e-3 for a, b in zip(r[2:], want)) and len(r) == 4,
               f"{name}: traverse point {i}: {r[2:]}, numpy {want}")
@@ -267,7 +265,6 @@ def check_case(work, name, c):
     check_points(work, name, c, out)
     if c["window"]:
         check_geoposition(name, c, out)
-    if c["traverse"]:
         check_traverse(work, name, c)
 
 

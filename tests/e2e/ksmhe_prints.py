@@ -1,13 +1,19 @@
-"""Prints a generated RAW three-band dataset through the installed ksmhe, hc_ppm and hc_numfile,
+"""Prints generated three-band datasets (RAW, and latitude and longitude of projection GEODETIC)
+through the installed ksmhe, hc_ppm and hc_numfile,
 and judges the pictures by gdal_translate, pamfile, pamflip and numpy."""
 import glob
 import os
 import subprocess
+import sys
 
 import numpy as np
 
 from hardcopy_support import (BIN, HEIGHT, WIDTH, check, finish, layer, read_pnm, tool, workdir,
                               write_algorithm, write_dataset)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ksswarp"))
+import warp_data as wd  # noqa: E402
+
 
 def control(work, name, output, across=0, down=0, dpi=300):
     path = os.path.join(work, name + ".hc")
@@ -120,7 +126,35 @@ def main():
               "left eye is not the picture moved 5 pixels left")
         check(np.array_equal(right[:, 5:], picture[:, :WIDTH - 5]),
               "right eye is not the picture moved 5 pixels right")
+    latitude_longitude(work, ppm)
     finish()
+
+
+def latitude_longitude(work, ppm):
+    """The same picture in latitude and longitude of projection GEODETIC, printed whole."""
+    lon, lat, step = 146.5, -37.2, 0.001
+    rng = np.random.default_rng(43)
+    bands = rng.integers(20, 220, size=(3, HEIGHT, WIDTH), dtype=np.uint8)
+    wd.write_dataset(os.path.join(work, "geo.kss"), bands, "WGS84", "GEODETIC", "LL", (step, step),
+                     (lon, lat), envi=False)
+    layers = "".join(layer(kind, "I1", band).replace("pic.kss", "geo.kss")
+                     for band, kind in enumerate(("Red", "Green", "Blue"), 1))
+    with open(os.path.join(work, "geo.alg"), "w") as f:
+        f.write("Algorithm Begin\n\tVersion\t\t= \"7.1\"\n" +
+                wd.space_block("WGS84", "GEODETIC", "LL", 1) + "\n" +
+                wd.point_block("TopLeftCorner", lon, lat, "LL", 1) + "\n" +
+                wd.point_block("BottomRightCorner", lon + WIDTH * step, lat - HEIGHT * step, "LL",
+                               1) +
+                "\n\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
+                "\tNullValue\t= -9999\n\tSurface Begin\n\t\tName\t\t= \"pic\"\n"
+                "\t\tColorMode\t= RGB\n" % WIDTH + layers + "\tSurface End\nAlgorithm End\n")
+    out = os.path.join(work, "out.ppm")
+    os.remove(out)
+    ksmhe(work, "-a", "geo.alg", "-h", ppm, "-D", "320,256", "-f")
+    if check(os.path.exists(out), "latitude and longitude: no picture"):
+        ours = read_ppm(out)
+        check(ours.shape == (HEIGHT, WIDTH, 3) and np.array_equal(ours, bands.transpose(1, 2, 0)),
+              "latitude and longitude: the print is not the picture")
 
 
 main()

@@ -110,4 +110,47 @@ TEST_F(AnnotConvert, AnyRotationUsesFramesThatFollowTheView) {
     EXPECT_NEAR(v, 1, 1e-9);
 }
 
+TEST_F(AnnotConvert, TurnedLatitudeLongitudeFramesAgreeWithTheStraightView) {
+    // A view of 0.4 x 0.3 degrees in "GEODETIC" on 400 x 300 pixels, its corners in radians.
+    // Turned by a hair the frames of cells convert; they must agree with the straight view.
+    constexpr double deg = M_PI / 180;
+    ef_coordspace_contents(&a->coordspace);
+    CoordSpace ll{const_cast<char *>("WGS84"),
+                  const_cast<char *>("GEODETIC"),
+                  CoordSys_LL,
+                  const_cast<char *>("natural"),
+                  0.0,
+                  1.0};
+    cp_coordspace_noalloc(&a->coordspace, &ll);
+    a->TopLeftCorner = {146.5 * deg, -37.2 * deg, NAN};
+    a->BottomRightCorner = a->AdjustedBottomRight = {146.9 * deg, -37.5 * deg, NAN};
+    a->pagesize.PageExtents.TopLeftCorner = {146.4 * deg, -37.1 * deg, NAN};
+    a->pagesize.PageExtents.BottomRightCorner = {147.0 * deg, -37.6 * deg, NAN};
+    const double pixels[][2] = {{0, 0}, {400, 300}, {100, 50}, {333, 7}};
+    double straight[4][2], fraction[4][2];
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(annot_point_convert(&s, pixels[i][0], pixels[i][1], &straight[i][0],
+                                      &straight[i][1], 1, 0),
+                  0);
+        ASSERT_EQ(annot_page_convert(&s, straight[i][0], straight[i][1], &fraction[i][0],
+                                     &fraction[i][1], 1),
+                  0);
+    }
+    EXPECT_NEAR(straight[2][0], 146.6 * deg, 1e-12);
+    EXPECT_NEAR(straight[2][1], -37.45 * deg, 1e-12);
+    a->coordspace.rotation = 1e-12;
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0, px = 0, py = 0, u = 0, v = 0;
+        ASSERT_EQ(annot_point_convert(&s, pixels[i][0], pixels[i][1], &x, &y, 1, 0), 0);
+        EXPECT_NEAR(x, straight[i][0], 1e-9) << i;
+        EXPECT_NEAR(y, straight[i][1], 1e-9) << i;
+        ASSERT_EQ(annot_point_convert(&s, x, y, &px, &py, 0, 0), 0);
+        EXPECT_NEAR(px, pixels[i][0], 1e-4) << i;
+        EXPECT_NEAR(py, pixels[i][1], 1e-4) << i;
+        ASSERT_EQ(annot_page_convert(&s, x, y, &u, &v, 1), 0);
+        EXPECT_NEAR(u, fraction[i][0], 1e-6) << i;
+        EXPECT_NEAR(v, fraction[i][1], 1e-6) << i;
+    }
+}
+
 } // namespace

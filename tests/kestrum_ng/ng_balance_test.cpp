@@ -214,6 +214,43 @@ TEST(CKSMBalanceUt, FindsAndTrimsAFrame) {
     EXPECT_EQ(a[200 * 400 + 389], FLT_MAX); // cell 389 trimmed
 }
 
+TEST(CKSMBalanceUt, LocationsCarryOverBetweenImagesOfOneSpace) {
+    // Cell (20, 10) of an image is cell (5, 2.5) of another of twice its cell size whose origin
+    // lies 10 cells right and 5 down: in eastings and northings, and in latitude and longitude of
+    // "GEODETIC" (positions in radians, cells in degrees).
+    constexpr double deg = 3.141592653589793 / 180;
+    struct Case {
+        const char *projection;
+        int type;
+        double x, y, cell, scale;
+    } cases[] = {
+        {"SUTM55", CoordSys_EN, 500000, 6000000, 10, 1},
+        {"GEODETIC", CoordSys_LL, 146.5, -37.2, 0.001, deg},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.projection);
+        BalanceFileStruct images[2];
+        for (int i = 0; i < 2; ++i) {
+            DatasetHeader *&h = images[i].header;
+            df_raster_dshdr(&h, "/nonexistent/data", 100, 100, 1, CellType_Unsigned8BitInteger);
+            safe_free(h->coordspace.datum);
+            h->coordspace.datum = strsave("WGS84");
+            safe_free(h->coordspace.projection);
+            h->coordspace.projection = strsave(c.projection);
+            h->coordspace.coordinate_type = c.type;
+            h->rasterinfo.cellinfo.Xdimension = h->rasterinfo.cellinfo.Ydimension =
+                c.cell * (i + 1);
+            h->rasterinfo.RegistrationCoord = {(c.x + 10 * c.cell * i) * c.scale,
+                                               (c.y - 5 * c.cell * i) * c.scale, 0};
+        }
+        CKSMBalanceUt engine;
+        double x = 0, y = 0;
+        engine.get_location(&images[0], &images[1], 20, 10, &x, &y);
+        EXPECT_NEAR(x, 5, 1e-6);
+        EXPECT_NEAR(y, 2.5, 1e-6);
+    }
+}
+
 class OpenBalancer : public CKSMAlgorithmBalancer {
   public:
     using CKSMAlgorithmBalancer::CKSMAlgorithmBalancer;

@@ -5,6 +5,7 @@
 #include "ksm3d_internal.h"
 #include "surface.h"
 
+#include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/convtype.h"
@@ -19,18 +20,31 @@
 
 namespace {
 
+constexpr double kDeg = M_PI / 180, kLon = 146.5, kLat = -37.2, kStep = 0.001;
+
 // A raw algorithm of one height surface whose data fill `data` of the `side` samples a side: each
-// sample 1 m, so cell positions and world positions agree.
+// sample 1 m, so cell positions and world positions agree. Or the same over latitude and
+// longitude in "GEODETIC", samples of 0.001 degrees from (146.5, -37.2), positions in radians.
 struct World {
     KSM3d_view *view = nullptr;
     Algorithm *algorithm = nullptr;
-    World(int side, int data) {
+    World(int side, int data, bool geodetic = false) {
         static int device;
         view = KSM3d_create_grafix(&device, nullptr, nullptr, nullptr, 0, 0, 64, 32, 1, 0, nullptr);
         ea_algorithm(&algorithm);
         algorithm->coordspace.coordinate_type = CoordSys_RAW;
         algorithm->TopLeftCorner = {0, 0, 0};
         algorithm->AdjustedBottomRight = {static_cast<double>(side), static_cast<double>(side), 0};
+        if (geodetic) {
+            CoordSpace &cs = algorithm->coordspace;
+            safe_free(cs.datum);
+            cs.datum = strsave("WGS84");
+            safe_free(cs.projection);
+            cs.projection = strsave("GEODETIC");
+            cs.coordinate_type = CoordSys_LL;
+            algorithm->TopLeftCorner = at(0, 0);
+            algorithm->AdjustedBottomRight = at(side, side);
+        }
         algorithm->OutputWidth = algorithm->OutputHeight = side;
         algorithm->CanvasWidth = algorithm->CanvasHeight = data;
         ea_surface(&algorithm->surfaces);
@@ -49,6 +63,10 @@ struct World {
         ef_algorithm(algorithm);
     }
     mri *surface() const { return ksm3d_surface(view); }
+    // The radians of a cell position of the latitude-longitude world.
+    static Dscoord at(double cx, double cy) {
+        return {(kLon + cx * kStep) * kDeg, (kLat - cy * kStep) * kDeg, 0};
+    }
     // Every line of the data: the height x + 1000 y, coloured where x < coloured.
     void fill(int side, int data, int coloured) {
         std::vector<uint32_t> colour(static_cast<size_t>(side));
@@ -108,6 +126,17 @@ TEST(World, GridHeaderCornersAndSamples) {
     for (const Case &c : cases) {
         EXPECT_FLOAT_EQ(ksm3d_z_value_xycoord(w.view, c.x, c.y, 1), c.height) << c.x << " " << c.y;
         EXPECT_EQ(ksm3d_rgba_value_xycoord(w.view, c.x, c.y, 1), c.rgba) << c.x << " " << c.y;
+    }
+    // The same samples at the same cells of a latitude-longitude world, the grid's cells in
+    // degrees.
+    World g(255, 200, true);
+    ASSERT_NE(g.surface()->grid_header, nullptr);
+    EXPECT_NEAR(g.surface()->grid_header->rasterinfo.cellinfo.Xdimension, kStep, 1e-12);
+    g.fill(255, 200, 150);
+    for (const Case &c : cases) {
+        const Dscoord p = World::at(c.x, c.y);
+        EXPECT_FLOAT_EQ(ksm3d_z_value_xycoord(g.view, p.x, p.y, 1), c.height) << c.x << " " << c.y;
+        EXPECT_EQ(ksm3d_rgba_value_xycoord(g.view, p.x, p.y, 1), c.rgba) << c.x << " " << c.y;
     }
     EXPECT_FLOAT_EQ(ksm3d_z_value_xycoord(w.view, 10.5, 3.5, 2), 0); // no such surface
     // The mesh of the plane x + 1000 y, between sample centres.

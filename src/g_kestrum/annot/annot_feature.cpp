@@ -25,7 +25,7 @@ bool rotated(const AnnotDataStruct *s) {
 
 bool to_cell(const AnnotDataStruct *s, double x, double y, double *cx, double *cy) {
     const Dscoord p{x, y, 0};
-    return s->dshdr && cvt_coord_to_cell(s->dshdr, &p, cx, cy) == 0;
+    return s->dshdr && cvt_header_coord_to_cell(s->dshdr, &p, cx, cy) == 0;
 }
 
 bool to_coord(const AnnotDataStruct *s, double cx, double cy, double *x, double *y) {

@@ -49,7 +49,7 @@ KSVDPoint measured(const AnnotDataStruct *s, const KSVDPoint &p) {
         return p;
     Dscoord c{p.x, p.y, 0};
     KSVDPoint out{0, 0};
-    if (!s->dshdr || cvt_coord_to_cell(s->dshdr, &c, &out.x, &out.y) != 0)
+    if (!s->dshdr || cvt_header_coord_to_cell(s->dshdr, &c, &out.x, &out.y) != 0)
         return {0, 0};
     return out;
 }

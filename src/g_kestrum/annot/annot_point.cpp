@@ -106,9 +106,9 @@ const DatasetHeader *pixel_frame(AnnotDataStruct *s) {
         return nullptr;
     }
     double c0 = 0, l0 = 0, c1 = 0, l1 = 0, c2 = 0, l2 = 0;
-    if (cvt_coord_to_cell(g, &a->TopLeftCorner, &c0, &l0) != 0 ||
-        cvt_coord_to_cell(g, &a->BottomRightCorner, &c1, &l1) != 0 ||
-        cvt_coord_to_cell(g, &a->AdjustedBottomRight, &c2, &l2) != 0 || w <= 0 || h <= 0) {
+    if (cvt_header_coord_to_cell(g, &a->TopLeftCorner, &c0, &l0) != 0 ||
+        cvt_header_coord_to_cell(g, &a->BottomRightCorner, &c1, &l1) != 0 ||
+        cvt_header_coord_to_cell(g, &a->AdjustedBottomRight, &c2, &l2) != 0 || w <= 0 || h <= 0) {
         // A frame that could not be built is not kept: the next call starts afresh.
         ef_dshdr(g);
         fail("Pointer position error: %s\n");
@@ -146,8 +146,8 @@ const DatasetHeader *page_frame(AnnotDataStruct *s) {
         canvas_rethink_alg(s->dest->canvas);
     const Extents &page = a->pagesize.PageExtents;
     double c0 = 0, l0 = 0, c1 = 0, l1 = 0;
-    if (cvt_coord_to_cell(g, &page.TopLeftCorner, &c0, &l0) != 0 ||
-        cvt_coord_to_cell(g, &page.BottomRightCorner, &c1, &l1) != 0) {
+    if (cvt_header_coord_to_cell(g, &page.TopLeftCorner, &c0, &l0) != 0 ||
+        cvt_header_coord_to_cell(g, &page.BottomRightCorner, &c1, &l1) != 0) {
         ef_dshdr(g);
         fail("Page conversion error: %s\n");
         return nullptr;

@@ -57,7 +57,7 @@ KSVDPoint to_object(AnnotDataStruct *s, const AnnotPoint16 &p, int page) {
 
 bool to_cell(const AnnotDataStruct *s, const KSVDPoint &p, double *cx, double *cy) {
     const Dscoord c{p.x, p.y, 0};
-    if (s->dshdr && cvt_coord_to_cell(s->dshdr, &c, cx, cy) == 0)
+    if (s->dshdr && cvt_header_coord_to_cell(s->dshdr, &c, cx, cy) == 0)
         return true;
     *cx = *cy = 0;
     return false;

@@ -246,10 +246,10 @@ void clip_corners_to_data(Algorithm *a) {
         return;
     if (KSS_setup_fake_dshdr(h, a) == 0) {
         double dx0 = 0, dy0 = 0, dx1 = 0, dy1 = 0, ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
-        cvt_coord_to_cell(h, &data_tl, &dx0, &dy0);
-        cvt_coord_to_cell(h, &data_br, &dx1, &dy1);
-        cvt_coord_to_cell(h, &a->TopLeftCorner, &ax0, &ay0);
-        cvt_coord_to_cell(h, &a->BottomRightCorner, &ax1, &ay1);
+        cvt_header_coord_to_cell(h, &data_tl, &dx0, &dy0);
+        cvt_header_coord_to_cell(h, &data_br, &dx1, &dy1);
+        cvt_header_coord_to_cell(h, &a->TopLeftCorner, &ax0, &ay0);
+        cvt_header_coord_to_cell(h, &a->BottomRightCorner, &ax1, &ay1);
         Dscoord tl{}, br{};
         cvt_cell_to_coord(h, std::max(dx0, ax0), std::max(dy0, ay0), &tl);
         cvt_cell_to_coord(h, std::min(dx1, ax1), std::min(dy1, ay1), &br);

@@ -183,9 +183,10 @@ int KSS_describe_virtual_dataset(DatasetHeader *h) {
     RasterInfo &r = h->rasterinfo;
     r.cellinfo = CellInfo{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    rc = cvt_coord_to_cell(h, &a->TopLeftCorner, &x1, &y1);
+    // The algorithm's corners are positions of its space: radians in latitude and longitude.
+    rc = cvt_header_coord_to_cell(h, &a->TopLeftCorner, &x1, &y1);
     if (rc == 0)
-        rc = cvt_coord_to_cell(h, &a->BottomRightCorner, &x2, &y2);
+        rc = cvt_header_coord_to_cell(h, &a->BottomRightCorner, &x2, &y2);
     if (rc != 0)
         return rc;
     auto fit = [](double extent, double &cell) {

@@ -244,6 +244,15 @@ int cvt_coord_to_cell(const DatasetHeader *header, const Dscoord *coord, double 
     return cvt_coord_to_cell_ex(header, coord, cell_x, cell_y, c, s);
 }
 
+int cvt_header_coord_to_cell(const DatasetHeader *header, const Dscoord *coord, double *cell_x,
+                             double *cell_y) {
+    if (header == nullptr || coord == nullptr ||
+        header->coordspace.coordinate_type != CoordSys_LL || !is_geodetic(&header->coordspace))
+        return cvt_coord_to_cell(header, coord, cell_x, cell_y);
+    const Dscoord degrees{coord->x * 180.0 / kPi, coord->y * 180.0 / kPi, coord->z};
+    return cvt_coord_to_cell(header, &degrees, cell_x, cell_y);
+}
+
 int cvt_cell_to_nonLL_coord_ex(const DatasetHeader *header, double cell_x, double cell_y,
                                Dscoord *out, double cosine, double sine) {
     if (header == nullptr || out == nullptr)

@@ -118,8 +118,9 @@ extern "C" {
 
 int KSVDPoint_to_cell(const DatasetHeader *header, const KSVDPoint *point, double *cell_x,
                       double *cell_y) {
+    // An object holds latitude and longitude in radians.
     Dscoord c{point->x, point->y, 0};
-    return cvt_coord_to_cell(header, &c, cell_x, cell_y);
+    return cvt_header_coord_to_cell(header, &c, cell_x, cell_y);
 }
 
 int extract_traverse(const DatasetHeader *header, int band, const VectorObject *object, int n,

@@ -133,7 +133,7 @@ int plain_bounds(VectorObject *o, int coordtype, int keep_order) {
 
 int to_cell(const DatasetHeader *h, double x, double y, double *cx, double *cy) {
     Dscoord c{x, y, 0};
-    return cvt_coord_to_cell(h, &c, cx, cy);
+    return cvt_header_coord_to_cell(h, &c, cx, cy);
 }
 
 int rotated_bounds(VectorObject *o, int coordtype, const DatasetHeader *header) {
@@ -143,9 +143,9 @@ int rotated_bounds(VectorObject *o, int coordtype, const DatasetHeader *header) 
     Extents &e = h->vectorinfo.extents;
     if (e.TopLeftCorner.x != e.BottomRightCorner.x || e.TopLeftCorner.y != e.BottomRightCorner.y) {
         double cx, cy;
-        rc = cvt_coord_to_cell(h, &e.TopLeftCorner, &cx, &cy);
+        rc = cvt_header_coord_to_cell(h, &e.TopLeftCorner, &cx, &cy);
         if (rc == 0)
-            rc = cvt_coord_to_cell(h, &e.BottomRightCorner, &cx, &cy);
+            rc = cvt_header_coord_to_cell(h, &e.BottomRightCorner, &cx, &cy);
     } else {
         // The cell grid is anchored at the object.
         e.TopLeftCorner.x = o->x1;
@@ -420,9 +420,9 @@ void v_vtext_height_rotated_cspace(const DatasetHeader *header, const Dscoord *p
     cp_coordspace_noalloc(&temp->coordspace, &flat);
     temp->vectorinfo.extents.TopLeftCorner = top_left_of(header);
     double px = 0, py = 0, qx = 0, qy = 0;
-    if (cvt_coord_to_cell(temp, &p, &px, &py) != 0)
+    if (cvt_header_coord_to_cell(temp, &p, &px, &py) != 0)
         px = py = 0;
-    if (cvt_coord_to_cell(temp, &q, &qx, &qy) != 0)
+    if (cvt_header_coord_to_cell(temp, &q, &qx, &qy) != 0)
         qx = qy = 0;
     ef_dshdr(temp);
     ef_coordspace_contents(&flat);
@@ -431,7 +431,7 @@ void v_vtext_height_rotated_cspace(const DatasetHeader *header, const Dscoord *p
         *cell_height = rows;
     double cx, cy;
     Dscoord result{0, 0, point->z};
-    if (cvt_coord_to_cell(header, point, &cx, &cy) != 0 ||
+    if (cvt_header_coord_to_cell(header, point, &cx, &cy) != 0 ||
         cvt_cell_to_coord(header, cx, cy - rows, &result) != 0)
         result = Dscoord{0, 0, point->z};
     *point_out = result;

@@ -200,15 +200,15 @@ int v_scale_rotated_object(const DatasetHeader *header, VectorObject *object, do
         return v_scale_object(object, sx, sy, dx, dy);
     double pcx, pcy, qcx, qcy;
     Dscoord p{object->x, object->y, 0}, q{object->x + dx, object->y + dy, 0};
-    if (int rc = cvt_coord_to_cell(header, &p, &pcx, &pcy))
+    if (int rc = cvt_header_coord_to_cell(header, &p, &pcx, &pcy))
         return rc;
-    if (int rc = cvt_coord_to_cell(header, &q, &qcx, &qcy))
+    if (int rc = cvt_header_coord_to_cell(header, &q, &qcx, &qcy))
         return rc;
     double ddx = qcx - pcx, ddy = qcy - pcy;
     auto scale = [&](double &x, double &y) {
         Dscoord c{x, y, 0};
         double cx, cy;
-        if (int rc = cvt_coord_to_cell(header, &c, &cx, &cy))
+        if (int rc = cvt_header_coord_to_cell(header, &c, &cx, &cy))
             return rc;
         Dscoord out{};
         if (int rc = cvt_cell_to_coord(header, pcx + (cx - pcx) * sx + ddx,

@@ -25,8 +25,8 @@ int round_half(double v) {
 bool view_cells(KSMroam_info *rinfo, const DatasetHeader *header, const KSMroam_rect &g, double f,
                 int *x0, int *y0, int *x1, int *y1) {
     double ax = 0, ay = 0, bx = 0, by = 0;
-    if (cvt_coord_to_cell(header, &rinfo->view_tl, &ax, &ay) != 0 ||
-        cvt_coord_to_cell(header, &rinfo->view_br, &bx, &by) != 0)
+    if (cvt_header_coord_to_cell(header, &rinfo->view_tl, &ax, &ay) != 0 ||
+        cvt_header_coord_to_cell(header, &rinfo->view_br, &bx, &by) != 0)
         return false;
     ax = std::max(ax, static_cast<double>(g.left));
     ay = std::max(ay, static_cast<double>(g.top));
@@ -45,7 +45,7 @@ bool view_cells(KSMroam_info *rinfo, const DatasetHeader *header, const KSMroam_
 bool recell(const DatasetHeader *from, const DatasetHeader *to, int x, int y, int *ox, int *oy) {
     Dscoord c{};
     double cx = 0, cy = 0;
-    if (cvt_cell_to_coord(from, x, y, &c) != 0 || cvt_coord_to_cell(to, &c, &cx, &cy) != 0)
+    if (cvt_cell_to_coord(from, x, y, &c) != 0 || cvt_header_coord_to_cell(to, &c, &cx, &cy) != 0)
         return false;
     *ox = round_half(cx);
     *oy = round_half(cy);

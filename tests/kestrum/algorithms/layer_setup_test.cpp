@@ -114,6 +114,36 @@ TEST(LayerSetup, LayersShowingOneDatasetShareItsHeader) {
     EXPECT_NEAR(br.x - tl.x, 3000.0, 1e-6);
 }
 
+TEST(LayerSetup, ALatitudeLongitudeAlgorithmAsADatasetHasItsDatasetsCells) {
+    // 100 x 50 cells of 0.001 degrees from 146.5 E, 37.2 S, shown whole in "GEODETIC".
+    TempDir dir;
+    const std::string ll = space("WGS84", "GEODETIC", "LL");
+    write_file(dir.file("geo.kss"),
+               "DatasetHeader Begin\n\tDataSetType = KSStorage\n\tDataType = Raster\n"
+               "\tByteOrder = LSBFirst\n" +
+                   ll +
+                   "\tRasterInfo Begin\n\t\tCellType = Unsigned8BitInteger\n"
+                   "\t\tCellInfo Begin\n\t\t\tXdimension = 0.001\n\t\t\tYdimension = 0.001\n"
+                   "\t\tCellInfo End\n\t\tNrOfLines = 50\n\t\tNrOfCellsPerLine = 100\n"
+                   "\t\tNrOfBands = 1\n\t\tRegistrationCoord Begin\n\t\t\tLatitude = -37:12:0\n"
+                   "\t\t\tLongitude = 146:30:0\n\t\tRegistrationCoord End\n\tRasterInfo End\n"
+                   "DatasetHeader End\n");
+    write_file(dir.file("geo.alg"),
+               "Algorithm Begin\n" + ll +
+                   "\tTopLeftCorner Begin\n\t\tLatitude = -37:12:0\n\t\tLongitude = 146:30:0\n"
+                   "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tLatitude = -37:15:0\n"
+                   "\t\tLongitude = 146:36:0\n\tBottomRightCorner End\n"
+                   "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
+                   layer("Pseudo", dir.file("geo.kss")) + "\tSurface End\nAlgorithm End\n");
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, dir.file("geo.alg").c_str()), 0) << error_text();
+    EXPECT_EQ(h->rasterinfo.NrOfCellsPerLine, 100);
+    EXPECT_EQ(h->rasterinfo.NrOfLines, 50);
+    EXPECT_NEAR(h->rasterinfo.cellinfo.Xdimension, 0.001, 1e-12);
+    EXPECT_NEAR(h->rasterinfo.cellinfo.Ydimension, 0.001, 1e-12);
+    ef_dshdr(h);
+}
+
 TEST(LayerSetup, AlgorithmsThatShowEachOtherAreRefused) {
     TempDir dir;
     const std::string raw = space("RAW", "RAW", "RAW");

@@ -83,6 +83,10 @@ TEST(CellConversion, EachCoordinateTypeMapsCellsAndBack) {
         ASSERT_EQ(cvt_coord_to_cell(&c.h, &p, &cx, &cy), 0) << c.what;
         EXPECT_NEAR(cx, c.cx, 1e-9) << c.what;
         EXPECT_NEAR(cy, c.cy, 1e-9) << c.what;
+        // Outside latitude and longitude in "GEODETIC" both forms of a coordinate are one.
+        ASSERT_EQ(cvt_header_coord_to_cell(&c.h, &p, &cx, &cy), 0) << c.what;
+        EXPECT_NEAR(cx, c.cx, 1e-9) << c.what;
+        EXPECT_NEAR(cy, c.cy, 1e-9) << c.what;
         // The _ex forms take the rotation's cosine and sine from the caller.
         const double r = c.h.coordspace.rotation;
         Dscoord q;
@@ -135,6 +139,19 @@ TEST(CellConversion, GeodeticGridsHaveDegreeCellsAndRadianPositions) {
         ASSERT_EQ(cvt_coord_to_cell(&h, &d, &cx, &cy), 0);
         EXPECT_NEAR(cx, 10, 1e-7) << rotation;
         EXPECT_NEAR(cy, 20, 1e-7) << rotation;
+        // The radians of cvt_cell_to_coord come home through the header's own form.
+        ASSERT_EQ(cvt_header_coord_to_cell(&h, &p, &cx, &cy), 0);
+        EXPECT_NEAR(cx, 10, 1e-9) << rotation;
+        EXPECT_NEAR(cy, 20, 1e-9) << rotation;
+        // So do those of a vector dataset's cells (one degree each) from its top-left corner.
+        DatasetHeader vec{};
+        vec.coordspace = ll;
+        vec.DataType = DataType_Vector;
+        vec.vectorinfo.extents.TopLeftCorner = {145 * kDeg, -37 * kDeg, 0};
+        ASSERT_EQ(cvt_cell_to_coord(&vec, 0.25, 0.5, &p), 0);
+        ASSERT_EQ(cvt_header_coord_to_cell(&vec, &p, &cx, &cy), 0);
+        EXPECT_NEAR(cx, 0.25, 1e-9) << rotation;
+        EXPECT_NEAR(cy, 0.5, 1e-9) << rotation;
     }
 }
 
@@ -160,6 +177,10 @@ TEST(CellConversion, ProjectedLatLongGridsAgreeWithCs2cs) {
         EXPECT_NEAR(p.y / kDeg, g[i][1], 1e-9) << i;
         double cx, cy;
         ASSERT_EQ(cvt_coord_to_cell(&h, &p, &cx, &cy), 0);
+        EXPECT_NEAR(cx, cells[i][0], 1e-6) << i;
+        EXPECT_NEAR(cy, cells[i][1], 1e-6) << i;
+        // Latitude and longitude in a projection are taken in radians by either conversion.
+        ASSERT_EQ(cvt_header_coord_to_cell(&h, &p, &cx, &cy), 0);
         EXPECT_NEAR(cx, cells[i][0], 1e-6) << i;
         EXPECT_NEAR(cy, cells[i][1], 1e-6) << i;
     }

@@ -579,6 +579,8 @@ TEST_F(AlgorithmsAgainstGdal, CellAndPixelCoordinatesEqualGdalGeotransform) {
         {"full resolution", "SUTM55", "EPSG:32755", 320090, 5899940, 320450, 5899640, 12, 10},
         {"magnified", "SUTM55", "EPSG:32755", 320090, 5899940, 320450, 5899640, 24, 20},
         {"reprojected", "SUTM54", "EPSG:32754", 853680, 5894460, 854120, 5894100, 22, 18},
+        {"reprojected into latitude and longitude", "GEODETIC", "OGC:CRS84", 144.9774, -37.0296,
+         144.9814, -37.0324, 20, 14},
     };
     const std::vector<Layer> layers = {
         {"CELLX()", {}}, {"CELLY()", {}}, {"PIXELX()", {}}, {"PIXELY()", {}}, {"I1", {1}}};
@@ -586,13 +588,34 @@ TEST_F(AlgorithmsAgainstGdal, CellAndPixelCoordinatesEqualGdalGeotransform) {
         SCOPED_TRACE(k.name);
         const bool reprojected = std::string(k.epsg) != "EPSG:32755";
         char place[640];
-        std::snprintf(place, sizeof place,
-                      "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n\t\tProjection\t= \"%s\"\n"
-                      "\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n"
-                      "\tTopLeftCorner Begin\n\t\tEastings\t= %.3f\n\t\tNorthings\t= %.3f\n"
-                      "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= %.3f\n"
-                      "\t\tNorthings\t= %.3f\n\tBottomRightCorner End\n",
-                      k.projection, k.left, k.top, k.right, k.bottom);
+        if (std::strcmp(k.projection, "GEODETIC") == 0) {
+            // Latitude and longitude as degrees, minutes and seconds.
+            auto dms = [](double degrees) {
+                const double s = std::round(std::fabs(degrees) * 3600 * 1e6) / 1e6;
+                char t[48];
+                std::snprintf(t, sizeof t, "%s%d:%d:%.6f", degrees < 0 ? "-" : "",
+                              static_cast<int>(s / 3600), static_cast<int>(std::fmod(s, 3600) / 60),
+                              std::fmod(s, 60));
+                return std::string(t);
+            };
+            std::snprintf(place, sizeof place,
+                          "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n"
+                          "\t\tProjection\t= \"GEODETIC\"\n\t\tCoordinateType\t= LL\n"
+                          "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tLatitude\t= %s\n"
+                          "\t\tLongitude\t= %s\n\tTopLeftCorner End\n\tBottomRightCorner Begin\n"
+                          "\t\tLatitude\t= %s\n\t\tLongitude\t= %s\n\tBottomRightCorner End\n",
+                          dms(k.top).c_str(), dms(k.left).c_str(), dms(k.bottom).c_str(),
+                          dms(k.right).c_str());
+        } else {
+            std::snprintf(place, sizeof place,
+                          "\tCoordinateSpace Begin\n\t\tDatum\t= \"WGS84\"\n"
+                          "\t\tProjection\t= \"%s\"\n\t\tCoordinateType\t= EN\n"
+                          "\tCoordinateSpace End\n\tTopLeftCorner Begin\n\t\tEastings\t= %.3f\n"
+                          "\t\tNorthings\t= %.3f\n\tTopLeftCorner End\n"
+                          "\tBottomRightCorner Begin\n\t\tEastings\t= %.3f\n"
+                          "\t\tNorthings\t= %.3f\n\tBottomRightCorner End\n",
+                          k.projection, k.left, k.top, k.right, k.bottom);
+        }
         Algorithm *a = read_algorithm(
             dir_.file("cells.alg"),
             algorithm_text(place, data + ".kss", k.width, layers, false, nullptr, reprojected),

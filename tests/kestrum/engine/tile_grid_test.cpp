@@ -305,6 +305,30 @@ TEST(TileGrid, TileCornersFollowTheCellLattice) {
     }
 }
 
+TEST(TileGrid, LatitudeLongitudeTileCornersFollowTheCellLattice) {
+    // A view of 256 x 128 cells of 0.001 degrees in "GEODETIC", whose corners are radians.
+    constexpr double deg = 3.141592653589793 / 180.0, step = 0.001, lon = 146.5, lat = -37.2;
+    CoordSpace space = en_space();
+    space.projection = const_cast<char *>("GEODETIC");
+    space.coordinate_type = CoordSys_LL;
+    space.units = const_cast<char *>("natural");
+    Dscoord tl{lon * deg, lat * deg, 0}, br{(lon + 256 * step) * deg, (lat - 128 * step) * deg, 0};
+    TileGrid grid{};
+    ASSERT_EQ(KSM_create_tiles(&grid, sizeof(tilenode), 64, 64, 4, 2, 256, 128, &space, &tl, &br, 0,
+                               nullptr, nullptr),
+              1);
+    EXPECT_NEAR(grid.header->rasterinfo.cellinfo.Xdimension, step, 1e-12);
+    tilenode *t = KSMTileFromXYIndex(&grid.first, 1, 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->top_left.x, (lon + 64 * step) * deg, 1e-12);
+    EXPECT_NEAR(t->top_left.y, (lat - 64 * step) * deg, 1e-12);
+    EXPECT_NEAR(t->bottom_right.x, (lon + 128 * step) * deg, 1e-12);
+    EXPECT_NEAR(t->bottom_right.y, (lat - 128 * step) * deg, 1e-12);
+    EXPECT_NEAR(grid.bottom_right.x, br.x, 1e-12);
+    EXPECT_NEAR(grid.bottom_right.y, br.y, 1e-12);
+    KSM_destroy_tiles(&grid);
+}
+
 TEST(TileGrid, BlockCornersExtentsAndRotation) {
     struct Case {
         double rotation_degrees, stored_degrees;

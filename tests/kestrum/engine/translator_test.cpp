@@ -97,6 +97,54 @@ DatasetHeader *read_header(const std::string &path, int expected = 0) {
     return h;
 }
 
+TEST(TranslatorServices, AResampledWindowMapsToTheCellsOfTheRealFile) {
+    // A view of half the real file's resolution: view cells (10, 4) to (30, 14) are real cells
+    // (20, 8) to (60, 28). The same in eastings and northings and in latitude and longitude of
+    // "GEODETIC" (positions in radians, cells in degrees).
+    constexpr double deg = 3.141592653589793 / 180;
+    struct Case {
+        const char *projection;
+        int type;
+        double x, y, cell;
+    } cases[] = {
+        {"SUTM55", CoordSys_EN, 500000, 6000000, 10},
+        {"GEODETIC", CoordSys_LL, 146.5 * deg, -37.2 * deg, 0.001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.projection);
+        DatasetHeader *real = nullptr, *view = nullptr;
+        df_raster_dshdr(&real, "", 100, 60, 1, CellType_Unsigned8BitInteger);
+        safe_free(real->coordspace.datum);
+        real->coordspace.datum = strsave("WGS84");
+        safe_free(real->coordspace.projection);
+        real->coordspace.projection = strsave(c.projection);
+        real->coordspace.coordinate_type = c.type;
+        real->rasterinfo.RegistrationCoord = {c.x, c.y, 0};
+        real->rasterinfo.cellinfo.Xdimension = real->rasterinfo.cellinfo.Ydimension = c.cell;
+        cp_dshdr(&view, real);
+        view->rasterinfo.NrOfCellsPerLine = 50;
+        view->rasterinfo.NrOfLines = 30;
+        view->rasterinfo.cellinfo.Xdimension = view->rasterinfo.cellinfo.Ydimension = 2 * c.cell;
+        RasterHandle handle{};
+        handle.first_cell_nr = 10;
+        handle.nr_cells = 20;
+        handle.first_line_nr = 4;
+        handle.nr_lines = 10;
+        int32_t first_cell = 0, first_line = 0, last_cell = 0, last_line = 0, cells = 0, lines = 0;
+        ASSERT_EQ(TranslatorCalculateVirtualArea(&handle, real, view, &first_cell, &first_line,
+                                                 &last_cell, &last_line, &cells, &lines),
+                  0);
+        EXPECT_EQ(first_cell, 20);
+        EXPECT_EQ(first_line, 8);
+        EXPECT_EQ(last_cell, 59);
+        EXPECT_EQ(last_line, 27);
+        EXPECT_EQ(cells, 20);
+        EXPECT_EQ(lines, 10);
+        ef_dshdr(view);
+        ef_dshdr(real);
+    }
+}
+
 TEST(TranslatorPlugins, BothFormatsOfTheLibraryAreListed) {
     std::vector<RasterTranslator *> t = test_records();
     ASSERT_EQ(t.size(), 2u);

@@ -373,4 +373,42 @@ TEST_F(OpenedEngine, ReadsThroughTheRootAndErrorsOfARead) {
     EXPECT_EQ(err, ""); // a file that does not exist is no warning
 }
 
+TEST(VdsThreeD, OutputSizeCountsTheLinesBetweenTheCorners) {
+    // 3-D output of an algorithm over 0.05 degrees of latitude in "GEODETIC" cells of 0.001
+    // degrees (corners in radians), and over 500 m of northings in cells of 10 m: 50 lines each.
+    constexpr double deg = 3.141592653589793 / 180;
+    struct Case {
+        const char *projection;
+        int type;
+        double x, top, bottom, cell;
+    } cases[] = {
+        {"SUTM55", CoordSys_EN, 500000, 6000000, 5999500, 10},
+        {"GEODETIC", CoordSys_LL, 146.5 * deg, -37.2 * deg, -37.25 * deg, 0.001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.projection);
+        DatasetHeader *h = nullptr;
+        df_raster_dshdr(&h, "", 100, 50, 1, CellType_IEEE8ByteReal);
+        safe_free(h->coordspace.datum);
+        h->coordspace.datum = strsave("WGS84");
+        safe_free(h->coordspace.projection);
+        h->coordspace.projection = strsave(c.projection);
+        h->coordspace.coordinate_type = c.type;
+        h->rasterinfo.RegistrationCoord = {c.x, c.top, 0};
+        h->rasterinfo.cellinfo.Xdimension = h->rasterinfo.cellinfo.Ydimension = c.cell;
+        Algorithm *a = nullptr;
+        ea_algorithm(&a);
+        a->ViewMode = ViewMode_Perspective3D;
+        a->threed.WindowAspectRatio = 1.5;
+        a->TopLeftCorner = {c.x, c.top, 0};
+        a->BottomRightCorner = {c.x, c.bottom, 0};
+        double size = 0, lines = 0;
+        ASSERT_EQ(vds_calc_3d_alg_output_size(a, h, &size, &lines), 0);
+        EXPECT_NEAR(lines, 50, 1e-6);
+        EXPECT_NEAR(size, 75, 1e-6);
+        ef_algorithm(a);
+        ef_dshdr(h);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // null cells, cells outside the raster and refusals.
 
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/traverse.h"
 #include "kestrum/vector/vector_object.h"
@@ -103,6 +104,44 @@ TEST(Traverse, RampGivesAnalyticValues) {
             }
             vf_obj(o);
         }
+    }
+}
+
+TEST(Traverse, LatitudeLongitudeLinesAreReadInRadians) {
+    // A "GEODETIC" grid of 0.001 degree cells, unturned and turned: the line's points are
+    // radians, as every latitude and longitude of an object; the samples' positions are the EN
+    // form of the space (degrees) and their distances are measured in cell sizes.
+    constexpr double kDeg = 3.141592653589793 / 180, step = 0.001, lon0 = 146.5, lat0 = -37.2;
+    for (const double rotation : {0.0, 0.3}) {
+        SCOPED_TRACE(rotation);
+        Raster r(20, 8, 1, CellType_IEEE4ByteReal, ByteOrder_LSBFirst, step, step, plane);
+        ef_coordspace_contents(&r.h->coordspace);
+        CoordSpace ll{const_cast<char *>("WGS84"),
+                      const_cast<char *>("GEODETIC"),
+                      CoordSys_LL,
+                      const_cast<char *>("natural"),
+                      rotation,
+                      1.0};
+        cp_coordspace_noalloc(&r.h->coordspace, &ll);
+        r.h->rasterinfo.RegistrationCoord = {lon0 * kDeg, lat0 * kDeg, 0};
+        const double c = std::cos(rotation), sn = std::sin(rotation);
+        auto degrees = [&](double cx, double cy) {
+            const double u = cx * step, v = cy * step;
+            return KSVDPoint{lon0 + u * c - v * sn, lat0 - (u * sn + v * c)};
+        };
+        // From the centre of cell (0, 1) to the centre of (19, 6).
+        const KSVDPoint a = degrees(0.5, 1.5), b = degrees(19.5, 6.5);
+        VectorObject *o = line_of(VOBJ_POLY, {{a.x * kDeg, a.y * kDeg}, {b.x * kDeg, b.y * kDeg}});
+        Samples s(r.h, 1, o, 9);
+        ASSERT_EQ(s.rc, 1) << s.message;
+        for (int k = 0; k < 9; ++k) {
+            double cx = 0.5 + 19.0 * k / 8, cy = 1.5 + 5.0 * k / 8;
+            EXPECT_NEAR(s.v[k], 3 * (cx - 0.5) + 10 * (cy - 0.5), 1e-3) << k;
+            EXPECT_NEAR(s.x[k], degrees(cx, cy).x, 1e-9) << k;
+            EXPECT_NEAR(s.y[k], degrees(cx, cy).y, 1e-9) << k;
+            EXPECT_NEAR(s.d[k], k * std::hypot(19 * step, 5 * step) / 8, 1e-9) << k;
+        }
+        vf_obj(o);
     }
 }
 

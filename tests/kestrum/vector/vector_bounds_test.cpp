@@ -139,42 +139,108 @@ TEST(VectorBounds, BoxesOfShapes) {
 }
 
 TEST(VectorBounds, RotatedSpacesBoundInCells) {
-    // A raster rotated by 90 degrees: map x runs down the cells, map y across them.
-    DatasetHeader *h = nullptr;
-    df_raster_dshdr(&h, "", 100, 100, 1, 1);
-    safe_free(h->coordspace.datum);
-    h->coordspace.datum = strsave("RAW");
-    safe_free(h->coordspace.projection);
-    h->coordspace.projection = strsave("RAW");
-    h->coordspace.coordinate_type = CoordSys_RAW;
-    h->coordspace.rotation = M_PI / 2;
-    h->rasterinfo.cellinfo.Xdimension = h->rasterinfo.cellinfo.Ydimension = 1;
-    VectorObject *p = nullptr;
-    vs_poly(&p);
-    KSVDPoint pts[3] = {{1, 5}, {3, 2}, {2, 9}};
-    vs_poly_pts(p, CoordSys_RAW, 3, pts, 0, 0);
-    ASSERT_EQ(v_set_rotated_bounds(p, h), 0);
-    // The corners are those of the least and greatest cell positions of the points.
-    double cx1, cy1, cx2, cy2;
-    Dscoord c1{p->x1, p->y1, 0}, c2{p->x2, p->y2, 0};
-    ASSERT_EQ(cvt_coord_to_cell(h, &c1, &cx1, &cy1), 0);
-    ASSERT_EQ(cvt_coord_to_cell(h, &c2, &cx2, &cy2), 0);
-    double least_x = 1e300, least_y = 1e300, most_x = -1e300, most_y = -1e300;
-    for (const KSVDPoint &q : pts) {
-        Dscoord c{q.x, q.y, 0};
-        double x, y;
-        cvt_coord_to_cell(h, &c, &x, &y);
-        least_x = std::min(least_x, x);
-        least_y = std::min(least_y, y);
-        most_x = std::max(most_x, x);
-        most_y = std::max(most_y, y);
+    // A raw raster turned by 90 degrees (map x runs down the cells, map y across them), and a
+    // turned latitude-longitude grid in "GEODETIC", whose objects hold radians and whose cells
+    // are degrees.
+    constexpr double kDeg = M_PI / 180;
+    struct Case {
+        const char *what, *datum, *projection;
+        int type;
+        double rotation, cell, x0, y0;
+        std::vector<KSVDPoint> pts;
+    } cases[] = {
+        {"raw", "RAW", "RAW", CoordSys_RAW, M_PI / 2, 1, 0, 0, {{1, 5}, {3, 2}, {2, 9}}},
+        {"geodetic",
+         "WGS84",
+         "GEODETIC",
+         CoordSys_LL,
+         0.3,
+         0.001,
+         146.5 * kDeg,
+         -37.2 * kDeg,
+         {{146.501 * kDeg, -37.203 * kDeg},
+          {146.507 * kDeg, -37.201 * kDeg},
+          {146.503 * kDeg, -37.209 * kDeg}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DatasetHeader *h = nullptr;
+        df_raster_dshdr(&h, "", 100, 100, 1, 1);
+        safe_free(h->coordspace.datum);
+        h->coordspace.datum = strsave(c.datum);
+        safe_free(h->coordspace.projection);
+        h->coordspace.projection = strsave(c.projection);
+        h->coordspace.coordinate_type = c.type;
+        h->coordspace.rotation = c.rotation;
+        h->rasterinfo.cellinfo.Xdimension = h->rasterinfo.cellinfo.Ydimension = c.cell;
+        h->rasterinfo.RegistrationCoord = {c.x0, c.y0, 0};
+        VectorObject *p = nullptr;
+        vs_poly(&p);
+        vs_poly_pts(p, c.type, static_cast<int>(c.pts.size()), c.pts.data(), 0, 0);
+        ASSERT_EQ(v_set_rotated_bounds(p, h), 0);
+        // The corners are those of the least and greatest cell positions of the points.
+        double cx1, cy1, cx2, cy2;
+        Dscoord c1{p->x1, p->y1, 0}, c2{p->x2, p->y2, 0};
+        ASSERT_EQ(cvt_header_coord_to_cell(h, &c1, &cx1, &cy1), 0);
+        ASSERT_EQ(cvt_header_coord_to_cell(h, &c2, &cx2, &cy2), 0);
+        double least_x = 1e300, least_y = 1e300, most_x = -1e300, most_y = -1e300;
+        for (const KSVDPoint &q : c.pts) {
+            Dscoord at{q.x, q.y, 0};
+            double x, y;
+            cvt_header_coord_to_cell(h, &at, &x, &y);
+            least_x = std::min(least_x, x);
+            least_y = std::min(least_y, y);
+            most_x = std::max(most_x, x);
+            most_y = std::max(most_y, y);
+        }
+        EXPECT_GT(most_x - least_x, 1); // the points lie cells apart
+        EXPECT_NEAR(cx1, least_x, 1e-6);
+        EXPECT_NEAR(cy1, least_y, 1e-6);
+        EXPECT_NEAR(cx2, most_x, 1e-6);
+        EXPECT_NEAR(cy2, most_y, 1e-6);
+        vf_obj(p);
+        ef_dshdr(h);
     }
-    EXPECT_NEAR(cx1, least_x, 1e-9);
-    EXPECT_NEAR(cy1, least_y, 1e-9);
-    EXPECT_NEAR(cx2, most_x, 1e-9);
-    EXPECT_NEAR(cy2, most_y, 1e-9);
-    vf_obj(p);
-    ef_dshdr(h);
+}
+
+TEST(VectorBounds, TextHeightsRiseInTheSpace) {
+    // A text's height measured up from its anchor in the cells of an algorithm's header: the
+    // anchor moves by the height (radians in latitude and longitude, whose cells are degrees in
+    // "GEODETIC"), along the turned vertical of a turned space.
+    constexpr double kDeg = M_PI / 180;
+    struct Case {
+        const char *projection;
+        int type;
+        double rotation, x, y, height, cell_height;
+    } cases[] = {
+        {"SUTM55", CoordSys_EN, 0, 500000, 6000000, 25, 25},
+        {"SUTM55", CoordSys_EN, 0.3, 500000, 6000000, 25, 25},
+        {"GEODETIC", CoordSys_LL, 0, 146.5 * kDeg, -37.2 * kDeg, 0.01 * kDeg, 0.01},
+        {"GEODETIC", CoordSys_LL, 0.3, 146.5 * kDeg, -37.2 * kDeg, 0.01 * kDeg, 0.01},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.projection) + " " + std::to_string(c.rotation));
+        DatasetHeader *h = nullptr;
+        df_vector_dshdr(&h, "");
+        safe_free(h->coordspace.datum);
+        h->coordspace.datum = strsave("WGS84");
+        safe_free(h->coordspace.projection);
+        h->coordspace.projection = strsave(c.projection);
+        h->coordspace.coordinate_type = c.type;
+        h->coordspace.rotation = c.rotation;
+        h->vectorinfo.extents.TopLeftCorner = {c.x - 100 * c.height, c.y + 100 * c.height, 0};
+        const Dscoord anchor{c.x, c.y, 0};
+        Dscoord top{};
+        double cells = 0;
+        v_vtext_height_rotated_cspace(h, &anchor, &top, c.height, &cells);
+        EXPECT_NEAR(std::hypot(top.x - c.x, top.y - c.y), c.height, c.height * 1e-6);
+        EXPECT_NEAR(cells, c.cell_height, c.cell_height * 1e-6);
+        if (c.rotation == 0) {
+            EXPECT_NEAR(top.x, c.x, c.height * 1e-6);
+            EXPECT_GT(top.y, c.y);
+        }
+        ef_dshdr(h);
+    }
 }
 
 TEST(VectorBounds, HeaderExtentsFollowTheCoordinateType) {

@@ -350,7 +350,33 @@ TEST(VectorGeometry, Scaling) {
         EXPECT_NEAR(a->poly.pts[i].y, b->poly.pts[i].y, 1e-9);
     }
     ef_dshdr(h);
-    for (VectorObject *o : {line, text, a, b})
+
+    // In a turned latitude-longitude space of projection "GEODETIC" (objects in radians, cells of
+    // the header in degrees) the cells are an affine image of the map, so that an even scale
+    // about the position and a move are the same in both.
+    constexpr double kDeg = M_PI / 180;
+    DatasetHeader *g = nullptr;
+    df_vector_dshdr(&g, "");
+    safe_free(g->coordspace.datum);
+    g->coordspace.datum = strsave("WGS84");
+    safe_free(g->coordspace.projection);
+    g->coordspace.projection = strsave("GEODETIC");
+    g->coordspace.coordinate_type = CoordSys_LL;
+    g->coordspace.rotation = 0.3;
+    g->vectorinfo.extents.TopLeftCorner = {146.5 * kDeg, -37.2 * kDeg, 0};
+    const std::vector<KSVDPoint> ll = {{146.51 * kDeg, -37.21 * kDeg},
+                                       {146.53 * kDeg, -37.25 * kDeg}};
+    VectorObject *turned = poly_of(VOBJ_POLY, ll, CoordSys_LL);
+    const double px = turned->x, py = turned->y, dx = 0.001 * kDeg, dy = -0.002 * kDeg;
+    ASSERT_EQ(v_scale_rotated_object(g, turned, 2, 2, dx, dy), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(turned->poly.pts[i].x, px + 2 * (ll[i].x - px) + dx, 1e-12) << i;
+        EXPECT_NEAR(turned->poly.pts[i].y, py + 2 * (ll[i].y - py) + dy, 1e-12) << i;
+    }
+    EXPECT_NEAR(turned->x, px + dx, 1e-12);
+    EXPECT_NEAR(turned->y, py + dy, 1e-12);
+    ef_dshdr(g);
+    for (VectorObject *o : {line, text, a, b, turned})
         vf_obj(o);
 }
 

@@ -31,19 +31,21 @@ void conversion_failed(pe_context *c) {
     alg_error_fatal(c, KSS_error_text());
 }
 
-// The dataset's cells of a coordinate of the output grid; a dataset in LL coordinates takes it as
-// eastings and northings of its own datum and projection.
+// The dataset's cells of a coordinate of the output grid. A dataset in LL coordinates takes it
+// as its EN form: an output of type LL holds latitude and longitude in radians, which for a grid
+// in "GEODETIC" (measured from degrees) become degrees; an output of type EN holds the EN form of
+// the same datum and projection, against which the dataset's registration point is taken in its
+// EN form too.
 void to_dataset_cell(pe_context *c, const DatasetHeader *h, const Dscoord &coord, double *x,
                      double *y) {
     if (h->coordspace.coordinate_type != CoordSys_LL) {
         PE_cvt_coord_to_cell(c, h, &coord, x, y);
         return;
     }
-    DatasetHeader *en = nullptr;
-    cp_dshdr(&en, h);
-    en->coordspace.coordinate_type = CoordSys_EN;
-    const int rc = cvt_coord_to_cell(en, &coord, x, y);
-    ef_dshdr(en);
+    const CoordSpace &out = c->out_header->coordspace;
+    const int rc = out.coordinate_type == CoordSys_LL
+                       ? cvt_header_coord_to_cell(h, &coord, x, y)
+                       : cvt_any_coord_to_cell(&out, &coord, h, x, y);
     if (rc != 0)
         conversion_failed(c);
 }
@@ -68,9 +70,21 @@ void regrid(pe_context *c, dsinput *d, const streaminfo *layer) {
     const DatasetHeader *real = h->rasterinfo.dshdr;
     d->top_left = layer->stream->TopLeftCorner;
     d->bottom_right = layer->stream->BottomRightCorner;
-    double xa, ya, xb, yb;
-    PE_cvt_coord_to_cell(c, out, &d->top_left, &xa, &ya);
-    PE_cvt_coord_to_cell(c, out, &d->bottom_right, &xb, &yb);
+    double xa = 0, ya = 0, xb = 0, yb = 0;
+    // An output of type LL holds the layer's corners in radians; the registration takes them,
+    // and the grid's extents, in the EN form (degrees in "GEODETIC"), as it takes those of a
+    // dataset in the output's own space.
+    const bool ll = out->coordspace.coordinate_type == CoordSys_LL;
+    if (ll) {
+        if (cvt_header_coord_to_cell(out, &d->top_left, &xa, &ya) != 0 ||
+            cvt_header_coord_to_cell(out, &d->bottom_right, &xb, &yb) != 0)
+            conversion_failed(c);
+        PE_cvt_cell_to_nonLL_coord(c, out, xa, ya, &d->top_left);
+        PE_cvt_cell_to_nonLL_coord(c, out, xb, yb, &d->bottom_right);
+    } else {
+        PE_cvt_coord_to_cell(c, out, &d->top_left, &xa, &ya);
+        PE_cvt_coord_to_cell(c, out, &d->bottom_right, &xb, &yb);
+    }
     const double x0 = std::min(xa, xb), x1 = std::max(xa, xb);
     const double y0 = std::min(ya, yb), y1 = std::max(ya, yb);
     ef_coordspace_contents(&h->coordspace);
@@ -83,6 +97,10 @@ void regrid(pe_context *c, dsinput *d, const streaminfo *layer) {
     PE_cvt_cell_to_coord(c, out, x1, y1, &large_corner);
     r.RegistrationCoord = small_corner;
     r.RegistrationCellX = r.RegistrationCellY = 0;
+    if (ll) {
+        PE_cvt_cell_to_nonLL_coord(c, out, x0, y0, &small_corner);
+        PE_cvt_cell_to_nonLL_coord(c, out, x1, y1, &large_corner);
+    }
     const double rotation = h->coordspace.rotation;
     const double dx = large_corner.x - small_corner.x, dy = small_corner.y - large_corner.y;
     r.cellinfo.Xdimension =

@@ -199,9 +199,9 @@ int vds_calc_3d_alg_output_size(const Algorithm *a, const DatasetHeader *header,
     if (a == nullptr || header == nullptr || a->ViewMode == ViewMode_Planimetric2D)
         return 0;
     double x = 0, top = 0, bottom = 0;
-    if (cvt_coord_to_cell(header, &a->TopLeftCorner, &x, &top) != 0)
+    if (cvt_header_coord_to_cell(header, &a->TopLeftCorner, &x, &top) != 0)
         return kss_error::internal_error("cvt_coord_to_cell() failed on TL coord");
-    if (cvt_coord_to_cell(header, &a->BottomRightCorner, &x, &bottom) != 0)
+    if (cvt_header_coord_to_cell(header, &a->BottomRightCorner, &x, &bottom) != 0)
         return kss_error::internal_error("cvt_coord_to_cell() failed on BR coord");
     if (lines != nullptr)
         *lines = bottom - top;

@@ -167,8 +167,9 @@ bool make_header(TileGrid *g, double width, double height, double h0, const Dsco
     h->vectorinfo.extents.TopLeftCorner = top_left;
     h->vectorinfo.extents.BottomRightCorner = bottom_right;
     double tlx, tly, brx, bry;
-    if (cvt_coord_to_cell(h, &top_left, &tlx, &tly) != 0 ||
-        cvt_coord_to_cell(h, &bottom_right, &brx, &bry) != 0)
+    // The corners are positions of the view's space, radians in latitude and longitude.
+    if (cvt_header_coord_to_cell(h, &top_left, &tlx, &tly) != 0 ||
+        cvt_header_coord_to_cell(h, &bottom_right, &brx, &bry) != 0)
         return false;
     h->DataType = DataType_Raster;
     RasterInfo &ri = h->rasterinfo;

@@ -66,10 +66,11 @@ int TranslatorCalculateVirtualArea(const RasterHandle *handle, DatasetHeader *re
         rc = cvt_cell_to_coord(view, static_cast<double>(handle->first_cell_nr) + handle->nr_cells,
                                static_cast<double>(handle->first_line_nr) + handle->nr_lines,
                                &bottom_right);
+    // cvt_cell_to_coord gives latitude and longitude in radians.
     if (rc == 0)
-        rc = cvt_coord_to_cell(real, &top_left, &x0, &y0);
+        rc = cvt_header_coord_to_cell(real, &top_left, &x0, &y0);
     if (rc == 0)
-        rc = cvt_coord_to_cell(real, &bottom_right, &x1, &y1);
+        rc = cvt_header_coord_to_cell(real, &bottom_right, &x1, &y1);
     if (rc != 0)
         return rc;
     *first_cell = real_cell(x0 + 0.5);

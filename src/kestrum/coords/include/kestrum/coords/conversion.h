@@ -38,6 +38,12 @@ int cvt_coord_to_cell(const DatasetHeader *header, const Dscoord *coord, double 
                       double *cell_y);
 int cvt_coord_to_cell_ex(const DatasetHeader *header, const Dscoord *coord, double *cell_x,
                          double *cell_y, double cosine, double sine);
+// cvt_coord_to_cell takes the coordinates of a grid of type LL in projection "GEODETIC" in their
+// EN form, degrees (what cvt_cell_to_nonLL_coord gives). This takes a coordinate as the header's
+// own space holds it, an LL one in radians (what cvt_cell_to_coord gives, and what objects,
+// algorithms and windows hold), so that the two conversions are each other's inverse.
+int cvt_header_coord_to_cell(const DatasetHeader *header, const Dscoord *coord, double *cell_x,
+                             double *cell_y);
 // As cvt_cell_to_coord, but a header of type LL gives the EN form of its own space.
 int cvt_cell_to_nonLL_coord(const DatasetHeader *header, double cell_x, double cell_y,
                             Dscoord *out);
