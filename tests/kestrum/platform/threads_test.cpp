@@ -478,6 +478,33 @@ TEST(Threads, KillEndsSuspendedThreadsWhereverTheyStopped) {
     }
 }
 
+// A thread the library did not start has no place to end at once: killed while suspended in a
+// loop without calls, it goes on, and ends at its next cancellation point, unwinding its frames.
+TEST(Threads, KillLetsASuspendedForeignThreadEndAtItsNextWait) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> ready{false}, leave_loop{false}, unwound{false}, went_on{false};
+        std::atomic<long> turns{0};
+        ksm_thread record{};
+        std::thread foreign([&] {
+            SetOnUnwind guard{unwound};
+            record = ksm_gettid();
+            ready = true;
+            while (!leave_loop.load())
+                turns.fetch_add(1);
+            ksm_usleep(1000);
+            went_on = true;
+        });
+        ASSERT_TRUE(eventually([&] { return ready.load() && turns.load() > 0; }));
+        ASSERT_EQ(ksm_thread_suspend(&record), 1);
+        ASSERT_EQ(ksm_thread_kill(&record), 1) << "round " << round;
+        EXPECT_EQ(ksm_thread_kill(&record), 0);
+        leave_loop = true;
+        foreign.join();
+        EXPECT_TRUE(unwound.load());
+        EXPECT_FALSE(went_on.load());
+    }
+}
+
 struct ExitProbe {
     std::atomic<bool> unwound{false};
     std::atomic<bool> went_on{false};
