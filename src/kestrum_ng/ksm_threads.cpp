@@ -16,6 +16,31 @@ struct CKSMThread::StartBlock {
 
 // ---- CKSMThread ----
 
+namespace {
+// Clears the alive flag of the object whose thread this is when the thread ends without
+// unwinding the frame that holds its AliveGuard.
+struct ExitMark {
+    std::atomic<bool> *alive = nullptr;
+    ExitMark() = default;
+    ExitMark(const ExitMark &) = delete;
+    ExitMark &operator=(const ExitMark &) = delete;
+    ~ExitMark() {
+        if (alive)
+            alive->store(false, std::memory_order_release);
+    }
+};
+thread_local ExitMark exit_mark;
+} // namespace
+
+CKSMThread::AliveGuard::AliveGuard(CKSMThread *t) : thread(t) {
+    exit_mark.alive = &thread->m_alive;
+}
+
+CKSMThread::AliveGuard::~AliveGuard() {
+    exit_mark.alive = nullptr;
+    thread->m_alive.store(false, std::memory_order_release);
+}
+
 CKSMThread::CKSMThread() : m_thread(_null_thread_id) {}
 
 CKSMThread::~CKSMThread() {

@@ -60,6 +60,35 @@ TEST(CKSMThread, StopResumesASuspendedWorker) {
     EXPECT_FALSE(worker.IsRunning());
 }
 
+// A worker that never asks Run and makes no calls: only a forced end stops it.
+class Spinner : public CKSMThread {
+  public:
+    std::atomic<long> turns{0};
+
+  protected:
+    void Work(void *) override {
+        for (;;)
+            turns.fetch_add(1);
+    }
+};
+
+// Killed while suspended, the thread ends where it stopped without unwinding its frames; the
+// object still sees it end, and the owner's destructor does not wait for it.
+TEST(CKSMThread, TerminateEndsASuspendedWorker) {
+    Spinner worker;
+    ASSERT_TRUE(worker.Start(nullptr, CKSMThread::PriorityNormal, false));
+    while (worker.turns.load() == 0)
+        std::this_thread::sleep_for(1ms);
+    worker.Suspend();
+    ASSERT_TRUE(worker.IsSuspended());
+    const std::string task = "/proc/self/task/" + std::to_string(worker.GetSysID());
+    EXPECT_TRUE(worker.Terminate());
+    EXPECT_FALSE(worker.IsRunning());
+    for (int i = 0; i < 10000 && std::filesystem::exists(task); ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(std::filesystem::exists(task));
+}
+
 TEST(CKSMMutex, IsRecursive) {
     CKSMMutex lock;
     std::atomic<bool> got{false};

@@ -12,6 +12,7 @@
 #include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <setjmp.h>
 #include <unistd.h>
 
 // Threads on pthreads.
@@ -29,6 +30,18 @@
 // thread is never stopped while it holds the registry or a control block. A thread stopped from
 // outside may still hold any other lock (a library lock, the allocator's): like SuspendThread,
 // ksm_thread_suspend is for threads whose state the caller knows.
+//
+// Killing closes the handle at once and ends the thread where it is safe to end it:
+// - a thread stopped by the stop signal stands at an arbitrary instruction of the interrupted
+//   code, where no C++ frame can be unwound (the personality routine finds no call site there and
+//   calls std::terminate). Its stop handler jumps to the landing point of the start wrapper,
+//   leaving the interrupted frames as they are, and the thread returns from its start routine
+//   with exit code 1, so that the C library frees its stack and runs its thread-local
+//   destructors as for any thread that ends;
+// - a thread that suspended itself waits at a call, and ends there through ksm_thread_exit(1),
+//   unwinding its frames;
+// - any other thread is cancelled and ends at its next cancellation point, unwinding its frames.
+//   Cancellation never acts inside the stop handler.
 
 namespace {
 
@@ -43,6 +56,13 @@ struct ThreadCtl {
     std::atomic<bool> self_parked{false};
     std::atomic<bool> signal_stopped{false};
     std::atomic<bool> ended{false};
+    // Set once by ksm_thread_kill, under m: the thread no longer waits while suspended.
+    std::atomic<bool> kill_pending{false};
+    // Set by ksm_thread_kill for a thread that it ends from the stop handler.
+    std::atomic<bool> end_in_handler{false};
+    // Where the stop handler of a spawned thread jumps to end it; set while landing_set.
+    sigjmp_buf landing;
+    std::atomic<bool> landing_set{false};
     // Start handshake of a spawned thread: 0 created, 1 running and known, 2 may go on.
     std::atomic<int> start_phase{0};
 
@@ -153,14 +173,24 @@ int signal_thread(ThreadCtl *ctl, int sig) {
 void stop_handler(int) {
     int saved_errno = errno;
     ThreadCtl *c = tls_ctl;
-    if (c && c->suspend_count.load() > 0) {
+    if (c && (c->suspend_count.load() > 0 || c->end_in_handler.load())) {
+        // A pending cancellation must not act in sigsuspend: its unwinding would leave this
+        // handler into the interrupted code. (glibc's pthread_setcancelstate only changes an
+        // atomic word of the thread, which a signal handler may do.)
+        int cancel_state = PTHREAD_CANCEL_ENABLE;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
         sigset_t wait_mask;
         pthread_sigmask(SIG_BLOCK, nullptr, &wait_mask);
         sigdelset(&wait_mask, kestrum::thread_restart_signal());
         c->signal_stopped.store(true);
-        while (c->suspend_count.load() > 0)
+        while (c->suspend_count.load() > 0 && !c->kill_pending.load())
             sigsuspend(&wait_mask);
+        if (c->end_in_handler.load() && c->landing_set.exchange(false))
+            siglongjmp(c->landing, 1);
         c->signal_stopped.store(false);
+        // A thread killed while it was stopped goes on to its next cancellation point; when it
+        // was stopped inside a blocking call, the cancellation acts here, as it would there.
+        pthread_setcancelstate(cancel_state, nullptr);
     }
     errno = saved_errno;
 }
@@ -243,14 +273,48 @@ void sleep_milliseconds(unsigned long ms) {
 }
 
 void self_suspend(ThreadCtl *c) {
+    {
+        StopSignalBlock b;
+        // A cancelled wait returns with the lock taken; the guard releases it as the frames
+        // unwind.
+        PlainLock g(c->m);
+        if (!c->kill_pending.load()) {
+            c->suspend_count.fetch_add(1);
+            c->self_parked.store(true);
+            while (c->suspend_count.load() > 0 && !c->kill_pending.load())
+                pthread_cond_wait(&c->cv, &c->m);
+            c->self_parked.store(false);
+        }
+        if (!c->kill_pending.load())
+            return;
+    }
+    ksm_thread_exit(1);
+}
+
+// Ends another thread (see the top of the file); false when it has ended or is being killed.
+bool kill_other(ThreadCtl *c) {
     StopSignalBlock b;
-    // A cancelled wait returns with the lock taken; the guard releases it as the frames unwind.
     PlainLock g(c->m);
-    c->suspend_count.fetch_add(1);
-    c->self_parked.store(true);
-    while (c->suspend_count.load() > 0)
-        pthread_cond_wait(&c->cv, &c->m);
-    c->self_parked.store(false);
+    Registry &r = registry();
+    PlainLock rg(r.lock);
+    if (c->ended.load() || c->kill_pending.load())
+        return false;
+    c->kill_pending.store(true);
+    r.threads.erase(c->handle);
+    int rc = 0;
+    if (c->self_parked.load()) {
+        pthread_cond_broadcast(&c->cv);
+    } else if (c->stop_signal_sent && c->landing_set.load()) {
+        // Stopped, or about to be: the handler ends the thread when it sees the flag.
+        c->end_in_handler.store(true);
+        rc = pthread_kill(c->pt, kestrum::thread_restart_signal());
+    } else {
+        rc = pthread_cancel(c->pt);
+        // A stopped thread that has no landing point goes on to its next cancellation point.
+        if (rc == 0 && c->stop_signal_sent)
+            pthread_kill(c->pt, kestrum::thread_restart_signal());
+    }
+    return rc == 0;
 }
 
 // Stops another thread; returns 0 or the error of the failed signal.
@@ -330,6 +394,11 @@ void *start_wrapper(void *p) {
     ctl->pt = pthread_self();
     ctl->ktid.store(kernel_tid());
     ThreadEndGuard end_guard;
+    // Landing of a kill from the stop handler. The signal mask is not restored: the stop and
+    // restart signals stay blocked, as the thread is ending.
+    if (sigsetjmp(ctl->landing, 0) != 0)
+        return reinterpret_cast<void *>(static_cast<intptr_t>(1));
+    ctl->landing_set.store(true);
     unblock_thread_signals();
 
     // The spawner registers the thread and fills the caller's record before letting it go, so
@@ -340,10 +409,12 @@ void *start_wrapper(void *p) {
     try {
         start(arg);
     } catch (abi::__forced_unwind &) {
+        ctl->landing_set.store(false);
         throw; // ksm_thread_exit or ksm_thread_kill: let the thread end
     } catch (...) {
         ksm_message_box("A thread ended with an unhandled exception", "Kestrum", KSM_MB_ICONERROR);
     }
+    ctl->landing_set.store(false);
     return nullptr;
 }
 
@@ -490,12 +561,7 @@ int ksm_thread_kill(ksm_thread *record) {
         return 0;
     if (ctl.get() == tls_ctl)
         ksm_thread_exit(1);
-    StopSignalBlock b;
-    Registry &r = registry();
-    PlainLock g(r.lock);
-    if (ctl->ended.load())
-        return 0;
-    return pthread_cancel(ctl->pt) == 0 ? 1 : 0;
+    return kill_other(ctl.get()) ? 1 : 0;
 }
 
 int ksm_thread_suspend(ksm_thread *record) {

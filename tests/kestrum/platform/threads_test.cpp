@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -427,9 +428,8 @@ TEST(Threads, KillEndsSleepingAndSuspendedThreads) {
     ASSERT_TRUE(eventually([&] { return s.turns.load() > 0; }));
     ASSERT_EQ(ksm_thread_suspend(&spinner), 1);
     EXPECT_EQ(ksm_thread_kill(&spinner), 1);
-    // The spinning loop makes no calls, so no cleanup of its own frame runs; the thread's
-    // handle ending shows that the thread did.
-    EXPECT_TRUE(eventually([&] { return ksm_thread_kill(&spinner) == 0; }));
+    // The kill closed the handle (the next test shows that the thread leaves the process).
+    EXPECT_EQ(ksm_thread_kill(&spinner), 0);
 
     // A thread that suspended itself, as an idle pool worker does.
     std::atomic<bool> parked_unwound{false};
@@ -451,6 +451,58 @@ TEST(Threads, KillEndsSleepingAndSuspendedThreads) {
     ksm_thread nobody = _null_thread_id;
     EXPECT_EQ(ksm_thread_kill(nullptr), 0);
     EXPECT_EQ(ksm_thread_kill(&nobody), 0);
+}
+
+bool task_exists(uint32_t id) {
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(id));
+}
+
+// A suspended thread may stand at any instruction of a loop that makes no calls, where none of
+// its frames can be unwound: a kill ends it there, closes its handle at once and lets the thread
+// leave the process. Many rounds, so that the stops fall on many instructions.
+TEST(Threads, KillEndsSuspendedThreadsWhereverTheyStopped) {
+    for (int round = 0; round < 200; ++round) {
+        auto s = std::make_unique<Spinner>();
+        ksm_thread spinner = _null_thread_id;
+        ASSERT_EQ(ksm_thread_spawn(&spinner, nullptr, spin, s.get()), 2);
+        ASSERT_TRUE(eventually([&] { return s->turns.load() > 0; }));
+        ASSERT_EQ(ksm_thread_suspend(&spinner), 1);
+        ASSERT_EQ(ksm_thread_kill(&spinner), 1) << "round " << round;
+        EXPECT_NE(spinner.handle, 0u); // the record is not reset
+        EXPECT_EQ(ksm_thread_kill(&spinner), 0);
+        EXPECT_EQ(ksm_thread_suspended(&spinner), 1);
+        if (!eventually([&] { return !task_exists(spinner.id); })) {
+            (void)s.release(); // the thread may still read it
+            FAIL() << "the killed thread went on, round " << round;
+        }
+    }
+}
+
+// A thread the library did not start has no place to end at once: killed while suspended in a
+// loop without calls, it goes on, and ends at its next cancellation point, unwinding its frames.
+TEST(Threads, KillLetsASuspendedForeignThreadEndAtItsNextWait) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> ready{false}, leave_loop{false}, unwound{false}, went_on{false};
+        std::atomic<long> turns{0};
+        ksm_thread record{};
+        std::thread foreign([&] {
+            SetOnUnwind guard{unwound};
+            record = ksm_gettid();
+            ready = true;
+            while (!leave_loop.load())
+                turns.fetch_add(1);
+            ksm_usleep(1000);
+            went_on = true;
+        });
+        ASSERT_TRUE(eventually([&] { return ready.load() && turns.load() > 0; }));
+        ASSERT_EQ(ksm_thread_suspend(&record), 1);
+        ASSERT_EQ(ksm_thread_kill(&record), 1) << "round " << round;
+        EXPECT_EQ(ksm_thread_kill(&record), 0);
+        leave_loop = true;
+        foreign.join();
+        EXPECT_TRUE(unwound.load());
+        EXPECT_FALSE(went_on.load());
+    }
 }
 
 struct ExitProbe {

@@ -56,10 +56,15 @@ class CKSMThread {
     struct StartBlock;
     // Reads the object and the argument from a start block and frees it.
     static CKSMThread *take_block(void *block, void **argument);
-    // Marks the thread's end for IsRunning, also when the thread is cancelled.
+    // Marks the thread's end for IsRunning, also when the thread is cancelled, and when it is
+    // killed while suspended, which leaves its frames as they are: then the thread's exit marks
+    // it.
     struct AliveGuard {
+        explicit AliveGuard(CKSMThread *thread);
+        ~AliveGuard();
+        AliveGuard(const AliveGuard &) = delete;
+        AliveGuard &operator=(const AliveGuard &) = delete;
         CKSMThread *thread;
-        ~AliveGuard() { thread->m_alive.store(false, std::memory_order_release); }
     };
 
   private:

@@ -41,9 +41,14 @@ int ksm_thread_spawn(ksm_thread *record, void *ignored, void (*start)(void *), v
 [[noreturn]] void ksm_thread_exit(int code);
 int ksm_thread_collect(ksm_thread *record);
 int ksm_thread_status(void);
-// Cancels the thread: it ends at its next cancellation point (a blocking call, a sleep, a wait,
-// or at once when it is suspended), unwinding its C++ frames. A thread that computes without
-// reaching such a point goes on until it does; locks it took with ksm_mutex_begin stay taken.
+// Ends the thread with exit code 1 and closes its handle at once (the record is not reset):
+// - a thread suspended by another one ends at once where it stopped; its frames are not unwound
+//   (objects they own are not destroyed, locks they hold stay taken), so, as for suspending it,
+//   the caller must know its state. A thread the library did not start is let go on instead;
+// - a thread that suspended itself (an idle pool worker) ends from its wait, unwinding its frames;
+// - any other thread is cancelled: it ends at its next cancellation point (a blocking call, a
+//   sleep, a wait), unwinding its C++ frames. A thread that computes without reaching such a
+//   point goes on until it does; locks it took with ksm_mutex_begin stay taken.
 int ksm_thread_kill(ksm_thread *record);
 int ksm_thread_suspend(ksm_thread *record);
 int ksm_thread_suspended(ksm_thread *record);
