@@ -372,8 +372,8 @@ int eow_raster(RasterHandle *h, DatasetHeader *header) {
         h->translator = nullptr;
         h->translator_data = nullptr;
         char *written = nullptr;
-        if (world_file && header->DataFile &&
-            KSM_check_for_world_file(&written, header->DataFile, t->extensions) == 0)
+        const char *image = ksm_world_file_image(header);
+        if (world_file && image && KSM_check_for_world_file(&written, image, t->extensions) == 0)
             unlink(written);
         safe_free(written);
     }
