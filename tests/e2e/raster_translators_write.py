@@ -1,6 +1,7 @@
 """Datasets saved through the writing translators are what other tools read: GeoTIFF and NITF
 through GDAL, TIFF through the ".hdr" library's own writer (keys, palette), ".hdr" and UDF; with
 the georeferencing the formats can carry and notices for what they cannot."""
+import json
 import os
 import math
 import re
@@ -416,5 +417,27 @@ out = probe("write", NITF, kss, "nodata.ntf", "w5=3", ok=False)
 check(out.strip() == 'error 5: Cannot write to file "nodata.ntf"',
       "a NITF of reals is refused at its opening: %s" % out.strip())
 
+# A save named with a dot of its own gets the world file of that name, which GDAL finds, and
+# leaves the world file of the image named like the part before the dot alone.
+registry = os.path.join(work, "registry")
+os.makedirs(os.path.join(registry, "user"), exist_ok=True)
+with open(os.path.join(registry, "user", "registry"), "w") as f:
+    f.write('[Software\\Nordvane Imaging\\Common]\n"WriteWorldFileOnSave"=1:1\\x00\n')
+kss, _ = cells_header("kept", "Unsigned8BitInteger", "u1", 3)
+for other in ("kept.tfw", "kept.blw"):
+    with open(other, "w") as f:
+        f.write("another image's")
+for command, name, world in ((("write", "GeoTIFF/TIFF"), "kept.v2.tif", "kept.v2.tfw"),
+                             (("write", "ESRI BIL and GeoSPOT"), "kept.v2.hdr", "kept.v2.blw")):
+    probe(*command, kss, name, "w5=3", env={"KSM_REGISTRY_DIR": registry})
+    check(os.path.exists(world), "%s: its world file %s" % (name, world))
+check(all(read(other) == b"another image's" for other in ("kept.tfw", "kept.blw")),
+      "the world files of kept.tif and kept.bil are left alone")
+from_world = subprocess.run(["gdalinfo", "-json", "--config", "GDAL_GEOREF_SOURCES", "WORLDFILE",
+                             "kept.v2.tif"], capture_output=True, text=True, timeout=60).stdout
+from_world = json.loads(from_world) if from_world else {}
+check("kept.v2.tfw" in [os.path.basename(f) for f in from_world.get("files", [])] and
+      from_world.get("geoTransform") == gdalinfo("kept.v2.tif").get("geoTransform"),
+      "GDAL reads the world file of kept.v2.tif: %s" % from_world.get("files"))
 
 finish()
