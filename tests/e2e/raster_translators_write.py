@@ -1,6 +1,7 @@
 """Datasets saved through the writing translators are what other tools read: GeoTIFF and NITF
 through GDAL, TIFF through the ".hdr" library's own writer (keys, palette), ".hdr" and UDF; with
 the georeferencing the formats can carry and notices for what they cannot."""
+import json
 import os
 import math
 import re
@@ -352,5 +353,100 @@ igeolo = gdalinfo("turns.ntf")["metadata"][""].get("NITF_IGEOLO", "").rjust(60)
 longitudes = [int(igeolo[k + 7:k + 10]) for k in range(0, len(igeolo), 15)]
 check(len(igeolo) == 60 and all(0 <= d <= 180 for d in longitudes),
       "the corners of 10^26 degrees: %r %s" % (igeolo, out))
+
+
+# Cells other than bytes and one to four bands through the TIFF writers and the NITF writer, read
+# back by GDAL: each save writes the bands its colour mode takes with the source's cells, or is
+# refused before any file is made. RGB takes three bands (a NITF holds blue first); the NITF's
+# JPEG 2000 coding holds unsigned bytes and 16-bit integers only.
+CELL_TYPES = (("Unsigned8BitInteger", "u1"), ("Signed8BitInteger", "i1"),
+              ("Unsigned16BitInteger", "<u2"), ("Signed16BitInteger", "<i2"),
+              ("Unsigned32BitInteger", "<u4"), ("Signed32BitInteger", "<i4"),
+              ("IEEE4ByteReal", "<f4"), ("IEEE8ByteReal", "<f8"))
+
+
+def cells_header(stem, cell_type, dtype, bands, data=None):
+    """A UTM dataset of 7 x 6 cells, its lines band after band; the cells by line, band, cell."""
+    v = np.arange(6 * bands * 7).reshape(6, bands, 7) * 37 % 250
+    # Over the range of each type: the sign, the upper bytes, the fractions.
+    cells = {"u1": v, "i1": v % 200 - 100, "u2": v * 250, "i2": (v - 125) * 250,
+             "u4": v * 16000000, "i4": (v - 125) * 16000000}.get(dtype[-2:], (v - 100) * 1.5 + 0.25)
+    cells = cells.astype(dtype)
+    cells.tofile(stem + ".raw")
+    with open(stem + ".kss", "w") as f:
+        f.write('DatasetHeader Begin\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
+                '\tByteOrder\t= LSBFirst\n\tDataFile\t= "%s"\n\tCoordinateSpace Begin\n'
+                '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM33"\n\t\tCoordinateType\t= EN\n'
+                '\t\tUnits\t= "METERS"\n\t\tRotation\t= 0:0:0.0\n\tCoordinateSpace End\n'
+                '\tRasterInfo Begin\n\t\tCellType\t= %s\n\t\tCellInfo Begin\n'
+                '\t\t\tXdimension\t= 30\n\t\t\tYdimension\t= 30\n\t\tCellInfo End\n'
+                '\t\tNrOfLines\t= 6\n\t\tNrOfCellsPerLine\t= 7\n\t\tRegistrationCoord Begin\n'
+                '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 4000000\n\t\tRegistrationCoord End\n'
+                '\t\tNrOfBands\t= %d\n\tRasterInfo End\nDatasetHeader End\n'
+                % (data or stem + ".raw", cell_type, bands))
+    return stem + ".kss", cells
+
+
+RGB_REFUSED = "error 171: KSS Raster error: GDAL translator needs three bands for an RGB image."
+for cell_type, dtype in CELL_TYPES:
+    for bands in (1, 2, 3, 4):
+        kss, cells = cells_header("c_%s_%d" % (dtype[-2:], bands), cell_type, dtype, bands)
+        for writer, command, extension in (("tiff", ("tiff-write",), ".tif"),
+                                           ("gtif", ("write", "GeoTIFF/TIFF"), ".tif"),
+                                           ("ntf", ("write", NITF), ".ntf")):
+            for mode in (1, 3, 4):
+                name = "%s_%s_%d%s" % (kss[:-4], writer, mode, extension)
+                what = "%s %d bands %s mode %d" % (cell_type, bands, writer, mode)
+                out = probe(*command, kss, name, "w5=%d" % mode, ok=False)
+                refusal = None
+                if writer != "tiff" and mode == 1 and bands < 3:
+                    refusal = RGB_REFUSED
+                elif writer == "ntf" and dtype[-2:] not in ("u1", "u2", "i2"):
+                    refusal = 'error 5: Cannot write to file "%s"' % name
+                if refusal:
+                    check(out.strip() == refusal and not os.path.exists(name),
+                          "%s: refused before any file (%s)" % (what, out.strip()))
+                    continue
+                written = gdal.Open(name) if os.path.exists(name) else None
+                check(written is not None, "%s: written (%s)" % (what, out.strip()))
+                if written is None:
+                    continue
+                held = np.stack([written.GetRasterBand(b + 1).ReadAsArray()
+                                 for b in range(written.RasterCount)], axis=1)
+                written = None
+                want = cells[:, :1] if mode == 4 else cells
+                if mode == 1 and writer != "tiff":
+                    want = cells[:, 2::-1] if writer == "ntf" else cells[:, :3]
+                check(held.dtype == want.dtype and np.array_equal(held, want),
+                      "%s: the cells (%s %s, expected %s %s)" % (what, held.dtype, held.shape,
+                                                                 want.dtype, want.shape))
+# A refused NITF is refused when it is opened, before a line of the source is read.
+kss, _ = cells_header("nodata", "IEEE4ByteReal", "<f4", 2, data="missing.raw")
+out = probe("write", NITF, kss, "nodata.ntf", "w5=3", ok=False)
+check(out.strip() == 'error 5: Cannot write to file "nodata.ntf"',
+      "a NITF of reals is refused at its opening: %s" % out.strip())
+
+# A save named with a dot of its own gets the world file of that name, which GDAL finds, and
+# leaves the world file of the image named like the part before the dot alone.
+registry = os.path.join(work, "registry")
+os.makedirs(os.path.join(registry, "user"), exist_ok=True)
+with open(os.path.join(registry, "user", "registry"), "w") as f:
+    f.write('[Software\\Nordvane Imaging\\Common]\n"WriteWorldFileOnSave"=1:1\\x00\n')
+kss, _ = cells_header("kept", "Unsigned8BitInteger", "u1", 3)
+for other in ("kept.tfw", "kept.blw"):
+    with open(other, "w") as f:
+        f.write("another image's")
+for command, name, world in ((("write", "GeoTIFF/TIFF"), "kept.v2.tif", "kept.v2.tfw"),
+                             (("write", "ESRI BIL and GeoSPOT"), "kept.v2.hdr", "kept.v2.blw")):
+    probe(*command, kss, name, "w5=3", env={"KSM_REGISTRY_DIR": registry})
+    check(os.path.exists(world), "%s: its world file %s" % (name, world))
+check(all(read(other) == b"another image's" for other in ("kept.tfw", "kept.blw")),
+      "the world files of kept.tif and kept.bil are left alone")
+from_world = subprocess.run(["gdalinfo", "-json", "--config", "GDAL_GEOREF_SOURCES", "WORLDFILE",
+                             "kept.v2.tif"], capture_output=True, text=True, timeout=60).stdout
+from_world = json.loads(from_world) if from_world else {}
+check("kept.v2.tfw" in [os.path.basename(f) for f in from_world.get("files", [])] and
+      from_world.get("geoTransform") == gdalinfo("kept.v2.tif").get("geoTransform"),
+      "GDAL reads the world file of kept.v2.tif: %s" % from_world.get("files"))
 
 finish()

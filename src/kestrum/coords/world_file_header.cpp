@@ -24,6 +24,18 @@ __attribute__((constructor)) void register_world_files() {
 
 } // namespace
 
+const char *ksm_world_file_image(const DatasetHeader *header) {
+    if (header == nullptr)
+        return nullptr;
+    const char *data = header->DataFile, *name = header->Name;
+    if (data == nullptr || name == nullptr)
+        return data ? data : name;
+    char *stem = KSM_strip_ext(name);
+    const bool stem_of_name = stem != nullptr && std::strcmp(stem, data) == 0;
+    safe_free(stem);
+    return stem_of_name ? name : data;
+}
+
 extern "C" {
 
 int KSM_get_affine_transform_from_dshdr(const DatasetHeader *header, double *transform) {
@@ -122,8 +134,7 @@ int KSM_write_world_file_for_dshdr(DatasetHeader *header) {
     if (factor != 0.0 && factor != 1.0)
         for (int i : {KSM_AFFINE_B, KSM_AFFINE_D, KSM_AFFINE_A, KSM_AFFINE_E})
             t[i] /= factor;
-    // The world file goes beside the image: the translated dataset's data file.
-    const char *image = header->DataFile ? header->DataFile : header->Name;
+    const char *image = ksm_world_file_image(header);
     const char *extensions = KSS_translator_extensions(header->rasterinfo.translator);
     std::string own;
     if (extensions == nullptr && image != nullptr) {

@@ -54,6 +54,11 @@ GDALDataType gdal_type(int32_t cell_type) {
     }
 }
 
+bool nitf_holds(int32_t cell_type) {
+    return cell_type == CellType_Unsigned8BitInteger ||
+           cell_type == CellType_Unsigned16BitInteger || cell_type == CellType_Signed16BitInteger;
+}
+
 bool same(const char *a, const char *b) {
     return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
 }
@@ -319,6 +324,10 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     if (bands <= 0)
         return kss_error::raster_error(
             "GDAL translator only supports output to Greyscale, RGB or Multiband images.");
+    // Red, green and blue are the first three of the lines handed over: with fewer there is no
+    // colour to write.
+    if (features.words[4] == 1 && h->nr_bands < 3)
+        return kss_error::raster_error("GDAL translator needs three bands for an RGB image.");
     std::vector<std::string> options;
     std::vector<GDALColorInterp> interp(size_t(bands), GCI_GrayIndex);
     std::string message;
@@ -365,6 +374,11 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     QuietErrors quiet;
     CPLErrorReset();
     if (nitf) {
+        // The JPEG 2000 coding holds unsigned bytes and 16-bit integers; any other cells fail
+        // only when the image is copied into the NITF, after every line, or (signed bytes) come
+        // back as unsigned ones.
+        if (!nitf_holds(header->rasterinfo.CellType))
+            return kss_error::cannot_write_file(name);
         // The lines go to an uncompressed temporary raster in the private temporary directory.
         char *dir = KSM_get_private_temp_dir();
         if (dir == nullptr)

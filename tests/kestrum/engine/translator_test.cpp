@@ -410,6 +410,32 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
             safe_free(world);
             EXPECT_EQ(has_world, on == 1 && rc == 0) << on << name;
         }
+    // A save names its data by the output's name without the extension: the world file takes the
+    // output's name, also when that holds a dot of its own, and leaves the world file of an image
+    // named like the part before that dot alone.
+    KSM_set_world_file_save_as_pref(1);
+    for (const char *stem : {"kept.v2", "refuse.v2", "plain"}) {
+        SCOPED_TRACE(stem);
+        const std::string other =
+            dir.file(std::string(stem).substr(0, std::string(stem).find('.')) + ".tlw");
+        kestrum_test::write_file(other, "another image's");
+        safe_free(out->Name);
+        out->Name = strsave(dir.file(std::string(stem) + ".tbil").c_str());
+        safe_free(out->DataFile);
+        out->DataFile = strsave(dir.file(stem).c_str());
+        RasterHandle r{};
+        const int rc = eow_raster(&r, out);
+        ec_raster(&r);
+        const bool refused = std::strstr(stem, "refuse") != nullptr;
+        EXPECT_EQ(rc != 0, refused);
+        char *world = nullptr;
+        EXPECT_EQ(KSM_check_for_world_file(&world, out->Name, bil->extensions), refused ? -1 : 0);
+        if (world != nullptr)
+            EXPECT_EQ(std::string(world), dir.file(std::string(stem) + ".tlw"));
+        safe_free(world);
+        if (std::strchr(stem, '.') != nullptr)
+            EXPECT_EQ(kestrum_test::read_file(other), "another image's");
+    }
     KSM_set_world_file_save_as_pref(pref);
     safe_free(bil->extensions);
     bil->extensions = saved;

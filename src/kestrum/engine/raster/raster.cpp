@@ -367,8 +367,8 @@ int eow_raster(RasterHandle *h, DatasetHeader *header) {
         if (int rc = KSM_write_world_file_for_dshdr(header))
             return rc;
         char *written = nullptr;
-        if (header->DataFile &&
-            KSM_check_for_world_file(&written, header->DataFile, t->extensions) == 0)
+        const char *image = ksm_world_file_image(header);
+        if (image && KSM_check_for_world_file(&written, image, t->extensions) == 0)
             world_file = written;
         safe_free(written);
     }

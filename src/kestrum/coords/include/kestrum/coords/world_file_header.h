@@ -17,3 +17,8 @@ int KSM_add_world_file_params_to_dshdr(DatasetHeader *header, const char *world_
 int KSM_write_world_file_for_dshdr(DatasetHeader *header);
 
 } // extern "C"
+
+// The image whose name the header's world file takes: the data file, except for an output that
+// names its data by the output's name without the extension (the saving programs' way), whose
+// world file takes the output's name: "kept.v2" of "kept.v2.hdr" is no image named "kept".
+const char *ksm_world_file_image(const DatasetHeader *header);
