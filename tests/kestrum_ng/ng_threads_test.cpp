@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -57,6 +58,30 @@ TEST(CKSMThread, StopResumesASuspendedWorker) {
     Worker worker;
     ASSERT_TRUE(worker.Start(nullptr, CKSMThread::PriorityNormal, true));
     EXPECT_TRUE(worker.Stop());
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+// Reads its flag, and suspends itself only once Stop has cleared the flag and looked whether it
+// was suspended: a worker overtaken between its check and its suspension.
+class LateSuspender : public CKSMThread {
+  protected:
+    void Work(void *) override {
+        while (Run())
+            Sleep(1);
+        Sleep(50);
+        Suspend();
+    }
+};
+
+TEST(CKSMThread, StopResumesAWorkerThatSuspendsItselfAfterTheFlagIsCleared) {
+    LateSuspender worker;
+    ASSERT_TRUE(worker.Start(nullptr, CKSMThread::PriorityNormal, false));
+    auto stopped = std::async(std::launch::async, [&worker] { return worker.Stop(); });
+    const bool ended = stopped.wait_for(10s) == std::future_status::ready;
+    if (!ended)
+        worker.Resume(); // lets the lost stop end, so that the test fails instead of hanging
+    EXPECT_TRUE(ended) << "Stop waited for a worker that it never resumed";
+    EXPECT_TRUE(stopped.get());
     EXPECT_FALSE(worker.IsRunning());
 }
 
