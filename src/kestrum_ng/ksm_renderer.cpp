@@ -54,8 +54,8 @@ CKSMRenderer::~CKSMRenderer() {
     m_shuttingDown.store(true);
     m_pending.store(false);
     m_timer->Stop();
-    // The worker no longer suspends itself once shutting down: it leaves its loop at the next
-    // line, and Stop waits for its end.
+    // A worker that read the flags just before may still suspend itself; Stop resumes it
+    // whenever it finds it suspended, the worker leaves its loop, and Stop waits for its end.
     CKSMThread::Stop();
     delete m_timer;
     m_timer = nullptr;

@@ -48,10 +48,8 @@ CKSMThread::~CKSMThread() {
         return;
     // An owner that did not stop its worker: ask it to end, then force it as the last resort.
     m_run.store(false);
-    if (IsSuspended())
-        Resume();
     for (int i = 0; i < 5000 && IsRunning(); ++i)
-        Sleep(1);
+        resume_or_sleep();
     if (IsRunning())
         Terminate();
 }
@@ -91,9 +89,19 @@ void CKSMThread::ThreadFunc(void *block) {
     thread->Work(argument);
 }
 
+void CKSMThread::resume_or_sleep() {
+    // A worker that read its flag just before it was cleared may suspend itself at any time
+    // after: every suspension seen while waiting for the end is resumed, so that the worker
+    // comes back to its flag.
+    if (IsSuspended())
+        Resume();
+    else
+        Sleep(1);
+}
+
 void CKSMThread::wait_for_end() {
     while (IsRunning())
-        Sleep(1);
+        resume_or_sleep();
     // The thread's body has returned; wait until its task has left the process as well.
     if (m_thread.id != 0) {
         const std::string task = "/proc/self/task/" + std::to_string(m_thread.id);
@@ -108,8 +116,6 @@ bool CKSMThread::Stop() {
         return false;
     if (m_thread.id != 0 && ksm_gettid().id == m_thread.id)
         return true; // the worker itself: it ends when its loop sees the flag
-    if (IsSuspended())
-        Resume();
     wait_for_end();
     return true;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,30 @@ TEST(CKSMThread, TerminateEndsASuspendedWorker) {
     for (int i = 0; i < 10000 && std::filesystem::exists(task); ++i)
         std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(std::filesystem::exists(task));
+}
+
+// Reads its flag, and suspends itself only once Stop has cleared the flag and looked whether it
+// was suspended: a worker overtaken between its check and its suspension.
+class LateSuspender : public CKSMThread {
+  protected:
+    void Work(void *) override {
+        while (Run())
+            Sleep(1);
+        Sleep(50);
+        Suspend();
+    }
+};
+
+TEST(CKSMThread, StopResumesAWorkerThatSuspendsItselfAfterTheFlagIsCleared) {
+    LateSuspender worker;
+    ASSERT_TRUE(worker.Start(nullptr, CKSMThread::PriorityNormal, false));
+    auto stopped = std::async(std::launch::async, [&worker] { return worker.Stop(); });
+    const bool ended = stopped.wait_for(10s) == std::future_status::ready;
+    if (!ended)
+        worker.Resume(); // lets the lost stop end, so that the test fails instead of hanging
+    EXPECT_TRUE(ended) << "Stop waited for a worker that it never resumed";
+    EXPECT_TRUE(stopped.get());
+    EXPECT_FALSE(worker.IsRunning());
 }
 
 TEST(CKSMMutex, IsRecursive) {

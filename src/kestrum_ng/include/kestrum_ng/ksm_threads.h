@@ -1,9 +1,10 @@
 #pragma once
 // Threads, recursive locks and timers of the object layer, on the core library's thread and
 // mutex services. Stopping is cooperative: a worker's Work loop polls Run, and Stop clears the
-// flag Run answers, resumes a suspended worker and waits until the thread has ended (its task
-// gone from the process). A forced end (Terminate) is the last resort for a thread that did not
-// end after Stop, since it may leave a lock taken.
+// flag Run answers and waits until the thread has ended (its task gone from the process),
+// resuming the worker whenever it is suspended meanwhile: a worker may read the flag, be
+// overtaken by Stop and suspend itself only afterwards. A forced end (Terminate) is the last
+// resort for a thread that did not end after Stop, since it may leave a lock taken.
 //
 // A class derived from CKSMTimer or from CKSMThread ends the thread (CKSMThread::Stop) in its
 // own destructor when its Work or OnTimer uses its own members.
@@ -69,6 +70,7 @@ class CKSMThread {
 
   private:
     static void ThreadFunc(void *block);
+    void resume_or_sleep();
     void wait_for_end();
 
     ksm_thread m_thread;
