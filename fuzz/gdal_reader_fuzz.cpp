@@ -40,26 +40,9 @@ void read_resampled(DatasetHeader *real) {
     view->rasterinfo.NrOfLines = lines;
     view->rasterinfo.cellinfo.Xdimension *= 2;
     view->rasterinfo.cellinfo.Ydimension *= 2;
-    std::vector<int32_t> bands(size_t(r.NrOfBands));
-    std::vector<std::vector<unsigned char>> data(
-        bands.size(), std::vector<unsigned char>(size_t(cells) * size_t(size)));
-    std::vector<void *> buffers;
-    for (size_t b = 0; b < bands.size(); ++b) {
-        bands[b] = int32_t(b);
-        buffers.push_back(data[b].data());
-    }
-    RasterHandle handle{};
-    handle.fd = -1;
-    handle.dshdr = view;
-    handle.file_name = real->DataFile;
-    handle.nr_cells = cells;
-    handle.nr_lines = lines;
-    handle.cellsizeof = size;
-    handle.nr_bytes_rqst = cells * size;
-    handle.band_mode = 1;
-    handle.nr_bands = r.NrOfBands;
-    handle.band_index = bands.data();
-    handle.bands_per_line = r.NrOfBands;
+    fuzz_reading::BandLines band_lines(r.NrOfBands, cells, size);
+    std::vector<void *> &buffers = band_lines.buffers;
+    RasterHandle handle = band_lines.handle(view, real->DataFile, cells, lines, size);
     handle.cells_per_line = cells;
     if (TranslatorOpenDatasetReadResample(&handle, real, view) == 0)
         for (int32_t line = 0; line < lines; ++line)
@@ -73,20 +56,9 @@ void read_resampled(DatasetHeader *real) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string path = fuzz_files::scratch_directory("gdal_reader_fuzz") + "/input.tif";
-    fuzz_reading::write_input(path, data, size);
-    DatasetHeader *h = nullptr;
-    ea_dshdr(&h);
-    if (TranslatorGetDatasetHeader(h, path.c_str()) == 0) {
-        const RasterInfo &r = h->rasterinfo;
-        if (r.NrOfBands <= kMaxBands && int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= kMaxCells) {
-            const fuzz_reading::Reader reader{TranslatorOpenDatasetRead, TranslatorReadLines,
-                                              TranslatorCloseDataset};
-            fuzz_reading::read_every_line(h, 0, r.NrOfCellsPerLine, reader);
-            if (r.NrOfCellsPerLine > 20)
-                fuzz_reading::read_every_line(h, 17, r.NrOfCellsPerLine - 20, reader);
-            read_resampled(h);
-        }
-    }
-    ef_dshdr(h);
+    const fuzz_reading::Reader reader{TranslatorOpenDatasetRead, TranslatorReadLines,
+                                      TranslatorCloseDataset};
+    fuzz_reading::read_dataset(path, data, size, TranslatorGetDatasetHeader, reader, kMaxBands,
+                               kMaxCells, read_resampled);
     return 0;
 }
