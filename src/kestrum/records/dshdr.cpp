@@ -341,6 +341,16 @@ int dispatch(DatasetHeader **out, const char *path) {
             h = new_header(path);
     }
 
+    // A side header that is not used: its data file is remembered, and the path starts afresh.
+    auto drop_side_header = [&] {
+        side_data_file = h->DataFile ? h->DataFile : "";
+        ef_cellinfo(state.legacy_cellinfo);
+        state = DshdrRead{nullptr};
+        ef_dshdr(h);
+        h = new_header(path);
+        side_header = false;
+        result = 169;
+    };
     if (result == 0 && h->DataSetType == DataSetType_Translated) {
         if (is_empty(h->DataFile)) {
             result =
@@ -351,24 +361,11 @@ int dispatch(DatasetHeader **out, const char *path) {
             // A side header of another file (the ".bil" beside a ".hdr") serves when a translator
             // reads that file; without one it could not be read, and the path itself is offered
             // to the translators instead.
-            side_data_file = h->DataFile;
-            ef_cellinfo(state.legacy_cellinfo);
-            state = DshdrRead{nullptr};
-            ef_dshdr(h);
-            h = new_header(path);
-            side_header = false;
-            result = 169;
+            drop_side_header();
         }
     }
-    if (result == 0 && side_header && h->DataSetType != DataSetType_Translated) {
-        side_data_file = h->DataFile ? h->DataFile : "";
-        ef_cellinfo(state.legacy_cellinfo);
-        state = DshdrRead{nullptr};
-        ef_dshdr(h);
-        h = new_header(path);
-        side_header = false;
-        result = 169;
-    }
+    if (result == 0 && side_header && h->DataSetType != DataSetType_Translated)
+        drop_side_header();
     if (result == 0 && h->DataSetType != DataSetType_Translated && is_empty(h->DataFile))
         take_string(&h->DataFile, strsave(without_ext(path).c_str()));
 
