@@ -194,4 +194,22 @@ TEST(RegionLink, ANameIsTextOnItsPageAndBadRequestsAreRefused) {
     EXPECT_NE(missing.err.find("could NOT load dataset header - "), std::string::npos);
 }
 
+// Corners a hair apart put the region's vertices far beyond the integers PostScript is given:
+// they are written at the integer range's end, and no conversion is left undefined.
+TEST(RegionLink, VerticesFarOffTheCanvasStopAtTheIntegerRange) {
+    TempDir dir;
+    write_regions(dir.file("regions"), "field");
+    std::vector<std::string> a = args(dir.file("regions.kss"));
+    a[8] = "1e-7", a[9] = "1e-7"; // the bottom-right corner
+    const Result r = dlinks_test::run_program(dir.path(), "ksmps_region_outline", a, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    const std::vector<std::pair<int, int>> v = vertices(r.out);
+    ASSERT_FALSE(v.empty()) << r.out;
+    for (const auto &[x, y] : v) {
+        EXPECT_EQ(x, 2147483647) << r.out;
+        EXPECT_TRUE(y == 2147483647 || y == -2147483647 - 1) << r.out;
+    }
+}
+
 } // namespace
