@@ -23,7 +23,9 @@ KSB
 cat >"$work/session.sh" <<'SH'
 #!/usr/bin/env bash
 prog=$1 script=$2 shot=$3
-QT_QPA_PLATFORM=xcb "$prog" -b "$script" &
+# The program's own output stays out of the session's answer: ended by the kill below, its
+# script may report the end of its SYSTEM command.
+QT_QPA_PLATFORM=xcb "$prog" -b "$script" >"$shot.log" 2>&1 &
 pid=$!
 win=
 for _ in $(seq 1 600); do
@@ -58,7 +60,7 @@ chmod +x "$work/session.sh"
 out=$(timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     "$work/session.sh" "$prog" "$work/page.ksb" "$work/shot.ppm" || true)
-[[ $out == "shot 0" && -s $work/shot.ppm ]] || fail "session: $out"
+[[ $out == "shot 0" && -s $work/shot.ppm ]] || fail "session: $out $(cat "$work/shot.ppm.log" 2>/dev/null)"
 # The contents' blue outline, and the thumbnail inside it (2 cells in) against GDAL.
 size=$(/usr/bin/python3 - "$work/shot.ppm" <<'PY'
 import sys

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -211,6 +212,61 @@ ksm_pid reap(pid_t pid, int wait_status, int *status) {
     return pid;
 }
 
+// Several threads may wait for one child, as for a process handle: the kill-request watcher
+// ends the children it passes a request on to while a batch script waits for its program, for
+// example. The child is reaped by one of them only; its wait status stays here for the others,
+// which find the child gone. Reaping and keeping the status happen under one lock, so a waiter
+// that finds the child gone always finds its status kept.
+std::mutex reaping_lock;
+struct Reaped {
+    pid_t pid;
+    int wait_status;
+};
+constexpr size_t kKeptStatuses = 64;
+Reaped reaped[kKeptStatuses] = {};
+size_t reaped_next = 0;
+
+// The status kept for `pid`, the latest first; false when none is.
+bool kept_status(pid_t pid, int *wait_status) {
+    for (size_t k = 1; k <= kKeptStatuses; ++k) {
+        const Reaped &r = reaped[(reaped_next + kKeptStatuses - k) % kKeptStatuses];
+        if (r.pid == pid) {
+            *wait_status = r.wait_status;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether child `pid` has ended, waiting for its end when `block`: 1 with its wait status in
+// *ws when it was reaped here, 2 when another waiter reaped it (its table slot is free already),
+// 0 while it runs, -1 when it is no child of ours and no waiter here reaped it.
+int collect_child(pid_t pid, int *ws, bool block) {
+    for (;;) {
+        siginfo_t info{};
+        const int r =
+            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+        if (r != 0 && errno == EINTR)
+            continue;
+        if (r == 0 && info.si_pid != pid)
+            return 0; // still running
+        std::lock_guard<std::mutex> hold(reaping_lock);
+        if (r == 0) {
+            int s = 0;
+            pid_t w;
+            while ((w = waitpid(pid, &s, WNOHANG)) < 0 && errno == EINTR) {
+            }
+            if (w == pid) {
+                reaped[reaped_next] = Reaped{pid, s};
+                reaped_next = (reaped_next + 1) % kKeptStatuses;
+                *ws = s;
+                return 1;
+            }
+        }
+        return kept_status(pid, ws) ? 2 : -1;
+    }
+}
+
 // Children started without waiting: nobody waits for them, so the reaper thread reaps them as
 // they end and frees their table slots. The list is plain heap data that outlives the static
 // objects, as the reaper thread may run while the process exits.
@@ -227,8 +283,7 @@ void reap_detached(void *) {
         for (size_t i = 0; i < detached->size();) {
             pid_t pid = (*detached)[i];
             int ws = 0;
-            pid_t r = waitpid(pid, &ws, WNOHANG);
-            if (r == pid || (r < 0 && errno == ECHILD)) {
+            if (collect_child(pid, &ws, false) != 0) {
                 free_pid_table_entry(pid);
                 (*detached)[i] = detached->back();
                 detached->pop_back();
@@ -462,29 +517,27 @@ static ksm_pid wait_for_child(ksm_pid pid, int *ws_out, int *status, int seconds
     // group, reaping children that others wait for: no child of ours has such an id.
     if (pid <= 0)
         return -1;
-    pid_t p = static_cast<pid_t>(pid);
+    const auto p = static_cast<pid_t>(pid);
     int ws = 0;
+    const auto ended = [&](int how) {
+        *ws_out = ws;
+        if (how == 1)
+            return reap(p, ws, status);
+        if (status)
+            *status = exit_status_from_wait(ws);
+        return pid;
+    };
     if (seconds < 0) {
-        for (;;) {
-            pid_t r = waitpid(p, &ws, 0);
-            if (r == p) {
-                *ws_out = ws;
-                return reap(p, ws, status);
-            }
-            if (r < 0 && errno == EINTR)
-                continue;
-            return -1;
-        }
+        const int r = collect_child(p, &ws, true);
+        return r > 0 ? ended(r) : -1;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     auto step = std::chrono::milliseconds(1);
     for (;;) {
-        pid_t r = waitpid(p, &ws, WNOHANG);
-        if (r == p) {
-            *ws_out = ws;
-            return reap(p, ws, status);
-        }
-        if (r < 0 && errno != EINTR)
+        const int r = collect_child(p, &ws, false);
+        if (r > 0)
+            return ended(r);
+        if (r < 0)
             return -1;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +221,34 @@ TEST(Process, WaitingOnNoChildFailsAtOnce) {
     int status = -1;
     EXPECT_EQ(KSM_waitpid(pid, &status, -1), pid); // still there to be reaped, with its status
     EXPECT_EQ(status, 0);
+}
+
+// A child that two threads wait for, as the kill-request watcher and a batch script wait for
+// the script's program, ends for both: one reaps it, the other finds it gone and is given the
+// same status. Both the blocking wait and the polling one.
+TEST(Process, EveryWaiterOfAChildSeesItsEnd) {
+    for (const int seconds : {-1, 30}) {
+        SCOPED_TRACE(seconds);
+        ksm_pid pid = 0;
+        char msg[256];
+        ASSERT_EQ(
+            ksm_forkexec(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, "sleep", "30", nullptr),
+            0)
+            << msg;
+        std::atomic<ksm_pid> waited{0};
+        int status = -1, signal = -1;
+        std::thread waiter([&] { waited = KSM_waitpid_signal(pid, &status, &signal, seconds); });
+        usleep(100000); // the waiter is waiting
+        EXPECT_EQ(win32_force_kill(pid), 1);
+        waiter.join();
+        EXPECT_EQ(waited.load(), pid);
+        EXPECT_EQ(signal, SIGKILL);
+        EXPECT_EQ(win32_handle2pid(pid), -1);
+        // A wait after both have collected it still finds it ended.
+        int again = -1;
+        EXPECT_EQ(KSM_waitpid(pid, &again, 0), pid);
+        EXPECT_EQ(again, KSM_FORCED_KILL_STATUS);
+    }
 }
 
 // The children of processes started without waiting (as the main program starts the hardcopy
