@@ -71,7 +71,10 @@ int calc_extents_for_new_rotation(const DatasetHeader *header, double rotation, 
         w = header->rasterinfo.NrOfCellsPerLine;
         h = header->rasterinfo.NrOfLines;
     } else {
-        result = cvt_coord_to_cell(header, &header->vectorinfo.extents.BottomRightCorner, &w, &h);
+        // The corner as the space holds it (radians for latitude and longitude), so that the
+        // cells come back through cvt_cell_to_coord below.
+        result =
+            cvt_header_coord_to_cell(header, &header->vectorinfo.extents.BottomRightCorner, &w, &h);
     }
     if (result != 0)
         return result;

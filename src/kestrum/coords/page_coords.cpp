@@ -62,9 +62,11 @@ int build_rotated(const PageSize &page, const CoordSpace &space, const Dscoord *
         h->vectorinfo.extents.BottomRightCorner = *bottom_right;
     const Extents &e = page.PageExtents;
     double lx, ly, rx, ry;
-    int result = cvt_coord_to_cell(h, &e.TopLeftCorner, &lx, &ly);
+    // The page's corners in the space's own form (radians for latitude and longitude), as
+    // cvt_cell_to_coord gives them back from the one-cell grid below.
+    int result = cvt_header_coord_to_cell(h, &e.TopLeftCorner, &lx, &ly);
     if (result == 0)
-        result = cvt_coord_to_cell(h, &e.BottomRightCorner, &rx, &ry);
+        result = cvt_header_coord_to_cell(h, &e.BottomRightCorner, &rx, &ry);
     if (result != 0) {
         ef_dshdr(h);
         return result;

@@ -97,6 +97,48 @@ TEST(PageCoords, RotatedPageConvertsAlongItsAxesAndReusesItsHeader) {
     EXPECT_EQ(kestrum::coords::rotated_page_builds(), before + 3);
 }
 
+// The same rotated rectangle in metres, in degrees (the EN form of latitude and longitude) and
+// in radians (latitude and longitude as the algorithm holds them): its corners come back in the
+// space's own units.
+TEST(PageCoords, RotatedPageCornersComeBackInTheSpacesUnits) {
+    constexpr double kRadian = 3.141592653589793 / 180.0;
+    const struct Case {
+        const char *what;
+        const char *projection;
+        int type;
+        double tlx, tly, w, h; // top-left corner and sides, in the units of the rotated axes
+        double k;              // space units per unit of the axes
+    } cases[] = {
+        {"metres", "SUTM55", CoordSys_EN, 500000, 6000000, 300, 200, 1.0},
+        {"degrees", "GEODETIC", CoordSys_EN, 146.0, -38.0, 0.3, 0.2, 1.0},
+        {"radians", "GEODETIC", CoordSys_LL, 146.0 * kRadian, -38.0 * kRadian, 0.3, 0.2, kRadian},
+    };
+    const double theta = 0.4, c = std::cos(theta), s = std::sin(theta);
+    for (const Case &t : cases) {
+        const double brx = t.tlx + t.k * (t.w * c - t.h * s);
+        const double bry = t.tly - t.k * (t.w * s + t.h * c);
+        const PageSize p = page(t.tlx, t.tly, brx, bry);
+        CoordSpace cs = space("WGS84", t.projection, t.type, theta);
+        cs.units = const_cast<char *>("natural");
+        const Dscoord alg_tl{t.tlx - 10 * t.k, t.tly + 10 * t.k, 0};
+        const Dscoord alg_br{brx + 10 * t.k, bry - 10 * t.k, 0};
+        const struct {
+            double u, v, x, y;
+        } points[] = {
+            {0, 1, t.tlx, t.tly},
+            {1, 0, brx, bry},
+            {0.5, 0.5, (t.tlx + brx) / 2, (t.tly + bry) / 2},
+            {1, 1, t.tlx + t.k * t.w * c, t.tly - t.k * t.w * s},
+        };
+        for (const auto &q : points) {
+            double x = 0, y = 0;
+            ASSERT_EQ(coord_from_page_pi(&p, &cs, &alg_tl, &alg_br, q.u, q.v, &x, &y), 0) << t.what;
+            EXPECT_NEAR(x, q.x, 1e-9 * std::fabs(q.x)) << t.what << " " << q.u << "," << q.v;
+            EXPECT_NEAR(y, q.y, 1e-9 * std::fabs(q.y)) << t.what << " " << q.u << "," << q.v;
+        }
+    }
+}
+
 TEST(PageCoords, AlgorithmFormUsesItsPageAndSpace) {
     Algorithm alg{};
     alg.pagesize = page(0, 1000, 2000, 0);

@@ -185,38 +185,50 @@ TEST(DatasetExtents, BoundingRectangles) {
     EXPECT_STREQ(KSS_error_text(), "Invalid file type: \"odd.kss\"");
 }
 
+// A vector header's cells are units of its space along its axes: metres, or degrees for
+// latitude and longitude, whose corners it holds in radians.
 TEST(DatasetExtents, CornersForANewRotation) {
-    DatasetHeader h{};
-    h.coordspace = CoordSpace{const_cast<char *>("WGS84"),
-                              const_cast<char *>("SUTM55"),
-                              CoordSys_EN,
-                              const_cast<char *>("natural"),
-                              0.25,
-                              1.0};
-    h.DataType = DataType_Vector;
-    h.vectorinfo.extents.TopLeftCorner = {1000, 2000, 0};
-    Dscoord br;
-    ASSERT_EQ(cvt_cell_to_coord(&h, 40, 30, &br), 0);
-    h.vectorinfo.extents.BottomRightCorner = br;
-    struct Case {
-        double rotation;
-        double x1, y1, x2, y2; // the corner cells expected
-    } cases[] = {
-        {0.25, 0, 0, 40, 30},           // unchanged
-        {0.25 + 2 * kPi, 0, 0, 40, 30}, // a whole turn
-        {0.25 - kPi / 2, 0, 30, 40, 0}, // a quarter turn back
-        {0.25 - kPi, 40, 30, 0, 0},     // half a turn
+    const struct Space {
+        const char *projection;
+        int type;
+        Dscoord top_left;
+    } spaces[] = {
+        {"SUTM55", CoordSys_EN, {1000, 2000, 0}},
+        {"GEODETIC", CoordSys_LL, {146.0 * kPi / 180, -38.0 * kPi / 180, 0}},
     };
-    for (const Case &c : cases) {
-        Dscoord tl, bottom;
-        ASSERT_EQ(calc_extents_for_new_rotation(&h, c.rotation, &tl, &bottom), 0);
-        double cx, cy;
-        ASSERT_EQ(cvt_coord_to_cell(&h, &tl, &cx, &cy), 0);
-        EXPECT_NEAR(cx, c.x1, 1e-6) << c.rotation;
-        EXPECT_NEAR(cy, c.y1, 1e-6) << c.rotation;
-        ASSERT_EQ(cvt_coord_to_cell(&h, &bottom, &cx, &cy), 0);
-        EXPECT_NEAR(cx, c.x2, 1e-6) << c.rotation;
-        EXPECT_NEAR(cy, c.y2, 1e-6) << c.rotation;
+    for (const Space &sp : spaces) {
+        DatasetHeader h{};
+        h.coordspace = CoordSpace{const_cast<char *>("WGS84"),
+                                  const_cast<char *>(sp.projection),
+                                  sp.type,
+                                  const_cast<char *>("natural"),
+                                  0.25,
+                                  1.0};
+        h.DataType = DataType_Vector;
+        h.vectorinfo.extents.TopLeftCorner = sp.top_left;
+        Dscoord br;
+        ASSERT_EQ(cvt_cell_to_coord(&h, 40, 30, &br), 0);
+        h.vectorinfo.extents.BottomRightCorner = br;
+        struct Case {
+            double rotation;
+            double x1, y1, x2, y2; // the corner cells expected
+        } cases[] = {
+            {0.25, 0, 0, 40, 30},           // unchanged
+            {0.25 + 2 * kPi, 0, 0, 40, 30}, // a whole turn
+            {0.25 - kPi / 2, 0, 30, 40, 0}, // a quarter turn back
+            {0.25 - kPi, 40, 30, 0, 0},     // half a turn
+        };
+        for (const Case &c : cases) {
+            Dscoord tl, bottom;
+            ASSERT_EQ(calc_extents_for_new_rotation(&h, c.rotation, &tl, &bottom), 0);
+            double cx, cy;
+            ASSERT_EQ(cvt_header_coord_to_cell(&h, &tl, &cx, &cy), 0);
+            EXPECT_NEAR(cx, c.x1, 1e-6) << sp.projection << " " << c.rotation;
+            EXPECT_NEAR(cy, c.y1, 1e-6) << sp.projection << " " << c.rotation;
+            ASSERT_EQ(cvt_header_coord_to_cell(&h, &bottom, &cx, &cy), 0);
+            EXPECT_NEAR(cx, c.x2, 1e-6) << sp.projection << " " << c.rotation;
+            EXPECT_NEAR(cy, c.y2, 1e-6) << sp.projection << " " << c.rotation;
+        }
     }
 }
 

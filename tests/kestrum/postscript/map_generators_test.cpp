@@ -4,8 +4,12 @@
 #include "map_page.h"
 #include "postscript/map_items.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,92 @@ TEST(ScaleBar, SubKilometreDivisionsLabelWithThreeDecimals) {
         << definition(text, "KSM_SCALEBAR_KM_LABELS_INFO");
     EXPECT_NE(text.find("/KSM_SCALEBAR_METERS_LABELS_INFO [ (0) 0 700\n (500) 50 700\n"),
               std::string::npos);
+}
+
+// PROJ's geod on the sphere that the ground distances of a GEODETIC space use (the datum's
+// semi-major axis): metres between two points given in degrees.
+double sphere_distance(double lat1, double lon1, double lat2, double lon2) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "echo '%.9f %.9f %.9f %.9f' | geod +a=6378137 +b=6378137 -I -f %%.9f", lat1, lon1,
+                  lat2, lon2);
+    double az1 = 0, az2 = 0, metres = 0;
+    const std::string out = kestrum_test::checked_command_output(line);
+    EXPECT_EQ(std::sscanf(out.c_str(), "%lf %lf %lf", &az1, &az2, &metres), 3) << out;
+    return metres;
+}
+
+// The device x values of a PostScript array "[ x y x y ... ]".
+std::vector<int> device_xs(const std::string &array, int *y) {
+    std::vector<int> xs;
+    const size_t open = array.find('[');
+    std::istringstream in(array.substr(open == std::string::npos ? 0 : open + 1));
+    for (int x, yy; in >> x >> yy;) {
+        xs.push_back(x);
+        *y = yy;
+    }
+    return xs;
+}
+
+// A scale bar over latitude and longitude in degrees (the EN form of a GEODETIC space): the
+// bar's kilometres are ground metres along the item's top edge, or along the given latitude,
+// measured by PROJ's geod; each tick lies that far along the page.
+TEST(ScaleBar, GeodeticBarsMeasureTheGroundAlongTheTopOrTheGivenLatitude) {
+    constexpr double kWest = 146.0, kEast = 146.12, kNorth = -38.0, kSouth = -38.1;
+    const CoordSpace geodetic{const_cast<char *>("WGS84"),
+                              const_cast<char *>("GEODETIC"),
+                              CoordSys_EN,
+                              const_cast<char *>("natural"),
+                              0.0,
+                              1.0};
+    const struct Case {
+        bool has_latitude;
+        int latitude;
+        double division;    // metres in one division
+        const char *labels; // the kilometre labels
+    } cases[] = {
+        {false, 0, 3000, "(0) (3) (6) (9) "},
+        {true, 60, 2000, "(0) (2) (4) (6) "},
+    };
+    for (const Case &c : cases) {
+        MapPage page(geodetic);
+        const Dscoord tl{kWest, kNorth, 0}, br{kEast, kSouth, 0};
+        page.alg.TopLeftCorner = page.link.TopLeftCorner = tl;
+        page.alg.BottomRightCorner = page.link.BottomRightCorner = br;
+        page.header->vectorinfo.extents.TopLeftCorner = tl;
+        page.header->vectorinfo.extents.BottomRightCorner = br;
+        page.out.ps.origin_x = kWest;
+        page.out.ps.origin_y = kSouth;
+        page.out.ps.scale_x = 1000 / (kEast - kWest);
+        page.out.ps.scale_y = 1000 / (kNorth - kSouth);
+        ScaleBarParams p;
+        p.has_latitude = c.has_latitude;
+        p.latitude = c.latitude;
+        ASSERT_EQ(kestrum::postscript::scalebar_write(&page.out.ps, tl, br, p), 0);
+        const std::string text = page.out.text();
+        const double lat = c.has_latitude ? c.latitude : kNorth;
+        const double ground = sphere_distance(lat, kWest, lat, kEast);
+        const double bar = 3 * c.division;
+        ASSERT_GE(ground / 3, c.division) << c.latitude;
+        int y = 0;
+        const std::vector<int> ticks = device_xs(definition(text, "KSM_SCALEBAR_KM_INFO"), &y);
+        ASSERT_EQ(ticks.size(), 4u) << text;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], 1000 * ((ground - bar) / 2 + i * c.division) / ground, 1.0)
+                << c.latitude << " tick " << i;
+        EXPECT_EQ(y, 500);
+        const std::string km = definition(text, "KSM_SCALEBAR_KM_LABELS_INFO");
+        std::string labels;
+        const std::regex label(R"(\([^)]*\) )");
+        for (std::sregex_iterator i(km.begin(), km.end(), label), e; i != e; ++i)
+            labels += (*i)[0];
+        EXPECT_EQ(labels, c.labels) << km;
+        // A tenth of the item's height (within the truncation of two device values), whichever
+        // latitude measures the bar.
+        std::smatch half;
+        ASSERT_TRUE(std::regex_search(text, half, std::regex(R"(/KSM_SCALEBAR_HALFHEIGHT (\d+))")));
+        EXPECT_NEAR(std::stoi(half[1]), 100, 1) << c.latitude;
+    }
 }
 
 // A surface with one layer of the given type over a look-up table of the installation.
