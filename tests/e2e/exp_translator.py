@@ -182,6 +182,17 @@ for words in (("-t", "kwv", "-f", "en3.kss", "-z", "m.kwv", "-g"),
           % (" ".join(words), preferences(), r.returncode))
 with open(path("during")) as f:
     check(preferences(f.read()) == ("1", "1"), "both values are 1 during -g from a bare store")
+# Without -g they are 0 for the run from a bare store too, where a missing value counts as on:
+# the NITF comes out without its place, as from a store that said 1.
+r = run("-t", "kwv", "-f", "en3.kss", "-z", "m.kwv", run_env=fake_env)
+with open(path("during")) as f:
+    check(preferences(f.read()) == ("0", "0"), "both values are 0 during a run without -g")
+check(preferences() == (None, None), "and missing again after it: %s" % (preferences(),))
+r = run("-t", "ntf", "-f", "en3.kss", "-z", "bare.ntf")
+check(r.returncode == 0 and geotransform(path("bare.ntf")) == (0.0, 1.0, 0.0, 0.0, 0.0, 1.0),
+      "a NITF without -g from a bare store has no place: %d %s" % (r.returncode,
+                                                                 geotransform(path("bare.ntf"))))
+check(preferences() == (None, None), "the NITF save leaves them missing: %s" % (preferences(),))
 with open(REGISTRY_FILE, "w") as f:
     f.write(kept)
 r = run("-t", "kwv", "-f", "en3.kss", "-z", "f.kwv", run_env=dict(fake_env, FAKE_STATUS="1"))

@@ -91,8 +91,9 @@ class GeoPreferences {
             std::lock_guard<std::mutex> lock(lock_);
             open_ = true;
         }
+        // A missing value reads as on in the translators: it is "0" for the run too.
         for (int i = 0; i < 2; ++i)
-            if (before_[i])
+            if (before_[i] || !present_[i])
                 ksm_reg_set_value(key, kGeoValues[i], KSM_REG_SZ, "0", 2);
         ksm_reg_close_key(key);
     }

@@ -12,10 +12,10 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/formula.h"
 #include "kestrum/records/kernel.h"
+#include "kestrum/util/numbers.h"
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,13 +55,7 @@ void *be_current_of(int kind) {
 
 // A double as a 32-bit integer: truncated, saturated at the limits, NaN as 0.
 int32_t be_to_int32(double x) {
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
+    return ksm_trunc_int32(x);
 }
 
 // The number rounded to `decimals` places and written without trailing zeros.

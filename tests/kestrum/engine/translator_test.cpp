@@ -436,6 +436,22 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
         if (std::strchr(stem, '.') != nullptr)
             EXPECT_EQ(kestrum_test::read_file(other), "another image's");
     }
+    // A refused save over an image that has its world file already gives that file back as it
+    // was: the world file written over it goes, the image keeps its place.
+    for (const char *world_name : {"refuse_again.tlw", "refuse_again.wld"}) {
+        SCOPED_TRACE(world_name);
+        const std::string before = dir.file(world_name);
+        kestrum_test::write_file(before, "1\n0\n0\n-1\n100\n200\n");
+        safe_free(out->Name);
+        out->Name = strsave(dir.file("refuse_again.tbil").c_str());
+        safe_free(out->DataFile);
+        out->DataFile = strsave(dir.file("refuse_again").c_str());
+        RasterHandle r{};
+        EXPECT_NE(eow_raster(&r, out), 0);
+        ec_raster(&r);
+        EXPECT_EQ(kestrum_test::read_file(before), "1\n0\n0\n-1\n100\n200\n");
+        unlink(before.c_str());
+    }
     KSM_set_world_file_save_as_pref(pref);
     safe_free(bil->extensions);
     bil->extensions = saved;

@@ -47,6 +47,32 @@ TEST(NumberUtils, Rounding) {
     EXPECT_DOUBLE_EQ(ksm_exp10(-2), 0.01);
 }
 
+// Page positions and script numbers become integers this way: beyond the range they stay at
+// its ends instead of wrapping (or being undefined).
+TEST(NumberUtils, TruncatesToInt32WithinTheRange) {
+    const double inf = ksm_infval();
+    const struct Case {
+        double x;
+        int32_t expected;
+    } cases[] = {
+        {2.9, 2},
+        {-2.9, -2},
+        {-0.5, 0},
+        {2147483646.9, 2147483646},
+        {2147483647.0, INT32_MAX},
+        {2147483648.0, INT32_MAX},
+        {1e300, INT32_MAX},
+        {inf, INT32_MAX},
+        {-2147483647.9, -2147483647},
+        {-2147483648.0, INT32_MIN},
+        {-2147483649.0, INT32_MIN},
+        {-inf, INT32_MIN},
+        {ksm_nanval(), 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ksm_trunc_int32(c.x), c.expected) << c.x;
+}
+
 TEST(NumberUtils, Formatting) {
     char buf[KSM_FLOAT_TEXT_SIZE];
     struct Case {

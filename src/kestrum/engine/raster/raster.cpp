@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -185,6 +186,22 @@ int write_failed(const RasterHandle *h, int line, int32_t band, int32_t count) {
 
 bool is_raw_text(const char *s) {
     return s != nullptr && KSS_strcasecmp(s, "RAW") == 0;
+}
+
+// The whole of a small text file (a world file); false when it cannot be read or is larger.
+bool read_small_file(const char *name, std::string *text) {
+    constexpr size_t kLimit = 64 * 1024;
+    FILE *f = std::fopen(name, "re");
+    if (f == nullptr)
+        return false;
+    text->clear();
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && text->size() <= kLimit)
+        text->append(block, n);
+    const bool whole = !std::ferror(f) && text->size() <= kLimit;
+    std::fclose(f);
+    return whole;
 }
 
 // The lines of a header that carries an algorithm, each band's line at its place in the caller's
@@ -361,23 +378,32 @@ int eow_raster(RasterHandle *h, DatasetHeader *header) {
     // Found by the data file's name before the plug-in opens the output: a plug-in may add the
     // format's extension to it.
     std::string world_file;
+    // The world file that the writing replaces, kept to be put back when the plug-in refuses the
+    // output: the image it belongs to is still there.
+    std::string replaced_world_file, replaced_text;
     const CoordSpace &space = header->coordspace;
     if (KSM_get_world_file_save_as_pref(0) && !is_raw_text(space.projection) &&
         !is_raw_text(space.datum) && space.coordinate_type != CoordSys_RAW) {
+        const char *image = ksm_world_file_image(header);
+        char *found = nullptr;
+        if (image && KSM_check_for_world_file(&found, image, t->extensions) == 0 &&
+            read_small_file(found, &replaced_text))
+            replaced_world_file = found;
+        safe_free(found);
         if (int rc = KSM_write_world_file_for_dshdr(header))
             return rc;
-        char *written = nullptr;
-        const char *image = ksm_world_file_image(header);
-        if (image && KSM_check_for_world_file(&written, image, t->extensions) == 0)
-            world_file = written;
-        safe_free(written);
+        if (image && KSM_check_for_world_file(&found, image, t->extensions) == 0)
+            world_file = found;
+        safe_free(found);
     }
     h->translator = t;
     int rc = t->OpenDatasetWrite(h, header);
     if (rc != 0) {
         h->translator = nullptr;
         h->translator_data = nullptr;
-        if (!world_file.empty())
+        if (!world_file.empty() && world_file == replaced_world_file)
+            (void)kestrum::replace_file(world_file.c_str(), replaced_text);
+        else if (!world_file.empty())
             unlink(world_file.c_str());
     }
     return rc;

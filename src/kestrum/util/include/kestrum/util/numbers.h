@@ -28,3 +28,15 @@ double convert_D_double(const unsigned char *bytes);
 double convert_G_double(const unsigned char *bytes);
 
 } // extern "C"
+
+// A double as a 32-bit integer: truncated toward zero, saturated at the limits of the range
+// (a cast of a value beyond them is undefined), NaN as 0.
+inline int32_t ksm_trunc_int32(double x) {
+    if (x != x)
+        return 0;
+    if (x >= 2147483647.0)
+        return INT32_MAX;
+    if (x <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
