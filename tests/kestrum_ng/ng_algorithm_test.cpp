@@ -343,9 +343,10 @@ TEST_F(AlgorithmFixture, ReadsViewsOfAnyWidth) {
 // and a dynamic link (its header holds the algorithm's own corners): the raster's grid, the UTM
 // corners as gdaltransform gives them, and the algorithm's corners when only a link counts.
 TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
-    auto space = [](const char *projection, const char *type) {
-        return std::string("\tCoordinateSpace Begin\n\t\tDatum = \"WGS84\"\n\t\tProjection = \"") +
-               projection + "\"\n\t\tCoordinateType = " + type + "\n\tCoordinateSpace End\n";
+    auto space = [](const char *projection, const char *type, const char *datum = "WGS84") {
+        return std::string("\tCoordinateSpace Begin\n\t\tDatum = \"") + datum +
+               "\"\n\t\tProjection = \"" + projection + "\"\n\t\tCoordinateType = " + type +
+               "\n\tCoordinateSpace End\n";
     };
     auto raster = [](const std::string &cspace, const std::string &cells,
                      const std::string &registration) {
@@ -378,6 +379,12 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
     ASSERT_LT(utm[0], geo.left);
     ASSERT_GT(utm[3], geo.bottom);
     const Box both{utm[0], geo.top, geo.right, geo.bottom};
+    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
+    std::istringstream agd(kestrum_test::checked_command_output(
+        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
+        "operation EPSG:15980 -o PROJ -q --single-line)"));
+    Box agd66{};
+    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
 
     auto layer = [](const char *type, const std::string &dataset) {
         return std::string("\t\tStream Begin\n\t\t\tType = ") + type + "\n\t\t\tDataset = \"" +
@@ -390,6 +397,7 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
         const char *type;
         std::string layers;
         Box expected;
+        const char *datum = "WGS84";
     } cases[] = {
         {"raster", "LL", layer("Pseudo", at("geo.kss")), geo},
         {"and a UTM raster", "LL", layer("Pseudo", at("geo.kss")) + layer("Pseudo", at("utm.kss")),
@@ -399,6 +407,7 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
         {"and a UTM raster, degrees", "EN",
          layer("Pseudo", at("geo.kss")) + layer("Pseudo", at("utm.kss")), both},
         {"a link over heights, degrees", "EN", layer("Height", at("geo.kss")) + link, whole},
+        {"a raster of another datum", "LL", layer("Pseudo", at("geo.kss")), agd66, "AGD66"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,9 +419,9 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
                : "\tTopLeftCorner Begin\n\t\tEastings = 144.9\n\t\tNorthings = -37\n"
                  "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings = 145.1\n"
                  "\t\tNorthings = -37.1\n\tBottomRightCorner End\n";
-        std::ofstream(at("x.alg")) << "Algorithm Begin\n" + space("GEODETIC", c.type) + place +
-                                          "\tSurface Begin\n\t\tColorMode = PSEUDO\n" + c.layers +
-                                          "\tSurface End\nAlgorithm End\n";
+        std::ofstream(at("x.alg")) << "Algorithm Begin\n" + space("GEODETIC", c.type, c.datum) +
+                                          place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
+                                          c.layers + "\tSurface End\nAlgorithm End\n";
         CKSMAlgorithm a;
         ASSERT_TRUE(a.Load(CKSMString(at("x.alg").c_str())).Success());
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
