@@ -196,6 +196,13 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
     for (const auto &p : lonlat)
         utm = utm.join({p[0], p[1], p[0], p[1]});
     const Box whole{144.9, -37.0, 145.1, -37.1}; // the algorithm's own corners
+    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
+    std::istringstream agd(kestrum_test::checked_command_output(
+        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
+        "operation EPSG:15980 -o PROJ -q --single-line)"));
+    Box agd66{};
+    double z = 0;
+    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
 
     const std::string link = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
                              "\t\t\tFileExtent = \"$$CHOOSER=test\"\n\t\tStream End\n";
@@ -205,6 +212,8 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
         std::string layers;
         uint8_t links;
         Box expected;
+        const char *datum = "WGS84";
+        int reproject = 1; // the user's preference
     } cases[] = {
         {"raster", "LL", layer("Pseudo", dir.file("geo.kss")), 1, geo},
         {"and a link", "LL", layer("Pseudo", dir.file("geo.kss")) + link, 1, whole},
@@ -217,6 +226,11 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
         {"and a reprojected raster, degrees", "EN",
          layer("Pseudo", dir.file("geo.kss")) + layer("Pseudo", dir.file("utm.kss")), 1,
          geo.join(utm)},
+        // A raster of another datum: its own extents converted, or reprojected on the fly.
+        {"another datum, degrees", "EN", layer("Pseudo", dir.file("geo.kss")), 1, agd66, "AGD66",
+         0},
+        {"another datum reprojected, degrees", "EN", layer("Pseudo", dir.file("geo.kss")), 1, agd66,
+         "AGD66", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,7 +242,8 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
                : "\tTopLeftCorner Begin\n\t\tEastings = 144.9\n\t\tNorthings = -37\n"
                  "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings = 145.1\n"
                  "\t\tNorthings = -37.1\n\tBottomRightCorner End\n";
-        write_file(dir.file("x.alg"), "Algorithm Begin\n" + space("WGS84", "GEODETIC", c.type) +
+        ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.reproject), 0);
+        write_file(dir.file("x.alg"), "Algorithm Begin\n" + space(c.datum, "GEODETIC", c.type) +
                                           place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
                                           c.layers + "\tSurface End\nAlgorithm End\n");
         Alg a;
@@ -244,6 +259,7 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
         EXPECT_NEAR(br.x * k, c.expected.right, 1e-6);
         EXPECT_NEAR(br.y * k, c.expected.bottom, 1e-6);
     }
+    KSM_set_reproject_on_fly_pref(1);
 }
 
 TEST(LayerSetup, AlgorithmsThatShowEachOtherAreRefused) {
