@@ -22,6 +22,7 @@
 namespace {
 
 constexpr double kMaxDouble = 1.7976931348623157e308;
+constexpr double kPi = 3.14159265358979323846;
 
 class Hold {
   public:
@@ -43,6 +44,22 @@ struct Bounds {
     double minX = kMaxDouble, minY = kMaxDouble, maxX = -kMaxDouble, maxY = -kMaxDouble;
     bool any = false;
 };
+
+bool isGeodetic(const CoordSpace &space) {
+    return space.projection != nullptr && std::strcmp(space.projection, "GEODETIC") == 0;
+}
+
+// A corner in the form `form` (a space whose type says how it holds the corner) to a cell of the
+// algorithm's header. That header takes degrees when it is "GEODETIC", whichever its type, and the
+// LL form of a "GEODETIC" space holds radians.
+int cornerToCell(const DatasetHeader *header, const CoordSpace &form, Dscoord corner, double *cx,
+                 double *cy) {
+    if (isGeodetic(header->coordspace) && form.coordinate_type == CoordSys_LL && isGeodetic(form)) {
+        corner.x *= 180.0 / kPi;
+        corner.y *= 180.0 / kPi;
+    }
+    return cvt_coord_to_cell(header, &corner, cx, cy);
+}
 
 } // namespace
 
@@ -295,15 +312,24 @@ CKSMError CKSMAlgorithm::GetMaxExtents(double *topLeftX, double *topLeftY, doubl
                 continue;
             Dscoord topLeft{}, bottomRight{};
             const CoordSpace *own = nullptr;
+            // The form each corner is really in: a raster's extents are in the EN form of its
+            // space.
+            CoordSpace form{}; // borrows the strings of a record: never freed
             if (layer->dshdr == nullptr) {
                 topLeft = layer->TopLeftCorner;
                 bottomRight = layer->BottomRightCorner;
                 own = &layer->coordspace;
+                form = *own;
             } else {
                 if (setup_extents_from_dsh(layer->dshdr, &topLeft, &bottomRight) != 0)
                     continue;
                 own = &layer->dshdr->coordspace;
+                form = *own;
+                if (layer->dshdr->DataType == DataType_Raster &&
+                    form.coordinate_type == CoordSys_LL)
+                    form.coordinate_type = CoordSys_EN;
             }
+            CoordSpace topLeftForm = form, bottomRightForm = form;
             bool same = coordspaces_equal(own, &space) != 0;
             if (!same && geodeticEN) {
                 const int32_t saved = header->coordspace.coordinate_type;
@@ -313,19 +339,23 @@ CKSMError CKSMAlgorithm::GetMaxExtents(double *topLeftX, double *topLeftY, doubl
             }
             if (!same) {
                 Dscoord a{}, b{};
-                if (cvt_any_coord_to_coord(own, &topLeft, &space, &a) == 0)
+                if (cvt_any_coord_to_coord(&form, &topLeft, &space, &a) == 0) {
                     topLeft = a;
-                if (cvt_any_coord_to_coord(own, &bottomRight, &space, &b) == 0)
+                    topLeftForm = space;
+                }
+                if (cvt_any_coord_to_coord(&form, &bottomRight, &space, &b) == 0) {
                     bottomRight = b;
+                    bottomRightForm = space;
+                }
             }
             Bounds &set = layer->Type == Stream_DynamicLink ? links : raster;
             double cx = 0.0, cy = 0.0;
-            if (cvt_coord_to_cell(header, &topLeft, &cx, &cy) == 0) {
+            if (cornerToCell(header, topLeftForm, topLeft, &cx, &cy) == 0) {
                 set.minX = std::min(set.minX, cx);
                 set.minY = std::min(set.minY, cy);
                 set.any = true;
             }
-            if (cvt_coord_to_cell(header, &bottomRight, &cx, &cy) == 0) {
+            if (cornerToCell(header, bottomRightForm, bottomRight, &cx, &cy) == 0) {
                 set.maxX = std::max(set.maxX, cx);
                 set.maxY = std::max(set.maxY, cy);
                 set.any = true;

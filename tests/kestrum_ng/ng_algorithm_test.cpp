@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -335,6 +336,102 @@ TEST_F(AlgorithmFixture, ReadsViewsOfAnyWidth) {
     EXPECT_EQ(none.GetWidth(), 0u);
     EXPECT_EQ(none.GetDatum().GetStdString(), "RAW");
     EXPECT_EQ(none.GetUnits().GetStdString(), "natural");
+}
+
+// The largest extents of a "GEODETIC" algorithm, in radians (LL) or degrees (EN), over a
+// latitude/longitude raster (its extents in degrees), a UTM raster (converted into the algorithm)
+// and a dynamic link (its header holds the algorithm's own corners): the raster's grid, the UTM
+// corners as gdaltransform gives them, and the algorithm's corners when only a link counts.
+TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
+    auto space = [](const char *projection, const char *type, const char *datum = "WGS84") {
+        return std::string("\tCoordinateSpace Begin\n\t\tDatum = \"") + datum +
+               "\"\n\t\tProjection = \"" + projection + "\"\n\t\tCoordinateType = " + type +
+               "\n\tCoordinateSpace End\n";
+    };
+    auto raster = [](const std::string &cspace, const std::string &cells,
+                     const std::string &registration) {
+        return "DatasetHeader Begin\n\tDataSetType = KSStorage\n\tDataType = Raster\n"
+               "\tByteOrder = LSBFirst\n" +
+               cspace +
+               "\tRasterInfo Begin\n\t\tCellType = Unsigned8BitInteger\n\t\tCellInfo Begin\n"
+               "\t\t\tXdimension = " +
+               cells + "\n\t\t\tYdimension = " + cells +
+               "\n\t\tCellInfo End\n\t\tNrOfLines = 50\n\t\tNrOfCellsPerLine = 100\n"
+               "\t\tNrOfBands = 1\n\t\tRegistrationCoord Begin\n" +
+               registration + "\t\tRegistrationCoord End\n\tRasterInfo End\nDatasetHeader End\n";
+    };
+    // 100 x 50 cells of 0.001 degrees from 144.97 E, 37.02 S; of 30 m from (315000, 5900000).
+    std::ofstream(at("geo.kss")) << raster(space("GEODETIC", "LL"), "0.001",
+                                           "\t\t\tLatitude = -37:1:12\n\t\t\tLongitude = "
+                                           "144:58:12\n");
+    std::ofstream(at("utm.kss")) << raster(space("SUTM55", "EN"), "30",
+                                           "\t\t\tEastings = 315000\n\t\t\tNorthings = 5900000\n");
+    std::istringstream lonlat(kestrum_test::checked_command_output(
+        "printf '315000 5900000\\n318000 5898500\\n' | gdaltransform -s_srs EPSG:32755 -t_srs "
+        "OGC:CRS84"));
+    double utm[4] = {}, z = 0;
+    ASSERT_TRUE(lonlat >> utm[0] >> utm[1] >> z >> utm[2] >> utm[3] >> z);
+    struct Box {
+        double left, top, right, bottom;
+    };
+    const Box geo{144.97, -37.02, 145.07, -37.07}, whole{144.9, -37.0, 145.1, -37.1};
+    // The UTM raster lies west of and within the latitudes of the other.
+    ASSERT_LT(utm[0], geo.left);
+    ASSERT_GT(utm[3], geo.bottom);
+    const Box both{utm[0], geo.top, geo.right, geo.bottom};
+    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
+    std::istringstream agd(kestrum_test::checked_command_output(
+        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
+        "operation EPSG:15980 -o PROJ -q --single-line)"));
+    Box agd66{};
+    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
+
+    auto layer = [](const char *type, const std::string &dataset) {
+        return std::string("\t\tStream Begin\n\t\t\tType = ") + type + "\n\t\t\tDataset = \"" +
+               dataset + "\"\n\t\tStream End\n";
+    };
+    const std::string link = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
+                             "\t\t\tFileExtent = \"$$CHOOSER=test\"\n\t\tStream End\n";
+    const struct Case {
+        const char *what;
+        const char *type;
+        std::string layers;
+        Box expected;
+        const char *datum = "WGS84";
+    } cases[] = {
+        {"raster", "LL", layer("Pseudo", at("geo.kss")), geo},
+        {"and a UTM raster", "LL", layer("Pseudo", at("geo.kss")) + layer("Pseudo", at("utm.kss")),
+         both},
+        // Height layers never count: the link's corners are the extents.
+        {"a link over heights", "LL", layer("Height", at("geo.kss")) + link, whole},
+        {"and a UTM raster, degrees", "EN",
+         layer("Pseudo", at("geo.kss")) + layer("Pseudo", at("utm.kss")), both},
+        {"a link over heights, degrees", "EN", layer("Height", at("geo.kss")) + link, whole},
+        {"a raster of another datum", "LL", layer("Pseudo", at("geo.kss")), agd66, "AGD66"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ll = std::string(c.type) == "LL";
+        const std::string place =
+            ll ? "\tTopLeftCorner Begin\n\t\tLatitude = -37:0:0\n\t\tLongitude = 144:54:0\n"
+                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tLatitude = -37:6:0\n"
+                 "\t\tLongitude = 145:6:0\n\tBottomRightCorner End\n"
+               : "\tTopLeftCorner Begin\n\t\tEastings = 144.9\n\t\tNorthings = -37\n"
+                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings = 145.1\n"
+                 "\t\tNorthings = -37.1\n\tBottomRightCorner End\n";
+        std::ofstream(at("x.alg")) << "Algorithm Begin\n" + space("GEODETIC", c.type, c.datum) +
+                                          place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
+                                          c.layers + "\tSurface End\nAlgorithm End\n";
+        CKSMAlgorithm a;
+        ASSERT_TRUE(a.Load(CKSMString(at("x.alg").c_str())).Success());
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(a.GetMaxExtents(&x0, &y0, &x1, &y1, true).Success());
+        const double k = ll ? 180.0 / M_PI : 1.0; // the algorithm's form to degrees
+        EXPECT_NEAR(x0 * k, c.expected.left, 1e-6);
+        EXPECT_NEAR(y0 * k, c.expected.top, 1e-6);
+        EXPECT_NEAR(x1 * k, c.expected.right, 1e-6);
+        EXPECT_NEAR(y1 * k, c.expected.bottom, 1e-6);
+    }
 }
 
 TEST_F(AlgorithmFixture, AddAndRemoveDatasets) {

@@ -199,8 +199,10 @@ void gcp_load_window(int x, int y, int width, int height, const Algorithm *algor
                 const Dscoord to{p0->ToX, p0->ToY, p0->ToZ};
                 have = cvt_any_coord_to_cell(&warp->CoordinateSpace, &to, layer, &cx, &cy) == 0;
             }
+            // The corner as the algorithm's space holds it (radians in latitude/longitude).
             if (!have)
-                have = cvt_coord_to_cell(layer, &copy->TopLeftCorner, &cx, &cy) == 0;
+                have = cvt_any_coord_to_cell(&copy->coordspace, &copy->TopLeftCorner, layer, &cx,
+                                             &cy) == 0;
             double sx = 1.0, sy = 1.0;
             if (layer->DataType == DataType_Raster) {
                 sx = layer->rasterinfo.cellinfo.Xdimension;

@@ -22,29 +22,51 @@ using namespace kestrum::records;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct Flags {
     uint8_t other, height, link, look, off_surfaces, off_layers, invalid;
 };
 
 int extents(Algorithm *a, Dscoord *tl, Dscoord *br, const Flags &f);
 
-// A layer's corners and the space they are in.
-void layer_corners(Stream *l, const Flags &f, Dscoord &tl, Dscoord &br, const CoordSpace *&space) {
+bool is_geodetic(const CoordSpace &space) {
+    return space.projection != nullptr && std::strcmp(space.projection, "GEODETIC") == 0;
+}
+
+// A layer's corners, the space they are compared in, and the form they are really in: the extents
+// of a raster are in the EN form of its space; a raster reprojected on the fly holds them in the
+// algorithm's own form (LL, radians, in a latitude/longitude algorithm) whatever its space says.
+struct Corners {
+    Dscoord tl{}, br{};
+    const CoordSpace *space = nullptr;
+    CoordSpace form{}; // borrows the strings of a record: never freed
+};
+
+void layer_corners(Algorithm *a, Stream *l, const Flags &f, Corners &c) {
     if (l->dshdr == nullptr || l->MultipleCoordspaces) {
-        tl = l->TopLeftCorner;
-        br = l->BottomRightCorner;
-        space = &l->coordspace;
+        c.tl = l->TopLeftCorner;
+        c.br = l->BottomRightCorner;
+        c.space = &l->coordspace;
+        c.form = l->coordspace;
+        if (l->dshdr != nullptr && l->dshdr->DataType == DataType_Raster &&
+            check_2_regs(&a->coordspace, &l->dshdr->coordspace, 1) != 0)
+            c.form = a->coordspace;
         return;
     }
     if (l->dshdr->algorithm != nullptr && f.look) {
         kestrum::algorithms::NestingGuard nesting;
-        if (nesting.allowed() && extents(l->dshdr->algorithm, &tl, &br, f) == 0) {
-            space = &l->dshdr->coordspace;
+        if (nesting.allowed() && extents(l->dshdr->algorithm, &c.tl, &c.br, f) == 0) {
+            c.space = &l->dshdr->coordspace;
+            c.form = l->dshdr->coordspace;
             return;
         }
     }
-    setup_extents_from_dsh(l->dshdr, &tl, &br);
-    space = &l->dshdr->coordspace;
+    setup_extents_from_dsh(l->dshdr, &c.tl, &c.br);
+    c.space = &l->dshdr->coordspace;
+    c.form = l->dshdr->coordspace;
+    if (l->dshdr->DataType == DataType_Raster && c.form.coordinate_type == CoordSys_LL)
+        c.form.coordinate_type = CoordSys_EN;
 }
 
 int extents(Algorithm *a, Dscoord *tl, Dscoord *br, const Flags &f) {
@@ -57,9 +79,8 @@ int extents(Algorithm *a, Dscoord *tl, Dscoord *br, const Flags &f) {
     temp.algorithm = nullptr;
     double min_x = DBL_MAX, min_y = DBL_MAX, max_x = -DBL_MAX, max_y = -DBL_MAX;
     bool any = false;
-    const bool geodetic_en = a->coordspace.coordinate_type == CoordSys_EN &&
-                             a->coordspace.projection != nullptr &&
-                             std::strcmp(a->coordspace.projection, "GEODETIC") == 0;
+    const bool geodetic = is_geodetic(a->coordspace);
+    const bool geodetic_en = geodetic && a->coordspace.coordinate_type == CoordSys_EN;
     for (Surface *s = a->surfaces; s != nullptr; s = s->next) {
         if (s->TurnedOff && !f.off_surfaces)
             continue;
@@ -68,31 +89,38 @@ int extents(Algorithm *a, Dscoord *tl, Dscoord *br, const Flags &f) {
                 (!stream_is_valid(l, s->ColorMode) && !f.invalid) ||
                 (l->Type == Stream_Height && !f.height))
                 continue;
-            Dscoord ltl{}, lbr{};
-            const CoordSpace *space = nullptr;
-            layer_corners(l, f, ltl, lbr, space);
-            if (!coordspaces_equal(space, &a->coordspace) && geodetic_en) {
+            Corners c;
+            layer_corners(a, l, f, c);
+            if (!coordspaces_equal(c.space, &a->coordspace) && geodetic_en) {
                 CoordSpace same = a->coordspace;
-                same.coordinate_type = space->coordinate_type;
-                if (!coordspaces_equal(space, &same)) {
+                same.coordinate_type = c.space->coordinate_type;
+                if (!coordspaces_equal(c.space, &same)) {
                     Dscoord c1{}, c2{};
-                    if (cvt_any_coord_to_coord(space, &ltl, &a->coordspace, &c1) == 0 &&
-                        cvt_any_coord_to_coord(space, &lbr, &a->coordspace, &c2) == 0) {
-                        ltl = c1;
-                        lbr = c2;
+                    if (cvt_any_coord_to_coord(&c.form, &c.tl, &a->coordspace, &c1) == 0 &&
+                        cvt_any_coord_to_coord(&c.form, &c.br, &a->coordspace, &c2) == 0) {
+                        c.tl = c1;
+                        c.br = c2;
+                        c.form = a->coordspace;
                     }
+                }
+            }
+            // The temporary header of a "GEODETIC" algorithm takes degrees, whichever its type.
+            if (geodetic && c.form.coordinate_type == CoordSys_LL && is_geodetic(c.form)) {
+                for (Dscoord *p : {&c.tl, &c.br}) {
+                    p->x *= 180.0 / kPi;
+                    p->y *= 180.0 / kPi;
                 }
             }
             const bool link = l->Type == Stream_DynamicLink;
             if (!((!link && f.other) || (link && f.link)))
                 continue;
             double x = 0, y = 0;
-            if (cvt_coord_to_cell(&temp, &ltl, &x, &y) == 0) {
+            if (cvt_coord_to_cell(&temp, &c.tl, &x, &y) == 0) {
                 min_x = std::min(min_x, x);
                 min_y = std::min(min_y, y);
                 any = true;
             }
-            if (cvt_coord_to_cell(&temp, &lbr, &x, &y) == 0) {
+            if (cvt_coord_to_cell(&temp, &c.br, &x, &y) == 0) {
                 max_x = std::max(max_x, x);
                 max_y = std::max(max_y, y);
                 any = true;

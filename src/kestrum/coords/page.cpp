@@ -5,10 +5,13 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/memory.h"
+#include "space_names.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+using kestrum::coords::kPi;
 
 namespace {
 
@@ -48,9 +51,10 @@ int one_cell_header(const Algorithm *a, const Dscoord &tl, const Dscoord &br, bo
         return 1;
     DatasetHeader *h = temp.h;
     double x1, y1, x2, y2;
-    int result = cvt_coord_to_cell(h, &tl, &x1, &y1);
+    // The corners as the algorithm holds them: radians in a latitude/longitude space.
+    int result = cvt_header_coord_to_cell(h, &tl, &x1, &y1);
     if (result == 0)
-        result = cvt_coord_to_cell(h, &br, &x2, &y2);
+        result = cvt_header_coord_to_cell(h, &br, &x2, &y2);
     if (result != 0)
         return result;
     h->DataType = DataType_Raster;
@@ -69,9 +73,11 @@ int one_cell_header(const Algorithm *a, const Dscoord &tl, const Dscoord &br, bo
         return result;
     const CoordSpace &cs = a->coordspace;
     if (geodetic_any_case(cs)) {
+        // 90 degrees as the space holds them; the deltas below are in degrees either way.
+        const double q = cs.coordinate_type == CoordSys_LL ? kPi / 2 : 90.0;
         double d90x, d90y;
-        if ((result = ground(cs, 0, 0, 90, 0, d90x)) != 0 ||
-            (result = ground(cs, 0, 0, 0, 90, d90y)) != 0)
+        if ((result = ground(cs, 0, 0, q, 0, d90x)) != 0 ||
+            (result = ground(cs, 0, 0, 0, q, d90y)) != 0)
             return result;
         double dx, dy;
         delta_coords_meters(&cs, &p0, &p1, &dx, &dy);

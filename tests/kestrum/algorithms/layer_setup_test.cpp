@@ -10,12 +10,14 @@
 #include "kestrum/platform/registry.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "proj_tools.h"
 #include "records_test_util.h"
 #include "test_support.h"
 
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -142,6 +144,122 @@ TEST(LayerSetup, ALatitudeLongitudeAlgorithmAsADatasetHasItsDatasetsCells) {
     EXPECT_NEAR(h->rasterinfo.cellinfo.Xdimension, 0.001, 1e-12);
     EXPECT_NEAR(h->rasterinfo.cellinfo.Ydimension, 0.001, 1e-12);
     ef_dshdr(h);
+}
+
+// The extents of a latitude/longitude algorithm over layers whose corners come in every form: a
+// "GEODETIC" raster (its extents in degrees), a dynamic link that takes the algorithm's own
+// corners (radians) and a UTM raster reprojected into the algorithm (radians too). Judged by
+// gdalinfo's corners of the raster's EPSG:4326 twin and gdaltransform's of the UTM raster's.
+TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
+    TempDir dir;
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
+              0);
+    ksm_reg_close_key(key);
+    ASSERT_EQ(KSM_set_reproject_on_fly_pref(1), 0);
+    // 100 x 50 cells of 0.001 degrees from 144.97 E, 37.02 S.
+    write_file(dir.file("geo.kss"),
+               "DatasetHeader Begin\n\tDataSetType = KSStorage\n\tDataType = Raster\n"
+               "\tByteOrder = LSBFirst\n" +
+                   space("WGS84", "GEODETIC", "LL") +
+                   "\tRasterInfo Begin\n\t\tCellType = Unsigned8BitInteger\n"
+                   "\t\tCellInfo Begin\n\t\t\tXdimension = 0.001\n\t\t\tYdimension = 0.001\n"
+                   "\t\tCellInfo End\n\t\tNrOfLines = 50\n\t\tNrOfCellsPerLine = 100\n"
+                   "\t\tNrOfBands = 1\n\t\tRegistrationCoord Begin\n\t\t\tLatitude = -37:1:12\n"
+                   "\t\t\tLongitude = 144:58:12\n\t\tRegistrationCoord End\n\tRasterInfo End\n"
+                   "DatasetHeader End\n");
+    write_file(dir.file("utm.kss"),
+               raster_header(space("WGS84", "SUTM55", "EN"), 315000, 5900000, "EN"));
+    // The twin: the same grid as GDAL sees it.
+    write_file(dir.file("geo.pgm"), "P5\n100 50\n255\n" + std::string(5000, '\x7f'));
+    kestrum_test::checked_command_output(
+        "gdal_translate -q -a_srs EPSG:4326 -a_ullr 144.97 -37.02 145.07 -37.07 " +
+        kestrum_test::shell_quote(dir.file("geo.pgm")) + " " +
+        kestrum_test::shell_quote(dir.file("geo.tif")));
+    std::istringstream corners(kestrum_test::checked_command_output(
+        "gdalinfo -json " + kestrum_test::shell_quote(dir.file("geo.tif")) +
+        " | python3 -c \"import json,sys; c=json.load(sys.stdin)['cornerCoordinates']; "
+        "print(*c['upperLeft'], *c['lowerRight'])\""));
+    struct Box {
+        double left, top, right, bottom;
+        Box join(const Box &o) const {
+            return {std::min(left, o.left), std::max(top, o.top), std::max(right, o.right),
+                    std::min(bottom, o.bottom)};
+        }
+    } geo{};
+    ASSERT_TRUE(corners >> geo.left >> geo.top >> geo.right >> geo.bottom);
+    const auto lonlat = kestrum_test::run_proj_tool(
+        "gdaltransform", "-s_srs EPSG:32755 -t_srs OGC:CRS84 <",
+        {{315000, 5900000, 0}, {318000, 5900000, 0}, {315000, 5898500, 0}, {318000, 5898500, 0}});
+    ASSERT_EQ(lonlat.size(), 4u);
+    Box utm{lonlat[0][0], lonlat[0][1], lonlat[0][0], lonlat[0][1]};
+    for (const auto &p : lonlat)
+        utm = utm.join({p[0], p[1], p[0], p[1]});
+    const Box whole{144.9, -37.0, 145.1, -37.1}; // the algorithm's own corners
+    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
+    std::istringstream agd(kestrum_test::checked_command_output(
+        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
+        "operation EPSG:15980 -o PROJ -q --single-line)"));
+    Box agd66{};
+    double z = 0;
+    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
+
+    const std::string link = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
+                             "\t\t\tFileExtent = \"$$CHOOSER=test\"\n\t\tStream End\n";
+    const struct Case {
+        const char *what;
+        const char *type;
+        std::string layers;
+        uint8_t links;
+        Box expected;
+        const char *datum = "WGS84";
+        int reproject = 1; // the user's preference
+    } cases[] = {
+        {"raster", "LL", layer("Pseudo", dir.file("geo.kss")), 1, geo},
+        {"and a link", "LL", layer("Pseudo", dir.file("geo.kss")) + link, 1, whole},
+        {"links not counted", "LL", layer("Pseudo", dir.file("geo.kss")) + link, 0, geo},
+        {"and a reprojected raster", "LL",
+         layer("Pseudo", dir.file("geo.kss")) + layer("Pseudo", dir.file("utm.kss")), 1,
+         geo.join(utm)},
+        {"raster, degrees", "EN", layer("Pseudo", dir.file("geo.kss")), 1, geo},
+        {"and a link, degrees", "EN", layer("Pseudo", dir.file("geo.kss")) + link, 1, whole},
+        {"and a reprojected raster, degrees", "EN",
+         layer("Pseudo", dir.file("geo.kss")) + layer("Pseudo", dir.file("utm.kss")), 1,
+         geo.join(utm)},
+        // A raster of another datum: its own extents converted, or reprojected on the fly.
+        {"another datum, degrees", "EN", layer("Pseudo", dir.file("geo.kss")), 1, agd66, "AGD66",
+         0},
+        {"another datum reprojected, degrees", "EN", layer("Pseudo", dir.file("geo.kss")), 1, agd66,
+         "AGD66", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ll = std::string(c.type) == "LL";
+        const std::string place =
+            ll ? "\tTopLeftCorner Begin\n\t\tLatitude = -37:0:0\n\t\tLongitude = 144:54:0\n"
+                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tLatitude = -37:6:0\n"
+                 "\t\tLongitude = 145:6:0\n\tBottomRightCorner End\n"
+               : "\tTopLeftCorner Begin\n\t\tEastings = 144.9\n\t\tNorthings = -37\n"
+                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings = 145.1\n"
+                 "\t\tNorthings = -37.1\n\tBottomRightCorner End\n";
+        ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.reproject), 0);
+        write_file(dir.file("x.alg"), "Algorithm Begin\n" + space(c.datum, "GEODETIC", c.type) +
+                                          place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
+                                          c.layers + "\tSurface End\nAlgorithm End\n");
+        Alg a;
+        ASSERT_EQ(eg_algorithm(&a.a, dir.file("x.alg").c_str()), 0) << error_text();
+        for (Stream *l = a->surfaces->streams; l != nullptr; l = l->next)
+            ASSERT_NE(l->dshdr, nullptr) << error_text();
+        Dscoord tl{}, br{};
+        ASSERT_EQ(KSM_calc_alg_abs_extents(a.a, &tl, &br, 1, 1, c.links, 1, 0, 0, 0), 0)
+            << error_text();
+        const double k = ll ? 180.0 / M_PI : 1.0; // the algorithm's form to degrees
+        EXPECT_NEAR(tl.x * k, c.expected.left, 1e-6);
+        EXPECT_NEAR(tl.y * k, c.expected.top, 1e-6);
+        EXPECT_NEAR(br.x * k, c.expected.right, 1e-6);
+        EXPECT_NEAR(br.y * k, c.expected.bottom, 1e-6);
+    }
+    KSM_set_reproject_on_fly_pref(1);
 }
 
 TEST(LayerSetup, AlgorithmsThatShowEachOtherAreRefused) {

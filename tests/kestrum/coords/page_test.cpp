@@ -152,6 +152,26 @@ TEST(Page, GeodeticGroundSizes) {
     EXPECT_NEAR(h, degree, 1e-6);
 }
 
+// A turned latitude/longitude algorithm holds its corners in radians, its EN form in degrees: both
+// measure the same content, each side its length in degrees on the datum's sphere.
+TEST(Page, TurnedGeodeticContentIsMeasuredInEitherForm) {
+    const double degree = 6378137.0 * kPi / 180; // on the datum's sphere
+    const Dscoord tl{145.0, -37.0, 0}, br{145.2, -37.1, 0};
+    for (const double r : {0.3, -0.5}) {
+        const double du = br.x - tl.x, dv = tl.y - br.y;
+        const double across = std::fabs(du * std::cos(r) + dv * std::sin(r)) * degree;
+        const double down = std::fabs(dv * std::cos(r) - du * std::sin(r)) * degree;
+        for (const int type : {CoordSys_LL, CoordSys_EN}) {
+            const double k = type == CoordSys_LL ? kPi / 180 : 1.0; // degrees to the space's form
+            Alg a("WGS84", "GEODETIC", type, r, {tl.x * k, tl.y * k, 0}, {br.x * k, br.y * k, 0});
+            double x1, y1, x2, y2, w, h;
+            ASSERT_EQ(page_get_rotated_contents_from_alg(a.a, &x1, &y1, &x2, &y2, &w, &h), 0);
+            EXPECT_NEAR(w, across, 1e-6 * across) << r << " type " << type;
+            EXPECT_NEAR(h, down, 1e-6 * down) << r << " type " << type;
+        }
+    }
+}
+
 TEST(DatasetExtents, BoundingRectangles) {
     DatasetHeader h{};
     h.coordspace = CoordSpace{const_cast<char *>("WGS84"),
