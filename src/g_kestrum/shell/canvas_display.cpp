@@ -371,8 +371,8 @@ int canvas_load_lut(CanvasStruct *c, Surface *s, const char *name) {
         free(s->LookupTable);
         s->LookupTable = strsave(buffer);
     }
-    if (c && c->roam_view) {
-        KSMrt_new_lut(c->roam_view);
+    if (c) {
+        KSMrt_new_lut(c->roam_view); // nothing without a 2-D view
         canvas_redraw_transforms(c);
     }
     return 0;
