@@ -51,7 +51,8 @@ $got
 wanted:
 $want"
 # A window keeps its geolink mode through a 3-D view and back; one that went from one 3-D mode
-# to another comes back without one. The 3-D modes' cursors come with the switch.
+# to another comes back without one. The 3-D modes' cursors come with the switch, and the new
+# view announces itself.
 "$probe" >"$work/modes.txt" 2>"$work/modes_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/modes_err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
@@ -84,4 +85,9 @@ d3: state 0 cursor Hand
 state'
 [[ $got == "$want" ]] || fail "geolink through 3-D modes:
 $got"
+# The new 3-D view announces itself without a refresh before the switch announces the new mode.
+first=$(awk '/^step: d3 switch 2$/ {on = 1; next} /^step: / {if (on) exit} on && /^notify: 0x20 /' \
+    "$work/modes.txt")
+[[ $first == "notify: 0x20 no-refresh
+notify: 0x20 refresh" ]] || fail "announcements of the switch to 3-D: $first"
 echo OK
