@@ -199,8 +199,12 @@ void ksm3d_proc_alg_stop(KSM3d_view *view) {
     if (!view || !view->processing_running)
         return;
     view->processing_stop = 1;
-    while (view->processing_running)
+    // The thread may be waiting for the GUI thread to refill the pool of cross-thread events that
+    // its progress and completion are posted with: the wait lets those events through.
+    while (view->processing_running) {
+        ksm_gui_add_events();
         ksm_usleep(10000);
+    }
 }
 
 int ksm3d_proc_alg_go(KSM3d_view *view, char **error) {

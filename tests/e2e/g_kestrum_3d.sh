@@ -322,6 +322,36 @@ done
 eye() { sed -n '/^\t\tEyeXYZ\t\t= {$/{n;p;q}' "$1"; }
 [[ -n $(eye "$work/typed_saved.alg") && $(eye "$work/second_saved.alg") == $(eye "$work/typed_saved.alg") ]] ||
     fail "resurfaced eye: $(eye "$work/second_saved.alg"), over one surface $(eye "$work/typed_saved.alg")"
+# A Z scale typed for every surface while the current one is not shown waits in the algorithm
+# (the view knows no current surface then); a look-up table loaded into the window once the
+# shown surface is current redraws the view's transforms, as a new surface's table does: the
+# frame is then the one of the Z scale.
+"$probe" >"$work/pending.txt" 2>"$work/pending_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/pending_err.txt")"
+window-at 0 0 480 360
+open $work/second.alg
+idle
+d3 idle
+cb edit_alg_cb
+d3set
+press gang_surfaces
+field zscale_text 200
+d3 idle
+snapshot image $work/pending_typed.png
+alg-select 5
+d3 idle
+snapshot image $work/pending_current.png
+alg-cmd alg_toolbar_new_surface
+d3 idle
+snapshot image $work/pending_added.png
+STEPS
+[[ $(grep -c '^snapshot: written' "$work/pending.txt") == 3 ]] ||
+    fail "pending snapshots: $(grep '^snapshot' "$work/pending.txt")"
+cmp -s "$work/pending_typed.png" "$work/typed_first.png" ||
+    fail "the Z scale typed with no current surface shown was applied at once"
+cmp -s "$work/pending_current.png" "$work/typed_first.png" ||
+    fail "making the shown surface current applied the Z scale"
+cmp -s "$work/pending_added.png" "$work/opened_z200.png" ||
+    fail "the new surface's look-up table left the view's transforms alone"
 # A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
 # shown, and a refresh reads it again. In pointer mode the window's poll shows the application's
 # cursor while the view refines, and the pointer otherwise (after the stop too).

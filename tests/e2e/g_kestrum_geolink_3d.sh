@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows in a 3-D view follow a 2-D window's window geolink: a zoom in the 2-D window gives its
 # new extents to each 3-D window in window geolink over the same coordinate space; one over
-# another space, and one in screen geolink, keep theirs.
+# another space, and one in screen geolink, keep theirs. A window keeps its geolink mode through
+# a 3-D view, but not through a switch between two 3-D modes.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeolink3d.XXXXXX")
@@ -49,4 +50,44 @@ corners 4: 0 0 320 256'
 $got
 wanted:
 $want"
+# A window keeps its geolink mode through a 3-D view and back; one that went from one 3-D mode
+# to another comes back without one. The 3-D modes' cursors come with the switch, and the new
+# view announces itself.
+"$probe" >"$work/modes.txt" 2>"$work/modes_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/modes_err.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+zoom 22
+d3 switch 2
+state
+d3 switch 0
+state
+d3 switch 2
+d3 switch 3
+d3 switch 0
+state
+STEPS
+got=$(grep -E '^(step: (d3|state)|geolink 1:|d3: )' "$work/modes.txt" | sed 's/^step: //')
+want='d3 switch 2
+d3: state 0 cursor Hand
+state
+geolink 1: 3
+d3 switch 0
+d3: state 0 cursor Hand
+state
+geolink 1: 3
+d3 switch 2
+d3: state 0 cursor Hand
+d3 switch 3
+d3: state 0 cursor InOut
+d3 switch 0
+d3: state 0 cursor Hand
+state'
+[[ $got == "$want" ]] || fail "geolink through 3-D modes:
+$got"
+# The new 3-D view announces itself without a refresh before the switch announces the new mode.
+first=$(awk '/^step: d3 switch 2$/ {on = 1; next} /^step: / {if (on) exit} on && /^notify: 0x20 /' \
+    "$work/modes.txt")
+[[ $first == "notify: 0x20 no-refresh
+notify: 0x20 refresh" ]] || fail "announcements of the switch to 3-D: $first"
 echo OK

@@ -425,12 +425,20 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         printf("alg-rw: %d%s%s\n", rc, rc ? " " : "", rc ? KSS_error_text() : "");
     } else if (step == "alg-menu") {
         std::string name;
-        words >> name;
+        int choose = -1;
+        if (!(words >> name >> choose))
+            choose = -1; // no entry given (a failed read leaves 0)
         auto *option = dynamic_cast<voptionmenu *>(window_item(name.c_str()));
+        if (option && choose >= 0) {
+            // An entry picked as the user picks it.
+            voptionmenuSetSelection(option, choose);
+            vdialogItemNotifyCode(option, nullptr, vnotifyVALUE);
+        }
         vmenu *m = option ? voptionmenuGetMenu(option) : nullptr;
         for (int i = 0; m && i < vmenuGetItemCount(m); i++)
             printf("menu: %s\n", vmenuGetItemAt(m, i)->title.c_str());
         printf("menu-title: %s\n", option ? vdialogItemGetTitle(option) : "(no item)");
+        printf("menu-selection: %d\n", option ? voptionmenuGetSelection(option) : -1);
     } else if (step == "alg-select") {
         select_rows(words);
         print_tree();

@@ -10,7 +10,10 @@
 //                            the ten layer-type buttons on a test dialog: presses one, prints
 //                            those shown and the current layer
 //   current                  prints the current surface and layer
-//   alg-menu <item>          prints the entries and the title of an option menu of the window
+//   alg-menu <item> [<entry>]
+//                            chooses an entry (from 0) of an option menu of the window as the
+//                            user does, when one is given; then prints the menu's entries, its
+//                            title and its selection ("menu-selection: <entry>")
 //   alg-select <row>...      clicks rows: the first becomes current, the others join the
 //                            selection; then prints the tree
 //   alg-expand <row>         expands or collapses a surface row, then prints the tree

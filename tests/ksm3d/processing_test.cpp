@@ -1,19 +1,23 @@
 // A view's processing thread: the callbacks of a start and its completion, a restart while lines
-// arrive (only the newest job's completion acts), a view destroyed while its thread runs, and a
-// start without active layers.
+// arrive (only the newest job's completion acts), a stop while the thread waits for the GUI
+// thread, a view destroyed while its thread runs, and a start without active layers.
 #include "ksm3d_internal.h"
 #include "surface.h"
 
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -113,7 +117,7 @@ class Processing : public ::testing::Test {
         }
         pump(nullptr);
         ef_algorithm(algorithm);
-        for (int id = 3; id <= 8; ++id)
+        for (int id = 2; id <= 8; ++id)
             KSM3d_register_callback(id, nullptr);
     }
     kestrum_test::TempDir dir;
@@ -148,6 +152,39 @@ TEST_F(Processing, ARestartLeavesOnlyTheNewestCompletionActing) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "6"), 1);
     EXPECT_EQ(events.back(), "6");
     EXPECT_TRUE(ksm3d_surface(view)->ready);
+}
+
+// The thread's progress waits for the GUI thread (as a worker waits for the pool of cross-thread
+// events to be refilled): the stop lets the GUI thread's events through while it waits, so the
+// thread goes on, sees the stop and ends.
+std::atomic<bool> progress_waits{false}, events_let_through{false};
+void let_events_through() {
+    events_let_through = true;
+}
+void progress_waiting_for_gui(KSM3d_view *, uint8_t) {
+    progress_waits = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!events_let_through && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(Processing, AStopLetsThroughTheEventsThatTheThreadWaitsFor) {
+    progress_waits = events_let_through = false;
+    const ksm_gui_events_hook before = ksm_set_gui_events_hook(&let_events_through);
+    KSM3d_register_callback(2, reinterpret_cast<void *>(&progress_waiting_for_gui));
+    char *error = nullptr;
+    ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0) << (error ? error : "");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!progress_waits && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(progress_waits);
+    const auto stop = std::chrono::steady_clock::now();
+    ksm3d_proc_alg_stop(view);
+    EXPECT_TRUE(events_let_through);
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
+    EXPECT_FALSE(view->processing_running);
+    pump(view);
+    ksm_set_gui_events_hook(before);
 }
 
 TEST_F(Processing, AViewDestroyedWhileItsThreadRunsIsLeftAlone) {

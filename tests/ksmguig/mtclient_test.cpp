@@ -3,6 +3,7 @@
 #include "glue_fixture.h"
 
 #include "kestrum/platform/process.h"
+#include "kestrum/platform/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,40 @@ TEST(Mtclient, WorkerWaitsForTheRefillWhenThePoolIsEmpty) {
     EXPECT_TRUE(mine);
     veventDestroy(mine);
     EXPECT_TRUE(glue_test::wait_for([&] { return got == 1025; }, 10000));
+    worker.join();
+    for (vevent *ev : taken)
+        if (ev)
+            veventDestroy(ev);
+}
+
+// A library below the glue that waits in the GUI thread for a worker lets events through
+// (ksm_gui_add_events) between its sleeps: that alone, without the event loop, refills the pool
+// for a worker that waits for it, so the wait cannot hang on the worker.
+TEST(Mtclient, AWaitThatLetsEventsThroughFreesAWaitingWorker) {
+    glue_test::start();
+    g_setup_mtclient();
+    glue_test::pump(50);
+    g_add_events(); // a full pool
+    std::atomic<int> got{0};
+    std::vector<vevent *> taken(1025);
+    std::thread worker([&] {
+        for (int k = 0; k < 1025; ++k) {
+            taken[std::size_t(k)] = g_create_mtclient();
+            ++got;
+        }
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got < 1024 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(got.load(), 1024);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got < 1025 && std::chrono::steady_clock::now() < until) {
+        ksm_gui_add_events();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got.load(), 1025);
+    g_add_events(); // lets the worker on whatever happened
     worker.join();
     for (vevent *ev : taken)
         if (ev)

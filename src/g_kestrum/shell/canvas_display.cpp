@@ -88,16 +88,33 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
         canvas_set_popup_menu(c, dest && (dest->annotation || dest->link) ? 0 : 1);
         set_pointer_mode_all(get_pointer_mode());
     } else if (mode >= 1 && mode <= 4) {
+        // The geolink mode the window keeps while it has no 2-D view: the 2-D view's, or none
+        // (1) when the window comes from another 3-D mode. A switch to the mode the window
+        // already shows keeps the mode it has.
+        const bool keep = !c->roam_view && !changed;
+        const int geolink = c->roam_view ? KSMroam_get_geopos_mode(c->roam_view) : 1;
         if (!canvas_create_3d_view(c)) {
             a->ViewMode = old == mode ? 0 : old;
             c->view_mode = a->ViewMode;
             switch_mode(c, 0, 1);
             return;
         }
-        if (old == 0 && in_full_screen_stereo(c))
+        if (!keep)
+            c->geolink_mode = geolink;
+        auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        if (old == 0 && in_full_screen_stereo(c)) {
             canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y, c->width,
                                    c->height / 2);
+        } else if (old != 0 && changed) {
+            if (old == 3)
+                KSM3d_do_set_proj_modl(view);
+            else
+                KSM3d_do_approach(view);
+            KSM3d_reset_res(view);
+        }
         canvas_3d_flythrough_switch(c);
+        canvas_set_popup_menu(c, 0);
+        canvas_set_cursor(c, get_pointer_mode() == 2 ? 3 : mode == 2 ? 4 : mode == 3 ? 9 : 3);
     }
     if (changed && announce == 1)
         notify_change(CHANGE_VIEW, nullptr);
@@ -371,8 +388,8 @@ int canvas_load_lut(CanvasStruct *c, Surface *s, const char *name) {
         free(s->LookupTable);
         s->LookupTable = strsave(buffer);
     }
-    if (c && c->roam_view) {
-        KSMrt_new_lut(c->roam_view);
+    if (c) {
+        KSMrt_new_lut(c->roam_view); // nothing without a 2-D view
         canvas_redraw_transforms(c);
     }
     return 0;

@@ -423,6 +423,8 @@ int canvas_create_3d_view(CanvasStruct *c) {
         KSM3d_set_grid_height(view, h);
     }
     KSM3d_update_algorithm(view, a);
+    notify_change_no_refresh(CHANGE_VIEW, nullptr);
+    canvas_changed_hook(c);
     return 1;
 }
 

@@ -349,10 +349,13 @@ void surface_items_update() {
     mode_menu_select(color_mode, s->ColorMode);
     const char *name =
         s->LookupTable && s->LookupTable[0] ? s->LookupTable : pref_pseudo_lut_name();
-    if (lookup_table && voptionmenuGetMenu(lookup_table)) {
-        const int index = g_get_menu_item_index(voptionmenuGetMenu(lookup_table), name);
+    vmenu *tables = lookup_table ? voptionmenuGetMenu(lookup_table) : nullptr;
+    if (tables && vmenuGetItemCount(tables) > 0) {
+        const int index = g_get_menu_item_index(tables, name);
         if (index >= 0)
             voptionmenuSetSelection(lookup_table, index);
+        // The menu's title names the surface's table; a menu without tables keeps its "No lut".
+        vdialogItemSetTitle(lookup_table, name);
     }
     const bool pseudo = s->ColorMode == 4;
     show(lookup_table, pseudo);

@@ -45,6 +45,8 @@
 
 namespace {
 
+std::atomic<ksm_gui_events_hook> gui_events_hook{nullptr};
+
 struct ThreadCtl {
     uintptr_t handle = 0;
     pthread_t pt{};
@@ -639,6 +641,15 @@ int ksm_usleep(unsigned long microseconds) {
     else
         sleep_milliseconds(ms);
     return 0;
+}
+
+ksm_gui_events_hook ksm_set_gui_events_hook(ksm_gui_events_hook hook) {
+    return gui_events_hook.exchange(hook);
+}
+
+void ksm_gui_add_events(void) {
+    if (ksm_gui_events_hook hook = gui_events_hook.load())
+        hook();
 }
 
 int ksm_get_ncpus(void) {

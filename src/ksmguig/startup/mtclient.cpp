@@ -142,6 +142,8 @@ int g_setup_mtclient() {
         vtimerStart(g_post_timer);
     }
     g_set_up = true;
+    // Libraries below the glue that wait in the GUI thread for a worker let the pool refill.
+    ksm_set_gui_events_hook(&g_add_events);
     return 1;
 }
 

@@ -63,6 +63,14 @@ int ksm_sleep(unsigned seconds);
 int ksm_usleep(unsigned long microseconds);
 int ksm_get_ncpus(void);
 
+// A wait of a GUI program's GUI thread for a worker that may itself wait for the GUI thread (for a
+// cross-thread event from the GUI glue's pool): the glue installs a hook that lets those events
+// through, and the waiting loop calls ksm_gui_add_events between its sleeps. Without a hook (no
+// GUI in the process) the call does nothing. The hook may be called from any thread.
+typedef void (*ksm_gui_events_hook)(void);
+ksm_gui_events_hook ksm_set_gui_events_hook(ksm_gui_events_hook hook);
+void ksm_gui_add_events(void);
+
 int ksm_thread_mfork(int n, void (*fn)(void *value, int index), void **values);
 
 struct ksm_thread_pool;
