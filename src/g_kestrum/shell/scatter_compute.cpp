@@ -574,7 +574,8 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
             _mm256_cmpgt_epi32_mask(row, minus_one) & _mm256_cmpgt_epi32_mask(ny, row);
         const __m256i bin =
             _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top_row, row), nx), column);
-        const __m256i packed = _mm256_maskz_compress_epi32(in, bin);
+        // Eight pairs in the grid are stored as they are, without the slower compress.
+        const __m256i packed = in == 0xff ? bin : _mm256_maskz_compress_epi32(in, bin);
         if constexpr (sizeof(B) == 2)
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_cvtepi32_epi16(packed));
         else
