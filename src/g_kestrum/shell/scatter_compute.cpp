@@ -898,15 +898,12 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     int previous = -1;
     for (int r = 0; r < h; r++) {
         const int row = unit_y ? r : static_cast<int>(r * g.py);
-        uint32_t *out = si->p_pixels.data() + static_cast<size_t>(r) * w;
-        if (row == previous) {
-            std::memcpy(out, out - w, sizeof(uint32_t) * static_cast<size_t>(w));
-            continue;
-        }
+        // A row of bins several pixels high keeps its colours for the rows after its first.
+        if (row != previous)
+            colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
+                        colours.data());
         previous = row;
-        colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
-                    colours.data());
-        spread_row(spread, colours.data(), w, out);
+        spread_row(spread, colours.data(), w, si->p_pixels.data() + static_cast<size_t>(r) * w);
     }
     return 0;
 }
