@@ -574,7 +574,8 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
             _mm256_cmpgt_epi32_mask(row, minus_one) & _mm256_cmpgt_epi32_mask(ny, row);
         const __m256i bin =
             _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top_row, row), nx), column);
-        const __m256i packed = _mm256_maskz_compress_epi32(in, bin);
+        // Eight pairs in the grid are stored as they are, without the slower compress.
+        const __m256i packed = in == 0xff ? bin : _mm256_maskz_compress_epi32(in, bin);
         if constexpr (sizeof(B) == 2)
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_cvtepi32_epi16(packed));
         else
@@ -897,15 +898,12 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     int previous = -1;
     for (int r = 0; r < h; r++) {
         const int row = unit_y ? r : static_cast<int>(r * g.py);
-        uint32_t *out = si->p_pixels.data() + static_cast<size_t>(r) * w;
-        if (row == previous) {
-            std::memcpy(out, out - w, sizeof(uint32_t) * static_cast<size_t>(w));
-            continue;
-        }
+        // A row of bins several pixels high keeps its colours for the rows after its first.
+        if (row != previous)
+            colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
+                        colours.data());
         previous = row;
-        colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
-                    colours.data());
-        spread_row(spread, colours.data(), w, out);
+        spread_row(spread, colours.data(), w, si->p_pixels.data() + static_cast<size_t>(r) * w);
     }
     return 0;
 }

@@ -26,6 +26,9 @@ namespace kestrum::engine::blocks {
 
 struct Source {
     uint64_t serial; // the file as it was at the open
+    // The first band line of the last file line whose cells were taken, and how far it lay from
+    // the one before: set under the cache's lock.
+    int64_t last_offset = -1, stride = 0;
 };
 
 namespace {
@@ -363,6 +366,18 @@ class Picker {
 #endif
     }
 
+    // Asks for the memory lines that the cells of the window part of a line starting at `from`
+    // lie in, to be fetched ahead of their use: only for evenly spaced cells, which leave no
+    // memory line of their span untouched.
+    void prefetch(const unsigned char *from) const {
+        if (spaced_ == 0)
+            return;
+        const unsigned char *end = from + span_;
+        for (const unsigned char *at = from + size_t(positions_[0]) * cell_size_; at < end;
+             at += 64)
+            __builtin_prefetch(at);
+    }
+
     // The cells of the window part of a line that starts at `from`, into `to`.
     void operator()(const unsigned char *from, void *to) const {
         const int32_t done = pick_spaced_cells(from, to);
@@ -449,6 +464,9 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
             return false;
     const Picker pick(cell_size, positions, count, last, step);
     Cache &c = cache();
+    // File lines taken at an even stride: the next one's kept band lines are fetched while this
+    // one is used, so that their memory comes in while the caller works on this line.
+    int64_t ahead = 0;
     for (int32_t first = 0; first < bands; first += kBandsAtOnce) {
         const int32_t n = std::min(kBandsAtOnce, bands - first);
         const int64_t *at = offsets + first;
@@ -458,6 +476,12 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
         int32_t misses = 0;
         {
             std::lock_guard<std::mutex> hold(c.lock);
+            if (first == 0) {
+                const int64_t stride = offsets[0] - source->last_offset;
+                ahead = source->last_offset >= 0 && stride == source->stride ? stride : 0;
+                source->stride = stride;
+                source->last_offset = offsets[0];
+            }
             const bool quiet = mappings_quiet(c);
             for (int32_t k = 0; k < n; ++k) {
                 Entry *e = quiet ? c.find(BlockKey{source->serial, at[k]}) : nullptr;
@@ -471,6 +495,12 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
                 ++c.hits;
                 pick(e->bytes + skip, into[k]);
             }
+            int64_t next = 0;
+            if (quiet && ahead != 0)
+                for (int32_t k = 0; k < n; ++k)
+                    if (!__builtin_add_overflow(at[k], ahead, &next))
+                        if (const Entry *e = c.find(BlockKey{source->serial, next}))
+                            pick.prefetch(e->bytes + skip);
         }
         if (misses == 0)
             continue;
