@@ -1,0 +1,194 @@
+// The check of an HDF4 file's own structure before HDF4 reads it. HDF4 takes the lengths and
+// offsets of its data-descriptor blocks and of its Vgroup and Vdata headers as they stand and reads
+// past its buffers when they are wrong, so a damaged file would bring the whole program down; a
+// file that fails here is refused as one that cannot be opened.
+//
+// The layout, all numbers big-endian:
+// - the magic number (4 bytes), then a chain of data-descriptor blocks from offset 4: a count of
+//   descriptors (16 bits), the offset of the next block (32 bits, 0 in the last), then the
+//   descriptors, 12 bytes each: tag and reference (16 bits each), offset and length (32 bits);
+// - a Vdata header (tag 1962): interlace (16 bits), records (32), record size (16), field count
+//   (16), then per field its type, size, offset and order (16 bits each), then each field's name,
+//   the Vdata's name and its class (each a 16-bit length and the characters), the extension tag
+//   and reference, version and "more" (16 bits each); a new-version header (4) has then its flags
+//   (32 bits) and, with attributes, their count (32) and 8 bytes each; version, "more" and a pad
+//   byte end the record;
+// - a Vgroup header (tag 1965): element count (16 bits), the elements' tags and references (16
+//   bits each), name, class, extension tag and reference; a new-version header has its flags and,
+//   with attributes, their count and 4 bytes each; version, "more" and a pad byte end it.
+
+#include "hdf_internal.h"
+
+#include "kestrum/platform/fd_io.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ksmhdf {
+
+namespace {
+
+constexpr unsigned char kMagic[] = {0x0e, 0x03, 0x13, 0x01};
+constexpr int64_t kMagicBytes = sizeof kMagic;
+constexpr int64_t kBlockHeaderBytes = 6;
+constexpr int64_t kDescriptorBytes = 12;
+// The offset and length of an element whose data are not written yet.
+constexpr int32_t kNoData = -1;
+// The version and "more" fields and the pad byte that end every Vgroup and Vdata header.
+constexpr int64_t kTrailerBytes = 5;
+constexpr uint32_t kAttributesSet = 1; // VS_ATTR_SET and VG_ATTR_SET
+
+uint16_t u16(const unsigned char *p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+uint32_t u32(const unsigned char *p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// A reader of one header record that never goes past its end.
+class Record {
+  public:
+    explicit Record(const std::vector<unsigned char> &bytes) : bytes_(bytes) {}
+    bool skip(int64_t n) {
+        if (n < 0 || n > size() - pos_)
+            return false;
+        pos_ += n;
+        return true;
+    }
+    bool number16(uint16_t *v) {
+        if (size() - pos_ < 2)
+            return false;
+        *v = u16(bytes_.data() + pos_);
+        pos_ += 2;
+        return true;
+    }
+    bool number32(uint32_t *v) {
+        if (size() - pos_ < 4)
+            return false;
+        *v = u32(bytes_.data() + pos_);
+        pos_ += 4;
+        return true;
+    }
+    // A 16-bit length and that many characters; false when the length is above `most`.
+    bool text(uint16_t most) {
+        uint16_t n = 0;
+        return number16(&n) && n <= most && skip(n);
+    }
+    int64_t size() const { return static_cast<int64_t>(bytes_.size()); }
+    int64_t left() const { return size() - pos_; }
+    // The version in the record's trailer.
+    uint16_t trailer_version() const {
+        return size() >= kTrailerBytes ? u16(bytes_.data() + size() - kTrailerBytes) : 0;
+    }
+
+  private:
+    const std::vector<unsigned char> &bytes_;
+    int64_t pos_ = 0;
+};
+
+// The flags and attribute list of a new-version header, `each` bytes an attribute.
+bool attributes_fit(Record &r, int64_t each) {
+    uint32_t flags = 0, count = 0;
+    if (!r.number32(&flags))
+        return false;
+    return !(flags & kAttributesSet) ||
+           (r.number32(&count) && count <= static_cast<uint32_t>(INT32_MAX) &&
+            r.skip(int64_t{count} * each));
+}
+
+bool vdata_header_sound(const std::vector<unsigned char> &bytes) {
+    Record r(bytes);
+    uint16_t fields = 0;
+    if (!r.skip(2 + 4 + 2) || !r.number16(&fields) || fields > VSFIELDMAX ||
+        !r.skip(int64_t{fields} * 8))
+        return false;
+    for (uint16_t k = 0; k < fields; ++k)
+        if (!r.text(FIELDNAMELENMAX))
+            return false;
+    uint16_t version = 0;
+    if (!r.text(VSNAMELENMAX) || !r.text(VSNAMELENMAX) || !r.skip(4) || !r.number16(&version) ||
+        !r.skip(2))
+        return false;
+    if (version >= VSET_NEW_VERSION || r.trailer_version() >= VSET_NEW_VERSION)
+        return attributes_fit(r, 8);
+    return true;
+}
+
+bool vgroup_header_sound(const std::vector<unsigned char> &bytes) {
+    Record r(bytes);
+    uint16_t elements = 0;
+    if (!r.number16(&elements) || !r.skip(int64_t{elements} * 4) || !r.text(UINT16_MAX) ||
+        !r.text(UINT16_MAX) || !r.skip(4))
+        return false;
+    return r.trailer_version() < VSET_NEW_VERSION || attributes_fit(r, 4);
+}
+
+struct Descriptor {
+    uint16_t tag;
+    int32_t offset, length;
+};
+
+} // namespace
+
+bool structure_is_sound(const char *file) {
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool sound = fstat(fd, &st) == 0;
+    const int64_t size = st.st_size;
+    unsigned char magic[sizeof kMagic] = {};
+    sound = sound && size >= kMagicBytes + kBlockHeaderBytes &&
+            kestrum::fdio::pread_full(fd, magic, kMagicBytes, 0) &&
+            std::memcmp(magic, kMagic, kMagicBytes) == 0;
+    std::vector<Descriptor> headers;
+    std::set<int64_t> blocks;
+    std::vector<unsigned char> bytes;
+    for (int64_t at = kMagicBytes; sound && at != 0;) {
+        // Every block lies after the magic number, inside the file, and is met once.
+        unsigned char head[kBlockHeaderBytes];
+        sound = at >= kMagicBytes && at <= size - kBlockHeaderBytes && blocks.insert(at).second &&
+                kestrum::fdio::pread_full(fd, head, sizeof head, static_cast<uint64_t>(at));
+        if (!sound)
+            break;
+        const int64_t count = static_cast<int16_t>(u16(head));
+        const int64_t next = static_cast<int32_t>(u32(head + 2));
+        sound =
+            count >= 0 && count * kDescriptorBytes <= size - at - kBlockHeaderBytes && next >= 0;
+        if (!sound)
+            break;
+        bytes.resize(static_cast<size_t>(count * kDescriptorBytes));
+        sound = kestrum::fdio::pread_full(fd, bytes.data(), bytes.size(),
+                                          static_cast<uint64_t>(at + kBlockHeaderBytes));
+        for (int64_t k = 0; sound && k < count; ++k) {
+            const unsigned char *dd = bytes.data() + k * kDescriptorBytes;
+            const Descriptor d{u16(dd), static_cast<int32_t>(u32(dd + 4)),
+                               static_cast<int32_t>(u32(dd + 8))};
+            if (d.tag == DFTAG_NULL || d.length == 0 ||
+                (d.offset == kNoData && d.length == kNoData))
+                continue;
+            // An element's data lie inside the file.
+            sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size;
+            if (sound && (d.tag == DFTAG_VH || d.tag == DFTAG_VG))
+                headers.push_back(d);
+        }
+        at = next;
+    }
+    for (const Descriptor &d : headers) {
+        if (!sound)
+            break;
+        bytes.resize(static_cast<size_t>(d.length));
+        sound = kestrum::fdio::pread_full(fd, bytes.data(), bytes.size(),
+                                          static_cast<uint64_t>(d.offset)) &&
+                (d.tag == DFTAG_VH ? vdata_header_sound(bytes) : vgroup_header_sound(bytes));
+    }
+    close(fd);
+    return sound;
+}
+
+} // namespace ksmhdf
