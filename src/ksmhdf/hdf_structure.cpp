@@ -15,7 +15,8 @@
 //   byte end the record;
 // - a Vgroup header (tag 1965): element count (16 bits), the elements' tags and references (16
 //   bits each), name, class, extension tag and reference; a new-version header has its flags and,
-//   with attributes, their count and 4 bytes each; version, "more" and a pad byte end it.
+//   with attributes, their count and 4 bytes each; version, "more" and a pad byte end it. HDF4
+//   gives every Vgroup and Vdata a reference of its own, and never lists one twice in a Vgroup.
 
 #include "hdf_internal.h"
 
@@ -119,11 +120,25 @@ bool vdata_header_sound(const std::vector<unsigned char> &bytes) {
     return true;
 }
 
+// HDF4 walks the Vgroups and Vdatas of a Vgroup from one reference to the element after its first
+// appearance (Vgetnext), so a reference that two of them share makes the walk go round for ever.
+bool members_unique(const std::vector<unsigned char> &bytes, uint16_t elements) {
+    std::set<uint16_t> refs;
+    for (size_t k = 0; k < elements; ++k) {
+        const uint16_t tag = u16(bytes.data() + 2 + 2 * k);
+        if ((tag == DFTAG_VG || tag == DFTAG_VH) &&
+            !refs.insert(u16(bytes.data() + 2 + 2 * (elements + k))).second)
+            return false;
+    }
+    return true;
+}
+
 bool vgroup_header_sound(const std::vector<unsigned char> &bytes) {
     Record r(bytes);
     uint16_t elements = 0;
-    if (!r.number16(&elements) || !r.skip(int64_t{elements} * 4) || !r.text(UINT16_MAX) ||
-        !r.text(UINT16_MAX) || !r.skip(4))
+    if (!r.number16(&elements) || !r.skip(int64_t{elements} * 4) ||
+        !members_unique(bytes, elements) || !r.text(UINT16_MAX) || !r.text(UINT16_MAX) ||
+        !r.skip(4))
         return false;
     return r.trailer_version() < VSET_NEW_VERSION || attributes_fit(r, 4);
 }

@@ -188,7 +188,8 @@ def failures(work):
         check(status == 255 and "Unable to open %s" % damaged in err and
               no_outputs(work, "damaged"), "imp_hdf %s: %d %s" % (args, status, err))
     out = probe("header", damaged, os.path.join(work, "damaged.kss"), ok=False)
-    check(out.startswith("error ") and not os.path.exists(os.path.join(work, "damaged.kss")),
+    check(out.startswith("error 1: ") and damaged in out and
+          not os.path.exists(os.path.join(work, "damaged.kss")),
           "translator on a damaged file: %s" % out)
 
 

@@ -93,11 +93,18 @@ const Damage kDamages[] = {
     {"a negative element length",
      [](std::string &b, const Layout &l) { put(b, l.vdata_dd + 8, 4, 0xfffffffe); }},
     {"a Vdata header's fields run past it",
-     [](std::string &b, const Layout &l) { put(b, l.vdata + 8, 2, 200); }},
+     [](std::string &b, const Layout &l) { put(b, l.vdata + 8, 2, 0x7fff); }},
     {"a Vdata name runs past its header",
-     [](std::string &b, const Layout &l) { put(b, l.vdata_name(b), 2, 0x7000); }},
+     [](std::string &b, const Layout &l) { put(b, l.vdata_name(b), 2, 40); }},
     {"a Vgroup's elements run past its header",
      [](std::string &b, const Layout &l) { put(b, l.vgroup, 2, 0x4000); }},
+    {"a Vgroup lists one of its Vgroups twice",
+     [](std::string &b, const Layout &l) {
+         const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
+         put(b, l.vgroup + 2, 2, DFTAG_VG);
+         put(b, l.vgroup + 4, 2, DFTAG_VG);
+         put(b, refs + 2, 2, get(b, refs, 2));
+     }},
 };
 
 TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
