@@ -16,7 +16,9 @@
 // - a Vgroup header (tag 1965): element count (16 bits), the elements' tags and references (16
 //   bits each), name, class, extension tag and reference; a new-version header has its flags and,
 //   with attributes, their count and 4 bytes each; version, "more" and a pad byte end it. HDF4
-//   gives every Vgroup and Vdata a reference of its own, and never lists one twice in a Vgroup.
+//   gives every Vgroup and Vdata a reference of its own, and never lists one twice in a Vgroup;
+// - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
+//   tag and reference of the cells' number type and of each dimension scale's (16 bits each).
 
 #include "hdf_internal.h"
 
@@ -143,8 +145,24 @@ bool vgroup_header_sound(const std::vector<unsigned char> &bytes) {
     return r.trailer_version() < VSET_NEW_VERSION || attributes_fit(r, 4);
 }
 
+// The number types a data set's dimension record names (its cells' and each dimension's scale's,
+// each a tag and a reference after the rank and the sizes) are elements of the file.
+bool dimension_record_sound(const std::vector<unsigned char> &bytes,
+                            const std::set<uint32_t> &elements) {
+    Record r(bytes);
+    uint16_t rank = 0;
+    if (!r.number16(&rank) || !r.skip(int64_t{rank} * 4))
+        return false;
+    for (int k = 0; k <= rank; ++k) {
+        uint16_t tag = 0, ref = 0;
+        if (!r.number16(&tag) || !r.number16(&ref) || !elements.count(uint32_t{tag} << 16 | ref))
+            return false;
+    }
+    return true;
+}
+
 struct Descriptor {
-    uint16_t tag;
+    uint16_t tag, ref;
     int32_t offset, length;
 };
 
@@ -163,6 +181,7 @@ bool structure_is_sound(const char *file) {
             std::memcmp(magic, kMagic, kMagicBytes) == 0;
     std::vector<Descriptor> headers;
     std::set<int64_t> blocks;
+    std::set<uint32_t> elements; // tag and reference of each
     std::vector<unsigned char> bytes;
     for (int64_t at = kMagicBytes; sound && at != 0;) {
         // Every block lies after the magic number, inside the file, and is met once.
@@ -182,14 +201,16 @@ bool structure_is_sound(const char *file) {
                                           static_cast<uint64_t>(at + kBlockHeaderBytes));
         for (int64_t k = 0; sound && k < count; ++k) {
             const unsigned char *dd = bytes.data() + k * kDescriptorBytes;
-            const Descriptor d{u16(dd), static_cast<int32_t>(u32(dd + 4)),
+            const Descriptor d{u16(dd), u16(dd + 2), static_cast<int32_t>(u32(dd + 4)),
                                static_cast<int32_t>(u32(dd + 8))};
-            if (d.tag == DFTAG_NULL || d.length == 0 ||
-                (d.offset == kNoData && d.length == kNoData))
+            if (d.tag == DFTAG_NULL)
+                continue;
+            elements.insert(uint32_t{d.tag} << 16 | d.ref);
+            if (d.length == 0 || (d.offset == kNoData && d.length == kNoData))
                 continue;
             // An element's data lie inside the file.
             sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size;
-            if (sound && (d.tag == DFTAG_VH || d.tag == DFTAG_VG))
+            if (sound && (d.tag == DFTAG_VH || d.tag == DFTAG_VG || d.tag == DFTAG_SDD))
                 headers.push_back(d);
         }
         at = next;
@@ -200,7 +221,9 @@ bool structure_is_sound(const char *file) {
         bytes.resize(static_cast<size_t>(d.length));
         sound = kestrum::fdio::pread_full(fd, bytes.data(), bytes.size(),
                                           static_cast<uint64_t>(d.offset)) &&
-                (d.tag == DFTAG_VH ? vdata_header_sound(bytes) : vgroup_header_sound(bytes));
+                (d.tag == DFTAG_VH   ? vdata_header_sound(bytes)
+                 : d.tag == DFTAG_VG ? vgroup_header_sound(bytes)
+                                     : dimension_record_sound(bytes, elements));
     }
     close(fd);
     return sound;

@@ -32,11 +32,11 @@ void put(std::string &b, size_t at, int bytes, uint32_t v) {
         b.at(at + static_cast<size_t>(k)) = static_cast<char>(v & 0xff);
 }
 
-// Where the parts of an HDF file lie: its descriptor blocks, and the first descriptor of a
-// Vdata header and of a Vgroup header with the offsets of their records.
+// Where the parts of an HDF file lie: its descriptor blocks, the first descriptor of a Vdata
+// header, and the offsets of the first Vdata header, Vgroup header and data set dimension record.
 struct Layout {
     std::vector<size_t> blocks;
-    size_t vdata_dd = 0, vdata = 0, vgroup = 0;
+    size_t vdata_dd = 0, vdata = 0, vgroup = 0, dimensions = 0;
     explicit Layout(const std::string &b) {
         for (size_t at = 4; at != 0; at = get(b, at + 2, 4)) {
             blocks.push_back(at);
@@ -47,6 +47,8 @@ struct Layout {
                     vdata_dd = dd, vdata = offset;
                 if (tag == DFTAG_VG && !vgroup)
                     vgroup = offset;
+                if (tag == DFTAG_SDD && !dimensions)
+                    dimensions = offset;
             }
         }
     }
@@ -98,6 +100,10 @@ const Damage kDamages[] = {
      [](std::string &b, const Layout &l) { put(b, l.vdata_name(b), 2, 40); }},
     {"a Vgroup's elements run past its header",
      [](std::string &b, const Layout &l) { put(b, l.vgroup, 2, 0x4000); }},
+    {"a data set's number type is not in the file",
+     [](std::string &b, const Layout &l) {
+         put(b, l.dimensions + 2 + 4 * get(b, l.dimensions, 2) + 2, 2, 0x7777);
+     }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
          const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
@@ -113,7 +119,7 @@ TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
     const std::string whole = kestrum_test::read_file(dir.file("modis.hdf"));
     const Layout layout(whole);
     ASSERT_GE(layout.blocks.size(), 2u);
-    ASSERT_TRUE(layout.vdata && layout.vgroup);
+    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions);
     for (const Damage &d : kDamages) {
         SCOPED_TRACE(d.what);
         std::string bytes = whole;
