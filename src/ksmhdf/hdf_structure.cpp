@@ -19,6 +19,7 @@
 //   gives every Vgroup and Vdata a reference of its own, and never lists one twice in a Vgroup;
 // - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each).
+// - a number type (tag 106): version, type, width in bits and class, a byte each.
 
 #include "hdf_internal.h"
 
@@ -161,6 +162,11 @@ bool dimension_record_sound(const std::vector<unsigned char> &bytes,
     return true;
 }
 
+// A number type record: version, type, width and class (a byte each), of a type HDF4 knows.
+bool number_type_sound(const std::vector<unsigned char> &bytes) {
+    return bytes.size() >= 4 && DFKNTsize(bytes[1]) > 0;
+}
+
 struct Descriptor {
     uint16_t tag, ref;
     int32_t offset, length;
@@ -210,7 +216,8 @@ bool structure_is_sound(const char *file) {
                 continue;
             // An element's data lie inside the file.
             sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size;
-            if (sound && (d.tag == DFTAG_VH || d.tag == DFTAG_VG || d.tag == DFTAG_SDD))
+            if (sound &&
+                (d.tag == DFTAG_VH || d.tag == DFTAG_VG || d.tag == DFTAG_SDD || d.tag == DFTAG_NT))
                 headers.push_back(d);
         }
         at = next;
@@ -221,9 +228,10 @@ bool structure_is_sound(const char *file) {
         bytes.resize(static_cast<size_t>(d.length));
         sound = kestrum::fdio::pread_full(fd, bytes.data(), bytes.size(),
                                           static_cast<uint64_t>(d.offset)) &&
-                (d.tag == DFTAG_VH   ? vdata_header_sound(bytes)
-                 : d.tag == DFTAG_VG ? vgroup_header_sound(bytes)
-                                     : dimension_record_sound(bytes, elements));
+                (d.tag == DFTAG_VH    ? vdata_header_sound(bytes)
+                 : d.tag == DFTAG_VG  ? vgroup_header_sound(bytes)
+                 : d.tag == DFTAG_SDD ? dimension_record_sound(bytes, elements)
+                                      : number_type_sound(bytes));
     }
     close(fd);
     return sound;

@@ -33,10 +33,11 @@ void put(std::string &b, size_t at, int bytes, uint32_t v) {
 }
 
 // Where the parts of an HDF file lie: its descriptor blocks, the first descriptor of a Vdata
-// header, and the offsets of the first Vdata header, Vgroup header and data set dimension record.
+// header, and the offsets of the first Vdata header, Vgroup header, data set dimension record and
+// number type.
 struct Layout {
     std::vector<size_t> blocks;
-    size_t vdata_dd = 0, vdata = 0, vgroup = 0, dimensions = 0;
+    size_t vdata_dd = 0, vdata = 0, vgroup = 0, dimensions = 0, number_type = 0;
     explicit Layout(const std::string &b) {
         for (size_t at = 4; at != 0; at = get(b, at + 2, 4)) {
             blocks.push_back(at);
@@ -49,6 +50,8 @@ struct Layout {
                     vgroup = offset;
                 if (tag == DFTAG_SDD && !dimensions)
                     dimensions = offset;
+                if (tag == DFTAG_NT && !number_type)
+                    number_type = offset;
             }
         }
     }
@@ -104,6 +107,8 @@ const Damage kDamages[] = {
      [](std::string &b, const Layout &l) {
          put(b, l.dimensions + 2 + 4 * get(b, l.dimensions, 2) + 2, 2, 0x7777);
      }},
+    {"a number type HDF4 does not know",
+     [](std::string &b, const Layout &l) { put(b, l.number_type + 1, 1, 53); }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
          const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
@@ -119,7 +124,7 @@ TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
     const std::string whole = kestrum_test::read_file(dir.file("modis.hdf"));
     const Layout layout(whole);
     ASSERT_GE(layout.blocks.size(), 2u);
-    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions);
+    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions && layout.number_type);
     for (const Damage &d : kDamages) {
         SCOPED_TRACE(d.what);
         std::string bytes = whole;
