@@ -17,6 +17,8 @@
 //   bits each), name, class, extension tag and reference; a new-version header has its flags and,
 //   with attributes, their count and 4 bytes each; version, "more" and a pad byte end it. HDF4
 //   gives every Vgroup and Vdata a reference of its own, and never lists one twice in a Vgroup;
+//   the Vgroups the SD interface makes (classes "CDF0.0", "Var0.0", "Dim0.0", "UDim0.0") list
+//   only elements of the file;
 // - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each).
 // - a number type (tag 106): version, type, width in bits and class, a byte each.
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -79,9 +82,14 @@ class Record {
         return true;
     }
     // A 16-bit length and that many characters; false when the length is above `most`.
-    bool text(uint16_t most) {
+    bool text(uint16_t most, std::string *value = nullptr) {
         uint16_t n = 0;
-        return number16(&n) && n <= most && skip(n);
+        const int64_t at = pos_ + 2;
+        if (!number16(&n) || n > most || !skip(n))
+            return false;
+        if (value)
+            value->assign(reinterpret_cast<const char *>(bytes_.data() + at), n);
+        return true;
     }
     int64_t size() const { return static_cast<int64_t>(bytes_.size()); }
     int64_t left() const { return size() - pos_; }
@@ -136,12 +144,38 @@ bool members_unique(const std::vector<unsigned char> &bytes, uint16_t elements) 
     return true;
 }
 
-bool vgroup_header_sound(const std::vector<unsigned char> &bytes) {
+bool present(const std::set<uint32_t> &elements, uint16_t tag, uint16_t ref) {
+    return elements.count(uint32_t{tag} << 16 | ref) != 0;
+}
+
+// The SD interface reads the Vgroups of its classes as its own (the file, each data set and each
+// dimension) and frees what it read twice when one of their members is missing; a member may lie in
+// the file as a special element (its tag with bit 14 set: compressed, chunked, linked blocks).
+bool sd_members_present(const std::vector<unsigned char> &bytes, uint16_t elements,
+                        const std::string &group_class,
+                        const std::set<uint32_t> &elements_in_file) {
+    if (group_class != "CDF0.0" && group_class != "Var0.0" && group_class != "Dim0.0" &&
+        group_class != "UDim0.0")
+        return true;
+    for (size_t k = 0; k < elements; ++k) {
+        const uint16_t tag = u16(bytes.data() + 2 + 2 * k);
+        const uint16_t ref = u16(bytes.data() + 2 + 2 * (elements + k));
+        if (!present(elements_in_file, tag, ref) &&
+            (tag >= 0x4000 || !present(elements_in_file, static_cast<uint16_t>(tag | 0x4000), ref)))
+            return false;
+    }
+    return true;
+}
+
+bool vgroup_header_sound(const std::vector<unsigned char> &bytes,
+                         const std::set<uint32_t> &elements_in_file) {
     Record r(bytes);
     uint16_t elements = 0;
+    std::string group_class;
     if (!r.number16(&elements) || !r.skip(int64_t{elements} * 4) ||
-        !members_unique(bytes, elements) || !r.text(UINT16_MAX) || !r.text(UINT16_MAX) ||
-        !r.skip(4))
+        !members_unique(bytes, elements) || !r.text(UINT16_MAX) ||
+        !r.text(UINT16_MAX, &group_class) || !r.skip(4) ||
+        !sd_members_present(bytes, elements, group_class, elements_in_file))
         return false;
     return r.trailer_version() < VSET_NEW_VERSION || attributes_fit(r, 4);
 }
@@ -156,7 +190,7 @@ bool dimension_record_sound(const std::vector<unsigned char> &bytes,
         return false;
     for (int k = 0; k <= rank; ++k) {
         uint16_t tag = 0, ref = 0;
-        if (!r.number16(&tag) || !r.number16(&ref) || !elements.count(uint32_t{tag} << 16 | ref))
+        if (!r.number16(&tag) || !r.number16(&ref) || !present(elements, tag, ref))
             return false;
     }
     return true;
@@ -229,7 +263,7 @@ bool structure_is_sound(const char *file) {
         sound = kestrum::fdio::pread_full(fd, bytes.data(), bytes.size(),
                                           static_cast<uint64_t>(d.offset)) &&
                 (d.tag == DFTAG_VH    ? vdata_header_sound(bytes)
-                 : d.tag == DFTAG_VG  ? vgroup_header_sound(bytes)
+                 : d.tag == DFTAG_VG  ? vgroup_header_sound(bytes, elements)
                  : d.tag == DFTAG_SDD ? dimension_record_sound(bytes, elements)
                                       : number_type_sound(bytes));
     }

@@ -38,6 +38,7 @@ void put(std::string &b, size_t at, int bytes, uint32_t v) {
 struct Layout {
     std::vector<size_t> blocks;
     size_t vdata_dd = 0, vdata = 0, vgroup = 0, dimensions = 0, number_type = 0;
+    size_t data_set_group = 0; // the Vgroup of a data set
     explicit Layout(const std::string &b) {
         for (size_t at = 4; at != 0; at = get(b, at + 2, 4)) {
             blocks.push_back(at);
@@ -52,8 +53,15 @@ struct Layout {
                     dimensions = offset;
                 if (tag == DFTAG_NT && !number_type)
                     number_type = offset;
+                if (tag == DFTAG_VG && !data_set_group && group_class(b, offset) == "Var0.0")
+                    data_set_group = offset;
             }
         }
+    }
+    static std::string group_class(const std::string &b, size_t vgroup) {
+        size_t at = vgroup + 2 + 4 * get(b, vgroup, 2);
+        at += 2 + get(b, at, 2);
+        return b.substr(at + 2, get(b, at, 2));
     }
     // The 16-bit length of the Vdata's name: after the fixed fields and the field names.
     size_t vdata_name(const std::string &b) const {
@@ -109,6 +117,10 @@ const Damage kDamages[] = {
      }},
     {"a number type HDF4 does not know",
      [](std::string &b, const Layout &l) { put(b, l.number_type + 1, 1, 53); }},
+    {"a data set's Vgroup lists an element the file lacks",
+     [](std::string &b, const Layout &l) {
+         put(b, l.data_set_group + 2 + 2 * get(b, l.data_set_group, 2), 2, 0x7777);
+     }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
          const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
@@ -124,7 +136,8 @@ TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
     const std::string whole = kestrum_test::read_file(dir.file("modis.hdf"));
     const Layout layout(whole);
     ASSERT_GE(layout.blocks.size(), 2u);
-    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions && layout.number_type);
+    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions && layout.number_type &&
+                layout.data_set_group);
     for (const Damage &d : kDamages) {
         SCOPED_TRACE(d.what);
         std::string bytes = whole;
