@@ -7,12 +7,12 @@
 // - the magic number (4 bytes), then a chain of data-descriptor blocks from offset 4: a count of
 //   descriptors (16 bits), the offset of the next block (32 bits, 0 in the last), then the
 //   descriptors, 12 bytes each: tag and reference (16 bits each), offset and length (32 bits);
-// - a Vdata header (tag 1962): interlace (16 bits), records (32), record size (16), field count
-//   (16), then per field its type, size, offset and order (16 bits each), then each field's name,
-//   the Vdata's name and its class (each a 16-bit length and the characters), the extension tag
-//   and reference, version and "more" (16 bits each); a new-version header (4) has then its flags
-//   (32 bits) and, with attributes, their count (32) and 8 bytes each; version, "more" and a pad
-//   byte end the record;
+// - a Vdata header (tag 1962; its records are the element of tag 1963 and the same reference):
+//   interlace (16 bits), records (32), record size (16), field count (16), then per field its
+//   type, size, offset and order (16 bits each), then each field's name, the Vdata's name and its
+//   class (each a 16-bit length and the characters), the extension tag and reference, version and
+//   "more" (16 bits each); a new-version header (4) has then its flags (32 bits) and, with
+//   attributes, their count (32) and 8 bytes each; version, "more" and a pad byte end the record;
 // - a Vgroup header (tag 1965): element count (16 bits), the elements' tags and references (16
 //   bits each), name, class, extension tag and reference; a new-version header has its flags and,
 //   with attributes, their count and 4 bytes each; version, "more" and a pad byte end it. HDF4
@@ -20,15 +20,17 @@
 //   the Vgroups the SD interface makes (classes "CDF0.0", "Var0.0", "Dim0.0", "UDim0.0") list
 //   only elements of the file;
 // - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
-//   tag and reference of the cells' number type and of each dimension scale's (16 bits each).
+//   tag and reference of the cells' number type and of each dimension scale's (16 bits each);
 // - a number type (tag 106): version, type, width in bits and class, a byte each.
 
 #include "hdf_internal.h"
 
 #include "kestrum/platform/fd_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -55,6 +57,14 @@ uint16_t u16(const unsigned char *p) {
 
 uint32_t u32(const unsigned char *p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The elements of a file, by tag (high 16 bits) and reference: the lengths of their data (-1 where
+// none is written yet).
+using Elements = std::map<uint32_t, int32_t>;
+
+uint32_t key(uint16_t tag, uint16_t ref) {
+    return uint32_t{tag} << 16 | ref;
 }
 
 // A reader of one header record that never goes past its end.
@@ -113,11 +123,29 @@ bool attributes_fit(Record &r, int64_t each) {
             r.skip(int64_t{count} * each));
 }
 
-bool vdata_header_sound(const std::vector<unsigned char> &bytes) {
+// The records a Vdata header counts, of the record size it gives and of the sizes of its fields
+// added up, fit the Vdata's data, where they lie in the file as one plain element.
+bool records_fit(const std::vector<unsigned char> &bytes, uint16_t fields, uint16_t ref,
+                 const Elements &elements) {
+    const int64_t records = static_cast<int32_t>(u32(bytes.data() + 2));
+    if (records < 0)
+        return false;
+    const auto data = elements.find(key(DFTAG_VS, ref));
+    if (records == 0 || data == elements.end() || data->second < 0)
+        return true;
+    int64_t field_bytes = 0;
+    for (size_t k = 0; k < fields; ++k)
+        field_bytes += u16(bytes.data() + 10 + 2 * (fields + k));
+    const int64_t record = std::max<int64_t>(u16(bytes.data() + 6), field_bytes);
+    return records * record <= data->second;
+}
+
+bool vdata_header_sound(const std::vector<unsigned char> &bytes, uint16_t ref,
+                        const Elements &elements) {
     Record r(bytes);
     uint16_t fields = 0;
     if (!r.skip(2 + 4 + 2) || !r.number16(&fields) || fields > VSFIELDMAX ||
-        !r.skip(int64_t{fields} * 8))
+        !r.skip(int64_t{fields} * 8) || !records_fit(bytes, fields, ref, elements))
         return false;
     for (uint16_t k = 0; k < fields; ++k)
         if (!r.text(FIELDNAMELENMAX))
@@ -144,16 +172,15 @@ bool members_unique(const std::vector<unsigned char> &bytes, uint16_t elements) 
     return true;
 }
 
-bool present(const std::set<uint32_t> &elements, uint16_t tag, uint16_t ref) {
-    return elements.count(uint32_t{tag} << 16 | ref) != 0;
+bool present(const Elements &elements, uint16_t tag, uint16_t ref) {
+    return elements.count(key(tag, ref)) != 0;
 }
 
 // The SD interface reads the Vgroups of its classes as its own (the file, each data set and each
 // dimension) and frees what it read twice when one of their members is missing; a member may lie in
 // the file as a special element (its tag with bit 14 set: compressed, chunked, linked blocks).
 bool sd_members_present(const std::vector<unsigned char> &bytes, uint16_t elements,
-                        const std::string &group_class,
-                        const std::set<uint32_t> &elements_in_file) {
+                        const std::string &group_class, const Elements &elements_in_file) {
     if (group_class != "CDF0.0" && group_class != "Var0.0" && group_class != "Dim0.0" &&
         group_class != "UDim0.0")
         return true;
@@ -168,7 +195,7 @@ bool sd_members_present(const std::vector<unsigned char> &bytes, uint16_t elemen
 }
 
 bool vgroup_header_sound(const std::vector<unsigned char> &bytes,
-                         const std::set<uint32_t> &elements_in_file) {
+                         const Elements &elements_in_file) {
     Record r(bytes);
     uint16_t elements = 0;
     std::string group_class;
@@ -182,8 +209,7 @@ bool vgroup_header_sound(const std::vector<unsigned char> &bytes,
 
 // The number types a data set's dimension record names (its cells' and each dimension's scale's,
 // each a tag and a reference after the rank and the sizes) are elements of the file.
-bool dimension_record_sound(const std::vector<unsigned char> &bytes,
-                            const std::set<uint32_t> &elements) {
+bool dimension_record_sound(const std::vector<unsigned char> &bytes, const Elements &elements) {
     Record r(bytes);
     uint16_t rank = 0;
     if (!r.number16(&rank) || !r.skip(int64_t{rank} * 4))
@@ -221,7 +247,7 @@ bool structure_is_sound(const char *file) {
             std::memcmp(magic, kMagic, kMagicBytes) == 0;
     std::vector<Descriptor> headers;
     std::set<int64_t> blocks;
-    std::set<uint32_t> elements; // tag and reference of each
+    Elements elements;
     std::vector<unsigned char> bytes;
     for (int64_t at = kMagicBytes; sound && at != 0;) {
         // Every block lies after the magic number, inside the file, and is met once.
@@ -245,7 +271,7 @@ bool structure_is_sound(const char *file) {
                                static_cast<int32_t>(u32(dd + 8))};
             if (d.tag == DFTAG_NULL)
                 continue;
-            elements.insert(uint32_t{d.tag} << 16 | d.ref);
+            elements[key(d.tag, d.ref)] = d.length;
             if (d.length == 0 || (d.offset == kNoData && d.length == kNoData))
                 continue;
             // An element's data lie inside the file.
@@ -262,7 +288,7 @@ bool structure_is_sound(const char *file) {
         bytes.resize(static_cast<size_t>(d.length));
         sound = kestrum::fdio::pread_full(fd, bytes.data(), bytes.size(),
                                           static_cast<uint64_t>(d.offset)) &&
-                (d.tag == DFTAG_VH    ? vdata_header_sound(bytes)
+                (d.tag == DFTAG_VH    ? vdata_header_sound(bytes, d.ref, elements)
                  : d.tag == DFTAG_VG  ? vgroup_header_sound(bytes, elements)
                  : d.tag == DFTAG_SDD ? dimension_record_sound(bytes, elements)
                                       : number_type_sound(bytes));
