@@ -90,8 +90,15 @@ LookUpTable *palette_lut(const hdfinfo *info) {
         int32 ncomp = 0, nt = 0, interlace = 0, entries = 0;
         const int32 lut = GRgetlutid(info->raster_id, 0);
         if (lut == FAIL || GRgetlutinfo(lut, &ncomp, &nt, &interlace, &entries) == FAIL ||
-            ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1 ||
-            GRreadlut(lut, palette) == FAIL)
+            ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1)
+            return nullptr;
+        // GRreadlut reads the palette's whole element, however long the file says it is: one
+        // longer than its entries would run past the buffer.
+        const uint16 ref = GRluttoref(lut);
+        int32 bytes = Hlength(info->file_id, DFTAG_LUT, ref);
+        if (bytes == FAIL)
+            bytes = Hlength(info->file_id, DFTAG_IP8, ref);
+        if (bytes != ncomp * entries || GRreadlut(lut, palette) == FAIL)
             return nullptr;
     }
     LookUpTable *table = nullptr;

@@ -5,6 +5,7 @@
 #include "hdf_fixtures.h"
 #include "ksmhdf/ksmhdf.h"
 
+#include "kestrum/records/lut.h"
 #include "test_support.h"
 
 #include <hdf/mfhdf.h>
@@ -157,6 +158,35 @@ TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
         ea_hdfinfo(&info);
         info->product_code = 1109;
         EXPECT_EQ(ksmhdf::open_interfaces(info, path.c_str(), nullptr), 1);
+        ksmhdf::end_interfaces(info);
+        ef_hdfinfo(info);
+    }
+}
+
+// A palette whose element is longer than its entries is no palette: HDF4 reads the whole element
+// into the buffer sized for the entries.
+TEST(HdfStructure, PaletteLongerThanItsEntriesIsNotRead) {
+    TempDir dir;
+    ASSERT_TRUE(hdf_fixtures::write_raster(dir.file("raster.hdf")));
+    const std::string whole = kestrum_test::read_file(dir.file("raster.hdf"));
+    std::string longer = whole;
+    const Layout layout(whole);
+    for (uint32_t k = 0; k < get(whole, layout.blocks[0], 2); ++k) {
+        const size_t dd = layout.blocks[0] + 6 + 12 * k;
+        if (get(whole, dd, 2) == DFTAG_LUT)
+            put(longer, dd + 8, 4, get(whole, dd + 8, 4) + 64);
+    }
+    ASSERT_NE(longer, whole);
+    kestrum_test::write_file(dir.file("longer.hdf"), longer);
+    for (const char *name : {"raster.hdf", "longer.hdf"}) {
+        SCOPED_TRACE(name);
+        hdfinfo *info = nullptr;
+        ea_hdfinfo(&info);
+        info->product_code = HDF_PRODUCT_RASTER;
+        ASSERT_EQ(ksmhdf::open_interfaces(info, dir.file(name).c_str(), nullptr), 0);
+        LookUpTable *lut = ksmhdf::palette_lut(info);
+        EXPECT_EQ(lut != nullptr, std::string(name) == "raster.hdf");
+        ef_lut(lut);
         ksmhdf::end_interfaces(info);
         ef_hdfinfo(info);
     }
