@@ -13,6 +13,7 @@
 //   class (each a 16-bit length and the characters), the extension tag and reference, version and
 //   "more" (16 bits each); a new-version header (4) has then its flags (32 bits) and, with
 //   attributes, their count (32) and 8 bytes each; version, "more" and a pad byte end the record;
+//   a field's size is its order times its number type's, and the field lies inside the record;
 // - a Vgroup header (tag 1965): element count (16 bits), the elements' tags and references (16
 //   bits each), name, class, extension tag and reference; a new-version header has its flags and,
 //   with attributes, their count and 4 bytes each; version, "more" and a pad byte end it. HDF4
@@ -140,6 +141,24 @@ bool records_fit(const std::vector<unsigned char> &bytes, uint16_t fields, uint1
     return records * record <= data->second;
 }
 
+// Each field of a Vdata header of this library's versions (3 on) is of a number type HDF4 knows,
+// holds its order of numbers and lies inside the record: VSread copies each field by its type,
+// order and offset into a buffer of the record size.
+bool fields_fit(const std::vector<unsigned char> &bytes, uint16_t fields) {
+    const int64_t record = u16(bytes.data() + 6);
+    const unsigned char *at = bytes.data() + 10;
+    for (size_t k = 0; k < fields; ++k) {
+        const int32_t type = u16(at + 2 * k);
+        const int64_t size = u16(at + 2 * (fields + k));
+        const int64_t offset = u16(at + 2 * (2 * fields + k));
+        const int64_t order = u16(at + 2 * (3 * fields + k));
+        const int32_t number = DFKNTsize(type);
+        if (number <= 0 || size != order * number || offset + size > record)
+            return false;
+    }
+    return true;
+}
+
 bool vdata_header_sound(const std::vector<unsigned char> &bytes, uint16_t ref,
                         const Elements &elements) {
     Record r(bytes);
@@ -152,7 +171,7 @@ bool vdata_header_sound(const std::vector<unsigned char> &bytes, uint16_t ref,
             return false;
     uint16_t version = 0;
     if (!r.text(VSNAMELENMAX) || !r.text(VSNAMELENMAX) || !r.skip(4) || !r.number16(&version) ||
-        !r.skip(2))
+        !r.skip(2) || (version >= VSET_VERSION && !fields_fit(bytes, fields)))
         return false;
     if (version >= VSET_NEW_VERSION || r.trailer_version() >= VSET_NEW_VERSION)
         return attributes_fit(r, 8);

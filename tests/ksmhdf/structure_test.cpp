@@ -110,6 +110,10 @@ const Damage kDamages[] = {
      [](std::string &b, const Layout &l) { put(b, l.vdata + 8, 2, 0x7fff); }},
     {"a Vdata counts more records than its data hold",
      [](std::string &b, const Layout &l) { put(b, l.vdata + 2, 4, 0x7000000); }},
+    {"a Vdata field larger than its record",
+     [](std::string &b, const Layout &l) {
+         put(b, l.vdata + 10 + 2 * get(b, l.vdata + 8, 2), 2, 0x100);
+     }},
     {"a Vdata name runs past its header",
      [](std::string &b, const Layout &l) { put(b, l.vdata_name(b), 2, 40); }},
     {"a Vgroup's elements run past its header",
