@@ -22,7 +22,8 @@
 //   only elements of the file;
 // - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each);
-// - a number type (tag 106): version, type, width in bits and class, a byte each.
+// - a number type (tag 106): version, type, width in bits and class, a byte each;
+// - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters.
 
 #include "hdf_internal.h"
 
@@ -46,6 +47,8 @@ constexpr unsigned char kMagic[] = {0x0e, 0x03, 0x13, 0x01};
 constexpr int64_t kMagicBytes = sizeof kMagic;
 constexpr int64_t kBlockHeaderBytes = 6;
 constexpr int64_t kDescriptorBytes = 12;
+// The library version element: major, minor and release (32 bits each) and a text of up to 80.
+constexpr int32_t kVersionBytes = 12 + 80;
 // The offset and length of an element whose data are not written yet.
 constexpr int32_t kNoData = -1;
 // The version and "more" fields and the pad byte that end every Vgroup and Vdata header.
@@ -293,8 +296,10 @@ bool structure_is_sound(const char *file) {
             elements[key(d.tag, d.ref)] = d.length;
             if (d.length == 0 || (d.offset == kNoData && d.length == kNoData))
                 continue;
-            // An element's data lie inside the file.
-            sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size;
+            // An element's data lie inside the file; Hopen reads the library version into a buffer
+            // of its own size.
+            sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size &&
+                    (d.tag != DFTAG_VERSION || d.length <= kVersionBytes);
             if (sound &&
                 (d.tag == DFTAG_VH || d.tag == DFTAG_VG || d.tag == DFTAG_SDD || d.tag == DFTAG_NT))
                 headers.push_back(d);

@@ -104,6 +104,12 @@ const Damage kDamages[] = {
      [](std::string &b, const Layout &l) {
          put(b, l.vdata_dd + 8, 4, static_cast<uint32_t>(b.size()));
      }},
+    {"a library version longer than Hopen's buffer",
+     [](std::string &b, const Layout &l) {
+         for (uint32_t k = 0; k < get(b, l.blocks[0], 2); ++k)
+             if (get(b, l.blocks[0] + 6 + 12 * k, 2) == DFTAG_VERSION)
+                 put(b, l.blocks[0] + 6 + 12 * k + 8, 4, 124);
+     }},
     {"a negative element length",
      [](std::string &b, const Layout &l) { put(b, l.vdata_dd + 8, 4, 0xfffffffe); }},
     {"a Vdata header's fields run past it",
