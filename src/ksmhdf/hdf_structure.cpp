@@ -22,6 +22,8 @@
 //   only elements of the file;
 // - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each);
+// - a data group (tag 720): the tags and references (16 bits each) of a data set's elements, its
+//   number type and dimension record among them;
 // - a number type (tag 106): version, type, width in bits and class, a byte each;
 // - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters.
 
@@ -244,6 +246,19 @@ bool dimension_record_sound(const std::vector<unsigned char> &bytes, const Eleme
     return true;
 }
 
+// The number types and dimension records a data group lists (tag and reference pairs) are
+// elements of the file: the SD interface builds a data set from them and frees what it read twice
+// when one is missing.
+bool data_group_sound(const std::vector<unsigned char> &bytes, const Elements &elements) {
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        const uint16_t tag = u16(bytes.data() + at);
+        if ((tag == DFTAG_NT || tag == DFTAG_SDD) &&
+            !present(elements, tag, u16(bytes.data() + at + 2)))
+            return false;
+    }
+    return true;
+}
+
 // A number type record: version, type, width and class (a byte each), of a type HDF4 knows.
 bool number_type_sound(const std::vector<unsigned char> &bytes) {
     return bytes.size() >= 4 && DFKNTsize(bytes[1]) > 0;
@@ -294,14 +309,17 @@ bool structure_is_sound(const char *file) {
             if (d.tag == DFTAG_NULL)
                 continue;
             elements[key(d.tag, d.ref)] = d.length;
-            if (d.length == 0 || (d.offset == kNoData && d.length == kNoData))
+            const bool record = d.tag == DFTAG_VH || d.tag == DFTAG_VG || d.tag == DFTAG_SDD ||
+                                d.tag == DFTAG_NT || d.tag == DFTAG_NDG;
+            // The records read here are never empty.
+            sound = !(record && d.length == 0);
+            if (!sound || d.length == 0 || (d.offset == kNoData && d.length == kNoData))
                 continue;
             // An element's data lie inside the file; Hopen reads the library version into a buffer
             // of its own size.
             sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size &&
                     (d.tag != DFTAG_VERSION || d.length <= kVersionBytes);
-            if (sound &&
-                (d.tag == DFTAG_VH || d.tag == DFTAG_VG || d.tag == DFTAG_SDD || d.tag == DFTAG_NT))
+            if (sound && record)
                 headers.push_back(d);
         }
         at = next;
@@ -315,6 +333,7 @@ bool structure_is_sound(const char *file) {
                 (d.tag == DFTAG_VH    ? vdata_header_sound(bytes, d.ref, elements)
                  : d.tag == DFTAG_VG  ? vgroup_header_sound(bytes, elements)
                  : d.tag == DFTAG_SDD ? dimension_record_sound(bytes, elements)
+                 : d.tag == DFTAG_NDG ? data_group_sound(bytes, elements)
                                       : number_type_sound(bytes));
     }
     close(fd);

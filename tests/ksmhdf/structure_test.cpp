@@ -134,6 +134,26 @@ const Damage kDamages[] = {
      [](std::string &b, const Layout &l) {
          put(b, l.data_set_group + 2 + 2 * get(b, l.data_set_group, 2), 2, 0x7777);
      }},
+    {"an empty number type",
+     [](std::string &b, const Layout &l) {
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k)
+                 if (get(b, at + 6 + 12 * k, 2) == DFTAG_NT)
+                     put(b, at + 6 + 12 * k + 8, 4, 0);
+     }},
+    {"a data group lists a dimension record the file lacks",
+     [](std::string &b, const Layout &l) {
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
+                 const size_t dd = at + 6 + 12 * k;
+                 if (get(b, dd, 2) != DFTAG_NDG)
+                     continue;
+                 const size_t group = get(b, dd + 4, 4);
+                 for (size_t m = 0; m < get(b, dd + 8, 4); m += 4)
+                     if (get(b, group + m, 2) == DFTAG_SDD)
+                         put(b, group + m + 2, 2, 0x7777);
+             }
+     }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
          const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
