@@ -24,7 +24,7 @@
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each);
 // - a data group (tag 720): the tags and references (16 bits each) of a data set's elements, its
 //   number type and dimension record among them;
-// - a number type (tag 106): version, type, width in bits and class, a byte each;
+// - a number type (tag 106): version, type, width in bits and class, a byte each, and no more;
 // - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters.
 
 #include "hdf_internal.h"
@@ -71,6 +71,10 @@ using Elements = std::map<uint32_t, int32_t>;
 
 uint32_t key(uint16_t tag, uint16_t ref) {
     return uint32_t{tag} << 16 | ref;
+}
+
+bool present(const Elements &elements, uint16_t tag, uint16_t ref) {
+    return elements.count(key(tag, ref)) != 0;
 }
 
 // A reader of one header record that never goes past its end.
@@ -136,8 +140,13 @@ bool records_fit(const std::vector<unsigned char> &bytes, uint16_t fields, uint1
     const int64_t records = static_cast<int32_t>(u32(bytes.data() + 2));
     if (records < 0)
         return false;
+    if (records == 0)
+        return true;
+    // Records that are counted are written, as one element or a special one.
     const auto data = elements.find(key(DFTAG_VS, ref));
-    if (records == 0 || data == elements.end() || data->second < 0)
+    if (data == elements.end())
+        return present(elements, DFTAG_VS | 0x4000, ref);
+    if (data->second < 0)
         return true;
     int64_t field_bytes = 0;
     for (size_t k = 0; k < fields; ++k)
@@ -194,10 +203,6 @@ bool members_unique(const std::vector<unsigned char> &bytes, uint16_t elements) 
             return false;
     }
     return true;
-}
-
-bool present(const Elements &elements, uint16_t tag, uint16_t ref) {
-    return elements.count(key(tag, ref)) != 0;
 }
 
 // The SD interface reads the Vgroups of its classes as its own (the file, each data set and each
@@ -259,9 +264,10 @@ bool data_group_sound(const std::vector<unsigned char> &bytes, const Elements &e
     return true;
 }
 
-// A number type record: version, type, width and class (a byte each), of a type HDF4 knows.
+// A number type record: version, type, width and class (a byte each), of a type HDF4 knows; the
+// SD interface reads the record whole into a buffer of those four bytes.
 bool number_type_sound(const std::vector<unsigned char> &bytes) {
-    return bytes.size() >= 4 && DFKNTsize(bytes[1]) > 0;
+    return bytes.size() == 4 && DFKNTsize(bytes[1]) > 0;
 }
 
 struct Descriptor {

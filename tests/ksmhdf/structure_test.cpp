@@ -134,6 +134,20 @@ const Damage kDamages[] = {
      [](std::string &b, const Layout &l) {
          put(b, l.data_set_group + 2 + 2 * get(b, l.data_set_group, 2), 2, 0x7777);
      }},
+    {"a number type longer than its four bytes",
+     [](std::string &b, const Layout &l) {
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k)
+                 if (get(b, at + 6 + 12 * k, 2) == DFTAG_NT)
+                     put(b, at + 6 + 12 * k + 8, 4, 64);
+     }},
+    {"a Vdata counts records it has no data for",
+     [](std::string &b, const Layout &l) {
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k)
+                 if (get(b, at + 6 + 12 * k, 2) == DFTAG_VS)
+                     put(b, at + 6 + 12 * k, 2, 0x7777);
+     }},
     {"an empty number type",
      [](std::string &b, const Layout &l) {
          for (size_t at : l.blocks)
