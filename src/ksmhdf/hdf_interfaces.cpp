@@ -29,11 +29,16 @@ bool uses_vgroups(int32_t code) {
 int open_interfaces(hdfinfo *info, const char *file, void *arg) {
     const int32_t code = info->product_code;
     std::lock_guard lock(hdf_lock());
+    if (code != HDF_PRODUCT_RASTER && !reads_data_sets(code))
+        return 169;
+    // A file damaged since it was typed is one that cannot be opened.
+    if (!structure_is_sound(file))
+        return 1;
     if (code == HDF_PRODUCT_RASTER) {
         info->file_id = Hopen(file, DFACC_READ, 0);
         if (info->file_id == FAIL || (info->gr_id = GRstart(info->file_id)) == FAIL)
             return 1;
-    } else if (reads_data_sets(code)) {
+    } else {
         info->sd_id = SDstart(file, DFACC_READ);
         info->file_id = Hopen(file, DFACC_READ, 0);
         if (info->sd_id == FAIL || info->file_id == FAIL)
@@ -49,8 +54,6 @@ int open_interfaces(hdfinfo *info, const char *file, void *arg) {
             info->file_id = -1;
             return 1;
         }
-    } else {
-        return 169;
     }
     ksm_hdf_read_band_info(info, arg);
     return 0;
@@ -87,8 +90,15 @@ LookUpTable *palette_lut(const hdfinfo *info) {
         int32 ncomp = 0, nt = 0, interlace = 0, entries = 0;
         const int32 lut = GRgetlutid(info->raster_id, 0);
         if (lut == FAIL || GRgetlutinfo(lut, &ncomp, &nt, &interlace, &entries) == FAIL ||
-            ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1 ||
-            GRreadlut(lut, palette) == FAIL)
+            ncomp != 3 || entries < 1 || entries > 256 || DFKNTsize(nt) != 1)
+            return nullptr;
+        // GRreadlut reads the palette's whole element, however long the file says it is: one
+        // longer than its entries would run past the buffer.
+        const uint16 ref = GRluttoref(lut);
+        int32 bytes = Hlength(info->file_id, DFTAG_LUT, ref);
+        if (bytes == FAIL)
+            bytes = Hlength(info->file_id, DFTAG_IP8, ref);
+        if (bytes != ncomp * entries || GRreadlut(lut, palette) == FAIL)
             return nullptr;
     }
     LookUpTable *table = nullptr;

@@ -141,6 +141,8 @@ char *ksm_hdf_class_read_meta_object(int32_t file_id, const char *class_name, co
 
 bool ksm_hdf_is_basic_raster(const char *file) {
     std::lock_guard lock(hdf_lock());
+    if (!structure_is_sound(file))
+        return false;
     const int32 f = Hopen(file, DFACC_READ, 0);
     if (f == FAIL)
         return false;
@@ -185,6 +187,8 @@ int ksm_hdf_get_aster_type(int32_t sd_id, int32_t, void *, const char *file, int
         return 169;
     auto has_attribute = [&](const char *a) { return SDfindattr(sd_id, a) != FAIL; };
     auto has_vgroup = [&](const char *v) {
+        if (!structure_is_sound(file))
+            return false;
         const int32 f = Hopen(file, DFACC_READ, 0);
         if (f == FAIL)
             return false;
@@ -208,6 +212,8 @@ int ksm_hdf_get_landsat_type(void *, const char *file, int32_t *code) {
     *code = HDF_PRODUCT_NONE;
     const std::string dir = directory_of(file);
     HXsetdir(dir.empty() ? "." : dir.c_str());
+    if (!structure_is_sound(file))
+        return 169;
     const int32 f = Hopen(file, DFACC_READ, 0);
     if (f == FAIL)
         return 169;
@@ -280,6 +286,9 @@ int ksm_hdf_get_hdf_product_type(void *arg, const char *file, int32_t *code) {
         safe_free(found);
         return rc;
     }
+    // A damaged HDF file is one that cannot be opened.
+    if (!structure_is_sound(file))
+        return 1;
     if (ksm_hdf_is_basic_raster(file)) {
         *code = HDF_PRODUCT_RASTER;
         return 0;

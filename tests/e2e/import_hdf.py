@@ -1,6 +1,7 @@
 """imp_hdf and the HDF translator on products that tests/tools/hdf_fixtures writes with HDF4,
 judged by GDAL's HDF4 driver (the data sets and the palette) and cs2cs (the ASTER corner)."""
 import os
+import struct
 import subprocess
 
 import numpy as np
@@ -24,6 +25,22 @@ def probe_read(path, out, dtype, cells, lines, bands, window=()):
     """The translator's reading of a window, as (bands, lines, cells)."""
     probe("read", path, out, *window)
     return np.fromfile(out, dtype=dtype).reshape(lines, bands, cells).transpose(1, 0, 2)
+
+
+def vdata_fields_past_header(path):
+    """The bytes of an HDF file with 200 fields in its first Vdata header, which holds one."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    block = 4
+    while block:
+        count, following = struct.unpack(">hi", data[block:block + 6])
+        for k in range(count):
+            tag, _, offset, _ = struct.unpack(">HHii", data[block + 6 + 12 * k:block + 18 + 12 * k])
+            if tag == 1962:
+                data[offset + 8:offset + 10] = struct.pack(">H", 200)
+                return bytes(data)
+        block = following
+    raise RuntimeError("no Vdata header in %s" % path)
 
 
 def twice(a, factor):
@@ -161,6 +178,19 @@ def failures(work):
                            work)
     check(status == 1 and "Invalid band specification" in err and no_outputs(work, "b"),
           "band 13 of 12: %d %s" % (status, err))
+    # A damaged HDF file (a Vdata header whose fields run past its end) cannot be opened: it is
+    # refused before HDF4 reads it.
+    damaged = os.path.join(work, "alone", "damaged.hdf")
+    with open(damaged, "wb") as f:
+        f.write(vdata_fields_past_header(os.path.join(work, "modis.hdf")))
+    for args in (["-t", damaged], [damaged, "damaged.kss"]):
+        status, out, err = run("imp_hdf", args, work)
+        check(status == 255 and "Unable to open %s" % damaged in err and
+              no_outputs(work, "damaged"), "imp_hdf %s: %d %s" % (args, status, err))
+    out = probe("header", damaged, os.path.join(work, "damaged.kss"), ok=False)
+    check(out.startswith("error 1: ") and damaged in out and
+          not os.path.exists(os.path.join(work, "damaged.kss")),
+          "translator on a damaged file: %s" % out)
 
 
 def main():

@@ -26,6 +26,7 @@
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -131,6 +132,15 @@ int32_t band_height(const bandinfo *b) {
     return b->dim_sizes[b->y_dim];
 }
 
+// A band's size of cells of `resolution` metres in cells of `cell` metres, truncated; the sizes
+// come from the file as they stand, so the product is taken in doubles and held to 32 bits.
+int32_t scaled_size(int32_t size, int resolution, double cell) {
+    const double v = static_cast<double>(size) * resolution / cell;
+    if (!(v > INT32_MIN))
+        return INT32_MIN;
+    return v < INT32_MAX ? static_cast<int32_t>(v) : INT32_MAX;
+}
+
 // The output grid, cell size and cell type of the selected bands.
 void settle_grid(DatasetHeader *h, Product &p) {
     const hdfinfo *info = p.info;
@@ -166,8 +176,8 @@ void settle_grid(DatasetHeader *h, Product &p) {
         int32_t w = band_width(band), hgt = band_height(band);
         if (is_aster_level1(code)) {
             const int res = ksmhdf::aster_resolution(band->band_number);
-            w = static_cast<int32_t>(w * res / cx);
-            hgt = static_cast<int32_t>(hgt * res / cy);
+            w = scaled_size(w, res, cx);
+            hgt = scaled_size(hgt, res, cy);
         }
         p.cells = std::max(p.cells, w);
         p.lines = std::max(p.lines, hgt);

@@ -139,6 +139,11 @@ namespace ksmhdf {
 // The one lock of every call into HDF4.
 std::recursive_mutex &hdf_lock();
 
+// Whether an HDF file's data-descriptor blocks, and the Vgroup and Vdata headers in it, are whole
+// and inside the file: HDF4 reads them unchecked and crashes on a damaged file, so the library
+// hands a file to HDF4 only after this.
+bool structure_is_sound(const char *file);
+
 // The nominal cell size (metres) of a product code; 0 where the header keeps its default.
 double nominal_cell_size(int32_t code);
 // The table of contents' description of a product code ("" for codes it does not know).
