@@ -157,7 +157,9 @@ std::string projection_by_parameters(const OGRSpatialReference &srs) {
     p.second_paral = pci[5] * kDegreesToRadians;
     p.false_east = pci[6];
     p.false_north = pci[7];
-    p.scale = pci[8];
+    // The PCI form gives no scale (0) for a projection defined without one, as the Lambert
+    // azimuthal equal-area; the tables hold its scale of 1.
+    p.scale = pci[8] != 0 ? pci[8] : 1.0;
     CPLFree(projection);
     CPLFree(units);
     CPLFree(pci);
@@ -176,15 +178,22 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
         const char *code = srs.GetAuthorityCode("PROJCS");
         int north = 0;
         int zone = 0;
+        bool named = false;
         if (authority != nullptr && code != nullptr && strcasecmp(authority, "EPSG") == 0) {
             char *p = nullptr, *dt = nullptr;
             const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &dt);
             if (e.GetErrorNum() == 0 && p != nullptr && dt != nullptr) {
                 projection = p;
                 datum = dt;
+                named = true;
             }
             WVLFree(p);
             WVLFree(dt);
+        }
+        // A code the EPSG table lacks says nothing against the reference's own parameters: they
+        // are translated as those of a reference without a code.
+        if (named) {
+            // The table's names stand.
         } else if (srs.IsProjected() && (zone = srs.GetUTMZone(&north)) != 0) {
             char name[16];
             ksm_utm_projection_name(name, sizeof name, zone, north ? 0 : 1);
