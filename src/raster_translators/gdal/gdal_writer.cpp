@@ -125,12 +125,13 @@ OGRErr set_geographic(OGRSpatialReference *srs, const char *datum) {
                           flattening > 0 ? 1 / flattening : 0);
 }
 
-// The projection's parameters from the installation's definition files.
-void projection_from_files(OGRSpatialReference *srs, const char *projection) {
+// The projection's parameters from the installation's definition files; false when no file
+// defines it or its type is none of those set here.
+bool projection_from_files(OGRSpatialReference *srs, const char *projection) {
     std::string type;
     raster_translators::ForeignProjection p;
     if (!raster_translators::read_projection_definition(projection, &type, &p))
-        return;
+        return false;
     const double lat = p.centre_lat * kRadiansToDegrees, lon = p.centre_long * kRadiansToDegrees;
     const double p1 = p.first_paral * kRadiansToDegrees, p2 = p.second_paral * kRadiansToDegrees;
     if (type == "tranmerc")
@@ -147,6 +148,9 @@ void projection_from_files(OGRSpatialReference *srs, const char *projection) {
         srs->SetACEA(p1, p2, lat, lon, p.false_east, p.false_north);
     else if (type == "robinson")
         srs->SetRobinson(lon, p.false_east, p.false_north);
+    else
+        return false;
+    return true;
 }
 
 const char *const kNoInformation = "This algorithm has no datum or projection information";
@@ -175,9 +179,11 @@ void tiff_reference(const DatasetHeader *h, OGRSpatialReference *srs, std::strin
             }
             return;
         }
-        projection_from_files(srs, projection);
+        // Eastings and northings of a projection without parameters are no geographic system.
+        if (!projection_from_files(srs, projection))
+            rc = OGRERR_FAILURE;
     }
-    if (!local)
+    if (!local && rc == OGRERR_NONE)
         rc = set_geographic(srs, datum);
     // A reference that could not be completed is not written.
     if (rc != OGRERR_NONE)
