@@ -213,6 +213,22 @@ for driver, name, extra in copies:
     check(os.path.exists(name + ".raw") and read(name + ".raw") == gdal_bil(name, name + ".gdal"),
           "%s copy reads as GDAL reads it" % driver)
 
+# Cells of types the header has no cell type for (complex, 64-bit integers) read as the
+# unsigned bytes the header gives them, converted as gdal_translate -ot Byte converts them,
+# through the resampled reads of a GeoTIFF and the plain reads of an Imagine file.
+for driver, name, cell in (("GTiff", "cint16.tif", "CInt16"), ("GTiff", "cfloat32.tif", "CFloat32"),
+                           ("GTiff", "int64.tif", "Int64"), ("GTiff", "uint64.tif", "UInt64"),
+                           ("HFA", "cfloat32.img", "CFloat32")):
+    run("gdal_translate", "-q", "-of", driver, "-ot", cell, "-b", "2", "-srcwin", "20", "10", "61",
+        "47", l7, name)
+    out, fields, bands = header(name, name.replace(".", "_"))
+    check(fields.get("CellType") == "Unsigned8BitInteger", "%s %s cells: %s" % (
+        driver, cell, fields.get("CellType")))
+    probe("read", name, name + ".raw")
+    check(os.path.exists(name + ".raw") and
+          read(name + ".raw") == gdal_bil(name, name + ".gdal", ["-ot", "Byte"]),
+          "%s %s cells read as gdal_translate -ot Byte gives them" % (driver, cell))
+
 # JPEG-compressed YCbCr: the Y, Cb and Cr bytes converted by the BT.601 studio-range formula.
 # gdal_translate subsamples the chroma, whose unconverted bytes GDAL delivers packed, so libtiff
 # writes the file with whole-resolution chroma (its JPEG colour mode takes the RGB lines).

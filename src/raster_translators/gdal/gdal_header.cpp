@@ -35,25 +35,6 @@ void set_text(char **field, const std::string &value) {
     *field = strsave(value.c_str());
 }
 
-int32_t cell_type_of(GDALDataType t) {
-    switch (t) {
-    case GDT_UInt16:
-        return CellType_Unsigned16BitInteger;
-    case GDT_Int16:
-        return CellType_Signed16BitInteger;
-    case GDT_UInt32:
-        return CellType_Unsigned32BitInteger;
-    case GDT_Int32:
-        return CellType_Signed32BitInteger;
-    case GDT_Float32:
-        return CellType_IEEE4ByteReal;
-    case GDT_Float64:
-        return CellType_IEEE8ByteReal;
-    default:
-        return CellType_Unsigned8BitInteger;
-    }
-}
-
 std::string band_name(GDALColorInterp interp, int band, int bands) {
     const std::string layer = "Layer " + std::to_string(band);
     switch (interp) {

@@ -37,25 +37,6 @@ namespace {
 
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
-GDALDataType gdal_type(int32_t cell_type) {
-    switch (cell_type) {
-    case CellType_Unsigned16BitInteger:
-        return GDT_UInt16;
-    case CellType_Unsigned32BitInteger:
-        return GDT_UInt32;
-    case CellType_Signed16BitInteger:
-        return GDT_Int16;
-    case CellType_Signed32BitInteger:
-        return GDT_Int32;
-    case CellType_IEEE4ByteReal:
-        return GDT_Float32;
-    case CellType_IEEE8ByteReal:
-        return GDT_Float64;
-    default:
-        return GDT_Byte;
-    }
-}
-
 bool nitf_holds(int32_t cell_type) {
     return cell_type == CellType_Unsigned8BitInteger ||
            cell_type == CellType_Unsigned16BitInteger || cell_type == CellType_Signed16BitInteger;
