@@ -124,6 +124,32 @@ for name, (c, l) in {"upperLeft": (0, 0), "upperRight": (cells, 0), "lowerRight"
     check(abs(x - corners[name][0]) < 1e-6 and abs(y - corners[name][1]) < 1e-6,
           "geomatrix %s corner (%r, %r), gdalinfo %r" % (name, x, y, corners[name]))
 
+# A grid running north-up, south-up (lines northwards) or with its cells westwards: a mirrored
+# grid, which no rotation of positive cell sizes places, reads as RAW; the others have GDAL's
+# corners.
+for name, ullr, placed in (("north_up", (500000, 4010000, 510000, 4000000), True),
+                           ("south_up", (500000, 4000000, 510000, 4010000), False),
+                           ("west", (510000, 4010000, 500000, 4000000), False)):
+    run("gdal_translate", "-q", "-b", "1", "-a_srs", "EPSG:32633", "-a_ullr", *ullr, l7,
+        name + ".tif")
+    out, fields, bands = header(name + ".tif", name)
+    if not placed:
+        check((fields.get("Projection"), fields.get("CoordinateType")) == ("RAW", "RAW"),
+              "%s grid reads as %s %s" % (name, fields.get("Projection"),
+                                           fields.get("CoordinateType")))
+        continue
+    e, n = float(fields["Eastings"]), float(fields["Northings"])
+    xd, yd = float(fields["Xdimension"]), float(fields["Ydimension"])
+    r = math.radians(degrees(fields["Rotation"]))
+    info = gdalinfo(name + ".tif")
+    cells, lines = info["size"]
+    for corner, (c, l) in {"upperLeft": (0, 0), "lowerRight": (cells, lines)}.items():
+        x = e + c * xd * math.cos(r) - l * yd * math.sin(r)
+        y = n - c * xd * math.sin(r) - l * yd * math.cos(r)
+        wanted = info["cornerCoordinates"][corner]
+        check(abs(x - wanted[0]) < 1e-6 and abs(y - wanted[1]) < 1e-6,
+              "%s %s corner (%r, %r), gdalinfo %r" % (name, corner, x, y, wanted))
+
 # A palette image reads as its colours.
 lc = sample("lc.tif")
 out, fields, bands = header(lc, "lc")

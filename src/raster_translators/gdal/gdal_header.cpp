@@ -217,6 +217,10 @@ bool geotransform(GDALDataset *d, DatasetHeader *h) {
     double gt[6] = {0, 1, 0, 0, 0, 1};
     if (d->GetGeoTransform(gt) != CE_None)
         return false;
+    // A mirrored grid (lines running north, or cells running west, alone) is no rotation: its
+    // positive cell sizes and rotation would put the image where its mirror image lies.
+    if (gt[1] * gt[5] - gt[2] * gt[4] > 0)
+        return false;
     double affine[6];
     affine[KSM_AFFINE_B] = gt[2];
     affine[KSM_AFFINE_D] = gt[4];
