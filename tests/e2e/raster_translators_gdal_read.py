@@ -182,7 +182,8 @@ def lonlat(path, points):
 
 # Spatial references: a code the EPSG table names; codes it lacks, read by their UTM zone or by
 # their parameters in the projection tables (Lambert-93 has no grid there); references without
-# an authority; a geographic one. Datum None: the name of the file's geographic system. A file
+# an authority (one differing from LCC Europe in its latitude of origin alone is not that grid);
+# a geographic one. Datum None: the name of the file's geographic system. A file
 # saved again as a GeoTIFF from the header puts its corners where the original has them.
 LCC = ("+proj=lcc +lat_1=35 +lat_2=65 +lat_0=52 +lon_0=10 +x_0=4000000 +y_0=2800000 "
        "+ellps=GRS80 +units=m +no_defs")
@@ -195,6 +196,8 @@ references = [
     ("laea_europe", "EPSG:3035", (4321000, 3210000, 28.5), "LAEA_EUROPE", "ETRS89"),
     ("lambert93", "EPSG:2154", (700000, 6600000, 28.5), "LOCAL", None),
     ("custom_lcc", LCC, (4000000, 2800000, 28.5), "LCC_EUROPE", None),
+    ("lcc_origin_40", LCC.replace("+lat_0=52", "+lat_0=40"), (4000000, 2800000, 28.5), "LOCAL",
+     None),
     ("custom_tm", TM, (400000, 300000, 28.5), "BNG", None),
     ("etrs_geo", "EPSG:4258", (5, 52, 0.001), "GEODETIC", "WGS84"),
 ]
