@@ -194,6 +194,7 @@ references = [
     ("etrs_utm", "EPSG:25832", (500000, 5500000, 28.5), "NUTM32", "WGS84"),
     ("lcc_europe", "EPSG:3034", (4000000, 2800000, 28.5), "LCC_EUROPE", "ETRS89"),
     ("laea_europe", "EPSG:3035", (4321000, 3210000, 28.5), "LAEA_EUROPE", "ETRS89"),
+    ("laea_canada", "EPSG:3573", (0, 0, 28.5), "LAEA_CANADA", "WGS84"),
     ("lambert93", "EPSG:2154", (700000, 6600000, 28.5), "LOCAL", None),
     ("custom_lcc", LCC, (4000000, 2800000, 28.5), "LCC_EUROPE", None),
     ("lcc_origin_40", LCC.replace("+lat_0=52", "+lat_0=40"), (4000000, 2800000, 28.5), "LOCAL",

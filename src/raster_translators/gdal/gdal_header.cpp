@@ -147,6 +147,27 @@ std::string projection_by_parameters(const OGRSpatialReference &srs) {
     return raster_translators::find_projection_name(type, p);
 }
 
+// The datum of a projected reference: the geodetic tables' name when the EPSG table knows the
+// code of its geographic system (GDAL names WGS84 "WGS 84", which the tables do not know), else
+// the geographic system's own name.
+std::string geographic_datum(const OGRSpatialReference &srs) {
+    const char *authority = srs.GetAuthorityName("GEOGCS");
+    const char *code = srs.GetAuthorityCode("GEOGCS");
+    if (authority != nullptr && code != nullptr && strcasecmp(authority, "EPSG") == 0) {
+        char *p = nullptr, *d = nullptr;
+        const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &d);
+        const bool named =
+            e.GetErrorNum() == 0 && p != nullptr && d != nullptr && strcasecmp(p, "GEODETIC") == 0;
+        std::string datum = named ? d : "";
+        WVLFree(p);
+        WVLFree(d);
+        if (named)
+            return datum;
+    }
+    const char *name = srs.GetAttrValue("GEOGCS");
+    return name ? name : "";
+}
+
 // Datum, projection and units of the file's spatial reference.
 void spatial_reference(GDALDataset *d, DatasetHeader *h) {
     CoordSpace &space = h->coordspace;
@@ -181,8 +202,7 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
             projection = name;
             datum = "WGS84";
         } else if (srs.IsProjected()) {
-            const char *geog = srs.GetAttrValue("GEOGCS");
-            datum = geog ? geog : "";
+            datum = geographic_datum(srs);
             projection = projection_by_parameters(srs);
         } else if (srs.IsGeographic()) {
             projection = "GEODETIC";
