@@ -183,7 +183,7 @@ def lonlat(path, points):
 # Spatial references: a code the EPSG table names; codes it lacks, read by their UTM zone or by
 # their parameters in the projection tables (Lambert-93 has no grid there); references without
 # an authority (one differing from LCC Europe in its latitude of origin alone is not that grid);
-# a geographic one. Datum None: the name of the file's geographic system. A file
+# geographic ones, on the datum the EPSG table names for their code, else on WGS84. Datum None: the name of the file's geographic system. A file
 # saved again as a GeoTIFF from the header puts its corners where the original has them.
 LCC = ("+proj=lcc +lat_1=35 +lat_2=65 +lat_0=52 +lon_0=10 +x_0=4000000 +y_0=2800000 "
        "+ellps=GRS80 +units=m +no_defs")
@@ -201,6 +201,7 @@ references = [
      None),
     ("custom_tm", TM, (400000, 300000, 28.5), "BNG", None),
     ("etrs_geo", "EPSG:4258", (5, 52, 0.001), "GEODETIC", "WGS84"),
+    ("nad27_geo", "EPSG:4267", (-100, 40, 0.001), "GEODETIC", "NAD27"),
 ]
 cells, lines = gdalinfo(l7)["size"]
 corners = [(0, 0), (cells, 0), (cells, lines), (0, lines), (cells // 3, lines // 2)]
@@ -217,7 +218,7 @@ for name, srs, (x, y, size), projection, datum in references:
     out = probe("write", "GeoTIFF/TIFF", "h/%s.kss" % name, "%s_again.tif" % name, "w5=4")
     if projection == "LOCAL":
         continue
-    if datum in ("WGS84", "OSGB36", "ETRS89"):
+    if datum in ("WGS84", "OSGB36", "ETRS89", "NAD27"):
         theirs, ours = lonlat("%s.tif" % name, corners), lonlat("%s_again.tif" % name, corners)
         check(theirs is not None and ours is not None and
               all(abs(a - b) < 1e-8 for p, q in zip(theirs, ours) for a, b in zip(p, q)),

@@ -147,25 +147,21 @@ std::string projection_by_parameters(const OGRSpatialReference &srs) {
     return raster_translators::find_projection_name(type, p);
 }
 
-// The datum of a projected reference: the geodetic tables' name when the EPSG table knows the
-// code of its geographic system (GDAL names WGS84 "WGS 84", which the tables do not know), else
-// the geographic system's own name.
-std::string geographic_datum(const OGRSpatialReference &srs) {
+// The geodetic tables' name of the datum of a reference's geographic system when the EPSG table
+// knows the system's code; empty when it does not.
+std::string table_datum(const OGRSpatialReference &srs) {
     const char *authority = srs.GetAuthorityName("GEOGCS");
     const char *code = srs.GetAuthorityCode("GEOGCS");
-    if (authority != nullptr && code != nullptr && strcasecmp(authority, "EPSG") == 0) {
-        char *p = nullptr, *d = nullptr;
-        const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &d);
-        const bool named =
-            e.GetErrorNum() == 0 && p != nullptr && d != nullptr && strcasecmp(p, "GEODETIC") == 0;
-        std::string datum = named ? d : "";
-        WVLFree(p);
-        WVLFree(d);
-        if (named)
-            return datum;
-    }
-    const char *name = srs.GetAttrValue("GEOGCS");
-    return name ? name : "";
+    if (authority == nullptr || code == nullptr || strcasecmp(authority, "EPSG") != 0)
+        return "";
+    char *p = nullptr, *d = nullptr;
+    const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &d);
+    const bool named =
+        e.GetErrorNum() == 0 && p != nullptr && d != nullptr && strcasecmp(p, "GEODETIC") == 0;
+    std::string datum = named ? d : "";
+    WVLFree(p);
+    WVLFree(d);
+    return datum;
 }
 
 // Datum, projection and units of the file's spatial reference.
@@ -202,12 +198,20 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
             projection = name;
             datum = "WGS84";
         } else if (srs.IsProjected()) {
-            datum = geographic_datum(srs);
+            // The tables' name before GDAL's ("WGS 84"), which the tables do not know.
+            datum = table_datum(srs);
+            if (datum.empty()) {
+                const char *name = srs.GetAttrValue("GEOGCS");
+                datum = name ? name : "";
+            }
             projection = projection_by_parameters(srs);
         } else if (srs.IsGeographic()) {
             projection = "GEODETIC";
             units = "natural";
-            datum = "WGS84";
+            // Latitudes and longitudes on another datum than WGS84 lie elsewhere on the ground.
+            datum = table_datum(srs);
+            if (datum.empty())
+                datum = "WGS84";
         } else if (srs.IsLocal()) {
             projection = "LOCAL";
             datum = "WGS84";
