@@ -124,6 +124,32 @@ for name, (c, l) in {"upperLeft": (0, 0), "upperRight": (cells, 0), "lowerRight"
     check(abs(x - corners[name][0]) < 1e-6 and abs(y - corners[name][1]) < 1e-6,
           "geomatrix %s corner (%r, %r), gdalinfo %r" % (name, x, y, corners[name]))
 
+# A grid running north-up, south-up (lines northwards) or with its cells westwards: a mirrored
+# grid, which no rotation of positive cell sizes places, reads as RAW; the others have GDAL's
+# corners.
+for name, ullr, placed in (("north_up", (500000, 4010000, 510000, 4000000), True),
+                           ("south_up", (500000, 4000000, 510000, 4010000), False),
+                           ("west", (510000, 4010000, 500000, 4000000), False)):
+    run("gdal_translate", "-q", "-b", "1", "-a_srs", "EPSG:32633", "-a_ullr", *ullr, l7,
+        name + ".tif")
+    out, fields, bands = header(name + ".tif", name)
+    if not placed:
+        check((fields.get("Projection"), fields.get("CoordinateType")) == ("RAW", "RAW"),
+              "%s grid reads as %s %s" % (name, fields.get("Projection"),
+                                           fields.get("CoordinateType")))
+        continue
+    e, n = float(fields["Eastings"]), float(fields["Northings"])
+    xd, yd = float(fields["Xdimension"]), float(fields["Ydimension"])
+    r = math.radians(degrees(fields["Rotation"]))
+    info = gdalinfo(name + ".tif")
+    cells, lines = info["size"]
+    for corner, (c, l) in {"upperLeft": (0, 0), "lowerRight": (cells, lines)}.items():
+        x = e + c * xd * math.cos(r) - l * yd * math.sin(r)
+        y = n - c * xd * math.sin(r) - l * yd * math.cos(r)
+        wanted = info["cornerCoordinates"][corner]
+        check(abs(x - wanted[0]) < 1e-6 and abs(y - wanted[1]) < 1e-6,
+              "%s %s corner (%r, %r), gdalinfo %r" % (name, corner, x, y, wanted))
+
 # A palette image reads as its colours.
 lc = sample("lc.tif")
 out, fields, bands = header(lc, "lc")
@@ -139,6 +165,71 @@ for code, name in ((32633, "NUTM33"), (32605, "NUTM5")):
     check(fields["Projection"] == name and fields["Datum"] == "WGS84",
           "EPSG %d reads as %s %s" % (code, fields["Projection"], fields["Datum"]))
 
+
+def geogcs_name(path):
+    """The name of the geographic system under a file's reference, as gdalsrsinfo gives it."""
+    found = re.search(r'GEOGCS\["([^"]*)"', run("gdalsrsinfo", "-o", "wkt1", path))
+    return found.group(1) if found else None
+
+
+def lonlat(path, points):
+    """Longitude and latitude of cell corners (cell, line) of a file, by gdaltransform."""
+    r = subprocess.run(["gdaltransform", "-t_srs", "EPSG:4326", path], capture_output=True,
+                       text=True, timeout=60, input="".join("%d %d\n" % p for p in points))
+    rows = [[float(v) for v in line.split()[:2]] for line in r.stdout.splitlines()]
+    return rows if r.returncode == 0 and len(rows) == len(points) else None
+
+
+# Spatial references: a code the EPSG table names; codes it lacks, read by their UTM zone or by
+# their parameters in the projection tables (Lambert-93 has no grid there); references without
+# an authority (one differing from LCC Europe in its latitude of origin alone is not that grid);
+# geographic ones, on the datum the EPSG table names for their code, else on WGS84. Datum None: the name of the file's geographic system. A file
+# saved again as a GeoTIFF from the header puts its corners where the original has them.
+LCC = ("+proj=lcc +lat_1=35 +lat_2=65 +lat_0=52 +lon_0=10 +x_0=4000000 +y_0=2800000 "
+       "+ellps=GRS80 +units=m +no_defs")
+TM = ("+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
+      "+units=m +no_defs")
+references = [
+    ("osgb", "EPSG:27700", (500000, 200000, 28.5), "TMOSGB", "OSGB36"),
+    ("etrs_utm", "EPSG:25832", (500000, 5500000, 28.5), "NUTM32", "WGS84"),
+    ("lcc_europe", "EPSG:3034", (4000000, 2800000, 28.5), "LCC_EUROPE", "ETRS89"),
+    ("laea_europe", "EPSG:3035", (4321000, 3210000, 28.5), "LAEA_EUROPE", "ETRS89"),
+    ("laea_canada", "EPSG:3573", (0, 0, 28.5), "LAEA_CANADA", "WGS84"),
+    ("lambert93", "EPSG:2154", (700000, 6600000, 28.5), "LOCAL", None),
+    ("custom_lcc", LCC, (4000000, 2800000, 28.5), "LCC_EUROPE", None),
+    ("lcc_origin_40", LCC.replace("+lat_0=52", "+lat_0=40"), (4000000, 2800000, 28.5), "LOCAL",
+     None),
+    ("custom_tm", TM, (400000, 300000, 28.5), "BNG", None),
+    ("etrs_geo", "EPSG:4258", (5, 52, 0.001), "GEODETIC", "WGS84"),
+    ("nad27_geo", "EPSG:4267", (-100, 40, 0.001), "GEODETIC", "NAD27"),
+]
+cells, lines = gdalinfo(l7)["size"]
+corners = [(0, 0), (cells, 0), (cells, lines), (0, lines), (cells // 3, lines // 2)]
+for name, srs, (x, y, size), projection, datum in references:
+    run("gdal_translate", "-q", "-a_srs", srs, "-a_ullr", x, y, x + cells * size,
+        y - lines * size, "-b", "1", l7, "%s.tif" % name)
+    datum = datum or geogcs_name("%s.tif" % name)
+    out, fields, bands = header("%s.tif" % name, name)
+    check((fields.get("Projection"), fields.get("Datum")) == (projection, datum),
+          "%s reads as %s %s, not %s %s" % (srs, fields.get("Projection"), fields.get("Datum"),
+                                            projection, datum))
+    check(fields.get("CoordinateType") == "EN", "%s: coordinates %s" % (
+        name, fields.get("CoordinateType")))
+    out = probe("write", "GeoTIFF/TIFF", "h/%s.kss" % name, "%s_again.tif" % name, "w5=4")
+    if projection == "LOCAL":
+        continue
+    if datum in ("WGS84", "OSGB36", "ETRS89", "NAD27"):
+        theirs, ours = lonlat("%s.tif" % name, corners), lonlat("%s_again.tif" % name, corners)
+        check(theirs is not None and ours is not None and
+              all(abs(a - b) < 1e-8 for p, q in zip(theirs, ours) for a, b in zip(p, q)),
+              "%s saved again: corners %s, the original's %s" % (name, ours, theirs))
+    else:
+        # A datum the geodetic tables do not know gives no ellipsoid: no reference is written.
+        check("notice: This algorithm will be saved as a TIFF file without georeferencing."
+              in out and not gdalinfo("%s_again.tif" % name).get("coordinateSystem", {}).get(
+                  "wkt"),
+              "%s saved again on datum %s: %s" % (name, datum, out))
+
 # Copies in GDAL's other formats read as GDAL reads them.
 copies = [
     ("AAIGrid", "grid.asc", ["-b", "3"]),
@@ -152,6 +243,22 @@ for driver, name, extra in copies:
     probe("read", name, name + ".raw")
     check(os.path.exists(name + ".raw") and read(name + ".raw") == gdal_bil(name, name + ".gdal"),
           "%s copy reads as GDAL reads it" % driver)
+
+# Cells of types the header has no cell type for (complex, 64-bit integers) read as the
+# unsigned bytes the header gives them, converted as gdal_translate -ot Byte converts them,
+# through the resampled reads of a GeoTIFF and the plain reads of an Imagine file.
+for driver, name, cell in (("GTiff", "cint16.tif", "CInt16"), ("GTiff", "cfloat32.tif", "CFloat32"),
+                           ("GTiff", "int64.tif", "Int64"), ("GTiff", "uint64.tif", "UInt64"),
+                           ("HFA", "cfloat32.img", "CFloat32")):
+    run("gdal_translate", "-q", "-of", driver, "-ot", cell, "-b", "2", "-srcwin", "20", "10", "61",
+        "47", l7, name)
+    out, fields, bands = header(name, name.replace(".", "_"))
+    check(fields.get("CellType") == "Unsigned8BitInteger", "%s %s cells: %s" % (
+        driver, cell, fields.get("CellType")))
+    probe("read", name, name + ".raw")
+    check(os.path.exists(name + ".raw") and
+          read(name + ".raw") == gdal_bil(name, name + ".gdal", ["-ot", "Byte"]),
+          "%s %s cells read as gdal_translate -ot Byte gives them" % (driver, cell))
 
 # JPEG-compressed YCbCr: the Y, Cb and Cr bytes converted by the BT.601 studio-range formula.
 # gdal_translate subsamples the chroma, whose unconverted bytes GDAL delivers packed, so libtiff

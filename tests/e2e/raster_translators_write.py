@@ -81,6 +81,28 @@ probe("write", "GeoTIFF/TIFF", geo, "geo.tif", "w5=4")
 info = gdalinfo("geo.tif")
 check(epsg_of(info) == 4326 and info["coordinateSystem"]["wkt"].startswith("GEOGCRS"),
       "a GEODETIC dataset is saved in the geographic system EPSG 4326")
+# A projection the tables define, on a datum they know, is saved with its parameters and the
+# datum's ellipsoid (gdalsrsinfo judges them); a projection whose parameters the writer does not
+# set, or a datum without an ellipsoid, leaves the file without a reference and says so: never a
+# geographic system for eastings and northings.
+NO_REFERENCE = ["notice: This algorithm will be saved as a TIFF file without georeferencing."]
+for stem, datum, projection, wanted in (
+        ("laea", "ETRS89", "LAEA_EUROPE", "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 "
+         "+y_0=3210000 +ellps=GRS80"),
+        ("bng", "OSGB36", "BNG", "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 "
+         "+y_0=-100000 +ellps=airy"),
+        ("soldner", "DHDN", "SOLDNER_BERLIN", None),
+        ("nodatum", "NODATUM", "LAEA_EUROPE", None)):
+    header = bil(stem, [1], (datum, projection, 40000.5, 10000.5, 10))
+    out = probe("write", "GeoTIFF/TIFF", header, stem + ".tif", "w5=4")
+    wkt = gdalinfo(stem + ".tif").get("coordinateSystem", {}).get("wkt", "")
+    if wanted:
+        proj4 = run("gdalsrsinfo", "-o", "proj4", stem + ".tif").split() if wkt else []
+        check(all(term in proj4 for term in wanted.split()) and notices(out) == [],
+              "%s on %s saved as %s, not %s: %s" % (projection, datum, proj4, wanted, out))
+    else:
+        check(wkt == "" and notices(out) == NO_REFERENCE,
+              "%s on %s saved with the reference %r: %s" % (projection, datum, wkt, out))
 
 # The TIFF writer of the ".hdr" library: keys, and a palette.
 def listgeo(path):

@@ -121,7 +121,13 @@ std::string find_projection_name(const char *type, const ForeignProjection &p) {
         wanted.true_lat = p.centre_lat;
         if (strcasecmp(row.type, "lambert2") == 0 || strcasecmp(row.type, "lamcon2") == 0) {
             std::string name = lookup("lambert2", wanted);
-            return name.empty() ? lookup("lamcon2", wanted) : name;
+            if (!name.empty())
+                return name;
+            // "lamcon2" rows hold the latitude of the false origin, from which their northings
+            // count: grids that differ in it alone lie apart. ("lambert2" holds the central
+            // parallel of its series form there, which a file does not give.)
+            wanted.given |= LAT;
+            return lookup("lamcon2", wanted);
         }
         return lookup(row.type, wanted);
     }

@@ -35,25 +35,6 @@ void set_text(char **field, const std::string &value) {
     *field = strsave(value.c_str());
 }
 
-int32_t cell_type_of(GDALDataType t) {
-    switch (t) {
-    case GDT_UInt16:
-        return CellType_Unsigned16BitInteger;
-    case GDT_Int16:
-        return CellType_Signed16BitInteger;
-    case GDT_UInt32:
-        return CellType_Unsigned32BitInteger;
-    case GDT_Int32:
-        return CellType_Signed32BitInteger;
-    case GDT_Float32:
-        return CellType_IEEE4ByteReal;
-    case GDT_Float64:
-        return CellType_IEEE8ByteReal;
-    default:
-        return CellType_Unsigned8BitInteger;
-    }
-}
-
 std::string band_name(GDALColorInterp interp, int band, int bands) {
     const std::string layer = "Layer " + std::to_string(band);
     switch (interp) {
@@ -157,11 +138,30 @@ std::string projection_by_parameters(const OGRSpatialReference &srs) {
     p.second_paral = pci[5] * kDegreesToRadians;
     p.false_east = pci[6];
     p.false_north = pci[7];
-    p.scale = pci[8];
+    // The PCI form gives no scale (0) for a projection defined without one, as the Lambert
+    // azimuthal equal-area; the tables hold its scale of 1.
+    p.scale = pci[8] != 0 ? pci[8] : 1.0;
     CPLFree(projection);
     CPLFree(units);
     CPLFree(pci);
     return raster_translators::find_projection_name(type, p);
+}
+
+// The geodetic tables' name of the datum of a reference's geographic system when the EPSG table
+// knows the system's code; empty when it does not.
+std::string table_datum(const OGRSpatialReference &srs) {
+    const char *authority = srs.GetAuthorityName("GEOGCS");
+    const char *code = srs.GetAuthorityCode("GEOGCS");
+    if (authority == nullptr || code == nullptr || strcasecmp(authority, "EPSG") != 0)
+        return "";
+    char *p = nullptr, *d = nullptr;
+    const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &d);
+    const bool named =
+        e.GetErrorNum() == 0 && p != nullptr && d != nullptr && strcasecmp(p, "GEODETIC") == 0;
+    std::string datum = named ? d : "";
+    WVLFree(p);
+    WVLFree(d);
+    return datum;
 }
 
 // Datum, projection and units of the file's spatial reference.
@@ -176,28 +176,42 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
         const char *code = srs.GetAuthorityCode("PROJCS");
         int north = 0;
         int zone = 0;
+        bool named = false;
         if (authority != nullptr && code != nullptr && strcasecmp(authority, "EPSG") == 0) {
             char *p = nullptr, *dt = nullptr;
             const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &dt);
             if (e.GetErrorNum() == 0 && p != nullptr && dt != nullptr) {
                 projection = p;
                 datum = dt;
+                named = true;
             }
             WVLFree(p);
             WVLFree(dt);
+        }
+        // A code the EPSG table lacks says nothing against the reference's own parameters: they
+        // are translated as those of a reference without a code.
+        if (named) {
+            // The table's names stand.
         } else if (srs.IsProjected() && (zone = srs.GetUTMZone(&north)) != 0) {
             char name[16];
             ksm_utm_projection_name(name, sizeof name, zone, north ? 0 : 1);
             projection = name;
             datum = "WGS84";
         } else if (srs.IsProjected()) {
-            const char *geog = srs.GetAttrValue("GEOGCS");
-            datum = geog ? geog : "";
+            // The tables' name before GDAL's ("WGS 84"), which the tables do not know.
+            datum = table_datum(srs);
+            if (datum.empty()) {
+                const char *name = srs.GetAttrValue("GEOGCS");
+                datum = name ? name : "";
+            }
             projection = projection_by_parameters(srs);
         } else if (srs.IsGeographic()) {
             projection = "GEODETIC";
             units = "natural";
-            datum = "WGS84";
+            // Latitudes and longitudes on another datum than WGS84 lie elsewhere on the ground.
+            datum = table_datum(srs);
+            if (datum.empty())
+                datum = "WGS84";
         } else if (srs.IsLocal()) {
             projection = "LOCAL";
             datum = "WGS84";
@@ -226,6 +240,10 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
 bool geotransform(GDALDataset *d, DatasetHeader *h) {
     double gt[6] = {0, 1, 0, 0, 0, 1};
     if (d->GetGeoTransform(gt) != CE_None)
+        return false;
+    // A mirrored grid (lines running north, or cells running west, alone) is no rotation: its
+    // positive cell sizes and rotation would put the image where its mirror image lies.
+    if (gt[1] * gt[5] - gt[2] * gt[4] > 0)
         return false;
     double affine[6];
     affine[KSM_AFFINE_B] = gt[2];

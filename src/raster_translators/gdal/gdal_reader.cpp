@@ -53,6 +53,16 @@ std::unique_ptr<CKSMGDALDataset> open_state(RasterHandle *h, int *rc) {
     }
     s->resample = resampling_driver(s->dataset) ? 1 : 0;
     examine_colour_model(s.get());
+    // GDAL converts the file's cells into the type the header gives them, whose size the lines'
+    // buffers have: a band of complex or 64-bit cells would otherwise be delivered whole into
+    // buffers of bytes.
+    GDALRasterBand *first =
+        s->dataset->GetRasterCount() > 0 ? s->dataset->GetRasterBand(1) : nullptr;
+    s->read_type = first ? gdal_type(cell_type_of(first->GetRasterDataType())) : GDT_Byte;
+    if (first == nullptr || GDALGetDataTypeSizeBytes(s->read_type) != h->cellsizeof) {
+        *rc = kss_error::raster_error("The file's cells are not of the dataset's cell size.");
+        return nullptr;
+    }
     *rc = 0;
     return s;
 }
@@ -150,13 +160,12 @@ int read_block(CKSMGDALDataset *s, const RasterHandle *h, int32_t index) {
     source_first = std::clamp(source_first, 0, std::max(0, file_lines - 1));
     source_lines = std::clamp(source_lines, 1, file_lines - source_first);
     const std::vector<int> map = band_map(s, h);
-    GDALRasterBand *first = s->dataset->GetRasterBand(1);
     QuietErrors quiet;
     CPLErrorReset();
     if (s->dataset->RasterIO(GF_Read, s->window_first_cell, source_first, s->window_width,
-                             source_lines, s->buffer.data(), s->output_width, count,
-                             first->GetRasterDataType(), int(map.size()),
-                             const_cast<int *>(map.data()), 0, 0, 0, nullptr) != CE_None)
+                             source_lines, s->buffer.data(), s->output_width, count, s->read_type,
+                             int(map.size()), const_cast<int *>(map.data()), 0, 0, 0,
+                             nullptr) != CE_None)
         return gdal_failure();
     s->block_first = start;
     s->block_lines = count;
@@ -207,12 +216,11 @@ int read_plain(CKSMGDALDataset *s, RasterHandle *h, void **buffers, int32_t firs
             return kss_error::cannot_allocate(int(want));
         }
     }
-    GDALRasterBand *first = s->dataset->GetRasterBand(1);
     {
         QuietErrors quiet;
         CPLErrorReset();
         if (s->dataset->RasterIO(GF_Read, h->first_cell_nr, first_line, h->nr_cells, count,
-                                 s->buffer.data(), h->nr_cells, count, first->GetRasterDataType(),
+                                 s->buffer.data(), h->nr_cells, count, s->read_type,
                                  int(map.size()), const_cast<int *>(map.data()), 0, 0, 0,
                                  nullptr) != CE_None)
             return gdal_failure();

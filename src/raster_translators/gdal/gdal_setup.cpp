@@ -10,6 +10,7 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/records/dshdr.h"
 #include "wavelet/wvl_geodetic.h"
 
 #include <atomic>
@@ -233,6 +234,44 @@ void examine_colour_model(CKSMGDALDataset *s) {
 std::string last_gdal_error() {
     const char *m = CPLGetLastErrorMsg();
     return m ? m : "";
+}
+
+int32_t cell_type_of(GDALDataType type) {
+    switch (type) {
+    case GDT_UInt16:
+        return CellType_Unsigned16BitInteger;
+    case GDT_Int16:
+        return CellType_Signed16BitInteger;
+    case GDT_UInt32:
+        return CellType_Unsigned32BitInteger;
+    case GDT_Int32:
+        return CellType_Signed32BitInteger;
+    case GDT_Float32:
+        return CellType_IEEE4ByteReal;
+    case GDT_Float64:
+        return CellType_IEEE8ByteReal;
+    default:
+        return CellType_Unsigned8BitInteger;
+    }
+}
+
+GDALDataType gdal_type(int32_t cell_type) {
+    switch (cell_type) {
+    case CellType_Unsigned16BitInteger:
+        return GDT_UInt16;
+    case CellType_Unsigned32BitInteger:
+        return GDT_UInt32;
+    case CellType_Signed16BitInteger:
+        return GDT_Int16;
+    case CellType_Signed32BitInteger:
+        return GDT_Int32;
+    case CellType_IEEE4ByteReal:
+        return GDT_Float32;
+    case CellType_IEEE8ByteReal:
+        return GDT_Float64;
+    default:
+        return GDT_Byte;
+    }
 }
 
 } // namespace gdal_translator

@@ -50,6 +50,8 @@ struct CKSMGDALDataset {
     double vertical_scale = 1.0;
     uint8_t ycbcr = 0, palette = 0, cmyk = 0;
     uint8_t band_order = 0;
+    // Reading: the GDAL type the cells are asked in, the one the header's cell type names.
+    GDALDataType read_type = GDT_Byte;
     // NITF output: the lines go to a temporary raster, copied into the NITF when it closes.
     std::string nitf_name, temporary;
     std::vector<std::string> nitf_options;
@@ -80,6 +82,11 @@ bool ycbcr_bands(GDALDataset *dataset);
 
 // Sets the state's colour-model flags from the open dataset.
 void examine_colour_model(CKSMGDALDataset *state);
+
+// The cell type of a GDAL data type (a type without one, as the complex and 64-bit integer
+// types, reads as unsigned bytes), and the GDAL type of a cell type (signed bytes are bytes).
+int32_t cell_type_of(GDALDataType type);
+GDALDataType gdal_type(int32_t cell_type);
 
 // GDAL's last error message, or an empty text.
 std::string last_gdal_error();

@@ -10,10 +10,12 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
+#include "kestrum/geo/tables.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/world_file.h"
 #include "ksmguig/prefs.h"
@@ -34,25 +36,6 @@ namespace gdal_translator {
 namespace {
 
 constexpr double kRadiansToDegrees = 57.29577951308232;
-
-GDALDataType gdal_type(int32_t cell_type) {
-    switch (cell_type) {
-    case CellType_Unsigned16BitInteger:
-        return GDT_UInt16;
-    case CellType_Unsigned32BitInteger:
-        return GDT_UInt32;
-    case CellType_Signed16BitInteger:
-        return GDT_Int16;
-    case CellType_Signed32BitInteger:
-        return GDT_Int32;
-    case CellType_IEEE4ByteReal:
-        return GDT_Float32;
-    case CellType_IEEE8ByteReal:
-        return GDT_Float64;
-    default:
-        return GDT_Byte;
-    }
-}
 
 bool nitf_holds(int32_t cell_type) {
     return cell_type == CellType_Unsigned8BitInteger ||
@@ -89,20 +72,47 @@ const char *const kNoGeoreferencingTiff = "This algorithm will be saved as a TIF
 const char *const kNoGeoreferencingNitf = "This algorithm will be saved as a NITF file without "
                                           "georeferencing.";
 
-// The geographic system of a datum.
+// The semi-major axis and first eccentricity of a datum's ellipsoid in the geodetic tables, and
+// the ellipsoid's name when the datum table gives one; false when the tables lack the datum.
+bool datum_ellipsoid(const char *datum, double *radius, double *eccentricity,
+                     std::string *spheroid) {
+    if (datum == nullptr || *datum == '\0' || std::strlen(datum) >= GDB_NAME_SIZE)
+        return false;
+    kestrum::MutexGuard lock(KSM_GLOBAL_GDT_MUTEX);
+    if (gdb_set_table("datum_sp") != 0 || gdb_set_name_key(datum) != 0 ||
+        gdb_load("radius", "d", radius) != 0 || gdb_load("eccentricity", "d", eccentricity) != 0)
+        return false;
+    char name[GDB_LINE_SIZE] = "";
+    if (gdb_set_table("datum") == 0 && gdb_set_name_key(datum) == 0 &&
+        gdb_load("spheroid_name", "s", name) == 0)
+        *spheroid = name;
+    return *radius > 0 && *eccentricity >= 0 && *eccentricity < 1;
+}
+
+// The geographic system of a datum. A datum that is neither one of GDAL's well-known systems nor
+// in the geodetic tables has no ellipsoid to give: it fails, as a reference on an ellipsoid of
+// no size cannot be written.
 OGRErr set_geographic(OGRSpatialReference *srs, const char *datum) {
     for (const char *known : {"WGS84", "WGS72", "NAD27", "NAD83"})
         if (same(datum, known))
             return srs->SetWellKnownGeogCS(known);
-    return srs->SetGeogCS(datum, datum, "unknown", 0, 0);
+    double radius = 0, eccentricity = 0;
+    std::string spheroid = "unknown";
+    if (!datum_ellipsoid(datum, &radius, &eccentricity, &spheroid))
+        return OGRERR_FAILURE;
+    // GDAL's inverse flattening; 0 stands for a sphere.
+    const double flattening = 1 - std::sqrt(1 - eccentricity * eccentricity);
+    return srs->SetGeogCS(datum, datum, spheroid.c_str(), radius,
+                          flattening > 0 ? 1 / flattening : 0);
 }
 
-// The projection's parameters from the installation's definition files.
-void projection_from_files(OGRSpatialReference *srs, const char *projection) {
+// The projection's parameters from the installation's definition files; false when no file
+// defines it or its type is none of those set here.
+bool projection_from_files(OGRSpatialReference *srs, const char *projection) {
     std::string type;
     raster_translators::ForeignProjection p;
     if (!raster_translators::read_projection_definition(projection, &type, &p))
-        return;
+        return false;
     const double lat = p.centre_lat * kRadiansToDegrees, lon = p.centre_long * kRadiansToDegrees;
     const double p1 = p.first_paral * kRadiansToDegrees, p2 = p.second_paral * kRadiansToDegrees;
     if (type == "tranmerc")
@@ -119,6 +129,9 @@ void projection_from_files(OGRSpatialReference *srs, const char *projection) {
         srs->SetACEA(p1, p2, lat, lon, p.false_east, p.false_north);
     else if (type == "robinson")
         srs->SetRobinson(lon, p.false_east, p.false_north);
+    else
+        return false;
+    return true;
 }
 
 const char *const kNoInformation = "This algorithm has no datum or projection information";
@@ -147,14 +160,19 @@ void tiff_reference(const DatasetHeader *h, OGRSpatialReference *srs, std::strin
             }
             return;
         }
-        projection_from_files(srs, projection);
+        // Eastings and northings of a projection without parameters are no geographic system.
+        if (!projection_from_files(srs, projection))
+            rc = OGRERR_FAILURE;
     }
-    if (!local)
+    if (!local && rc == OGRERR_NONE)
         rc = set_geographic(srs, datum);
+    // A reference that could not be completed is not written.
     if (rc != OGRERR_NONE)
-        *message = kNoGeoreferencingTiff;
-    else if (same(projection, "RAW") || same(datum, "RAW"))
+        srs->Clear();
+    if (same(projection, "RAW") || same(datum, "RAW"))
         *message = std::string(kNoInformation) + "\n" + kNoGeoreferencingTiff;
+    else if (rc != OGRERR_NONE)
+        *message = kNoGeoreferencingTiff;
 }
 
 // Degrees as "%2d%2d%2d%c" (latitude) or "%3d%2d%2d%c" (longitude).
