@@ -9,7 +9,6 @@
 #include "kestrum/util/install_dirs.h"
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,19 +18,6 @@
 namespace {
 
 std::string g_name;
-
-// A canvas position as the integer the page is given: truncated toward zero, and cut to the
-// integer range, so that a vertex far off the canvas stays far off it (0 for one that is not a
-// number).
-int page_int(double v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT_MAX;
-    if (v <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 int fail(const std::string &message) {
     std::fprintf(stderr, "%s: %s\n", g_name.c_str(), message.c_str());
@@ -130,12 +116,13 @@ int main(int argc, char **argv) {
                     X = rx;
                     Y = ry;
                 }
-                std::snprintf(line, sizeof line, "%d %d %s\n", page_int(X), page_int(Y),
-                              first ? "MT" : "LT");
+                std::snprintf(line, sizeof line, "%d %d %s\n", dlinks::page_int(X),
+                              dlinks::page_int(Y), first ? "MT" : "LT");
                 out += line;
                 if (first) {
                     out += "RegionFont\n(" + dlinks::ps_escape(name) + ") show\n";
-                    std::snprintf(line, sizeof line, "%d %d MT\n", page_int(X), page_int(Y));
+                    std::snprintf(line, sizeof line, "%d %d MT\n", dlinks::page_int(X),
+                                  dlinks::page_int(Y));
                     out += line;
                 }
                 first = false;

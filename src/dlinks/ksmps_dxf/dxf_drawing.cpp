@@ -1,6 +1,8 @@
 // ksmps_dxf: draws the entities of a DXF drawing as a dynamic link's PostScript ("postscript"),
 // or reports the drawing's extents from its HEADER section ("mapinfo"). The parameter string is
 // the DXF file.
+#include "dxf_drawing.h"
+
 #include "dlinks/dlink_common.h"
 #include "kestrum/vector/dxf.h"
 
@@ -21,10 +23,10 @@ int g_w = 0, g_h = 0;
 int g_default[3] = {128, 128, 128};
 
 int px(double x) {
-    return static_cast<int>((x - g_x0) * g_sx);
+    return dlinks::page_int((x - g_x0) * g_sx);
 }
 int py(double y) {
-    return static_cast<int>((y - g_y0) * g_sy);
+    return dlinks::page_int((y - g_y0) * g_sy);
 }
 
 void put(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -55,7 +57,7 @@ void entity(VectorObject *o, const DxfArc *arc) {
                                 static_cast<int16_t>(arc->blue)};
         colour_line(clr);
         put("%d %d ", px(arc->x), py(arc->y));
-        put("%d %f %f AR\n", static_cast<int>(arc->radius * g_sx), arc->start, arc->end);
+        put("%d %f %f AR\n", dlinks::page_int(arc->radius * g_sx), arc->start, arc->end);
         return;
     }
     if (o == nullptr)
@@ -79,7 +81,7 @@ void entity(VectorObject *o, const DxfArc *arc) {
         const double left = std::min(o->x1, o->x2), bottom = std::min(o->y1, o->y2);
         const double w = std::max(o->x1, o->x2) - left;
         put("%d %d ", px(left + w / 2), py(bottom + w / 2));
-        put("%d CR\n", static_cast<int>(w / 2 * g_sx));
+        put("%d CR\n", dlinks::page_int(w / 2 * g_sx));
         return;
     }
     case VOBJ_POINT:
@@ -90,7 +92,7 @@ void entity(VectorObject *o, const DxfArc *arc) {
         return;
     case VOBJ_TEXT:
     case VOBJ_VTEXT: {
-        const int size = static_cast<int>(o->text.size * g_sx);
+        const int size = dlinks::page_int(o->text.size * g_sx);
         if (size >= 1)
             put("%d TS ", size);
         else
@@ -103,7 +105,7 @@ void entity(VectorObject *o, const DxfArc *arc) {
                 text += '\\';
             text += *c;
         }
-        put("GS (%s) %d ", text.c_str(), static_cast<int>(o->text.rotation));
+        put("GS (%s) %d ", text.c_str(), dlinks::page_int(o->text.rotation));
         put("%d %d T GR\n", px(o->x), py(o->y));
         return;
     }
@@ -162,7 +164,9 @@ int fail(const std::string &message) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int ksmps_dxf_main(int argc, char **argv) {
+    g_out.clear();
+    g_default[0] = g_default[1] = g_default[2] = 128;
     g_name = dlinks::role_of(argc > 0 ? argv[0] : "ksmps_dxf");
     std::vector<std::string> a;
     if (!dlinks::link_arguments(argc, argv, &a))
