@@ -107,4 +107,23 @@ TEST_F(DxfLink, DrawsThePointsWhereTheyAreAndRefusesRotatedMaps) {
     EXPECT_EQ(failed.status, 1);
 }
 
+// Entities far off the page are drawn at the end of the integer range, not turned into an
+// integer beyond it: a line's end, a circle's radius, a text's size and rotation.
+TEST_F(DxfLink, EntitiesFarOffThePageStayAtTheEndOfTheIntegerRange) {
+    kestrum_test::write_file(dir.file("far.dxf"),
+                             "0\nSECTION\n2\nENTITIES\n"
+                             "0\nLINE\n8\n0\n10\n1000\n20\n2000\n11\n1e30\n21\n-1e30\n"
+                             "0\nCIRCLE\n8\n0\n10\n1000\n20\n2000\n40\n1e300\n"
+                             "0\nTEXT\n8\n0\n10\n1000\n20\n2000\n40\n1e30\n50\n-1e30\n1\nfar\n"
+                             "0\nENDSEC\n0\nEOF\n");
+    std::vector<std::string> far = args("postscript");
+    far[14] = dir.file("far.dxf");
+    const Result r = dlinks_test::run_program(dir.path(), "ksmps_dxf", far, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("50 50 PS\n2147483647 -2147483648  LT\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 2147483647 CR\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2147483647 TS "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("GS (far) -2147483648 50 50 T GR\n"), std::string::npos) << r.out;
+}
+
 } // namespace

@@ -2,8 +2,12 @@
 // prologue: an EPS box filled, kept in its aspect, or placed in the default box; a rescaled page
 // inline; the page links' refusals.
 #include "dlinks_support.h"
+#include "eps_box.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
 
 namespace {
 
@@ -70,6 +74,48 @@ TEST(PsFileLinks, EpsBoxesFillTheItemKeepTheirAspectOrTakeTheDefaultBox) {
         dlinks_test::run_program(dir.path(), "dl_epsfile", args(dir.file("none.eps")), "");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Could not open EPS file: " + dir.file("none.eps") + "\n");
+}
+
+// The box the EPS link reads from a file's text: the last "%%BoundingBox" line's four integers
+// after its first colon, or the default box when they are all 0 or cannot be read.
+TEST(PsFileLinks, EpsBoundingBoxIsTheLastReadableBoxOrTheDefault) {
+    using Box = std::array<int, 4>;
+    const Box none = {0, 0, 1000, 1000};
+    struct Case {
+        std::string text;
+        Box box;
+    };
+    const Case cases[] = {
+        {"%!PS-Adobe-3.0 EPSF-3.0\n0 0 10 10 rectfill\n", none},
+        {"%%BoundingBox: 0 0 100 50\n", {0, 0, 100, 50}},
+        {"%%BoundingBox:-20\t-10 +612 792", {-20, -10, 612, 792}},
+        {"%%BoundingBox: (atend)\n", none},
+        {"%%BoundingBox: (atend)\nshowpage\n%%Trailer\n%%BoundingBox: 5 6 7 8\n", {5, 6, 7, 8}},
+        {"%%BoundingBox: 5 6 7 8\n%%BoundingBox: (atend)\n", none},
+        {"%%BoundingBox: 5 6 7 8\n%%BoundingBox: 0 0 0 0\n", none},
+        {"%%BoundingBox: 10 20 30\n", none},
+        {"%%BoundingBox 10 20 30 40\n", none},
+        {"%%BoundingBox: 10 20 30 x40\n", none},
+        {"%%BoundingBox: 1.5 2 3 4\n", none},
+        {":%%BoundingBox 1 2 3 4\n", none},
+        {"x: 1 2 3 4 %%BoundingBox\n", {1, 2, 3, 4}},
+        {"%%BoundingBox: 1 2 2147483647 -2147483648\n", {1, 2, 2147483647, -2147483648}},
+        // Beyond the integer range: not wrapped round into another box.
+        {"%%BoundingBox: 0 0 4294967296 100\n", none},
+        {"%%BoundingBox: 0 0 2147483648 100\n", none},
+        {"%%BoundingBox: -2147483649 0 10 10\n", none},
+        {"%%BoundingBox: 0 0 99999999999999999999 100\n", none},
+        // Lines are read 511 characters at a time: the values past them are another line's.
+        {"%%BoundingBox:" + std::string(505, ' ') + "1 2 3 4\n", none},
+    };
+    for (const Case &c : cases) {
+        FILE *f = fmemopen(const_cast<char *>(c.text.data()), c.text.size(), "r");
+        ASSERT_NE(f, nullptr);
+        Box box{};
+        kestrum::dlinks::eps_bounding_box(f, box.data());
+        std::fclose(f);
+        EXPECT_EQ(box, c.box) << c.text.substr(0, 60);
+    }
 }
 
 TEST(PsFileLinks, RescaledPageIsInlineOnTheDatasetsRectangle) {

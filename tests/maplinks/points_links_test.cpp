@@ -157,6 +157,22 @@ TEST(GriddingLink, ExtentsPointsAndNetwork) {
     EXPECT_EQ(third.err, "No grid layer info in project file: " + project + "\n");
 }
 
+// Data points far off the item are drawn at the end of the integer range, not turned into an
+// integer beyond it.
+TEST(GriddingLink, PointsFarOffTheItemStayAtTheEndOfTheIntegerRange) {
+    TempDir dir;
+    const std::string project = write_project(dir);
+    kestrum_test::write_file(dir.file("a.xyz"), "1e30 -1e30 1\n-1e300 1e300 2\n23 51 3\n");
+    const Result points = dlinks_test::run_program(
+        dir.path(), "dl_gridding",
+        args("POSTSCRIPT", "file=" + project + "|gridlayer=1|clip=0|alg= " + dir.file("view.alg")),
+        "");
+    ASSERT_EQ(points.status, 0) << points.err;
+    EXPECT_NE(points.out.find("\n2147483647 -2147483648 PT\n"), std::string::npos) << points.out;
+    EXPECT_NE(points.out.find("\n-2147483648 2147483647 PT\n"), std::string::npos) << points.out;
+    EXPECT_NE(points.out.find("\n230 510 PT\n"), std::string::npos) << points.out;
+}
+
 // A map from (1000, 2000) to (1100, 1900) on 300 x 300 device cells at 300 dots an inch.
 std::vector<std::string> symbol_args(const std::string &table) {
     return {"POSTSCRIPT", "WGS84", "NUTM55", "EN",  "METERS", "0",   "1000", "2000",

@@ -1,5 +1,7 @@
 #include "dlinks/dlink_common.h"
 
+#include "kestrum/util/numbers.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +103,10 @@ bool write_all(int fd, std::string_view text) {
 
 bool same_word(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+int page_int(double v) {
+    return ksm_trunc_int32(v);
 }
 
 } // namespace dlinks

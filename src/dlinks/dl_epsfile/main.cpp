@@ -2,10 +2,10 @@
 // box scaled to the item's box (equally, by the smaller factor, when MaintainAspectRatio is true),
 // clipped to the item when its Clip is true, with a border of the item's BorderWidth in its
 // BorderColor. A file without a bounding box is placed as a box of 0 0 1000 1000.
+#include "eps_box.h"
 #include "kestrum/vector/dlink.h"
 
 #include <cstdio>
-#include <cstring>
 
 int main(int argc, char **argv) {
     dlinkargs a{};
@@ -31,18 +31,8 @@ int main(int argc, char **argv) {
                "} bind def\n",
                stdout);
     std::fflush(stdout);
-    char line[512];
-    int box[4] = {0, 0, 1000, 1000};
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strstr(line, "%%BoundingBox") == nullptr)
-            continue;
-        int v[4] = {0, 0, 0, 0};
-        if (std::sscanf(line, "%*[^:]:%d%d%d%d", &v[0], &v[1], &v[2], &v[3]) == 4 &&
-            (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0))
-            std::memcpy(box, v, sizeof box);
-        else
-            box[0] = box[1] = 0, box[2] = box[3] = 1000;
-    }
+    int box[4];
+    kestrum::dlinks::eps_bounding_box(f, box);
     std::fclose(f);
     std::printf("/EPS_BBOX_BLX %d def\n/EPS_BBOX_BLY %d def\n/EPS_BBOX_TRX %d def\n"
                 "/EPS_BBOX_TRY %d def\n",

@@ -160,8 +160,8 @@ int main(int argc, char **argv) {
             fx = (dy * std::sin(theta) + dx * std::cos(theta)) * W / std::fabs(V);
             fy = H - (dy * std::cos(theta) - dx * std::sin(theta)) * H / std::fabs(U);
         }
-        *X = static_cast<int>(fx);
-        *Y = static_cast<int>(fy);
+        *X = dlinks::page_int(fx);
+        *Y = dlinks::page_int(fy);
     };
     if (set.points) {
         if (KSMgrid_get_layer_xyz(project, grid, layer) != 0)

@@ -359,9 +359,10 @@ int run_pcidsk(import_info *info, int argc, char **argv) {
 } // namespace
 
 void pcidsk_metres_to_degrees(double *x, double *y, double *cell_x, double *cell_y) {
-    // The table is indexed by the absolute latitude; the sign is kept.
+    // The table is indexed by the absolute latitude; the sign is kept. A latitude that is not a
+    // number (from a damaged file) takes the last row rather than an undefined one.
     auto metres_at = [](double latitude) {
-        const double a = std::min(std::fabs(latitude), 90.0);
+        const double a = std::fabs(latitude) < 90.0 ? std::fabs(latitude) : 90.0;
         const int k = std::min(static_cast<int>(a / 5), 18);
         return kMetresPerDegree[k] +
                (kMetresPerDegree[k + 1] - kMetresPerDegree[k]) * (a - 5.0 * k) / 5.0;

@@ -107,6 +107,9 @@ bool next_tape_volume(import_info *info, const std::function<bool()> &read_heade
 
 int run_classic_program(int (*run)(import_info *, int, char **), int argc, char **argv) {
     static import_info info;
+    // Every run from a fresh record: a process that runs more than one import (a test, a fuzz
+    // target) keeps no switch of an earlier run, such as -t's table of contents only.
+    info = import_info{};
     import_signal_set_trap();
     const int status = run(&info, argc, argv);
     ef_import_info_contents(&info);

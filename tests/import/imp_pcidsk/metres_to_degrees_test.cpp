@@ -40,4 +40,15 @@ TEST(PcidskMetresToDegrees, BeyondThePoleTheTableIsNotLeft) {
     EXPECT_TRUE(std::isfinite(y));
 }
 
+// A georeferencing whose northing is not a number (a damaged file) picks no row of the table from
+// it: the latitude and the easting come out as not a number, the line size still in degrees.
+TEST(PcidskMetresToDegrees, ANorthingThatIsNotANumberStaysOne) {
+    double x = 1000, y = std::nan(""), cx = 30, cy = 30;
+    kestrum::imp::pcidsk_metres_to_degrees(&x, &y, &cx, &cy);
+    EXPECT_TRUE(std::isnan(y));
+    EXPECT_TRUE(std::isnan(x));
+    EXPECT_GT(cy, 0);
+    EXPECT_LT(cy, 1);
+}
+
 } // namespace

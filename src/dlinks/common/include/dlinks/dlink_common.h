@@ -48,4 +48,8 @@ bool write_all(int fd, std::string_view text);
 // Case-insensitive equality of two words.
 bool same_word(std::string_view a, std::string_view b);
 
+// A page position as the integer a link writes: truncated toward zero, and cut to the integer
+// range, so that a point far off the canvas stays far off it (0 for one that is not a number).
+int page_int(double v);
+
 } // namespace dlinks
