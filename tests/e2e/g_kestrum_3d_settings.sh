@@ -84,4 +84,22 @@ d3set
 STEPS
 grep -q "^surface (current): transparency 0 zscale nan 0 0 zoffset nan 0 0$" "$work/out2.txt" ||
     fail "no Z scale: $(grep '^surface' "$work/out2.txt")"
+
+# Range ends typed at the ends of the integer range: the other end moves 100 beyond it, counted
+# in reals (a whole number past the range is undefined, which the sanitizers stop on).
+"$probe" >"$work/out3.txt" 2>"$work/err3.txt" <<STEPS || fail "integer ends: $(grep -m1 'runtime error' "$work/err3.txt" || tail -3 "$work/err3.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3set
+d3 mode 2
+field transp_text 0
+d3set
+field zscale_text 50
+field zscale_min_text 2147483647
+field zoffset_max_text -2147483648
+d3set
+STEPS
+grep -q "^surface (current): transparency 0 zscale 2147483697 2147483647 2147483747 zoffset -2147483648 -2147483748 -2147483648$" "$work/out3.txt" ||
+    fail "integer ends: $(grep '^surface' "$work/out3.txt")"
 echo OK
