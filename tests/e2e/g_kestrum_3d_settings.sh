@@ -102,4 +102,17 @@ d3set
 STEPS
 grep -q "^surface (current): transparency 0 zscale 2147483697 2147483647 2147483747 zoffset -2147483648 -2147483748 -2147483648$" "$work/out3.txt" ||
     fail "integer ends: $(grep '^surface' "$work/out3.txt")"
+
+# An algorithm file's transparency far beyond 1: the window draws it and the settings show it as
+# the nearest whole percentage, without a number past the integer range.
+sed 's/^\(\t\tColorMode\t*= .*\)$/\1\n\t\tTransparency\t= 1e300/' "$work/rgb.alg" >"$work/far.alg"
+grep -q "Transparency" "$work/far.alg" || fail "far: no transparency in $(cat "$work/far.alg")"
+"$probe" >"$work/out4.txt" 2>"$work/err4.txt" <<STEPS || fail "far transparency: $(grep -m1 'runtime error' "$work/err4.txt" || tail -3 "$work/err4.txt")"
+window-at 0 0 320 256
+open $work/far.alg
+idle
+d3set
+STEPS
+grep -q "^d3set: transp_text shown on \[2147483647\]$" "$work/out4.txt" ||
+    fail "far transparency: $(grep '^d3set: transp_text' "$work/out4.txt")"
 echo OK

@@ -144,7 +144,7 @@ void transp_items_update() {
     for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
                            static_cast<vdialogItem *>(transp_text)})
         show(i, true);
-    const int p = static_cast<int>(std::floor(s->Transparency * 100 + 0.5));
+    const int p = as_int(std::floor(s->Transparency * 100 + 0.5));
     vcontrolSetValue(transp_slider, p);
     set_number(transp_text, p);
 }
