@@ -12,6 +12,7 @@
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
@@ -480,7 +481,8 @@ int finish_nitf(CKSMGDALDataset *s) {
         ok = CPLGetLastErrorType() != CE_Failure;
     }
     if (!ok) {
-        std::remove(s->nitf_name.c_str());
+        // Only a plain file goes: never a device, a pipe or a link written through.
+        remove_partial_output(s->nitf_name.c_str());
         return kss_error::cannot_write_file(s->nitf_name.c_str());
     }
     return 0;
