@@ -182,6 +182,13 @@ for words in (("-t", "kwv", "-f", "en3.kss", "-z", "m.kwv", "-g"),
           % (" ".join(words), preferences(), r.returncode))
 with open(path("during")) as f:
     check(preferences(f.read()) == ("1", "1"), "both values are 1 during -g from a bare store")
+# Without -g they are "0" for the run all the same: the NITF has no corners, that of -g has.
+for name, words in (("bare.ntf", ()), ("bare_g.ntf", ("-g",))):
+    r = run("-t", "ntf", "-f", "en3.kss", "-z", name, *words)
+    icords = gdal.Info(path(name), format="json").get("metadata", {}).get("", {}).get(
+        "NITF_ICORDS", "").strip() if r.returncode == 0 else "failed"
+    check(icords == ("N" if words else "") and preferences() == (None, None),
+          "%s from a bare store: corners %r, values after %s" % (name, icords, preferences()))
 with open(REGISTRY_FILE, "w") as f:
     f.write(kept)
 r = run("-t", "kwv", "-f", "en3.kss", "-z", "f.kwv", run_env=dict(fake_env, FAKE_STATUS="1"))

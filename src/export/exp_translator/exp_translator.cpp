@@ -87,8 +87,10 @@ class GeoPreferences {
             std::lock_guard<std::mutex> lock(lock_);
             open_ = true;
         }
+        // A missing value is "0" for the run too: the translators' default for it is on, which
+        // would georeference every output of a store that never held it, -g or not.
         for (int i = 0; i < 2; ++i)
-            if (before_[i])
+            if (before_[i] || !present_[i])
                 ksm_reg_set_value(key, kGeoValues[i], KSM_REG_SZ, "0", 2);
         ksm_reg_close_key(key);
     }
