@@ -193,6 +193,13 @@ check(r.returncode == 0 and geotransform(path("bare.ntf")) == (0.0, 1.0, 0.0, 0.
       "a NITF without -g from a bare store has no place: %d %s" % (r.returncode,
                                                                  geotransform(path("bare.ntf"))))
 check(preferences() == (None, None), "the NITF save leaves them missing: %s" % (preferences(),))
+# Without -g they are "0" for the run all the same: the NITF has no corners, that of -g has.
+for name, words in (("bare.ntf", ()), ("bare_g.ntf", ("-g",))):
+    r = run("-t", "ntf", "-f", "en3.kss", "-z", name, *words)
+    icords = gdal.Info(path(name), format="json").get("metadata", {}).get("", {}).get(
+        "NITF_ICORDS", "").strip() if r.returncode == 0 else "failed"
+    check(icords == ("N" if words else "") and preferences() == (None, None),
+          "%s from a bare store: corners %r, values after %s" % (name, icords, preferences()))
 with open(REGISTRY_FILE, "w") as f:
     f.write(kept)
 r = run("-t", "kwv", "-f", "en3.kss", "-z", "f.kwv", run_env=dict(fake_env, FAKE_STATUS="1"))

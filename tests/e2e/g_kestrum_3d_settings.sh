@@ -84,4 +84,35 @@ d3set
 STEPS
 grep -q "^surface (current): transparency 0 zscale nan 0 0 zoffset nan 0 0$" "$work/out2.txt" ||
     fail "no Z scale: $(grep '^surface' "$work/out2.txt")"
+
+# Range ends typed at the ends of the integer range: the other end moves 100 beyond it, counted
+# in reals (a whole number past the range is undefined, which the sanitizers stop on).
+"$probe" >"$work/out3.txt" 2>"$work/err3.txt" <<STEPS || fail "integer ends: $(grep -m1 'runtime error' "$work/err3.txt" || tail -3 "$work/err3.txt")"
+window-at 0 0 320 256
+open $work/rgb.alg
+idle
+d3set
+d3 mode 2
+field transp_text 0
+d3set
+field zscale_text 50
+field zscale_min_text 2147483647
+field zoffset_max_text -2147483648
+d3set
+STEPS
+grep -q "^surface (current): transparency 0 zscale 2147483697 2147483647 2147483747 zoffset -2147483648 -2147483748 -2147483648$" "$work/out3.txt" ||
+    fail "integer ends: $(grep '^surface' "$work/out3.txt")"
+
+# An algorithm file's transparency far beyond 1: the window draws it and the settings show it as
+# the nearest whole percentage, without a number past the integer range.
+sed 's/^\(\t\tColorMode\t*= .*\)$/\1\n\t\tTransparency\t= 1e300/' "$work/rgb.alg" >"$work/far.alg"
+grep -q "Transparency" "$work/far.alg" || fail "far: no transparency in $(cat "$work/far.alg")"
+"$probe" >"$work/out4.txt" 2>"$work/err4.txt" <<STEPS || fail "far transparency: $(grep -m1 'runtime error' "$work/err4.txt" || tail -3 "$work/err4.txt")"
+window-at 0 0 320 256
+open $work/far.alg
+idle
+d3set
+STEPS
+grep -q "^d3set: transp_text shown on \[2147483647\]$" "$work/out4.txt" ||
+    fail "far transparency: $(grep '^d3set: transp_text' "$work/out4.txt")"
 echo OK

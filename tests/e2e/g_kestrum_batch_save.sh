@@ -88,6 +88,33 @@ gdal_translate -q -of ENVI -b 2 "$work/gen" "$work/ref"
 cmp "$work/x" "$work/ref" || fail "save: the data differ from gdal_translate's band 2"
 grep -q "NrOfBands	= 1" "$work/x.kss" || fail "save: header $(cat "$work/x.kss")"
 
+# SAVE of an algorithm in latitude and longitude of "GEODETIC" that reaches beyond its dataset of
+# 40 x 30 cells of 0.001 degrees from (146.5, -37.2): the file's corners are the data's.
+/usr/bin/python3 - "$work" <<'PY'
+import os, sys
+sys.path.insert(0, os.path.join(os.environ["KESTRUM_SOURCE_DIR"], "tests", "ksswarp"))
+import numpy as np
+import warp_data as wd
+w = sys.argv[1]
+lon, lat, step = 146.5, -37.2, 0.001
+wd.write_dataset(os.path.join(w, "geo.kss"), np.zeros((30, 40), np.uint8), "WGS84", "GEODETIC",
+                 "LL", (step, step), (lon, lat))
+text = open(os.path.join(w, "band2.alg")).read()
+text = text[:text.index("\tCoordinateSpace Begin")] + wd.space_block("WGS84", "GEODETIC", "LL", 1) + \
+    "\n" + wd.point_block("TopLeftCorner", lon - 0.01, lat + 0.01, "LL", 1) + "\n" + \
+    wd.point_block("BottomRightCorner", lon + 0.06, lat - 0.05, "LL", 1) + "\n" + \
+    text[text.index("\tSuperSampling"):].replace("gen.kss", "geo.kss").replace(
+        "BandNumber\t= 2", "BandNumber\t= 1")
+open(os.path.join(w, "wide.alg"), "w").write(text)
+PY
+printf '$a = LOAD ALGORITHM "%s/wide.alg"\nSAVE $a "%s/clipped.alg"\nEXIT 3 "saved " + $ERROR\n' \
+    "$work" "$work" >"$work/clip.ksb"
+[[ $(run "$work/clip.ksb") == "3 saved 0" ]] || fail "clip: $(run "$work/clip.ksb")"
+got=$(sed -n '/^\tTopLeftCorner Begin/,/^\tBottomRightCorner End/p' "$work/clipped.alg" |
+    awk '/itude/ {printf "%s %s ", $1, $3}')
+[[ $got == "Latitude -37:12:0.0 Longitude 146:30:0.0 Latitude -37:13:48.0 Longitude 146:32:24.0 " ]] ||
+    fail "clip: corners $got"
+
 # GO ... MATCH: the current layer's histogram is given to the other layer of its type, whose
 # transform then differs from the straight line it had; an algorithm that does not hold the
 # current layer stops the script.

@@ -3,7 +3,7 @@
 # from the first cell centre to the last, saved at 50 points with the band list "2-3,1", gives
 # the five header lines and, on each row, the values GDAL reads at its position for bands 2, 3
 # and 1; a reversed range falls back to band 1; fewer than 2 points are refused; a box selected
-# with the line is passed over; the graph of values whose range is a few units of their last
+# with the line is passed over; a selected ARC/INFO arc gives the line's traverse; the graph of values whose range is a few units of their last
 # place is drawn.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -122,6 +122,26 @@ read -r x y v < <(sed -n 6p "$work/mixed_traverse.txt")
 [[ $x == 500005 && $y == 5999975 ]] || fail "box and line: the traverse starts at $x $y"
 [[ $(gdallocationinfo -valonly -geoloc -b 1 "$work/ramp3" "$x" "$y") == "$v" ]] ||
     fail "box and line: value $v"
+
+# An ARC/INFO arc selected in a coverage annotation is a traverse too: an open line through its
+# vertices, whose file is that of the line beside the box.
+"$probe" >"$work/arc.txt" 2>"$work/arc_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/arc_err.txt")"
+window-at 0 0 500 100
+open $work/ramp3.alg
+idle
+annot-open arcinfo
+idle
+annot-objects add arc 500005 5999975 500255 5999975 500495 5999975
+annot-select 0
+cb extract_traverse_cb
+press traverse_save
+field points_text 50
+press save_trav_button
+chooser-ok $work/arc_traverse.txt
+STEPS
+[[ -f $work/arc_traverse.txt ]] || fail "arc: no file: $(grep '^notice' "$work/arc.txt")"
+cmp "$work/arc_traverse.txt" "$work/mixed_traverse.txt" ||
+    fail "arc: not the line's traverse: $(sed -n 6p "$work/arc_traverse.txt")"
 
 # 64-bit reals about 10^20 that differ by 2^14, a few units of their last place: the graph's
 # ticks stop at the range's end (adding a step of 2500 never moved the tick) and the probe ends.

@@ -337,6 +337,12 @@ check(md.get("NITF_IGEOLO") == igeolo, "NITF_IGEOLO %r, expected %r" % (md.get("
                                                                        igeolo))
 check(gdal_bil("utm.ntf", "utm_ntf.raw") == read("gdal/utm1.raw"), "lossless NITF cells")
 check(notices(out) == [], "no notice for a UTM NITF: " + out)
+# A NITF that a full device refuses fails, and the link named stays a link.
+os.symlink("/dev/full", "full.ntf")
+out = probe("write", NITF, utm1, "full.ntf", "w5=4", ok=False)
+check(out.strip() == 'error 5: Cannot write to file "full.ntf"' and os.path.islink("full.ntf"),
+      "a NITF onto a full device: %s, link kept %s" % (out.strip(), os.path.islink("full.ntf")))
+os.remove("full.ntf")
 # An RGB save: each band holds the source band its colour names (the NITF holds blue first).
 l7_bands = gdal.Open(l7)
 for name, description in (("rgb.ntf", NITF), ("rgb.tif", "GeoTIFF/TIFF")):

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -364,6 +365,23 @@ TEST(RealtimeKernel, ATransparentBottomSurfaceLetsTheBackgroundThrough) {
     EXPECT_EQ(a[0], rgb(125, 125, 125));
     EXPECT_EQ(a[1], rgb(230, 230, 230));
     EXPECT_EQ(a[2], rgb(200, 200, 200));
+}
+
+TEST(RealtimeKernel, ATransparencyOutsideZeroToOneCountsAsItsNearestEnd) {
+    // 100 over 200, as an algorithm file may give the upper surface's transparency: beyond 1 the
+    // picture below shows, below 0 or not a number the surface alone.
+    const struct {
+        double transparency;
+        uint32_t pixel;
+    } cases[] = {{1e300, rgb(200, 200, 200)},  {7, rgb(200, 200, 200)},
+                 {1, rgb(200, 200, 200)},      {-3, rgb(100, 100, 100)},
+                 {-1e300, rgb(100, 100, 100)}, {NAN, rgb(100, 100, 100)}};
+    for (const auto &c : cases) {
+        Window w({c.transparency, 0.0});
+        w.kept[0].run(RT_INTENSITY, 1, {100}).run(0, 4095);
+        w.kept[1].run(RT_INTENSITY, ROAM_TILE_PIXELS, {200});
+        EXPECT_EQ(w.draw()[0], c.pixel) << c.transparency;
+    }
 }
 
 TEST(RealtimeKernel, SurfacesWithoutValuesOrBinsAreBackgroundOrSkipped) {

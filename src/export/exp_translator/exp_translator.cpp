@@ -52,20 +52,16 @@ namespace {
 constexpr const char *kKey = "Software\\Nordvane Imaging\\Kestrum 7.1";
 constexpr const char *kGeoValues[] = {"savegeo", "NITFSaveGeo"};
 
-void set_value(const char *name, bool on) {
+// Writes "1" or "0" under `name`, or deletes the value when `text` is null; the key is opened
+// and closed for each call.
+void put_value(const char *name, const char *text) {
     ksm_regkey *key = nullptr;
     if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kKey, &key) != 0)
         return;
-    const char *text = on ? "1" : "0";
-    ksm_reg_set_value(key, name, KSM_REG_SZ, text, 2);
-    ksm_reg_close_key(key);
-}
-
-void remove_value(const char *name) {
-    ksm_regkey *key = nullptr;
-    if (ksm_reg_open_key(KSM_HKEY_CURRENT_USER, kKey, &key) != 0)
-        return;
-    ksm_reg_delete_value(key, name);
+    if (text != nullptr)
+        ksm_reg_set_value(key, name, KSM_REG_SZ, text, 2);
+    else
+        ksm_reg_delete_value(key, name);
     ksm_reg_close_key(key);
 }
 
@@ -91,7 +87,8 @@ class GeoPreferences {
             std::lock_guard<std::mutex> lock(lock_);
             open_ = true;
         }
-        // A missing value reads as on in the translators: it is "0" for the run too.
+        // A missing value is "0" for the run too: the translators' default for it is on, which
+        // would georeference every output of a store that never held it, -g or not.
         for (int i = 0; i < 2; ++i)
             if (before_[i] || !present_[i])
                 ksm_reg_set_value(key, kGeoValues[i], KSM_REG_SZ, "0", 2);
@@ -99,7 +96,7 @@ class GeoPreferences {
     }
     void georeference() {
         for (const char *name : kGeoValues)
-            set_value(name, true);
+            put_value(name, "1");
     }
     void restore() {
         std::lock_guard<std::mutex> lock(lock_);
@@ -107,10 +104,7 @@ class GeoPreferences {
             return;
         open_ = false;
         for (int i = 0; i < 2; ++i)
-            if (present_[i])
-                set_value(kGeoValues[i], before_[i]);
-            else
-                remove_value(kGeoValues[i]);
+            put_value(kGeoValues[i], !present_[i] ? nullptr : before_[i] ? "1" : "0");
     }
 
   private:

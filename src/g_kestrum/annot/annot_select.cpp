@@ -12,6 +12,7 @@
 #include "annot_pen_set.h"
 #include "later.h"
 
+#include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_object.h"
 
@@ -101,6 +102,19 @@ const VectorObject *annot_selected_objects(DestStruct *dest) {
         if (o->type <= 11 && data && data->object &&
             vs_clone_obj(data->object, &copy, coordtype(s), 1) == 0 && copy)
             v_add_obj(nullptr, copies_last, copy, &copies_last, &copies_first);
+        // An arc of a coverage is a bare list of vertices: it comes as an open line through them.
+        const auto *arc = o->type == ANNOT_ITEM_ARC && data
+                              ? static_cast<const ArcArc *>(data->feature)
+                              : nullptr;
+        if (arc && arc->vertices && arc->vertex_count > 0 && vs_poly(&copy) == 0 && copy) {
+            std::vector<KSVDPoint> points(static_cast<size_t>(arc->vertex_count));
+            for (size_t i = 0; i < points.size(); ++i)
+                points[i] = {arc->vertices[2 * i], arc->vertices[2 * i + 1]};
+            if (vs_poly_pts(copy, coordtype(s), arc->vertex_count, points.data(), 0, 0) == 0)
+                v_add_obj(nullptr, copies_last, copy, &copies_last, &copies_first);
+            else
+                vf_obj(copy);
+        }
     }
     vdomainDestroyObjectSet(set);
     return copies_first;

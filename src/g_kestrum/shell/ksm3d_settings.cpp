@@ -144,7 +144,7 @@ void transp_items_update() {
     for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
                            static_cast<vdialogItem *>(transp_text)})
         show(i, true);
-    const int p = static_cast<int>(std::floor(s->Transparency * 100 + 0.5));
+    const int p = as_int(std::floor(s->Transparency * 100 + 0.5));
     vcontrolSetValue(transp_slider, p);
     set_number(transp_text, p);
 }
@@ -206,8 +206,10 @@ bool gang_on() {
 }
 
 // The text steps of a group on value V, minimum L and maximum U of one surface.
-void apply_text(const Group &g, int which, int v, double &V, double &L, double &U,
+void apply_text(const Group &g, int which, int typed, double &V, double &L, double &U,
                 bool lower_bound) {
+    // The ranges are reals: an end 100 beyond a typed end of the integer range stays a number.
+    const double v = typed;
     if (which == 0) {
         V = v;
         if (v < L)

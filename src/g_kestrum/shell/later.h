@@ -25,8 +25,8 @@ void not_yet_implemented();
 void annot_palette_select_tool(int mode);
 
 // Annotation: copies of the objects selected in a window's annotation, oldest first (null for
-// none), valid until the next call; annot_select_line makes a line of the window's annotation
-// its only selected object.
+// none; a coverage's arc comes as an open line through its vertices), valid until the next call;
+// annot_select_line makes a line of the window's annotation its only selected object.
 struct VectorObject;
 const VectorObject *annot_selected_objects(struct DestStruct *dest);
 void annot_select_line(struct DestStruct *dest, double x1, double y1, double x2, double y2);

@@ -48,19 +48,30 @@ void roam_raster_done_cb(KSMroam_info *r) {
     dest_update_title(dest);
 }
 
-// The windows in a 3-D view that follow a window geolink of `source`: geolink mode 2 and the
-// same coordinate space. 2-D windows are the display engine's to link.
-template <typename F> void each_linked_3d_window(const DestStruct *source, F follow) {
+// The windows in a 3-D view that follow a window geolink of `source` to the corners `top_left`
+// and `bottom_right` of its space: geolink mode 2 and the same coordinate space, each given the
+// corners in its own coordinate type (radians of latitude and longitude where the source holds
+// eastings and northings of the same projection). 2-D windows are the display engine's to link.
+template <typename F>
+void each_linked_3d_window(const DestStruct *source, const Dscoord *top_left,
+                           const Dscoord *bottom_right, F follow) {
     if (!source || !source->algorithm)
         return;
+    const CoordSpace *from = &source->algorithm->coordspace;
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next) {
             CanvasStruct *wc = w->canvas;
             if (w == source || !wc || !w->algorithm || wc->view_mode == 0 ||
                 canvas_get_geolink_mode(wc) != 2 ||
-                check_2_regs(&w->algorithm->coordspace, &source->algorithm->coordspace, 1) != 0)
+                check_2_regs(&w->algorithm->coordspace, from, 1) != 0)
                 continue;
-            follow(w);
+            const CoordSpace *to = &w->algorithm->coordspace;
+            Dscoord tl = *top_left, br = *bottom_right;
+            if (to->coordinate_type != from->coordinate_type &&
+                (cvt_any_coord_to_coord(from, top_left, to, &tl) != 0 ||
+                 cvt_any_coord_to_coord(from, bottom_right, to, &br) != 0))
+                continue;
+            follow(w, tl, br);
         }
 }
 
@@ -75,11 +86,12 @@ void roam_extents_changed_cb(KSMroam_info *r, const Dscoord *top_left,
     canvas_recalc_scrollbars(c);
     if (!top_left || !bottom_right || canvas_get_geolink_mode(c) != 2)
         return;
-    each_linked_3d_window(dest, [&](DestStruct *w) {
-        cp_dscoord(&w->algorithm->TopLeftCorner, top_left);
-        cp_dscoord(&w->algorithm->BottomRightCorner, bottom_right);
-        canvas_rethink_alg(w->canvas);
-    });
+    each_linked_3d_window(dest, top_left, bottom_right,
+                          [](DestStruct *w, const Dscoord &tl, const Dscoord &br) {
+                              cp_dscoord(&w->algorithm->TopLeftCorner, &tl);
+                              cp_dscoord(&w->algorithm->BottomRightCorner, &br);
+                              canvas_rethink_alg(w->canvas);
+                          });
 }
 
 void roam_state_changed_cb(KSMroam_info *) {
@@ -200,12 +212,14 @@ void roam_geolink_cb(KSMroam_info *r, int mode) {
     const DestStruct *dest = dest_of_roam(r, &c);
     if (!dest || !dest->algorithm)
         return;
-    each_linked_3d_window(dest, [&](DestStruct *w) {
-        cp_dscoord(&w->algorithm->TopLeftCorner, &dest->algorithm->TopLeftCorner);
-        cp_dscoord(&w->algorithm->BottomRightCorner, &dest->algorithm->BottomRightCorner);
-        canvas_rethink_alg(w->canvas);
-        canvas_update_algorithm(w->canvas);
-    });
+    each_linked_3d_window(dest, &dest->algorithm->TopLeftCorner,
+                          &dest->algorithm->BottomRightCorner,
+                          [](DestStruct *w, const Dscoord &tl, const Dscoord &br) {
+                              cp_dscoord(&w->algorithm->TopLeftCorner, &tl);
+                              cp_dscoord(&w->algorithm->BottomRightCorner, &br);
+                              canvas_rethink_alg(w->canvas);
+                              canvas_update_algorithm(w->canvas);
+                          });
 }
 
 template <typename F> KSMroam_callback as_callback(F f) {

@@ -13,6 +13,7 @@
 #include "kestrum/geo/tables.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/threads.h"
@@ -498,7 +499,8 @@ int finish_nitf(CKSMGDALDataset *s) {
         ok = CPLGetLastErrorType() != CE_Failure;
     }
     if (!ok) {
-        std::remove(s->nitf_name.c_str());
+        // Only a plain file goes: never a device, a pipe or a link written through.
+        remove_partial_output(s->nitf_name.c_str());
         return kss_error::cannot_write_file(s->nitf_name.c_str());
     }
     return 0;
