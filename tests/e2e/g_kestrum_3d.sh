@@ -252,6 +252,36 @@ print(f"3-D window: {100 * background:.1f} % background, {100 * changed:.1f} % c
 sys.exit(0 if 0.2 < background < 0.9 and changed > 0.5 and (flat.max(2) == 0).mean() < 0.05 else 1)
 PY
 
+# A 3-D view is processed on its square grid of whole tiles at the terrain detail (one tile,
+# 128 x 128, by default), not at the window's size: the window's algorithm is refitted to the grid
+# when the window comes to 3-D, whether it is switched there or opened in 3-D, and again when the
+# window is resized. The switched window (fitted to the square terrain as it opened in 2-D) shows
+# the frame of a window of its size opened in 3-D.
+sed 's/^\tSuperSampling\t= NearestNeighbour$/&\n\tViewMode\t= Perspective3D/' \
+    "$KSMTMP/../olinda3d/olinda.alg" >"$work/in3d.alg"
+grep -q 'ViewMode' "$work/in3d.alg" || fail "no view mode in the algorithm"
+fit_run() { # name, window size, algorithm, steps after the view's processing
+    "$probe" >"$work/$1.txt" 2>"$work/$1_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/$1_err.txt")"
+window-at 0 0 $2
+open $3
+idle
+d3 fit
+d3 idle
+snapshot image $work/$1.png
+$4
+STEPS
+}
+fit_run switched "480 360" "$KSMTMP/../olinda3d/olinda.alg" "set-size 400 300
+idle
+d3 fit"
+fit_run opened "360 360" "$work/in3d.alg" ""
+[[ $(grep '^d3-fit' "$work/switched.txt") == "d3-fit: canvas 360 360 output 128 128 grid 128 128
+d3-fit: canvas 400 300 output 128 128 grid 128 128" ]] ||
+    fail "switched to 3-D: $(grep '^d3-fit' "$work/switched.txt")"
+[[ $(grep '^d3-fit' "$work/opened.txt") == "d3-fit: canvas 360 360 output 128 128 grid 128 128" ]] ||
+    fail "opened in 3-D: $(grep '^d3-fit' "$work/opened.txt")"
+cmp -s "$work/switched.png" "$work/opened.png" || fail "the switched window's frame is not the opened one's"
+
 # Z scale, Z offset and transparency typed in the 3-D settings redraw the view at the new values:
 # each frame is, pixel for pixel, the one of a window opened with them in its algorithm. The view knows the
 # window's current surface by the number its processing gave it: in an algorithm whose first

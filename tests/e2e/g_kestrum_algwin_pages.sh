@@ -52,10 +52,12 @@ cb edit_alg_cb
 # terrain
 d3 mode 2
 alg-slider
+d3 fit
 # eight
 alg-slider 8
 alg-cmd alg_toolbar_new_surface
 alg-slider 8
+d3 fit
 # next-view
 d3 mode 0
 d3 mode 2
@@ -134,6 +136,11 @@ has raw "projdat: 0"
 has terrain "slider: 1 to 8 value 1"
 has terrain 'terrain: min "128x128" max "1017x1017" info "1 Mb of memory required for 128x128 terrain detail"'
 has eight "terrain-pref: 1024"
+# The window's algorithm is processed on the grid chosen, whatever the window's size.
+part terrain | grep -q '^d3-fit: .* output 128 128 grid 128 128$' ||
+    fail "terrain: $(part terrain | grep '^d3-fit')"
+part eight | grep -q '^d3-fit: .* output 1017 1017 grid 1017 1017$' ||
+    fail "eight: $(part eight | grep '^d3-fit')"
 two=$(/usr/bin/python3 -c "print('%.0f' % (max(1.0, 1017 * 1017 * 12 / 1048576) * 2))")
 has eight "terrain: min \"128x128\" max \"1017x1017\" info \"$two Mb of memory required for 1017x1017 terrain detail\""
 # A new view without a grid starts at the preference's 8 tiles.

@@ -116,14 +116,16 @@
 //                            right); the first d3 step makes the window a Perspective3D view of
 //                            the 3-D library; prints the button state, the cursor and the view's
 //                            settings
-//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface|idle|poll
+//   d3 mode <view mode>|switch <view mode>|stereo|stereo-capable|flythrough|fog|resurface|
+//      idle|poll|fit
 //                            the view mode of the window and its canvas; the view menus' switch
 //                            of the view mode (prints "switch: window <w> <h> at <x> <y>"); the
 //                            stereo switch (prints its result and the error text); a view that
 //                            can show stereo; the fly-through switch; the fog; resurfacing; the
 //                            view's processing and refinement run to their end, for at most 30 s
 //                            (prints "d3-idle: busy <window busy> refining <view busy>"); the
-//                            window's poll timer
+//                            window's poll timer; the size the window's algorithm is processed
+//                            at ("d3-fit: canvas <w> <h> output <w> <h> grid <w> <h>")
 //   d3-progress open <label>|update <percent> <second> <third>|close|show
 //                            the current window's progress dialog of 3-D processing: opened
 //                            with the label, updated, closed; each then prints "d3-progress:
@@ -934,6 +936,11 @@ void d3_step(std::istringstream &words) {
         veventProcessFor(50);
         auto *view = static_cast<KSM3d_view *>(c->view_3d);
         printf("d3-idle: busy %d refining %d\n", c->busy, view ? KSM3d_lod_busy(view) : 0);
+    } else if (what == "fit") { // the size the window's algorithm is processed at
+        auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        printf("d3-fit: canvas %d %d output %d %d grid %d %d\n", c->width, c->height,
+               a->OutputWidth, a->OutputHeight, KSM3d_get_grid_width(view),
+               KSM3d_get_grid_height(view));
     } else if (what == "poll") { // the window's poll timer fires
         canvas_poll_cb(c->poll_timer);
     } else if (what == "flythrough") {

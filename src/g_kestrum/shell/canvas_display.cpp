@@ -33,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -102,6 +103,8 @@ void switch_mode(CanvasStruct *c, int mode, int announce) {
         if (!keep)
             c->geolink_mode = geolink;
         auto *view = static_cast<KSM3d_view *>(c->view_3d);
+        if (old == 0)
+            canvas_rethink_alg(c);
         if (old == 0 && in_full_screen_stereo(c)) {
             canvas_set_window_size(c, c->window_x, c->window_y, c->canvas_x, c->canvas_y, c->width,
                                    c->height / 2);
@@ -238,13 +241,38 @@ int canvas_rethink_alg(CanvasStruct *c) {
     Algorithm *a = dest ? dest->algorithm : nullptr;
     if (!a)
         return 0;
-    const double hres = c->device && c->device->hres > 0 ? c->device->hres : 96;
-    const double vres = c->device && c->device->vres > 0 ? c->device->vres : 96;
-    const int rc = ksm_rethink_alg(a, c->width, c->height, hres, vres);
+    double hres = c->device && c->device->hres > 0 ? c->device->hres : 96;
+    double vres = c->device && c->device->vres > 0 ? c->device->vres : 96;
+    auto *view = static_cast<KSM3d_view *>(c->view_3d);
+    if (c->view_mode == 0 && a->ViewMode == 0) {
+        const int rc = ksm_rethink_alg(a, c->width, c->height, hres, vres);
+        if (p_current_config)
+            a->EnforceAspect = p_current_config->EnforceAspectRatio;
+        adjust_for_aspect(a, hres, vres);
+        if (view)
+            KSM3d_set_bi_rect(view, 0, 0, c->width, c->height);
+        return rc;
+    }
+    // A 3-D view is processed on its square grid of whole tiles, not at the window's size: the
+    // algorithm is fitted to the grid as a 2-D one, at resolutions scaled so that the grid covers
+    // what the window's shorter side would.
+    const int mode = a->ViewMode;
+    a->ViewMode = 0;
+    KSM3d_calc_max_alg_size(a, c->device ? c->device->config_3d : nullptr, view, nullptr, nullptr,
+                            nullptr);
+    const int grid_width = KSM3d_get_grid_width(view), grid_height = KSM3d_get_grid_height(view);
+    const int g = std::max(grid_width, grid_height), s = std::min(c->width, c->height);
+    if (g > 0 && s > 0) {
+        hres = hres * g / s;
+        vres = vres * g / s;
+    }
+    ksm_rethink_alg(a, grid_width, grid_height, hres, vres);
     if (p_current_config)
         a->EnforceAspect = p_current_config->EnforceAspectRatio;
     adjust_for_aspect(a, hres, vres);
-    return rc;
+    KSM3d_set_bi_rect(view, 0, 0, grid_width, grid_height);
+    a->ViewMode = mode;
+    return 0;
 }
 
 void canvas_set_window_size(CanvasStruct *c, int window_x, int window_y, int canvas_x, int canvas_y,

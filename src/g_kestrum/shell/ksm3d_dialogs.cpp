@@ -422,6 +422,8 @@ int canvas_create_3d_view(CanvasStruct *c) {
         KSM3d_set_grid_width(view, w);
         KSM3d_set_grid_height(view, h);
     }
+    // The view's first processing is on the grid just set, not at the window's size.
+    canvas_rethink_alg(c);
     KSM3d_update_algorithm(view, a);
     notify_change_no_refresh(CHANGE_VIEW, nullptr);
     canvas_changed_hook(c);
