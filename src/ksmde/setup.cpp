@@ -359,8 +359,9 @@ void KSMroam_calc_alg_ds_abs_extents(KSMroam_info *rinfo, Dscoord *top_left, Dsc
                 continue;
             Dscoord tl{}, br{};
             const CoordSpace *space;
-            if (l->dshdr != nullptr &&
-                (l->dshdr->DataType != DataType_Raster || !l->MultipleCoordspaces)) {
+            const bool own = l->dshdr == nullptr ||
+                             (l->dshdr->DataType == DataType_Raster && l->MultipleCoordspaces);
+            if (!own) {
                 if (setup_extents_from_dsh(l->dshdr, &tl, &br) != 0)
                     continue;
                 space = &l->dshdr->coordspace;
@@ -369,17 +370,24 @@ void KSMroam_calc_alg_ds_abs_extents(KSMroam_info *rinfo, Dscoord *top_left, Dsc
                 br = l->BottomRightCorner;
                 space = &l->coordspace;
             }
-            if (space->coordinate_type == 3 && space->projection != nullptr &&
+            // The corners are converted from the form they are really in. The degrees of a
+            // raster header's extents in latitude and longitude of "GEODETIC" become the radians
+            // of that space; a dynamic link's and a reprojected raster's corners, and a vector
+            // header's extents, are already in the form of the space they hold.
+            CoordSpace form = layer_corners_form(rinfo->alg, l, own);
+            if (!own && l->dshdr->DataType == DataType_Raster &&
+                space->coordinate_type == CoordSys_LL && space->projection != nullptr &&
                 strcmp(space->projection, "GEODETIC") == 0) {
                 const double k = 0.017453292519943295;
                 tl.x *= k;
                 tl.y *= k;
                 br.x *= k;
                 br.y *= k;
+                form = *space;
             }
             Dscoord ctl{}, cbr{};
-            const bool tl_ok = cvt_any_coord_to_coord(space, &tl, &H->coordspace, &ctl) == 0;
-            const bool br_ok = cvt_any_coord_to_coord(space, &br, &H->coordspace, &cbr) == 0;
+            const bool tl_ok = cvt_any_coord_to_coord(&form, &tl, &H->coordspace, &ctl) == 0;
+            const bool br_ok = cvt_any_coord_to_coord(&form, &br, &H->coordspace, &cbr) == 0;
             double x, y;
             if (tl_ok && cvt_header_coord_to_cell(H, &ctl, &x, &y) == 0 &&
                 (l->Type != Stream_DynamicLink || include_links)) {

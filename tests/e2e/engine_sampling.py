@@ -282,21 +282,32 @@ def bilinear_with_nulls(work, picture):
 
 
 def latitude_longitude(work):
-    """A picture in latitude and longitude of "GEODETIC", shown whole at its own cells and reduced
-    0.37 times: the cells of the picture itself, and those gdal_translate -r nearest takes."""
+    """A picture in latitude and longitude of "GEODETIC", under a header of type LL and of type EN,
+    shown whole at its own cells and reduced: the cells of the picture itself, and those
+    gdal_translate -r nearest takes."""
     lon, lat, step, cells, lines = 146.5, -37.2, 0.001, 40, 30
     picture = np.random.default_rng(36).integers(0, 256, size=(lines, cells), dtype=np.uint8)
-    wd.write_dataset(os.path.join(work, "geo.kss"), picture, "WGS84", "GEODETIC", "LL",
-                     (step, step), (lon, lat))
+    # The same cells under a header of type EN, whose registration point is in degrees.
+    for dataset, ctype in (("geo", "LL"), ("geo_en", "EN")):
+        wd.write_dataset(os.path.join(work, dataset + ".kss"), picture, "WGS84", "GEODETIC",
+                         ctype, (step, step), (lon, lat))
+
     def corners(ctype):
         return (wd.point_block("TopLeftCorner", lon, lat, ctype, 1) + "\n" +
                 wd.point_block("BottomRightCorner", lon + cells * step, lat - lines * step, ctype,
                                1) + "\n")
 
-    # The algorithm in latitude and longitude, and in the EN form of the same space (degrees).
-    for name, width, ctype in (("geo_whole", cells, "LL"),
-                               ("geo_reduced", round(cells * 0.37), "LL"),
-                               ("geo_en_whole", cells, "EN")):
+    # The algorithm in latitude and longitude, and in the EN form of the same space (degrees),
+    # over the picture's header of either type. An algorithm whose type is not the header's
+    # re-grids the picture into its own space; reduced to 16 cells, no output cell's centre falls
+    # on the edge between two cells, where that re-gridded read may take either.
+    for name, width, ctype, dataset in (("geo_whole", cells, "LL", "geo"),
+                                        ("geo_reduced", round(cells * 0.37), "LL", "geo"),
+                                        ("geo_en_whole", cells, "EN", "geo"),
+                                        ("geo_en_reduced", 16, "EN", "geo"),
+                                        ("geo_over_en_whole", cells, "LL", "geo_en"),
+                                        ("geo_over_en_reduced", 16, "LL", "geo_en"),
+                                        ("geo_en_over_en_whole", cells, "EN", "geo_en")):
         height = round(width * lines / cells)
         path = os.path.join(work, name + ".alg")
         with open(path, "w") as f:
@@ -305,7 +316,7 @@ def latitude_longitude(work):
                     "\tSuperSampling\t= NearestNeighbour\n\tOutputWidth\t= %d\n"
                     "\tNullValue\t= -9999\n\tOutputType\t= IEEE8ByteReal\n"
                     "\tSurface Begin\n\t\tName\t\t= \"cells\"\n\t\tColorMode\t= DATASET\n"
-                    % width + layer("plain", "I1", [[]], dataset="geo.kss") +
+                    % width + layer("plain", "I1", [[]], dataset=dataset + ".kss") +
                     "\tSurface End\nAlgorithm End\n")
         env = dict(os.environ, KSMBIN=os.path.join(INSTALL, "bin", "linux"),
                    KSM_MACHINE_TYPE="linux")

@@ -7,6 +7,7 @@
 #include "dlinks.h"
 #include "ksmde/canvas.h"
 #include "ksmde/roam.h"
+#include "link_bin.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/shared_memory.h"
@@ -53,13 +54,6 @@ void on_done(KSMroam_info *) {
 }
 void on_error(int code, KSMroam_info *, const char *text, long) {
     g_events.push_back("error " + std::to_string(code) + ": " + (text ? text : ""));
-}
-
-std::string runner_dir() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/')) + "/dl_runner_bin";
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -148,29 +142,12 @@ struct Window {
     }
 };
 
-// A KSMBIN with the stand-in runner in its private folder and a link program "box_link". The
-// library reads KSMBIN once, so the folder is made once and kept for the process.
-const std::string &link_bin() {
-    static TempDir bin;
-    static const bool made = [] {
-        EXPECT_EQ(mkdir(bin.file("private").c_str(), 0755), 0);
-        EXPECT_EQ(
-            symlink((runner_dir() + "/dl_runner").c_str(), bin.file("private/dl_runner").c_str()),
-            0);
-        kestrum_test::write_file(bin.file("box_link"), "#!/bin/sh\nexit 0\n");
-        chmod(bin.file("box_link").c_str(), 0755);
-        return true;
-    }();
-    (void)made;
-    return bin.path();
-}
-
 // The test KSMBIN, the runner's log, the callbacks recorded.
 class Links : public ::testing::Test {
   protected:
     TempDir tmp;
     std::string log = tmp.file("runner.log");
-    EnvGuard ksmbin{"KSMBIN", link_bin().c_str()};
+    EnvGuard ksmbin{"KSMBIN", ksmde_test::link_bin().c_str()};
     EnvGuard log_env{"KSM_FAKE_DLRUNNER_LOG", log.c_str()};
     EnvGuard declared{"KESTRUM", kestrum_test::installation_declaring({"box_link"}).c_str()};
     EnvGuard mode{"KSM_FAKE_DLRUNNER_MODE", nullptr};

@@ -34,9 +34,7 @@ bool is_geodetic(const CoordSpace &space) {
     return space.projection != nullptr && std::strcmp(space.projection, "GEODETIC") == 0;
 }
 
-// A layer's corners, the space they are compared in, and the form they are really in: the extents
-// of a raster are in the EN form of its space; a raster reprojected on the fly holds them in the
-// algorithm's own form (LL, radians, in a latitude/longitude algorithm) whatever its space says.
+// A layer's corners, the space they are compared in, and the form they are really in.
 struct Corners {
     Dscoord tl{}, br{};
     const CoordSpace *space = nullptr;
@@ -48,10 +46,7 @@ void layer_corners(Algorithm *a, Stream *l, const Flags &f, Corners &c) {
         c.tl = l->TopLeftCorner;
         c.br = l->BottomRightCorner;
         c.space = &l->coordspace;
-        c.form = l->coordspace;
-        if (l->dshdr != nullptr && l->dshdr->DataType == DataType_Raster &&
-            check_2_regs(&a->coordspace, &l->dshdr->coordspace, 1) != 0)
-            c.form = a->coordspace;
+        c.form = layer_corners_form(a, l, true);
         return;
     }
     if (l->dshdr->algorithm != nullptr && f.look) {
@@ -64,9 +59,7 @@ void layer_corners(Algorithm *a, Stream *l, const Flags &f, Corners &c) {
     }
     setup_extents_from_dsh(l->dshdr, &c.tl, &c.br);
     c.space = &l->dshdr->coordspace;
-    c.form = l->dshdr->coordspace;
-    if (l->dshdr->DataType == DataType_Raster && c.form.coordinate_type == CoordSys_LL)
-        c.form.coordinate_type = CoordSys_EN;
+    c.form = layer_corners_form(a, l, false);
 }
 
 int extents(Algorithm *a, Dscoord *tl, Dscoord *br, const Flags &f) {

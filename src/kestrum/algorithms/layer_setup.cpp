@@ -411,6 +411,22 @@ Stream *sharing_layer(Algorithm *a, Stream *l, const char *path) {
 
 } // namespace
 
+CoordSpace layer_corners_form(const Algorithm *a, const Stream *l, bool own) {
+    const DatasetHeader *h = l->dshdr;
+    if (l->Type == Stream_DynamicLink && (h == nullptr || !header_extension(l->FileExtent)))
+        return l->coordspace;
+    if (own) {
+        if (h != nullptr && h->DataType == DataType_Raster &&
+            check_2_regs(&a->coordspace, &h->coordspace, 1) != 0)
+            return a->coordspace;
+        return l->coordspace;
+    }
+    CoordSpace form = h->coordspace;
+    if (h->DataType == DataType_Raster && form.coordinate_type == CoordSys_LL)
+        form.coordinate_type = CoordSys_EN;
+    return form;
+}
+
 extern "C" {
 
 int64_t KSS_dataset_time_stamp(const DatasetHeader *h) {

@@ -148,10 +148,13 @@ TEST(LayerSetup, ALatitudeLongitudeAlgorithmAsADatasetHasItsDatasetsCells) {
 
 // The extents of a latitude/longitude algorithm over layers whose corners come in every form: a
 // "GEODETIC" raster (its extents in degrees), a dynamic link that takes the algorithm's own
-// corners (radians) and a UTM raster reprojected into the algorithm (radians too). Judged by
+// corners (radians), one set up by its program (degrees) and a UTM raster reprojected into the
+// algorithm (radians too). Judged by
 // gdalinfo's corners of the raster's EPSG:4326 twin and gdaltransform's of the UTM raster's.
 TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
     TempDir dir;
+    kestrum_test::EnvGuard declared{"KESTRUM",
+                                    kestrum_test::installation_declaring({"ksmlink_test"}).c_str()};
     ksm_regkey *key = nullptr;
     ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
               0);
@@ -206,6 +209,14 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
 
     const std::string link = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
                              "\t\t\tFileExtent = \"$$CHOOSER=test\"\n\t\tStream End\n";
+    // A link whose program replies in latitude and longitude (latitude first, degrees): its
+    // corners, and its made-up header's extents, are in the EN form of that space.
+    const std::string replying = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
+                                 "\t\t\tFileExtent = \"$$CHOOSER=test\"\n"
+                                 "\t\t\tInitialisationProgram = \"ksmlink_test\"\n"
+                                 "\t\t\tDataset = \"reply x WGS84 GEODETIC LL natural 0 "
+                                 "-37.01 144.95 -37.09 145.02\"\n\t\tStream End\n";
+    const Box replied{144.95, -37.01, 145.02, -37.09};
     const struct Case {
         const char *what;
         const char *type;
@@ -221,11 +232,15 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
         {"and a reprojected raster", "LL",
          layer("Pseudo", dir.file("geo.kss")) + layer("Pseudo", dir.file("utm.kss")), 1,
          geo.join(utm)},
+        {"and a replying link", "LL", layer("Pseudo", dir.file("geo.kss")) + replying, 1,
+         geo.join(replied)},
         {"raster, degrees", "EN", layer("Pseudo", dir.file("geo.kss")), 1, geo},
         {"and a link, degrees", "EN", layer("Pseudo", dir.file("geo.kss")) + link, 1, whole},
         {"and a reprojected raster, degrees", "EN",
          layer("Pseudo", dir.file("geo.kss")) + layer("Pseudo", dir.file("utm.kss")), 1,
          geo.join(utm)},
+        {"and a replying link, degrees", "EN", layer("Pseudo", dir.file("geo.kss")) + replying, 1,
+         geo.join(replied)},
         // A raster of another datum: its own extents converted, or reprojected on the fly.
         {"another datum, degrees", "EN", layer("Pseudo", dir.file("geo.kss")), 1, agd66, "AGD66",
          0},

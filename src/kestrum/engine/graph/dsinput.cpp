@@ -68,23 +68,21 @@ void regrid(pe_context *c, dsinput *d, const streaminfo *layer) {
     DatasetHeader *h = d->header;
     const DatasetHeader *out = c->out_header;
     const DatasetHeader *real = h->rasterinfo.dshdr;
-    d->top_left = layer->stream->TopLeftCorner;
-    d->bottom_right = layer->stream->BottomRightCorner;
+    // The layer's corners are in the EN form of the dataset's space, which the layer's space
+    // names, when the dataset registers strictly with the algorithm (same datum, projection and
+    // rotation); a dataset reprojected on the fly holds them in the output's own form (radians
+    // in LL) under a space that says EN.
+    const bool reprojected = check_2_regs(&c->algorithm->coordspace, &h->coordspace, 1) != 0;
+    const CoordSpace *form = reprojected ? &out->coordspace : &layer->stream->coordspace;
     double xa = 0, ya = 0, xb = 0, yb = 0;
-    // An output of type LL holds the layer's corners in radians; the registration takes them,
-    // and the grid's extents, in the EN form (degrees in "GEODETIC"), as it takes those of a
-    // dataset in the output's own space.
+    PE_cvt_any_coord_to_cell(c, form, &layer->stream->TopLeftCorner, out, &xa, &ya);
+    PE_cvt_any_coord_to_cell(c, form, &layer->stream->BottomRightCorner, out, &xb, &yb);
+    // The registration takes the corners, and the grid's extents, in the EN form (degrees in
+    // "GEODETIC" for an output of type LL), as it takes those of a dataset in the output's own
+    // space.
     const bool ll = out->coordspace.coordinate_type == CoordSys_LL;
-    if (ll) {
-        if (cvt_header_coord_to_cell(out, &d->top_left, &xa, &ya) != 0 ||
-            cvt_header_coord_to_cell(out, &d->bottom_right, &xb, &yb) != 0)
-            conversion_failed(c);
-        PE_cvt_cell_to_nonLL_coord(c, out, xa, ya, &d->top_left);
-        PE_cvt_cell_to_nonLL_coord(c, out, xb, yb, &d->bottom_right);
-    } else {
-        PE_cvt_coord_to_cell(c, out, &d->top_left, &xa, &ya);
-        PE_cvt_coord_to_cell(c, out, &d->bottom_right, &xb, &yb);
-    }
+    PE_cvt_cell_to_nonLL_coord(c, out, xa, ya, &d->top_left);
+    PE_cvt_cell_to_nonLL_coord(c, out, xb, yb, &d->bottom_right);
     const double x0 = std::min(xa, xb), x1 = std::max(xa, xb);
     const double y0 = std::min(ya, yb), y1 = std::max(ya, yb);
     ef_coordspace_contents(&h->coordspace);

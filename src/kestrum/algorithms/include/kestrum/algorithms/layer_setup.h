@@ -37,3 +37,11 @@ int KSS_check_recur_alg(Algorithm *algorithm, void **cleared, char **name);
 int KSS_setup_algorithm_layers(Algorithm *algorithm);
 
 } // extern "C"
+
+// The coordinate space whose form a layer's corners are really in, borrowing the strings of the
+// records it names (never freed): the layer's own corners when `own` is set, else its header's
+// extents as setup_extents_from_dsh gives them. A raster's extents are in the EN form of its
+// space; a raster reprojected on the fly holds its own corners in the algorithm's form (LL,
+// radians, in a latitude/longitude algorithm) under a space that says EN; a dynamic link set up
+// by its program holds its corners, and its made-up header's extents, in the layer's space.
+CoordSpace layer_corners_form(const Algorithm *algorithm, const Stream *layer, bool own);

@@ -1,0 +1,184 @@
+// The union of a window's datasets ("zoom to all datasets") over layers whose corners come in
+// every form, against GDAL's and PROJ's corners of the same data.
+
+#include "ksmde/roam.h"
+
+#include "link_bin.h"
+
+#include "kestrum/algorithms/layer_setup.h"
+#include "kestrum/platform/registry.h"
+#include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
+#include "proj_tools.h"
+#include "records_test_util.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using kestrum_test::shell_quote;
+using kestrum_test::TempDir;
+using kestrum_test::write_file;
+using records_test::error_text;
+
+std::string space(const char *datum, const char *projection, const char *type) {
+    return std::string("\tCoordinateSpace Begin\n\t\tDatum = \"") + datum +
+           "\"\n\t\tProjection = \"" + projection + "\"\n\t\tCoordinateType = " + type +
+           "\n\tCoordinateSpace End\n";
+}
+
+std::string layer(const std::string &dataset) {
+    return "\t\tStream Begin\n\t\t\tType = Pseudo\n\t\t\tDataset = \"" + dataset +
+           "\"\n\t\tStream End\n";
+}
+
+// A dynamic link: without an initialisation program it takes the algorithm's corners; with the
+// test program it takes those of the reply.
+std::string link(const std::string &reply = "") {
+    std::string text = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
+                       "\t\t\tFileExtent = \"$$CHOOSER=test\"\n";
+    if (!reply.empty())
+        text += "\t\t\tInitialisationProgram = \"ksmlink_test\"\n\t\t\tDataset = \"reply x " +
+                reply + "\"\n";
+    return text + "\t\tStream End\n";
+}
+
+struct Box {
+    double left, top, right, bottom;
+    Box join(const Box &o) const {
+        return {std::min(left, o.left), std::max(top, o.top), std::max(right, o.right),
+                std::min(bottom, o.bottom)};
+    }
+};
+
+TEST(DatasetExtents, AllDatasetsAreFoundInTheFormTheirLayersHoldThem) {
+    TempDir dir;
+    kestrum_test::EnvGuard ksmbin{"KSMBIN", ksmde_test::link_bin().c_str()};
+    kestrum_test::EnvGuard declared{"KESTRUM",
+                                    kestrum_test::installation_declaring({"ksmlink_test"}).c_str()};
+    ksm_regkey *key = nullptr;
+    ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
+              0);
+    ksm_reg_close_key(key);
+    // 100 x 50 cells of 0.001 degrees from 144.97 E, 37.02 S, and 100 x 50 cells of 30 m in UTM.
+    const std::string cells = "\tRasterInfo Begin\n\t\tCellType = Unsigned8BitInteger\n"
+                              "\t\tCellInfo Begin\n\t\t\tXdimension = %\n\t\t\tYdimension = %\n"
+                              "\t\tCellInfo End\n\t\tNrOfLines = 50\n\t\tNrOfCellsPerLine = 100\n"
+                              "\t\tNrOfBands = 1\n\t\tRegistrationCoord Begin\n";
+    const auto header = [&](const std::string &sp, const char *size, const std::string &at) {
+        std::string c = cells;
+        for (size_t p; (p = c.find('%')) != std::string::npos;)
+            c.replace(p, 1, size);
+        return "DatasetHeader Begin\n\tDataSetType = KSStorage\n\tDataType = Raster\n"
+               "\tByteOrder = LSBFirst\n" +
+               sp + c + at + "\t\tRegistrationCoord End\n\tRasterInfo End\nDatasetHeader End\n";
+    };
+    write_file(dir.file("geo.kss"),
+               header(space("WGS84", "GEODETIC", "LL"), "0.001",
+                      "\t\t\tLatitude = -37:1:12\n\t\t\tLongitude = 144:58:12\n"));
+    write_file(dir.file("utm.kss"), header(space("WGS84", "SUTM55", "EN"), "30",
+                                           "\t\t\tEastings = 315000\n\t\t\tNorthings = 5900000\n"));
+    // The raster's corners as GDAL puts them on its EPSG:4326 twin.
+    write_file(dir.file("geo.pgm"), "P5\n100 50\n255\n" + std::string(5000, '\x7f'));
+    kestrum_test::checked_command_output(
+        "gdal_translate -q -a_srs EPSG:4326 -a_ullr 144.97 -37.02 145.07 -37.07 " +
+        shell_quote(dir.file("geo.pgm")) + " " + shell_quote(dir.file("geo.tif")));
+    std::istringstream corners(kestrum_test::checked_command_output(
+        "gdalinfo -json " + shell_quote(dir.file("geo.tif")) +
+        " | python3 -c \"import json,sys; c=json.load(sys.stdin)['cornerCoordinates']; "
+        "print(*c['upperLeft'], *c['lowerRight'])\""));
+    Box geo{};
+    ASSERT_TRUE(corners >> geo.left >> geo.top >> geo.right >> geo.bottom);
+    // The UTM raster's four corners, and the two corners of a link that replies in UTM (it is
+    // measured from its top-left and bottom-right only).
+    const auto lonlat = kestrum_test::run_proj_tool(
+        "gdaltransform", "-s_srs EPSG:32755 -t_srs OGC:CRS84 <",
+        {{315000, 5900000, 0}, {318000, 5898500, 0}, {318000, 5900000, 0}, {315000, 5898500, 0}});
+    ASSERT_EQ(lonlat.size(), 4u);
+    Box utm{lonlat[0][0], lonlat[0][1], lonlat[0][0], lonlat[0][1]};
+    for (const auto &p : lonlat)
+        utm = utm.join({p[0], p[1], p[0], p[1]});
+    const Box utm_link{lonlat[0][0], lonlat[0][1], lonlat[1][0], lonlat[1][1]};
+    const Box whole{144.9, -37.0, 145.1, -37.1}; // the algorithm's own corners
+    const Box replied{144.95, -37.01, 145.02, -37.09};
+    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
+    std::istringstream agd(kestrum_test::checked_command_output(
+        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
+        "operation EPSG:15980 -o PROJ -q --single-line)"));
+    Box agd66{};
+    double z = 0;
+    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
+
+    const std::string raster = layer(dir.file("geo.kss"));
+    const std::string reply_ll = link("WGS84 GEODETIC LL natural 0 -37.01 144.95 -37.09 145.02");
+    const std::string reply_utm = link("WGS84 SUTM55 EN natural 0 315000 5900000 318000 5898500");
+    const struct Case {
+        const char *what;
+        const char *type;
+        std::string layers;
+        int links;
+        Box expected;
+        const char *datum = "WGS84";
+        int reproject = 1; // the user's preference
+    } cases[] = {
+        {"raster", "LL", raster, 1, geo},
+        {"and a link", "LL", raster + link(), 1, whole},
+        {"links not counted", "LL", raster + link(), 0, geo},
+        {"and a reprojected raster", "LL", raster + layer(dir.file("utm.kss")), 1, geo.join(utm)},
+        {"and a link that replies in latitude and longitude", "LL", raster + reply_ll, 1,
+         geo.join(replied)},
+        {"and a link that replies in UTM", "LL", raster + reply_utm, 1, geo.join(utm_link)},
+        {"raster, degrees", "EN", raster, 1, geo},
+        {"and a link, degrees", "EN", raster + link(), 1, whole},
+        {"and a reprojected raster, degrees", "EN", raster + layer(dir.file("utm.kss")), 1,
+         geo.join(utm)},
+        {"and a link that replies in UTM, degrees", "EN", raster + reply_utm, 1,
+         geo.join(utm_link)},
+        // A raster of another datum: its header's extents converted, or reprojected on the fly.
+        {"another datum", "LL", raster, 1, agd66, "AGD66", 0},
+        {"another datum reprojected", "LL", raster, 1, agd66, "AGD66", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ll = std::string(c.type) == "LL";
+        const std::string place =
+            ll ? "\tTopLeftCorner Begin\n\t\tLatitude = -37:0:0\n\t\tLongitude = 144:54:0\n"
+                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tLatitude = -37:6:0\n"
+                 "\t\tLongitude = 145:6:0\n\tBottomRightCorner End\n"
+               : "\tTopLeftCorner Begin\n\t\tEastings = 144.9\n\t\tNorthings = -37\n"
+                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings = 145.1\n"
+                 "\t\tNorthings = -37.1\n\tBottomRightCorner End\n";
+        ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.reproject), 0);
+        write_file(dir.file("x.alg"), "Algorithm Begin\n" + space(c.datum, "GEODETIC", c.type) +
+                                          place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
+                                          c.layers + "\tSurface End\nAlgorithm End\n");
+        records_test::Alg a;
+        ASSERT_EQ(eg_algorithm(&a.a, dir.file("x.alg").c_str()), 0) << error_text();
+        for (Stream *l = a->surfaces->streams; l != nullptr; l = l->next)
+            ASSERT_NE(l->dshdr, nullptr) << error_text();
+        // A window's tile space over the algorithm's corners.
+        KSMroam_info r{};
+        r.alg = a.a;
+        r.tile_header = KSMroam_create_dshdr(&a->TopLeftCorner, &a->BottomRightCorner,
+                                             &a->coordspace, 400, 300);
+        ASSERT_NE(r.tile_header, nullptr);
+        Dscoord tl{}, br{};
+        KSMroam_calc_alg_ds_abs_extents(&r, &tl, &br, c.links);
+        ef_dshdr(r.tile_header);
+        EXPECT_EQ(r.no_datasets, 0);
+        const double k = ll ? 180.0 / M_PI : 1.0; // the algorithm's form to degrees
+        EXPECT_NEAR(tl.x * k, c.expected.left, 1e-6);
+        EXPECT_NEAR(tl.y * k, c.expected.top, 1e-6);
+        EXPECT_NEAR(br.x * k, c.expected.right, 1e-6);
+        EXPECT_NEAR(br.y * k, c.expected.bottom, 1e-6);
+    }
+    KSM_set_reproject_on_fly_pref(1);
+}
+
+} // namespace
