@@ -114,6 +114,14 @@ got=$(sed -n '/^\tTopLeftCorner Begin/,/^\tBottomRightCorner End/p' "$work/clipp
     awk '/itude/ {printf "%s %s ", $1, $3}')
 [[ $got == "Latitude -37:12:0.0 Longitude 146:30:0.0 Latitude -37:13:48.0 Longitude 146:32:24.0 " ]] ||
     fail "clip: corners $got"
+# Its default page holds the 0.07 degrees across on 8.5 inches of letter paper, at a scale of
+# 0.07 times geod's 111319.491 metres a degree (+a=6378137 +b=6378137) over 215.9 millimetres; the
+# page's 11 inches reach 0.07 * 11 / 8.5 degrees below the content's top at -37.19.
+got=$(sed -n '/^\t\tPageExtents Begin/,/^\t\tPageExtents End/p' "$work/clipped.alg" |
+    awk '/itude/ {printf "%s %s ", $1, $3}')
+[[ $got == "Latitude -37:11:24.0 Longitude 146:29:24.0 Latitude -37:16:50.117647059 Longitude 146:33:36.0 " ]] ||
+    fail "clip: page $got"
+grep -q "^		Scale		= 36092.470" "$work/clipped.alg" || fail "clip: $(grep Scale "$work/clipped.alg")"
 
 # GO ... MATCH: the current layer's histogram is given to the other layer of its type, whose
 # transform then differs from the straight line it had; an algorithm that does not hold the

@@ -150,15 +150,19 @@ int page_around_content(Algorithm *a, double left, double right, double top, dou
     }
     double kx = 1.0, ky = 1.0;
     double up = 1.0; // y grows upwards in EN and LL spaces, downwards in others
-    if (geodetic_exact(cs) && cs.coordinate_type == CoordSys_EN) {
+    if (geodetic_exact(cs) &&
+        (cs.coordinate_type == CoordSys_EN || cs.coordinate_type == CoordSys_LL)) {
+        // Metres into the space's own angle: 90 degrees, or a quarter turn in radians in a
+        // latitude/longitude space, over their ground distance along the equator and a meridian.
+        const double q = cs.coordinate_type == CoordSys_LL ? kPi / 2 : 90.0;
         double dx, dy;
-        int result = ground(cs, 0, 0, 90, 0, dx);
+        int result = ground(cs, 0, 0, q, 0, dx);
         if (result == 0)
-            result = ground(cs, 0, 0, 0, 90, dy);
+            result = ground(cs, 0, 0, 0, q, dy);
         if (result != 0)
             return result;
-        kx = 90.0 / dx;
-        ky = 90.0 / dy;
+        kx = q / dx;
+        ky = q / dy;
     } else if (cs.coordinate_type != CoordSys_EN && cs.coordinate_type != CoordSys_LL) {
         up = -1.0;
     }
@@ -177,9 +181,12 @@ void unrotated_ground_size(const Algorithm *a, const Dscoord &tl, const Dscoord 
     const CoordSpace &cs = a->coordspace;
     delta_coords_meters(&cs, &tl, &br, &w, &h);
     if (geodetic_exact(cs)) {
+        // The deltas are in degrees; a degree as the space holds it is a radian's 180th in a
+        // latitude/longitude space.
+        const double degree = cs.coordinate_type == CoordSys_LL ? kPi / 180 : 1.0;
         double dx = 0.0, dy = 0.0;
-        ground(cs, 0, 0, 1, 0, dx);
-        ground(cs, 0, 0, 0, 1, dy);
+        ground(cs, 0, 0, degree, 0, dx);
+        ground(cs, 0, 0, 0, degree, dy);
         w *= dx;
         h *= dy;
     }

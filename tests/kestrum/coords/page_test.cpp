@@ -142,14 +142,46 @@ TEST(Page, RotatedContentIsMeasuredAlongItsSides) {
     EXPECT_NEAR(a->pagesize.PageExtents.BottomRightCorner.y, br.y, 1e-6);
 }
 
+// Latitude and longitude held in degrees (EN) or in radians (LL) measure alike.
 TEST(Page, GeodeticGroundSizes) {
-    Alg a("WGS84", "GEODETIC", CoordSys_EN, 0, {145, -37, 0}, {146, -38, 0});
-    set_content(a.a, {145, -37, 0}, {146, -38, 0});
-    double w, h;
-    ASSERT_EQ(page_check_get_extents(a.a, &w, &h), 0);
-    const double degree = 6378137.0 * kPi / 180; // on the datum's sphere
-    EXPECT_NEAR(w, degree, 1e-6);
-    EXPECT_NEAR(h, degree, 1e-6);
+    for (const int type : {CoordSys_EN, CoordSys_LL}) {
+        const double u = type == CoordSys_LL ? kPi / 180 : 1.0; // a degree as the space holds it
+        const Dscoord tl{145 * u, -37 * u, 0}, br{146 * u, -38 * u, 0};
+        Alg a("WGS84", "GEODETIC", type, 0, tl, br);
+        set_content(a.a, tl, br);
+        double w, h;
+        ASSERT_EQ(page_check_get_extents(a.a, &w, &h), 0);
+        // geod +a=6378137 +b=6378137 -I: a degree along the equator and along a meridian.
+        EXPECT_NEAR(w, 111319.491, 1e-3) << type;
+        EXPECT_NEAR(h, 111319.491, 1e-3) << type;
+    }
+}
+
+// Borders on the datum's sphere turned into the space's angle, in degrees or in radians: the
+// page's edges lie where geod +a=6378137 +b=6378137 takes the content's edges north and south
+// along a meridian, west and east along the equator.
+TEST(Page, GeodeticBordersMoveThePageByGroundDistance) {
+    for (const int type : {CoordSys_EN, CoordSys_LL}) {
+        const double u = type == CoordSys_LL ? kPi / 180 : 1.0;
+        const Dscoord tl{146.49 * u, -37.19 * u, 0}, br{146.56 * u, -37.25 * u, 0};
+        Alg a("WGS84", "GEODETIC", type, 0, tl, br);
+        set_content(a.a, tl, br);
+        PageSize &p = a->pagesize;
+        p.TopBorder = 1;
+        p.BottomBorder = 2;
+        p.LeftBorder = 3;
+        p.RightBorder = 0.5;
+        p.Scale = kInchesPerMetre * 10000; // an inch of paper is 10 km of ground
+        double w, h;
+        ASSERT_EQ(page_set_rotated_page_from_delta(a.a, &w, &h), 0);
+        EXPECT_NEAR(w, 0.07 * u, 1e-12) << type;
+        EXPECT_NEAR(h, 0.06 * u, 1e-12) << type;
+        const Extents &e = p.PageExtents;
+        EXPECT_NEAR(e.TopLeftCorner.y / u, -37.100168471588, 1e-9) << type;     // 10 km north
+        EXPECT_NEAR(e.BottomRightCorner.y / u, -37.429663056824, 1e-9) << type; // 20 km south
+        EXPECT_NEAR(e.TopLeftCorner.x / u, 146.220505414764, 1e-9) << type;     // 30 km west
+        EXPECT_NEAR(e.BottomRightCorner.x / u, 146.604915764206, 1e-9) << type; // 5 km east
+    }
 }
 
 // A turned latitude/longitude algorithm holds its corners in radians, its EN form in degrees: both

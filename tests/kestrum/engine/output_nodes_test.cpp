@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -128,6 +129,11 @@ TEST(OutputNodes, SurfacesBlendedByTransparency) {
     const Case cases[] = {
         {0, 0, {0x640000, 0xc90000, 0x99}},   // the first surface on top
         {0.5, 0, {0x970000, 0xc90000, 0x99}}, // (100 + 201) / 2 rounded
+        // A file's value outside 0 to 1 counts as its nearest end, one that is not a number as 0.
+        {std::nan(""), 0, {0x640000, 0xc90000, 0x99}},
+        {-5, 0, {0x640000, 0xc90000, 0x99}},
+        {1e300, 0, {0xc90000, 0xc90000, 0x99}},
+        {0, std::nan(""), {0x640000, 0xc90000, 0x99}},
     };
     for (const Case &k : cases) {
         TwoSurfaces s(k.first, k.second);

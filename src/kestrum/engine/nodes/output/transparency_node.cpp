@@ -15,6 +15,7 @@
 #include "kestrum/records/rasterinfo.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace kestrum::engine;
 
@@ -144,7 +145,10 @@ extern "C" void setup_transpnode(funcnode **slot, pe_context *c, int32_t vector_
         if (!takes_part(s))
             continue;
         const Surface *surface = nth_surface(c, s);
-        d->transparency[k] = surface != nullptr ? surface->Transparency : 0;
+        // A fraction from 0 to 1: a file's value beyond it counts as its nearest end, one that is
+        // not a number as 0 (the blend would be converted to a pixel from outside its range).
+        const double t = surface != nullptr ? surface->Transparency : 0;
+        d->transparency[k] = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
         funcnode *merge = nullptr;
         surface_merge(&merge, s);
         setup_fninput(c, &n->inputs[k++], merge, 1, c->out_cells, CellType_Unsigned32BitInteger,
