@@ -4,13 +4,13 @@
 // the corners, then the whole import into a native dataset (of a product the translator read). Each
 // step succeeds or fails with an error; a damaged file is refused before HDF4 reads it.
 #include "imp_hdf.h"
+#include "import_fuzz.h"
 #include "scratch_directory.h"
 #include "translator_reading.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/records/dshdr.h"
-#include "kestrum/util/options.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -59,14 +59,7 @@ void read_points(DatasetHeader *h) {
 }
 
 void import(const std::string &dir, const std::string &input) {
-    std::vector<std::string> args = {"imp_hdf", "-w", input, dir + "/out.kss"};
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ksm_optind = 1;
-    ksm_opterr = 0;
-    kestrum::imp::imp_hdf_main(int(args.size()), argv.data());
+    import_fuzz::run_main(kestrum::imp::imp_hdf_main, {"imp_hdf", "-w", input, dir + "/out.kss"});
 }
 
 // The translator and the import write a raster image's palette as a look-up table into the

@@ -1,10 +1,15 @@
 #pragma once
-// What the import readers' fuzz targets share: the input as a read-only stream, and a bound on
-// the grids they fill so that a header's honest but large size does not exhaust the fuzzer.
+// What the import readers' fuzz targets share: the input as a read-only stream, a bound on the
+// grids they fill so that a header's honest but large size does not exhaust the fuzzer, and a
+// run of a whole import program.
+
+#include "kestrum/util/options.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace import_fuzz {
 
@@ -33,6 +38,18 @@ class Stream {
 
 inline bool small_enough(int64_t lines, int64_t cells) {
     return lines > 0 && cells > 0 && lines * cells <= kMaxFuzzCells;
+}
+
+// Runs an import program's main function on these words, its option scan started afresh and its
+// own messages about options off.
+template <class Main> int run_main(Main main, std::vector<std::string> words) {
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ksm_optind = 1;
+    ksm_opterr = 0;
+    return main(static_cast<int>(words.size()), argv.data());
 }
 
 } // namespace import_fuzz

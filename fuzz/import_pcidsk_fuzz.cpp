@@ -4,9 +4,8 @@
 // registration and look-up table, then copies the lines. The first byte chooses the options: a
 // table of contents, a window of lines and cells, a band list, a given coordinate space.
 #include "imp_pcidsk.h"
+#include "import_fuzz.h"
 #include "scratch_directory.h"
-
-#include "kestrum/util/options.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,13 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     args.push_back(in);
     if (options.empty() || options[0] != "-t")
         args.push_back(dir + "/out.kss");
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ksm_optind = 1;
-    ksm_opterr = 0;
-    kestrum::imp::imp_pcidsk_main(int(args.size()), argv.data());
+    import_fuzz::run_main(kestrum::imp::imp_pcidsk_main, std::move(args));
     std::remove((own + "/lut/out.lut").c_str());
     return 0;
 }

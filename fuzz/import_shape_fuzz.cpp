@@ -4,14 +4,14 @@
 // rest is the table. Every shape, part and attribute the files hold goes through the import; the
 // run ends with an error or with a vector dataset.
 #include "imp_shape.h"
+#include "import_fuzz.h"
 #include "scratch_directory.h"
-
-#include "kestrum/util/options.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,12 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (*options)
         args.insert(args.end(), {"-Q", options});
     args.insert(args.end(), {dir + "/in.shp", dir + "/out.ksv"});
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ksm_optind = 1;
-    ksm_opterr = 0;
-    kestrum::imp::imp_shape_main(int(args.size()), argv.data());
+    import_fuzz::run_main(kestrum::imp::imp_shape_main, std::move(args));
     return 0;
 }
