@@ -3,6 +3,7 @@
 // algorithms, world files, the helpers and the shared algorithm list. The sanitizers judge every
 // ownership case: a record freed twice or never fails the test program.
 
+#include "geodetic_area.h"
 #include "kestrum_ng/ksm_affine.h"
 #include "kestrum_ng/ksm_algorithm.h"
 #include "kestrum_ng/ksm_helpers.h"
@@ -412,13 +413,7 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const bool ll = std::string(c.type) == "LL";
-        const std::string place =
-            ll ? "\tTopLeftCorner Begin\n\t\tLatitude = -37:0:0\n\t\tLongitude = 144:54:0\n"
-                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tLatitude = -37:6:0\n"
-                 "\t\tLongitude = 145:6:0\n\tBottomRightCorner End\n"
-               : "\tTopLeftCorner Begin\n\t\tEastings = 144.9\n\t\tNorthings = -37\n"
-                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings = 145.1\n"
-                 "\t\tNorthings = -37.1\n\tBottomRightCorner End\n";
+        const std::string place = kestrum_test::geodetic_area_corners(ll);
         std::ofstream(at("x.alg")) << "Algorithm Begin\n" + space("GEODETIC", c.type, c.datum) +
                                           place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
                                           c.layers + "\tSurface End\nAlgorithm End\n";

@@ -1,6 +1,7 @@
 // Layers set up from their datasets: shared headers, reprojection on the fly, loops of virtual
 // datasets; the raster description of an algorithm; its extents, canvas and output size.
 
+#include "geodetic_area.h"
 #include "kestrum/algorithms/alg_extents.h"
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/algorithms/mapped_dataset.h"
@@ -250,13 +251,7 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const bool ll = std::string(c.type) == "LL";
-        const std::string place =
-            ll ? "\tTopLeftCorner Begin\n\t\tLatitude = -37:0:0\n\t\tLongitude = 144:54:0\n"
-                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tLatitude = -37:6:0\n"
-                 "\t\tLongitude = 145:6:0\n\tBottomRightCorner End\n"
-               : "\tTopLeftCorner Begin\n\t\tEastings = 144.9\n\t\tNorthings = -37\n"
-                 "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings = 145.1\n"
-                 "\t\tNorthings = -37.1\n\tBottomRightCorner End\n";
+        const std::string place = kestrum_test::geodetic_area_corners(ll);
         ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.reproject), 0);
         write_file(dir.file("x.alg"), "Algorithm Begin\n" + space(c.datum, "GEODETIC", c.type) +
                                           place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
