@@ -24,7 +24,8 @@
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each);
 // - a data group (tag 720): the tags and references (16 bits each) of a data set's elements, its
 //   number type and dimension record among them;
-// - a number type (tag 106): version, type, width in bits and class, a byte each, and no more;
+// - a number type (tag 106): version, type, width in bits and class, a byte each, and no more; the
+//   class is 1 (big-endian) or 4 (little-endian) as HDF4 writes it, or 0 (none);
 // - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters.
 
 #include "hdf_internal.h"
@@ -264,10 +265,14 @@ bool data_group_sound(const std::vector<unsigned char> &bytes, const Elements &e
     return true;
 }
 
-// A number type record: version, type, width and class (a byte each), of a type HDF4 knows; the
-// SD interface reads the record whole into a buffer of those four bytes.
+// A number type record: version, type, width and class (a byte each), of a type HDF4 knows and of
+// a class it reads: none, big-endian (IEEE floats, Motorola integers, ASCII) or little-endian, the
+// two HDF4 writes for every type. The SD interface reads the record whole into a buffer of those
+// four bytes; a data set of another class it leaves out, and when it reads the data sets from their
+// data groups it fails the file and frees a block that the next SDstart frees again.
 bool number_type_sound(const std::vector<unsigned char> &bytes) {
-    return bytes.size() == 4 && DFKNTsize(bytes[1]) > 0;
+    return bytes.size() == 4 && DFKNTsize(bytes[1]) > 0 &&
+           (bytes[3] == DFNTF_NONE || bytes[3] == DFNTF_IEEE || bytes[3] == DFNTF_PC);
 }
 
 struct Descriptor {

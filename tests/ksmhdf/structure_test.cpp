@@ -168,6 +168,20 @@ const Damage kDamages[] = {
                          put(b, group + m + 2, 2, 0x7777);
              }
      }},
+    {"a number type of a class HDF4 does not read",
+     [](std::string &b, const Layout &l) { put(b, l.number_type + 3, 1, 3); }},
+    {"a number type of a class HDF4 does not read, in data sets read from their data groups",
+     [](std::string &b, const Layout &l) {
+         // Without the data descriptors of their empty Vdatas, HDF4 reads the data sets from their
+         // data groups, and an SDstart after the failed one freed a block twice.
+         put(b, l.number_type + 3, 1, 3);
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
+                 const size_t dd = at + 6 + 12 * k;
+                 if (get(b, dd, 2) == DFTAG_VS && get(b, dd + 4, 4) == 0xffffffff)
+                     put(b, dd, 2, 1931);
+             }
+     }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
          const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
@@ -237,8 +251,8 @@ TEST(HdfStructure, PaletteLongerThanItsEntriesIsNotRead) {
 }
 
 // Files of every kind HDF4 writes pass: the products, and data sets deflated, chunked and of an
-// unlimited dimension, Vdatas with many fields, attributes and appended records, Vgroups with
-// attributes, a file with nothing in it.
+// unlimited dimension, of every number type, Vdatas with many fields, attributes and appended
+// records, Vgroups with attributes, a file with nothing in it.
 TEST(HdfStructure, FilesHdf4WritesAreSound) {
     TempDir dir;
     ASSERT_TRUE(hdf_fixtures::write_modis(dir.file("modis.hdf")));
@@ -269,6 +283,28 @@ TEST(HdfStructure, FilesHdf4WritesAreSound) {
     SDendaccess(growing);
     SDendaccess(SDcreate(sd, "never_written", DFNT_INT32, 2, dims));
     SDend(sd);
+
+    // Data sets and dimension scales of every number type, big-endian, little-endian and native,
+    // and the same through the old single-data-set interface.
+    const std::string types = dir.file("types.hdf"), old_style = dir.file("old_style.hdf");
+    const int32 typed = SDstart(types.c_str(), DFACC_CREATE);
+    ASSERT_NE(typed, FAIL);
+    int32 four[2] = {2, 2};
+    std::vector<float64> any(4, 1.0);
+    std::vector<int32> scale = {1, 2};
+    for (const int32 type : {DFNT_CHAR8, DFNT_UCHAR8, DFNT_INT8, DFNT_UINT8, DFNT_INT16,
+                             DFNT_UINT16, DFNT_INT32, DFNT_UINT32, DFNT_FLOAT32, DFNT_FLOAT64})
+        for (const int32 order : {0, DFNT_LITEND, DFNT_NATIVE}) {
+            const std::string name = "type_" + std::to_string(type | order);
+            const int32 set = SDcreate(typed, name.c_str(), type | order, 2, four);
+            ASSERT_NE(set, FAIL) << name;
+            EXPECT_NE(SDwritedata(set, start, nullptr, four, any.data()), FAIL);
+            EXPECT_NE(SDsetdimscale(SDgetdimid(set, 0), 2, DFNT_INT32 | order, scale.data()), FAIL);
+            SDendaccess(set);
+            DFSDsetNT(type | order);
+            EXPECT_NE(DFSDadddata(old_style.c_str(), 2, four, any.data()), FAIL);
+        }
+    SDend(typed);
 
     const std::string tables = dir.file("tables.hdf");
     const int32 f = Hopen(tables.c_str(), DFACC_CREATE, 0);
@@ -321,7 +357,7 @@ TEST(HdfStructure, FilesHdf4WritesAreSound) {
     Hclose(Hopen(empty.c_str(), DFACC_CREATE, 0));
 
     for (const char *name : {"modis.hdf", "aster.hdf", "raster.hdf", "l7.hdf", "sets.hdf",
-                             "tables.hdf", "empty.hdf"}) {
+                             "types.hdf", "old_style.hdf", "tables.hdf", "empty.hdf"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(ksmhdf::structure_is_sound(dir.file(name).c_str()));
     }
