@@ -23,7 +23,7 @@
 // - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each);
 // - a data group (tag 720): the tags and references (16 bits each) of a data set's elements, its
-//   number type and dimension record among them;
+//   dimension record always among them, and often its number type;
 // - a number type (tag 106): version, type, width in bits and class, a byte each, and no more; the
 //   class is 1 (big-endian) or 4 (little-endian) as HDF4 writes it, or 0 (none);
 // - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters.
@@ -252,17 +252,19 @@ bool dimension_record_sound(const std::vector<unsigned char> &bytes, const Eleme
     return true;
 }
 
-// The number types and dimension records a data group lists (tag and reference pairs) are
-// elements of the file: the SD interface builds a data set from them and frees what it read twice
-// when one is missing.
+// A data group lists its data set's dimension record, and the number types and dimension records
+// it lists (tag and reference pairs) are elements of the file: the SD interface builds a data set
+// from them and frees what it read twice when one is missing.
 bool data_group_sound(const std::vector<unsigned char> &bytes, const Elements &elements) {
+    bool dimensions = false;
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
         const uint16_t tag = u16(bytes.data() + at);
         if ((tag == DFTAG_NT || tag == DFTAG_SDD) &&
             !present(elements, tag, u16(bytes.data() + at + 2)))
             return false;
+        dimensions = dimensions || tag == DFTAG_SDD;
     }
-    return true;
+    return dimensions;
 }
 
 // A number type record: version, type, width and class (a byte each), of a type HDF4 knows and of

@@ -182,6 +182,22 @@ const Damage kDamages[] = {
                      put(b, dd, 2, 1931);
              }
      }},
+    {"a data group without its dimension record, read as the file's data sets",
+     [](std::string &b, const Layout &l) {
+         // Where the file's Vgroup is not of the SD interface's class, HDF4 reads the data sets
+         // from their data groups, and SDstart freed a block twice on one without its dimensions.
+         b.at(b.find("CDF0.0") + 3) = '5';
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
+                 const size_t dd = at + 6 + 12 * k;
+                 if (get(b, dd, 2) != DFTAG_NDG)
+                     continue;
+                 const size_t group = get(b, dd + 4, 4);
+                 for (size_t m = 0; m < get(b, dd + 8, 4); m += 4)
+                     if (get(b, group + m, 2) == DFTAG_SDD)
+                         put(b, group + m, 2, 0x0800);
+             }
+     }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
          const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
