@@ -26,7 +26,8 @@
 //   dimension record always among them, and often its number type;
 // - a number type (tag 106): version, type, width in bits and class, a byte each, and no more; the
 //   class is 1 (big-endian) or 4 (little-endian) as HDF4 writes it, or 0 (none);
-// - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters.
+// - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters;
+// - the dimension record of an image (tag 300) or of a palette (tag 307): 20 bytes.
 
 #include "hdf_internal.h"
 
@@ -52,6 +53,10 @@ constexpr int64_t kBlockHeaderBytes = 6;
 constexpr int64_t kDescriptorBytes = 12;
 // The library version element: major, minor and release (32 bits each) and a text of up to 80.
 constexpr int32_t kVersionBytes = 12 + 80;
+// The dimension record of an image or of a palette: width and height (32 bits each), the number
+// type's tag and reference, components and interlace, the compression's tag and reference (16
+// bits each).
+constexpr int32_t kImageDimensionBytes = 4 + 4 + 4 + 2 + 2 + 4;
 // The offset and length of an element whose data are not written yet.
 constexpr int32_t kNoData = -1;
 // The version and "more" fields and the pad byte that end every Vgroup and Vdata header.
@@ -328,10 +333,11 @@ bool structure_is_sound(const char *file) {
             sound = !(record && d.length == 0);
             if (!sound || d.length == 0 || (d.offset == kNoData && d.length == kNoData))
                 continue;
-            // An element's data lie inside the file; Hopen reads the library version into a buffer
-            // of its own size.
+            // An element's data lie inside the file; Hopen reads the library version, and GRstart
+            // the dimension records of images and palettes, into buffers of their own sizes.
             sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size &&
-                    (d.tag != DFTAG_VERSION || d.length <= kVersionBytes);
+                    (d.tag != DFTAG_VERSION || d.length <= kVersionBytes) &&
+                    ((d.tag != DFTAG_ID && d.tag != DFTAG_LD) || d.length <= kImageDimensionBytes);
             if (sound && record)
                 headers.push_back(d);
         }

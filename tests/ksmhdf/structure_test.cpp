@@ -74,6 +74,16 @@ struct Layout {
     }
 };
 
+// The element of a tag made longer, its data moved to the start of the file where they fit.
+void lengthen(std::string &b, const Layout &l, uint32_t tag) {
+    for (size_t at : l.blocks)
+        for (uint32_t k = 0; k < get(b, at, 2); ++k)
+            if (get(b, at + 6 + 12 * k, 2) == tag) {
+                put(b, at + 6 + 12 * k + 4, 4, 20);
+                put(b, at + 6 + 12 * k + 8, 4, 1000);
+            }
+}
+
 struct Damage {
     const char *what;
     std::function<void(std::string &, const Layout &)> apply;
@@ -207,18 +217,25 @@ const Damage kDamages[] = {
      }},
 };
 
-TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
-    TempDir dir;
-    ASSERT_TRUE(hdf_fixtures::write_modis(dir.file("modis.hdf")));
-    const std::string whole = kestrum_test::read_file(dir.file("modis.hdf"));
+// The dimension record of an image or of its palette longer than its 20 bytes: GRstart read it
+// past the end of its stack buffer.
+const Damage kImageDamages[] = {
+    {"an image's dimension record longer than its fields",
+     [](std::string &b, const Layout &l) { lengthen(b, l, DFTAG_ID); }},
+    {"a palette's dimension record longer than its fields",
+     [](std::string &b, const Layout &l) { lengthen(b, l, DFTAG_LD); }},
+};
+
+// Each damage done to a copy of `whole`, the file is refused by every test of its type and by the
+// opening.
+template <size_t N>
+void expect_refused(const TempDir &dir, const std::string &whole, const Damage (&damages)[N]) {
     const Layout layout(whole);
-    ASSERT_GE(layout.blocks.size(), 2u);
-    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions && layout.number_type &&
-                layout.data_set_group);
-    for (const Damage &d : kDamages) {
+    for (const Damage &d : damages) {
         SCOPED_TRACE(d.what);
         std::string bytes = whole;
         d.apply(bytes, layout);
+        ASSERT_NE(bytes, whole);
         const std::string path = dir.file("damaged.hdf");
         kestrum_test::write_file(path, bytes);
         EXPECT_FALSE(ksmhdf::structure_is_sound(path.c_str()));
@@ -235,6 +252,19 @@ TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
         ksmhdf::end_interfaces(info);
         ef_hdfinfo(info);
     }
+}
+
+TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
+    TempDir dir;
+    ASSERT_TRUE(hdf_fixtures::write_modis(dir.file("modis.hdf")));
+    const std::string whole = kestrum_test::read_file(dir.file("modis.hdf"));
+    const Layout layout(whole);
+    ASSERT_GE(layout.blocks.size(), 2u);
+    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions && layout.number_type &&
+                layout.data_set_group);
+    expect_refused(dir, whole, kDamages);
+    ASSERT_TRUE(hdf_fixtures::write_raster(dir.file("raster.hdf")));
+    expect_refused(dir, kestrum_test::read_file(dir.file("raster.hdf")), kImageDamages);
 }
 
 // A palette whose element is longer than its entries is no palette: HDF4 reads the whole element
