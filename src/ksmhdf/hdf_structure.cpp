@@ -23,9 +23,11 @@
 // - a data set's dimension record (tag 701): rank (16 bits), the sizes (32 bits each), then the
 //   tag and reference of the cells' number type and of each dimension scale's (16 bits each);
 // - a data group (tag 720): the tags and references (16 bits each) of a data set's elements, its
-//   number type and dimension record among them;
-// - a number type (tag 106): version, type, width in bits and class, a byte each, and no more;
-// - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters.
+//   dimension record always among them, and often its number type;
+// - a number type (tag 106): version, type, width in bits and class, a byte each, and no more; the
+//   class is 1 (big-endian) or 4 (little-endian) as HDF4 writes it, or 0 (none);
+// - the library version (tag 30): three 32-bit numbers and a text of at most 80 characters;
+// - the dimension record of an image (tag 300) or of a palette (tag 307): 20 bytes.
 
 #include "hdf_internal.h"
 
@@ -51,6 +53,10 @@ constexpr int64_t kBlockHeaderBytes = 6;
 constexpr int64_t kDescriptorBytes = 12;
 // The library version element: major, minor and release (32 bits each) and a text of up to 80.
 constexpr int32_t kVersionBytes = 12 + 80;
+// The dimension record of an image or of a palette: width and height (32 bits each), the number
+// type's tag and reference, components and interlace, the compression's tag and reference (16
+// bits each).
+constexpr int32_t kImageDimensionBytes = 4 + 4 + 4 + 2 + 2 + 4;
 // The offset and length of an element whose data are not written yet.
 constexpr int32_t kNoData = -1;
 // The version and "more" fields and the pad byte that end every Vgroup and Vdata header.
@@ -251,23 +257,29 @@ bool dimension_record_sound(const std::vector<unsigned char> &bytes, const Eleme
     return true;
 }
 
-// The number types and dimension records a data group lists (tag and reference pairs) are
-// elements of the file: the SD interface builds a data set from them and frees what it read twice
-// when one is missing.
+// A data group lists its data set's dimension record, and the number types and dimension records
+// it lists (tag and reference pairs) are elements of the file: the SD interface builds a data set
+// from them and frees what it read twice when one is missing.
 bool data_group_sound(const std::vector<unsigned char> &bytes, const Elements &elements) {
+    bool dimensions = false;
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
         const uint16_t tag = u16(bytes.data() + at);
         if ((tag == DFTAG_NT || tag == DFTAG_SDD) &&
             !present(elements, tag, u16(bytes.data() + at + 2)))
             return false;
+        dimensions = dimensions || tag == DFTAG_SDD;
     }
-    return true;
+    return dimensions;
 }
 
-// A number type record: version, type, width and class (a byte each), of a type HDF4 knows; the
-// SD interface reads the record whole into a buffer of those four bytes.
+// A number type record: version, type, width and class (a byte each), of a type HDF4 knows and of
+// a class it reads: none, big-endian (IEEE floats, Motorola integers, ASCII) or little-endian, the
+// two HDF4 writes for every type. The SD interface reads the record whole into a buffer of those
+// four bytes; a data set of another class it leaves out, and when it reads the data sets from their
+// data groups it fails the file and frees a block that the next SDstart frees again.
 bool number_type_sound(const std::vector<unsigned char> &bytes) {
-    return bytes.size() == 4 && DFKNTsize(bytes[1]) > 0;
+    return bytes.size() == 4 && DFKNTsize(bytes[1]) > 0 &&
+           (bytes[3] == DFNTF_NONE || bytes[3] == DFNTF_IEEE || bytes[3] == DFNTF_PC);
 }
 
 struct Descriptor {
@@ -321,10 +333,11 @@ bool structure_is_sound(const char *file) {
             sound = !(record && d.length == 0);
             if (!sound || d.length == 0 || (d.offset == kNoData && d.length == kNoData))
                 continue;
-            // An element's data lie inside the file; Hopen reads the library version into a buffer
-            // of its own size.
+            // An element's data lie inside the file; Hopen reads the library version, and GRstart
+            // the dimension records of images and palettes, into buffers of their own sizes.
             sound = d.offset >= 0 && d.length > 0 && int64_t{d.offset} + d.length <= size &&
-                    (d.tag != DFTAG_VERSION || d.length <= kVersionBytes);
+                    (d.tag != DFTAG_VERSION || d.length <= kVersionBytes) &&
+                    ((d.tag != DFTAG_ID && d.tag != DFTAG_LD) || d.length <= kImageDimensionBytes);
             if (sound && record)
                 headers.push_back(d);
         }

@@ -74,6 +74,16 @@ struct Layout {
     }
 };
 
+// The element of a tag made longer, its data moved to the start of the file where they fit.
+void lengthen(std::string &b, const Layout &l, uint32_t tag) {
+    for (size_t at : l.blocks)
+        for (uint32_t k = 0; k < get(b, at, 2); ++k)
+            if (get(b, at + 6 + 12 * k, 2) == tag) {
+                put(b, at + 6 + 12 * k + 4, 4, 20);
+                put(b, at + 6 + 12 * k + 8, 4, 1000);
+            }
+}
+
 struct Damage {
     const char *what;
     std::function<void(std::string &, const Layout &)> apply;
@@ -168,6 +178,36 @@ const Damage kDamages[] = {
                          put(b, group + m + 2, 2, 0x7777);
              }
      }},
+    {"a number type of a class HDF4 does not read",
+     [](std::string &b, const Layout &l) { put(b, l.number_type + 3, 1, 3); }},
+    {"a number type of a class HDF4 does not read, in data sets read from their data groups",
+     [](std::string &b, const Layout &l) {
+         // Without the data descriptors of their empty Vdatas, HDF4 reads the data sets from their
+         // data groups, and an SDstart after the failed one freed a block twice.
+         put(b, l.number_type + 3, 1, 3);
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
+                 const size_t dd = at + 6 + 12 * k;
+                 if (get(b, dd, 2) == DFTAG_VS && get(b, dd + 4, 4) == 0xffffffff)
+                     put(b, dd, 2, 1931);
+             }
+     }},
+    {"a data group without its dimension record, read as the file's data sets",
+     [](std::string &b, const Layout &l) {
+         // Where the file's Vgroup is not of the SD interface's class, HDF4 reads the data sets
+         // from their data groups, and SDstart freed a block twice on one without its dimensions.
+         b.at(b.find("CDF0.0") + 3) = '5';
+         for (size_t at : l.blocks)
+             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
+                 const size_t dd = at + 6 + 12 * k;
+                 if (get(b, dd, 2) != DFTAG_NDG)
+                     continue;
+                 const size_t group = get(b, dd + 4, 4);
+                 for (size_t m = 0; m < get(b, dd + 8, 4); m += 4)
+                     if (get(b, group + m, 2) == DFTAG_SDD)
+                         put(b, group + m, 2, 0x0800);
+             }
+     }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
          const size_t refs = l.vgroup + 2 + 2 * get(b, l.vgroup, 2);
@@ -177,18 +217,25 @@ const Damage kDamages[] = {
      }},
 };
 
-TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
-    TempDir dir;
-    ASSERT_TRUE(hdf_fixtures::write_modis(dir.file("modis.hdf")));
-    const std::string whole = kestrum_test::read_file(dir.file("modis.hdf"));
+// The dimension record of an image or of its palette longer than its 20 bytes: GRstart read it
+// past the end of its stack buffer.
+const Damage kImageDamages[] = {
+    {"an image's dimension record longer than its fields",
+     [](std::string &b, const Layout &l) { lengthen(b, l, DFTAG_ID); }},
+    {"a palette's dimension record longer than its fields",
+     [](std::string &b, const Layout &l) { lengthen(b, l, DFTAG_LD); }},
+};
+
+// Each damage done to a copy of `whole`, the file is refused by every test of its type and by the
+// opening.
+template <size_t N>
+void expect_refused(const TempDir &dir, const std::string &whole, const Damage (&damages)[N]) {
     const Layout layout(whole);
-    ASSERT_GE(layout.blocks.size(), 2u);
-    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions && layout.number_type &&
-                layout.data_set_group);
-    for (const Damage &d : kDamages) {
+    for (const Damage &d : damages) {
         SCOPED_TRACE(d.what);
         std::string bytes = whole;
         d.apply(bytes, layout);
+        ASSERT_NE(bytes, whole);
         const std::string path = dir.file("damaged.hdf");
         kestrum_test::write_file(path, bytes);
         EXPECT_FALSE(ksmhdf::structure_is_sound(path.c_str()));
@@ -205,6 +252,19 @@ TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
         ksmhdf::end_interfaces(info);
         ef_hdfinfo(info);
     }
+}
+
+TEST(HdfStructure, DamagedFilesAreRefusedAsFilesThatCannotBeOpened) {
+    TempDir dir;
+    ASSERT_TRUE(hdf_fixtures::write_modis(dir.file("modis.hdf")));
+    const std::string whole = kestrum_test::read_file(dir.file("modis.hdf"));
+    const Layout layout(whole);
+    ASSERT_GE(layout.blocks.size(), 2u);
+    ASSERT_TRUE(layout.vdata && layout.vgroup && layout.dimensions && layout.number_type &&
+                layout.data_set_group);
+    expect_refused(dir, whole, kDamages);
+    ASSERT_TRUE(hdf_fixtures::write_raster(dir.file("raster.hdf")));
+    expect_refused(dir, kestrum_test::read_file(dir.file("raster.hdf")), kImageDamages);
 }
 
 // A palette whose element is longer than its entries is no palette: HDF4 reads the whole element
@@ -237,8 +297,8 @@ TEST(HdfStructure, PaletteLongerThanItsEntriesIsNotRead) {
 }
 
 // Files of every kind HDF4 writes pass: the products, and data sets deflated, chunked and of an
-// unlimited dimension, Vdatas with many fields, attributes and appended records, Vgroups with
-// attributes, a file with nothing in it.
+// unlimited dimension, of every number type, Vdatas with many fields, attributes and appended
+// records, Vgroups with attributes, a file with nothing in it.
 TEST(HdfStructure, FilesHdf4WritesAreSound) {
     TempDir dir;
     ASSERT_TRUE(hdf_fixtures::write_modis(dir.file("modis.hdf")));
@@ -269,6 +329,28 @@ TEST(HdfStructure, FilesHdf4WritesAreSound) {
     SDendaccess(growing);
     SDendaccess(SDcreate(sd, "never_written", DFNT_INT32, 2, dims));
     SDend(sd);
+
+    // Data sets and dimension scales of every number type, big-endian, little-endian and native,
+    // and the same through the old single-data-set interface.
+    const std::string types = dir.file("types.hdf"), old_style = dir.file("old_style.hdf");
+    const int32 typed = SDstart(types.c_str(), DFACC_CREATE);
+    ASSERT_NE(typed, FAIL);
+    int32 four[2] = {2, 2};
+    std::vector<float64> any(4, 1.0);
+    std::vector<int32> scale = {1, 2};
+    for (const int32 type : {DFNT_CHAR8, DFNT_UCHAR8, DFNT_INT8, DFNT_UINT8, DFNT_INT16,
+                             DFNT_UINT16, DFNT_INT32, DFNT_UINT32, DFNT_FLOAT32, DFNT_FLOAT64})
+        for (const int32 order : {0, DFNT_LITEND, DFNT_NATIVE}) {
+            const std::string name = "type_" + std::to_string(type | order);
+            const int32 set = SDcreate(typed, name.c_str(), type | order, 2, four);
+            ASSERT_NE(set, FAIL) << name;
+            EXPECT_NE(SDwritedata(set, start, nullptr, four, any.data()), FAIL);
+            EXPECT_NE(SDsetdimscale(SDgetdimid(set, 0), 2, DFNT_INT32 | order, scale.data()), FAIL);
+            SDendaccess(set);
+            DFSDsetNT(type | order);
+            EXPECT_NE(DFSDadddata(old_style.c_str(), 2, four, any.data()), FAIL);
+        }
+    SDend(typed);
 
     const std::string tables = dir.file("tables.hdf");
     const int32 f = Hopen(tables.c_str(), DFACC_CREATE, 0);
@@ -321,7 +403,7 @@ TEST(HdfStructure, FilesHdf4WritesAreSound) {
     Hclose(Hopen(empty.c_str(), DFACC_CREATE, 0));
 
     for (const char *name : {"modis.hdf", "aster.hdf", "raster.hdf", "l7.hdf", "sets.hdf",
-                             "tables.hdf", "empty.hdf"}) {
+                             "types.hdf", "old_style.hdf", "tables.hdf", "empty.hdf"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(ksmhdf::structure_is_sound(dir.file(name).c_str()));
     }
