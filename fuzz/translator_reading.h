@@ -95,7 +95,8 @@ inline void read_dataset(const std::string &path, const uint8_t *data, size_t si
     ea_dshdr(&h);
     if (get_header(h, path.c_str()) == 0) {
         const RasterInfo &r = h->rasterinfo;
-        if (r.NrOfBands <= max_bands && int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= max_cells) {
+        if (r.NrOfBands <= max_bands && r.NrOfCellsPerLine > 0 && r.NrOfLines > 0 &&
+            int64_t{r.NrOfCellsPerLine} * r.NrOfLines <= max_cells) {
             read_every_line(h, 0, r.NrOfCellsPerLine, reader);
             if (r.NrOfCellsPerLine > 20)
                 read_every_line(h, 17, r.NrOfCellsPerLine - 20, reader);

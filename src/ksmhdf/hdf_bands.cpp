@@ -346,7 +346,9 @@ void raster_bands(hdfinfo *info, BandList &list) {
         return;
     char name[H4_MAX_GR_NAME + 1] = "";
     int32 components = 0, nt = 0, interlace = 0, dims[2] = {}, attrs = 0;
-    if (GRgetiminfo(ri, name, &components, &nt, &interlace, dims, &attrs) == FAIL) {
+    // An image of no lines or cells (sizes that only a damaged file gives) has no bands.
+    if (GRgetiminfo(ri, name, &components, &nt, &interlace, dims, &attrs) == FAIL || dims[0] < 1 ||
+        dims[1] < 1) {
         GRendaccess(ri);
         return;
     }

@@ -296,6 +296,45 @@ TEST(HdfStructure, PaletteLongerThanItsEntriesIsNotRead) {
     }
 }
 
+// An image whose dimension record gives it no lines or no cells (only a damaged file does) has no
+// bands, so no header of negative size reaches the translator's callers.
+TEST(HdfStructure, ImageOfNoLinesOrCellsHasNoBands) {
+    TempDir dir;
+    ASSERT_TRUE(hdf_fixtures::write_raster(dir.file("raster.hdf")));
+    const std::string whole = kestrum_test::read_file(dir.file("raster.hdf"));
+    const Layout layout(whole);
+    size_t image_dims = 0;
+    for (uint32_t k = 0; k < get(whole, layout.blocks[0], 2); ++k) {
+        const size_t dd = layout.blocks[0] + 6 + 12 * k;
+        if (get(whole, dd, 2) == DFTAG_ID)
+            image_dims = get(whole, dd + 4, 4);
+    }
+    ASSERT_NE(image_dims, 0u);
+    const struct {
+        const char *name;
+        size_t at;      // the width's place (0) or the height's (4)
+        uint32_t value; // big-endian, as the record holds it
+        int32_t bands;
+    } cases[] = {{"raster.hdf", 0, 0, 1},
+                 {"no_lines.hdf", 4, static_cast<uint32_t>(-773), 0},
+                 {"no_cells.hdf", 0, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) != "raster.hdf") {
+            std::string damaged = whole;
+            put(damaged, image_dims + c.at, 4, c.value);
+            kestrum_test::write_file(dir.file(c.name), damaged);
+        }
+        hdfinfo *info = nullptr;
+        ea_hdfinfo(&info);
+        info->product_code = HDF_PRODUCT_RASTER;
+        ASSERT_EQ(ksmhdf::open_interfaces(info, dir.file(c.name).c_str(), nullptr), 0);
+        EXPECT_EQ(info->band_count, c.bands);
+        ksmhdf::end_interfaces(info);
+        ef_hdfinfo(info);
+    }
+}
+
 // Files of every kind HDF4 writes pass: the products, and data sets deflated, chunked and of an
 // unlimited dimension, of every number type, Vdatas with many fields, attributes and appended
 // records, Vgroups with attributes, a file with nothing in it.
