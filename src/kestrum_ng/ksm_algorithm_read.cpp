@@ -312,22 +312,20 @@ CKSMError CKSMAlgorithm::GetMaxExtents(double *topLeftX, double *topLeftY, doubl
                 continue;
             Dscoord topLeft{}, bottomRight{};
             const CoordSpace *own = nullptr;
-            // The form each corner is really in: a raster's extents are in the EN form of its
-            // space.
+            // The form each corner is really in, by the rule the core's extents use (a raster's
+            // extents are in the EN form of its space, a link's made-up header holds its reply's
+            // corners).
             CoordSpace form{}; // borrows the strings of a record: never freed
             if (layer->dshdr == nullptr) {
                 topLeft = layer->TopLeftCorner;
                 bottomRight = layer->BottomRightCorner;
                 own = &layer->coordspace;
-                form = *own;
+                form = layer_corners_form(m_record, layer, true);
             } else {
                 if (setup_extents_from_dsh(layer->dshdr, &topLeft, &bottomRight) != 0)
                     continue;
                 own = &layer->dshdr->coordspace;
-                form = *own;
-                if (layer->dshdr->DataType == DataType_Raster &&
-                    form.coordinate_type == CoordSys_LL)
-                    form.coordinate_type = CoordSys_EN;
+                form = layer_corners_form(m_record, layer, false);
             }
             CoordSpace topLeftForm = form, bottomRightForm = form;
             bool same = coordspaces_equal(own, &space) != 0;

@@ -344,6 +344,8 @@ TEST_F(AlgorithmFixture, ReadsViewsOfAnyWidth) {
 // and a dynamic link (its header holds the algorithm's own corners): the raster's grid, the UTM
 // corners as gdaltransform gives them, and the algorithm's corners when only a link counts.
 TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
+    kestrum_test::EnvGuard declared{"KESTRUM",
+                                    kestrum_test::installation_declaring({"ksmlink_test"}).c_str()};
     auto space = [](const char *projection, const char *type, const char *datum = "WGS84") {
         return std::string("\tCoordinateSpace Begin\n\t\tDatum = \"") + datum +
                "\"\n\t\tProjection = \"" + projection + "\"\n\t\tCoordinateType = " + type +
@@ -393,6 +395,14 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
     };
     const std::string link = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
                              "\t\t\tFileExtent = \"$$CHOOSER=test\"\n\t\tStream End\n";
+    // A link whose program replies in latitude and longitude (latitude first, degrees): its
+    // made-up header's extents are in the EN form of that space, whatever the header's label.
+    const std::string replying = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
+                                 "\t\t\tFileExtent = \"$$CHOOSER=test\"\n"
+                                 "\t\t\tInitialisationProgram = \"ksmlink_test\"\n"
+                                 "\t\t\tDataset = \"reply x WGS84 GEODETIC LL natural 0 "
+                                 "-37.01 144.95 -37.09 145.02\"\n\t\tStream End\n";
+    const Box replied{144.95, -37.01, 145.02, -37.09};
     const struct Case {
         const char *what;
         const char *type;
@@ -409,6 +419,9 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
          layer("Pseudo", at("geo.kss")) + layer("Pseudo", at("utm.kss")), both},
         {"a link over heights, degrees", "EN", layer("Height", at("geo.kss")) + link, whole},
         {"a raster of another datum", "LL", layer("Pseudo", at("geo.kss")), agd66, "AGD66"},
+        // The rasters count before links: a replying link alone, over heights.
+        {"a replying link", "LL", layer("Height", at("geo.kss")) + replying, replied},
+        {"a replying link, degrees", "EN", layer("Height", at("geo.kss")) + replying, replied},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
