@@ -9,6 +9,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/util/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,9 +374,8 @@ int KSMrt_do_xform(KSMroam_info *rinfo, void *, KSMrt_rtbins *bins, KSMroam_tile
 
     for (size_t n = surfaces.size(); n-- > 0;) {
         const Surface *s = surfaces[n];
-        // A fraction from 0 to 1: a file's value beyond it counts as its nearest end, one that
-        // is not a number as 0 (past a 16-bit integer the blend's product would be undefined).
-        const double t = std::isnan(s->Transparency) ? 0.0 : std::clamp(s->Transparency, 0.0, 1.0);
+        // Held to 0 to 1: past a 16-bit integer the blend's product would be undefined.
+        const double t = ksm_unit_fraction(s->Transparency);
         const bool bottom = n + 1 == surfaces.size();
         uint32_t *target = B;
         if (bottom && t == 0 && s->buffer_id != 0)

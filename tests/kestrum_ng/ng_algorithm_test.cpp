@@ -374,35 +374,24 @@ TEST_F(AlgorithmFixture, GeodeticMaxExtentsCoverLayersOfEveryForm) {
         "OGC:CRS84"));
     double utm[4] = {}, z = 0;
     ASSERT_TRUE(lonlat >> utm[0] >> utm[1] >> z >> utm[2] >> utm[3] >> z);
-    struct Box {
-        double left, top, right, bottom;
-    };
-    const Box geo{144.97, -37.02, 145.07, -37.07}, whole{144.9, -37.0, 145.1, -37.1};
+    using Box = kestrum_test::AreaBox;
+    const Box geo{144.97, -37.02, 145.07, -37.07}, whole = kestrum_test::kGeodeticArea;
     // The UTM raster lies west of and within the latitudes of the other.
     ASSERT_LT(utm[0], geo.left);
     ASSERT_GT(utm[3], geo.bottom);
     const Box both{utm[0], geo.top, geo.right, geo.bottom};
-    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
-    std::istringstream agd(kestrum_test::checked_command_output(
-        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
-        "operation EPSG:15980 -o PROJ -q --single-line)"));
     Box agd66{};
-    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
+    ASSERT_TRUE(kestrum_test::agd66_raster_corners(&agd66));
 
     auto layer = [](const char *type, const std::string &dataset) {
         return std::string("\t\tStream Begin\n\t\t\tType = ") + type + "\n\t\t\tDataset = \"" +
                dataset + "\"\n\t\tStream End\n";
     };
-    const std::string link = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
-                             "\t\t\tFileExtent = \"$$CHOOSER=test\"\n\t\tStream End\n";
+    const std::string link = kestrum_test::area_link();
     // A link whose program replies in latitude and longitude (latitude first, degrees): its
     // made-up header's extents are in the EN form of that space, whatever the header's label.
-    const std::string replying = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
-                                 "\t\t\tFileExtent = \"$$CHOOSER=test\"\n"
-                                 "\t\t\tInitialisationProgram = \"ksmlink_test\"\n"
-                                 "\t\t\tDataset = \"reply x WGS84 GEODETIC LL natural 0 "
-                                 "-37.01 144.95 -37.09 145.02\"\n\t\tStream End\n";
-    const Box replied{144.95, -37.01, 145.02, -37.09};
+    const std::string replying = kestrum_test::area_link(kestrum_test::kAreaReplyLL);
+    const Box replied = kestrum_test::kAreaReplied;
     const struct Case {
         const char *what;
         const char *type;

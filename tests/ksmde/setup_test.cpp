@@ -39,24 +39,8 @@ std::string layer(const std::string &dataset) {
            "\"\n\t\tStream End\n";
 }
 
-// A dynamic link: without an initialisation program it takes the algorithm's corners; with the
-// test program it takes those of the reply.
-std::string link(const std::string &reply = "") {
-    std::string text = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
-                       "\t\t\tFileExtent = \"$$CHOOSER=test\"\n";
-    if (!reply.empty())
-        text += "\t\t\tInitialisationProgram = \"ksmlink_test\"\n\t\t\tDataset = \"reply x " +
-                reply + "\"\n";
-    return text + "\t\tStream End\n";
-}
-
-struct Box {
-    double left, top, right, bottom;
-    Box join(const Box &o) const {
-        return {std::min(left, o.left), std::max(top, o.top), std::max(right, o.right),
-                std::min(bottom, o.bottom)};
-    }
-};
+using Box = kestrum_test::AreaBox;
+using kestrum_test::area_link;
 
 TEST(DatasetExtents, AllDatasetsAreFoundInTheFormTheirLayersHoldThem) {
     TempDir dir;
@@ -106,19 +90,14 @@ TEST(DatasetExtents, AllDatasetsAreFoundInTheFormTheirLayersHoldThem) {
     for (const auto &p : lonlat)
         utm = utm.join({p[0], p[1], p[0], p[1]});
     const Box utm_link{lonlat[0][0], lonlat[0][1], lonlat[1][0], lonlat[1][1]};
-    const Box whole{144.9, -37.0, 145.1, -37.1}; // the algorithm's own corners
-    const Box replied{144.95, -37.01, 145.02, -37.09};
-    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
-    std::istringstream agd(kestrum_test::checked_command_output(
-        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
-        "operation EPSG:15980 -o PROJ -q --single-line)"));
+    const Box whole = kestrum_test::kGeodeticArea, replied = kestrum_test::kAreaReplied;
     Box agd66{};
-    double z = 0;
-    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
+    ASSERT_TRUE(kestrum_test::agd66_raster_corners(&agd66));
 
     const std::string raster = layer(dir.file("geo.kss"));
-    const std::string reply_ll = link("WGS84 GEODETIC LL natural 0 -37.01 144.95 -37.09 145.02");
-    const std::string reply_utm = link("WGS84 SUTM55 EN natural 0 315000 5900000 318000 5898500");
+    const std::string reply_ll = area_link(kestrum_test::kAreaReplyLL);
+    const std::string reply_utm =
+        area_link("WGS84 SUTM55 EN natural 0 315000 5900000 318000 5898500");
     const struct Case {
         const char *what;
         const char *type;
@@ -129,14 +108,14 @@ TEST(DatasetExtents, AllDatasetsAreFoundInTheFormTheirLayersHoldThem) {
         int reproject = 1; // the user's preference
     } cases[] = {
         {"raster", "LL", raster, 1, geo},
-        {"and a link", "LL", raster + link(), 1, whole},
-        {"links not counted", "LL", raster + link(), 0, geo},
+        {"and a link", "LL", raster + area_link(), 1, whole},
+        {"links not counted", "LL", raster + area_link(), 0, geo},
         {"and a reprojected raster", "LL", raster + layer(dir.file("utm.kss")), 1, geo.join(utm)},
         {"and a link that replies in latitude and longitude", "LL", raster + reply_ll, 1,
          geo.join(replied)},
         {"and a link that replies in UTM", "LL", raster + reply_utm, 1, geo.join(utm_link)},
         {"raster, degrees", "EN", raster, 1, geo},
-        {"and a link, degrees", "EN", raster + link(), 1, whole},
+        {"and a link, degrees", "EN", raster + area_link(), 1, whole},
         {"and a reprojected raster, degrees", "EN", raster + layer(dir.file("utm.kss")), 1,
          geo.join(utm)},
         {"and a link that replies in UTM, degrees", "EN", raster + reply_utm, 1,

@@ -244,35 +244,32 @@ int canvas_rethink_alg(CanvasStruct *c) {
     double hres = c->device && c->device->hres > 0 ? c->device->hres : 96;
     double vres = c->device && c->device->vres > 0 ? c->device->vres : 96;
     auto *view = static_cast<KSM3d_view *>(c->view_3d);
-    if (c->view_mode == 0 && a->ViewMode == 0) {
-        const int rc = ksm_rethink_alg(a, c->width, c->height, hres, vres);
-        if (p_current_config)
-            a->EnforceAspect = p_current_config->EnforceAspectRatio;
-        adjust_for_aspect(a, hres, vres);
-        if (view)
-            KSM3d_set_bi_rect(view, 0, 0, c->width, c->height);
-        return rc;
-    }
-    // A 3-D view is processed on its square grid of whole tiles, not at the window's size: the
-    // algorithm is fitted to the grid as a 2-D one, at resolutions scaled so that the grid covers
-    // what the window's shorter side would.
+    const bool flat = c->view_mode == 0 && a->ViewMode == 0;
     const int mode = a->ViewMode;
-    a->ViewMode = 0;
-    KSM3d_calc_max_alg_size(a, c->device ? c->device->config_3d : nullptr, view, nullptr, nullptr,
-                            nullptr);
-    const int grid_width = KSM3d_get_grid_width(view), grid_height = KSM3d_get_grid_height(view);
-    const int g = std::max(grid_width, grid_height), s = std::min(c->width, c->height);
-    if (g > 0 && s > 0) {
-        hres = hres * g / s;
-        vres = vres * g / s;
+    int width = c->width, height = c->height;
+    if (!flat) {
+        // A 3-D view is processed on its square grid of whole tiles, not at the window's size:
+        // the algorithm is fitted to the grid as a 2-D one, at resolutions scaled so that the
+        // grid covers what the window's shorter side would.
+        a->ViewMode = 0;
+        KSM3d_calc_max_alg_size(a, c->device ? c->device->config_3d : nullptr, view, nullptr,
+                                nullptr, nullptr);
+        width = KSM3d_get_grid_width(view);
+        height = KSM3d_get_grid_height(view);
+        const int g = std::max(width, height), s = std::min(c->width, c->height);
+        if (g > 0 && s > 0) {
+            hres = hres * g / s;
+            vres = vres * g / s;
+        }
     }
-    ksm_rethink_alg(a, grid_width, grid_height, hres, vres);
+    const int rc = ksm_rethink_alg(a, width, height, hres, vres);
     if (p_current_config)
         a->EnforceAspect = p_current_config->EnforceAspectRatio;
     adjust_for_aspect(a, hres, vres);
-    KSM3d_set_bi_rect(view, 0, 0, grid_width, grid_height);
+    if (view)
+        KSM3d_set_bi_rect(view, 0, 0, width, height);
     a->ViewMode = mode;
-    return 0;
+    return flat ? rc : 0;
 }
 
 void canvas_set_window_size(CanvasStruct *c, int window_x, int window_y, int canvas_x, int canvas_y,

@@ -10,6 +10,7 @@
 #include "viewmode.h"
 
 #include "kestrum/records/algorithm.h"
+#include "kestrum/util/numbers.h"
 #include "ksm3d/ksm3d.h"
 #include "ksmguig/colors.h"
 #include "ksmguig/dialog_utils.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,10 +108,7 @@ void set_number(vtextitem *t, int value) {
 // A stored value as a whole number for an item: a missing value (NaN) shows as 0, and one beyond
 // the integer range as its nearest end.
 int as_int(double v) {
-    if (std::isnan(v))
-        return 0;
-    return static_cast<int>(
-        std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    return ksm_trunc_int32(v);
 }
 
 // The slider's range with its present minimum in mind, then its position.

@@ -48,13 +48,13 @@ void roam_raster_done_cb(KSMroam_info *r) {
     dest_update_title(dest);
 }
 
-// The windows in a 3-D view that follow a window geolink of `source` to the corners `top_left`
-// and `bottom_right` of its space: geolink mode 2 and the same coordinate space, each given the
-// corners in its own coordinate type (radians of latitude and longitude where the source holds
-// eastings and northings of the same projection). 2-D windows are the display engine's to link.
-template <typename F>
-void each_linked_3d_window(const DestStruct *source, const Dscoord *top_left,
-                           const Dscoord *bottom_right, F follow) {
+// The windows in a 3-D view that follow a window geolink of `source` take the corners `top_left`
+// and `bottom_right` of its space and are fitted to them again (and their algorithms updated, when
+// `update`): geolink mode 2 and the same coordinate space, each given the corners in its own
+// coordinate type (radians of latitude and longitude where the source holds eastings and
+// northings of the same projection). 2-D windows are the display engine's to link.
+void follow_window_geolink(const DestStruct *source, const Dscoord *top_left,
+                           const Dscoord *bottom_right, bool update) {
     if (!source || !source->algorithm)
         return;
     const CoordSpace *from = &source->algorithm->coordspace;
@@ -71,7 +71,11 @@ void each_linked_3d_window(const DestStruct *source, const Dscoord *top_left,
                 (cvt_any_coord_to_coord(from, top_left, to, &tl) != 0 ||
                  cvt_any_coord_to_coord(from, bottom_right, to, &br) != 0))
                 continue;
-            follow(w, tl, br);
+            cp_dscoord(&w->algorithm->TopLeftCorner, &tl);
+            cp_dscoord(&w->algorithm->BottomRightCorner, &br);
+            canvas_rethink_alg(wc);
+            if (update)
+                canvas_update_algorithm(wc);
         }
 }
 
@@ -86,12 +90,7 @@ void roam_extents_changed_cb(KSMroam_info *r, const Dscoord *top_left,
     canvas_recalc_scrollbars(c);
     if (!top_left || !bottom_right || canvas_get_geolink_mode(c) != 2)
         return;
-    each_linked_3d_window(dest, top_left, bottom_right,
-                          [](DestStruct *w, const Dscoord &tl, const Dscoord &br) {
-                              cp_dscoord(&w->algorithm->TopLeftCorner, &tl);
-                              cp_dscoord(&w->algorithm->BottomRightCorner, &br);
-                              canvas_rethink_alg(w->canvas);
-                          });
+    follow_window_geolink(dest, top_left, bottom_right, false);
 }
 
 void roam_state_changed_cb(KSMroam_info *) {
@@ -212,14 +211,8 @@ void roam_geolink_cb(KSMroam_info *r, int mode) {
     const DestStruct *dest = dest_of_roam(r, &c);
     if (!dest || !dest->algorithm)
         return;
-    each_linked_3d_window(dest, &dest->algorithm->TopLeftCorner,
-                          &dest->algorithm->BottomRightCorner,
-                          [](DestStruct *w, const Dscoord &tl, const Dscoord &br) {
-                              cp_dscoord(&w->algorithm->TopLeftCorner, &tl);
-                              cp_dscoord(&w->algorithm->BottomRightCorner, &br);
-                              canvas_rethink_alg(w->canvas);
-                              canvas_update_algorithm(w->canvas);
-                          });
+    follow_window_geolink(dest, &dest->algorithm->TopLeftCorner,
+                          &dest->algorithm->BottomRightCorner, true);
 }
 
 template <typename F> KSMroam_callback as_callback(F f) {

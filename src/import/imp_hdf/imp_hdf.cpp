@@ -135,10 +135,7 @@ int32_t band_height(const bandinfo *b) {
 // A band's size of cells of `resolution` metres in cells of `cell` metres, truncated; the sizes
 // come from the file as they stand, so the product is taken in doubles and held to 32 bits.
 int32_t scaled_size(int32_t size, int resolution, double cell) {
-    const double v = static_cast<double>(size) * resolution / cell;
-    if (!(v > INT32_MIN))
-        return INT32_MIN;
-    return v < INT32_MAX ? static_cast<int32_t>(v) : INT32_MAX;
+    return ksm_trunc_int32(static_cast<double>(size) * resolution / cell);
 }
 
 // The output grid, cell size and cell type of the selected bands.

@@ -22,8 +22,6 @@ using namespace kestrum::records;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 struct Flags {
     uint8_t other, height, link, look, off_surfaces, off_layers, invalid;
 };
@@ -100,8 +98,8 @@ int extents(Algorithm *a, Dscoord *tl, Dscoord *br, const Flags &f) {
             // The temporary header of a "GEODETIC" algorithm takes degrees, whichever its type.
             if (geodetic && c.form.coordinate_type == CoordSys_LL && is_geodetic(c.form)) {
                 for (Dscoord *p : {&c.tl, &c.br}) {
-                    p->x *= 180.0 / kPi;
-                    p->y *= 180.0 / kPi;
+                    p->x *= kRadToDeg;
+                    p->y *= kRadToDeg;
                 }
             }
             const bool link = l->Type == Stream_DynamicLink;

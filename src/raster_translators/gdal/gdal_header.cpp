@@ -147,20 +147,33 @@ std::string projection_by_parameters(const OGRSpatialReference &srs) {
     return raster_translators::find_projection_name(type, p);
 }
 
+// The projection and datum names the EPSG table gives the EPSG code of a reference's node
+// ("PROJCS" or "GEOGCS"); false when the node has no EPSG code or the table lacks it.
+bool epsg_names(const OGRSpatialReference &srs, const char *node, std::string *projection,
+                std::string *datum) {
+    const char *authority = srs.GetAuthorityName(node);
+    const char *code = srs.GetAuthorityCode(node);
+    if (authority == nullptr || code == nullptr || strcasecmp(authority, "EPSG") != 0)
+        return false;
+    char *p = nullptr, *d = nullptr;
+    const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &d);
+    const bool named = e.GetErrorNum() == 0 && p != nullptr && d != nullptr;
+    if (named) {
+        *projection = p;
+        *datum = d;
+    }
+    WVLFree(p);
+    WVLFree(d);
+    return named;
+}
+
 // The geodetic tables' name of the datum of a reference's geographic system when the EPSG table
 // knows the system's code; empty when it does not.
 std::string table_datum(const OGRSpatialReference &srs) {
-    const char *authority = srs.GetAuthorityName("GEOGCS");
-    const char *code = srs.GetAuthorityCode("GEOGCS");
-    if (authority == nullptr || code == nullptr || strcasecmp(authority, "EPSG") != 0)
+    std::string projection, datum;
+    if (!epsg_names(srs, "GEOGCS", &projection, &datum) ||
+        strcasecmp(projection.c_str(), "GEODETIC") != 0)
         return "";
-    char *p = nullptr, *d = nullptr;
-    const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &d);
-    const bool named =
-        e.GetErrorNum() == 0 && p != nullptr && d != nullptr && strcasecmp(p, "GEODETIC") == 0;
-    std::string datum = named ? d : "";
-    WVLFree(p);
-    WVLFree(d);
     return datum;
 }
 
@@ -172,25 +185,11 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
     const char *wkt = d->GetProjectionRef();
     if (wkt != nullptr && *wkt != '\0' && srs.importFromWkt(wkt) == OGRERR_NONE) {
         srs.AutoIdentifyEPSG();
-        const char *authority = srs.GetAuthorityName("PROJCS");
-        const char *code = srs.GetAuthorityCode("PROJCS");
         int north = 0;
         int zone = 0;
-        bool named = false;
-        if (authority != nullptr && code != nullptr && strcasecmp(authority, "EPSG") == 0) {
-            char *p = nullptr, *dt = nullptr;
-            const CWVLError e = CWVLJP2FileView::GetProjectionAndDatum(std::atoi(code), &p, &dt);
-            if (e.GetErrorNum() == 0 && p != nullptr && dt != nullptr) {
-                projection = p;
-                datum = dt;
-                named = true;
-            }
-            WVLFree(p);
-            WVLFree(dt);
-        }
         // A code the EPSG table lacks says nothing against the reference's own parameters: they
         // are translated as those of a reference without a code.
-        if (named) {
+        if (epsg_names(srs, "PROJCS", &projection, &datum)) {
             // The table's names stand.
         } else if (srs.IsProjected() && (zone = srs.GetUTMZone(&north)) != 0) {
             char name[16];

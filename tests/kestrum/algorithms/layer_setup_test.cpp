@@ -184,13 +184,8 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
         "gdalinfo -json " + kestrum_test::shell_quote(dir.file("geo.tif")) +
         " | python3 -c \"import json,sys; c=json.load(sys.stdin)['cornerCoordinates']; "
         "print(*c['upperLeft'], *c['lowerRight'])\""));
-    struct Box {
-        double left, top, right, bottom;
-        Box join(const Box &o) const {
-            return {std::min(left, o.left), std::max(top, o.top), std::max(right, o.right),
-                    std::min(bottom, o.bottom)};
-        }
-    } geo{};
+    using Box = kestrum_test::AreaBox;
+    Box geo{};
     ASSERT_TRUE(corners >> geo.left >> geo.top >> geo.right >> geo.bottom);
     const auto lonlat = kestrum_test::run_proj_tool(
         "gdaltransform", "-s_srs EPSG:32755 -t_srs OGC:CRS84 <",
@@ -199,25 +194,14 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
     Box utm{lonlat[0][0], lonlat[0][1], lonlat[0][0], lonlat[0][1]};
     for (const auto &p : lonlat)
         utm = utm.join({p[0], p[1], p[0], p[1]});
-    const Box whole{144.9, -37.0, 145.1, -37.1}; // the algorithm's own corners
-    // The raster's corners in AGD66, by the transformation the datum table names (lat, lon).
-    std::istringstream agd(kestrum_test::checked_command_output(
-        "printf -- '-37.02 144.97 0 0\\n-37.07 145.07 0 0\\n' | cct -d 9 -I $(projinfo -k "
-        "operation EPSG:15980 -o PROJ -q --single-line)"));
+    const Box whole = kestrum_test::kGeodeticArea, replied = kestrum_test::kAreaReplied;
     Box agd66{};
-    double z = 0;
-    ASSERT_TRUE(agd >> agd66.top >> agd66.left >> z >> z >> agd66.bottom >> agd66.right);
+    ASSERT_TRUE(kestrum_test::agd66_raster_corners(&agd66));
 
-    const std::string link = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
-                             "\t\t\tFileExtent = \"$$CHOOSER=test\"\n\t\tStream End\n";
+    const std::string link = kestrum_test::area_link();
     // A link whose program replies in latitude and longitude (latitude first, degrees): its
     // corners, and its made-up header's extents, are in the EN form of that space.
-    const std::string replying = "\t\tStream Begin\n\t\t\tType = DynamicLink\n"
-                                 "\t\t\tFileExtent = \"$$CHOOSER=test\"\n"
-                                 "\t\t\tInitialisationProgram = \"ksmlink_test\"\n"
-                                 "\t\t\tDataset = \"reply x WGS84 GEODETIC LL natural 0 "
-                                 "-37.01 144.95 -37.09 145.02\"\n\t\tStream End\n";
-    const Box replied{144.95, -37.01, 145.02, -37.09};
+    const std::string replying = kestrum_test::area_link(kestrum_test::kAreaReplyLL);
     const struct Case {
         const char *what;
         const char *type;

@@ -16,6 +16,7 @@
 #include "kestrum/platform/file_io.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/whole_file.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/world_file.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -186,22 +186,6 @@ int write_failed(const RasterHandle *h, int line, int32_t band, int32_t count) {
 
 bool is_raw_text(const char *s) {
     return s != nullptr && KSS_strcasecmp(s, "RAW") == 0;
-}
-
-// The whole of a small text file (a world file); false when it cannot be read or is larger.
-bool read_small_file(const char *name, std::string *text) {
-    constexpr size_t kLimit = 64 * 1024;
-    FILE *f = std::fopen(name, "re");
-    if (f == nullptr)
-        return false;
-    text->clear();
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0 && text->size() <= kLimit)
-        text->append(block, n);
-    const bool whole = !std::ferror(f) && text->size() <= kLimit;
-    std::fclose(f);
-    return whole;
 }
 
 // The lines of a header that carries an algorithm, each band's line at its place in the caller's
@@ -387,7 +371,7 @@ int eow_raster(RasterHandle *h, DatasetHeader *header) {
         const char *image = ksm_world_file_image(header);
         char *found = nullptr;
         if (image && KSM_check_for_world_file(&found, image, t->extensions) == 0 &&
-            read_small_file(found, &replaced_text))
+            kestrum::read_whole_file(found, replaced_text, 64 * 1024))
             replaced_world_file = found;
         safe_free(found);
         if (int rc = KSM_write_world_file_for_dshdr(header))

@@ -13,9 +13,9 @@
 #include "kestrum/engine/vds.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/rasterinfo.h"
+#include "kestrum/util/numbers.h"
 
 #include <algorithm>
-#include <cmath>
 
 using namespace kestrum::engine;
 
@@ -145,10 +145,8 @@ extern "C" void setup_transpnode(funcnode **slot, pe_context *c, int32_t vector_
         if (!takes_part(s))
             continue;
         const Surface *surface = nth_surface(c, s);
-        // A fraction from 0 to 1: a file's value beyond it counts as its nearest end, one that is
-        // not a number as 0 (the blend would be converted to a pixel from outside its range).
-        const double t = surface != nullptr ? surface->Transparency : 0;
-        d->transparency[k] = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
+        // Held to 0 to 1: the blend would be converted to a pixel from outside its range.
+        d->transparency[k] = ksm_unit_fraction(surface != nullptr ? surface->Transparency : 0);
         funcnode *merge = nullptr;
         surface_merge(&merge, s);
         setup_fninput(c, &n->inputs[k++], merge, 1, c->out_cells, CellType_Unsigned32BitInteger,

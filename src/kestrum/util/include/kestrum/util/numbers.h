@@ -40,3 +40,9 @@ inline int32_t ksm_trunc_int32(double x) {
         return INT32_MIN;
     return static_cast<int32_t>(x);
 }
+
+// A fraction from 0 to 1 (a surface's transparency as a file gives it): a value beyond the range
+// counts as its nearest end, one that is not a number as 0.
+inline double ksm_unit_fraction(double x) {
+    return x != x ? 0.0 : x < 0.0 ? 0.0 : x > 1.0 ? 1.0 : x;
+}
