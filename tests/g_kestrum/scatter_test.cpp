@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -375,6 +376,36 @@ TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
             for (const double n : counts[0])
                 total += n;
             EXPECT_EQ(total, double(x.size()));
+        }
+    });
+}
+
+TEST_F(ScatterCompute, CountsPastAByte) {
+    // One line of two values, 0 in `zeros` cells and 1 in the rest: two bins, the first holding
+    // counts near and past multiples of 256. Both passes give every count, the largest and the
+    // smallest.
+    struct Case {
+        int zeros, ones;
+    } cases[] = {{255, 45}, {256, 44}, {257, 3}, {512, 1}, {767, 2}, {300, 300}};
+    kestrum_test::for_each_cpu_ceiling([&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.zeros);
+            const int cells = c.zeros + c.ones;
+            std::vector<uint8_t> x(size_t(cells), 1), y(size_t(cells), 0);
+            std::fill(x.begin(), x.begin() + c.zeros, uint8_t{0});
+            const std::string path = write_dataset(dir, cells, 1, x, y);
+            for (int pass = 0; pass < 2; pass++) {
+                regions_for_pass(pass);
+                si.integer_bins = 1;
+                si.input_limits = {0, 1, 0, 0};
+                compute(path, cells, 1);
+                EXPECT_EQ(all_counts(), (std::vector<double>{double(c.zeros), double(c.ones)}))
+                    << pass;
+                EXPECT_EQ(si.max_freq, std::max(c.zeros, c.ones)) << pass;
+                EXPECT_EQ(si.min_freq, std::min({c.zeros, c.ones, 255})) << pass;
+                ef_dshdr(si.p_dshdr);
+                si.p_dshdr = nullptr;
+            }
         }
     });
 }

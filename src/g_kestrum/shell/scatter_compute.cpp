@@ -35,6 +35,10 @@ struct Buffers {
     // At most w x h cells each.
     std::vector<uint32_t> counts;
     std::vector<int> region_map, class_map;
+    // The plain pass counts in bytes, a table small enough for the processor's first cache: the
+    // low eight bits of each count, and the bins whose byte went past 255 once for each time.
+    std::vector<uint8_t> low_counts;
+    std::vector<uint32_t> wrapped;
     bool marked = false; // the maps hold marks of the last computation
     // The plain pass's list of the bins of the plotted pairs, two bytes a bin when every bin
     // number fits.
@@ -312,6 +316,7 @@ bool buffers_for(int nx, int ny) {
         buffers.counts.assign(n, 0u);
         buffers.region_map.assign(n, 0);
         buffers.class_map.assign(n, 0);
+        buffers.low_counts.assign(n, 0);
     } catch (const std::bad_alloc &) {
         buffers = Buffers{};
         return false;
@@ -388,6 +393,18 @@ void bin_line(ScatterInfo *si, const double *lines, int w, const Grid &g, const 
     actual = a;
 }
 
+#if defined(SCATTER_BIN_AVX2)
+bool have_avx2() {
+    return kestrum::cpu::has(kestrum::cpu::Feature::avx2);
+}
+
+bool have_avx512() {
+    return kestrum::cpu::has(kestrum::cpu::Feature::avx512f) &&
+           kestrum::cpu::has(kestrum::cpu::Feature::avx512vl);
+}
+
+#endif
+
 // The cell pairs of the lines without regions or classes: each pair that a bin holds (not null,
 // inside the grid) appends its bin number to a list, and counts in the actual limits; the list is
 // counted once every line has been read, while the counts stay in the processor's cache. Same
@@ -398,6 +415,8 @@ struct PlainBins {
                            // 0 ... n - 1)
     uint32_t cells_x, top_row;
     float null;
+    // The vector passes the processor offers, asked once for a computation.
+    bool avx2, avx512;
 };
 
 PlainBins plain_bins(const Grid &g, const BinScale &bx_of, const BinScale &by_of, float null) {
@@ -406,6 +425,10 @@ PlainBins plain_bins(const Grid &g, const BinScale &bx_of, const BinScale &by_of
     p.nx = g.nx, p.ny = g.ny;
     p.cells_x = static_cast<uint32_t>(g.nx), p.top_row = static_cast<uint32_t>(g.ny - 1);
     p.null = null;
+#if defined(SCATTER_BIN_AVX2)
+    p.avx512 = have_avx512();
+    p.avx2 = have_avx2();
+#endif
     return p;
 }
 
@@ -433,10 +456,6 @@ B *plain_pass(const PlainBins &p, const double *xs, const double *ys, int from, 
 }
 
 #if defined(SCATTER_BIN_AVX2)
-bool have_avx2() {
-    return kestrum::cpu::has(kestrum::cpu::Feature::avx2);
-}
-
 // The limit a line gives where the lanes found `best` (smaller or larger than the running
 // limit): the first value of the line equal to it, as the one-by-one pass takes (only zeros of
 // both signs compare equal and differ).
@@ -451,8 +470,21 @@ double first_equal(const PlainBins &p, const double *xs, const double *ys, const
     return best;
 }
 
-// Folds the lanes' least and greatest x and y (rows x_min, x_max, y_min, y_max) into the limits,
-// each new limit taken from the first pair that holds it.
+// Takes the least and greatest x and y that a pass over n pairs found (x_min, x_max, y_min,
+// y_max) into the limits, each new limit from the first pair that holds it.
+void take_pass_limits(const double (&m)[4], const PlainBins &p, const double *xs, const double *ys,
+                      int n, ScatterLimits &a) {
+    if (m[0] < a.x_min)
+        a.x_min = first_equal(p, xs, ys, xs, n, m[0]);
+    if (m[1] > a.x_max)
+        a.x_max = first_equal(p, xs, ys, xs, n, m[1]);
+    if (m[2] < a.y_min)
+        a.y_min = first_equal(p, xs, ys, ys, n, m[2]);
+    if (m[3] > a.y_max)
+        a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
+}
+
+// Folds the lanes' least and greatest x and y (rows x_min, x_max, y_min, y_max) into the limits.
 template <int L>
 void fold_limits(const double (&lanes)[4][L], const PlainBins &p, const double *xs,
                  const double *ys, int n, ScatterLimits &a) {
@@ -463,14 +495,7 @@ void fold_limits(const double (&lanes)[4][L], const PlainBins &p, const double *
         m[2] = lanes[2][i] < m[2] ? lanes[2][i] : m[2];
         m[3] = lanes[3][i] > m[3] ? lanes[3][i] : m[3];
     }
-    if (m[0] < a.x_min)
-        a.x_min = first_equal(p, xs, ys, xs, n, m[0]);
-    if (m[1] > a.x_max)
-        a.x_max = first_equal(p, xs, ys, xs, n, m[1]);
-    if (m[2] < a.y_min)
-        a.y_min = first_equal(p, xs, ys, ys, n, m[2]);
-    if (m[3] > a.y_max)
-        a.y_max = first_equal(p, xs, ys, ys, n, m[3]);
+    take_pass_limits(m, p, xs, ys, n, a);
 }
 
 // Four pairs at a time; the rest are left to plain_pass. Sets *done to the cells done.
@@ -531,9 +556,19 @@ __attribute__((target("avx2"))) B *plain_pass_avx2(const PlainBins &p, const dou
     return out;
 }
 
-bool have_avx512() {
-    return kestrum::cpu::has(kestrum::cpu::Feature::avx512f) &&
-           kestrum::cpu::has(kestrum::cpu::Feature::avx512vl);
+// The least and the greatest of eight lanes (none is a number that is not a number).
+__attribute__((target("avx2,avx512f"))) double lanes_min(__m512d v) {
+    const __m256d h = _mm256_min_pd(_mm512_maskz_extractf64x4_pd(0xf, v, 0),
+                                    _mm512_maskz_extractf64x4_pd(0xf, v, 1));
+    const __m128d q = _mm_min_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(q, _mm_unpackhi_pd(q, q)));
+}
+
+__attribute__((target("avx2,avx512f"))) double lanes_max(__m512d v) {
+    const __m256d h = _mm256_max_pd(_mm512_maskz_extractf64x4_pd(0xf, v, 0),
+                                    _mm512_maskz_extractf64x4_pd(0xf, v, 1));
+    const __m128d q = _mm_max_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(q, _mm_unpackhi_pd(q, q)));
 }
 
 // The same as plain_pass_avx2, eight pairs at a time; the bins of the pairs inside the grid are
@@ -552,7 +587,6 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
     const __m512d ly = _mm512_set1_pd(p.ly), fy = _mm512_set1_pd(p.fy);
     const __m256i nx = _mm256_set1_epi32(static_cast<int>(p.cells_x));
     const __m256i ny = _mm256_set1_epi32(static_cast<int>(p.top_row) + 1);
-    const __m256i minus_one = _mm256_set1_epi32(-1);
     const __m256i top_row = _mm256_set1_epi32(static_cast<int>(p.top_row));
     __m512d x_min = _mm512_set1_pd(DBL_MAX), x_max = _mm512_set1_pd(-DBL_MAX);
     __m512d y_min = x_min, y_max = x_max;
@@ -569,9 +603,10 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
         const __m512d dx = _mm512_sub_pd(x, lx), dy = _mm512_sub_pd(y, ly);
         const __m256i column = _mm512_maskz_cvttpd_epi32(0xff, Unit ? dx : _mm512_mul_pd(dx, fx));
         const __m256i row = _mm512_maskz_cvttpd_epi32(0xff, Unit ? dy : _mm512_mul_pd(dy, fy));
+        // Below n as an unsigned number: 0 ... n - 1 (a negative number, or the INT32_MIN of a
+        // scaled value that no 32-bit integer holds, is far above).
         const __mmask8 in =
-            ok & _mm256_cmpgt_epi32_mask(column, minus_one) & _mm256_cmpgt_epi32_mask(nx, column) &
-            _mm256_cmpgt_epi32_mask(row, minus_one) & _mm256_cmpgt_epi32_mask(ny, row);
+            ok & _mm256_cmplt_epu32_mask(column, nx) & _mm256_cmplt_epu32_mask(row, ny);
         const __m256i bin =
             _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top_row, row), nx), column);
         // Eight pairs in the grid are stored as they are, without the slower compress.
@@ -582,12 +617,8 @@ plain_pass_avx512(const PlainBins &p, const double *xs, const double *ys, int w,
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), packed);
         out += __builtin_popcount(in);
     }
-    double lanes[4][8];
-    _mm512_storeu_pd(lanes[0], x_min);
-    _mm512_storeu_pd(lanes[1], x_max);
-    _mm512_storeu_pd(lanes[2], y_min);
-    _mm512_storeu_pd(lanes[3], y_max);
-    fold_limits(lanes, p, xs, ys, n, a);
+    const double m[4] = {lanes_min(x_min), lanes_max(x_max), lanes_min(y_min), lanes_max(y_max)};
+    take_pass_limits(m, p, xs, ys, n, a);
     return out;
 }
 
@@ -613,7 +644,77 @@ __attribute__((target("avx2"))) void count_range_avx2(const uint32_t *counts, si
         *smallest = counts[i] < *smallest ? counts[i] : *smallest;
     }
 }
+
+// The byte counts 0 .. n - 1 widened into `counts`, thirty-two at a time, with the largest byte
+// and the smallest one; returns the counts done.
+__attribute__((target("avx2"))) size_t widen_counts_avx2(const uint8_t *low, size_t n,
+                                                         uint32_t *counts, uint8_t *largest,
+                                                         uint8_t *smallest) {
+    __m256i hi = _mm256_setzero_si256(), lo = _mm256_set1_epi8(-1);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(low + i));
+        hi = _mm256_max_epu8(hi, v);
+        lo = _mm256_min_epu8(lo, v);
+        for (int k = 0; k < 4; k++)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(counts + i + 8 * k),
+                                _mm256_cvtepu8_epi32(_mm_loadl_epi64(
+                                    reinterpret_cast<const __m128i *>(low + i + 8 * k))));
+    }
+    alignas(32) uint8_t h[32], l[32];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(h), hi);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(l), lo);
+    for (int k = 0; k < 32; k++) {
+        *largest = h[k] > *largest ? h[k] : *largest;
+        *smallest = l[k] < *smallest ? l[k] : *smallest;
+    }
+    return i;
+}
 #endif
+
+// The largest count, and the smallest one below 255 (255 when none is), of the counts.
+void count_range(uint32_t *largest, uint32_t *smallest) {
+    *largest = 0, *smallest = 255;
+    const uint32_t *counts = buffers.counts.data();
+    const size_t n = buffers.counts.size();
+    size_t i = 0;
+#if defined(SCATTER_BIN_AVX2)
+    if (have_avx2()) {
+        count_range_avx2(counts, n, largest, smallest);
+        i = n;
+    }
+#endif
+    for (; i < n; i++) {
+        *largest = counts[i] > *largest ? counts[i] : *largest;
+        *smallest = counts[i] < *smallest ? counts[i] : *smallest;
+    }
+}
+
+// The counts of the byte table: each bin's byte plus 256 for each time it went past 255; the
+// largest count and the smallest one below 255 as count_range gives them.
+void widen_counts(uint32_t *largest, uint32_t *smallest) {
+    const uint8_t *low = buffers.low_counts.data();
+    uint32_t *counts = buffers.counts.data();
+    const size_t n = buffers.counts.size();
+    uint8_t hi = 0, lo = 255;
+    size_t i = 0;
+#if defined(SCATTER_BIN_AVX2)
+    if (have_avx2())
+        i = widen_counts_avx2(low, n, counts, &hi, &lo);
+#endif
+    for (; i < n; i++) {
+        counts[i] = low[i];
+        hi = low[i] > hi ? low[i] : hi;
+        lo = low[i] < lo ? low[i] : lo;
+    }
+    if (buffers.wrapped.empty()) {
+        *largest = hi, *smallest = lo;
+        return;
+    }
+    for (const uint32_t bin : buffers.wrapped)
+        counts[bin] += 256;
+    count_range(largest, smallest);
+}
 
 // Room past the end of a list of plotted bins for a vector pass's full stores.
 constexpr size_t kListSlack = 8;
@@ -624,28 +725,29 @@ B *bin_plain_line(const PlainBins &p, const double *xs, const double *ys, int w,
                   ScatterLimits &actual) {
     int from = 0;
 #if defined(SCATTER_BIN_AVX2)
-    if (have_avx512())
+    if (p.avx512)
         out = p.fx == 1 && p.fy == 1
                   ? plain_pass_avx512<B, true>(p, xs, ys, w, out, actual, &from)
                   : plain_pass_avx512<B, false>(p, xs, ys, w, out, actual, &from);
-    else if (have_avx2())
+    else if (p.avx2)
         out = plain_pass_avx2(p, xs, ys, w, out, actual, &from);
 #endif
     return plain_pass(p, xs, ys, from, w, out, actual);
 }
 
-// Counts the listed bins, four independent increments at a time.
+// Counts the listed bins in the byte table, four independent increments at a time; a byte that
+// goes past 255 notes its bin.
 template <class B> void count_list(const B *from, const B *to) {
-    uint32_t *counts = buffers.counts.data();
+    uint8_t *low = buffers.low_counts.data();
+    std::vector<uint32_t> &wrapped = buffers.wrapped;
     const B *b = from;
-    for (; b + 4 <= to; b += 4) {
-        ++counts[b[0]];
-        ++counts[b[1]];
-        ++counts[b[2]];
-        ++counts[b[3]];
-    }
+    for (; b + 4 <= to; b += 4)
+        for (int k = 0; k < 4; k++)
+            if (__builtin_expect(++low[b[k]] == 0, 0))
+                wrapped.push_back(b[k]);
     for (; b < to; b++)
-        ++counts[*b];
+        if (__builtin_expect(++low[*b] == 0, 0))
+            wrapped.push_back(*b);
 }
 
 // The plotted bins of a computation: the whole computation's pairs when memory allows (they are
@@ -693,6 +795,10 @@ int read_lines_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string
     const int xi = si->num_classes > 0 ? 1 : 0;
     const bool marks = !si->p_sf.empty() || si->num_classes > 0;
     PlotList<B> plotted(storage, marks ? 0 : static_cast<size_t>(w) * static_cast<size_t>(h), w);
+    // The plain pass counts in the byte table and widens it into the counts at the end.
+    if (!marks)
+        std::fill(buffers.low_counts.begin(), buffers.low_counts.end(), uint8_t{0});
+    buffers.wrapped.clear();
     for (int line = 0; line < h; line++) {
         const int r = vds_read(si->p_vds, pointers.data(), nullptr, 0);
         if (r == -1) {
@@ -711,22 +817,12 @@ int read_lines_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string
             bin_line(si, lines.data(), w, g, bx_of, by_of, null, actual);
         }
     }
-    if (!marks)
-        plotted.count();
-    // The largest count, and the smallest one below 255 (255 when none is).
     uint32_t largest = 0, smallest = 255;
-    const uint32_t *counts = buffers.counts.data();
-    const size_t n_bins = buffers.counts.size();
-    size_t i = 0;
-#if defined(SCATTER_BIN_AVX2)
-    if (have_avx2()) {
-        count_range_avx2(counts, n_bins, &largest, &smallest);
-        i = n_bins;
-    }
-#endif
-    for (; i < n_bins; i++) {
-        largest = counts[i] > largest ? counts[i] : largest;
-        smallest = counts[i] < smallest ? counts[i] : smallest;
+    if (!marks) {
+        plotted.count();
+        widen_counts(&largest, &smallest);
+    } else {
+        count_range(&largest, &smallest);
     }
     si->max_freq = largest;
     si->min_freq = smallest;
@@ -794,14 +890,43 @@ uint32_t bin_colour(const ScatterInfo *si, size_t bin, double k, std::vector<uin
     return c;
 }
 
+#if defined(SCATTER_BIN_AVX2)
+// Colours of counts from the table by count, sixteen at a time; a count whose colour is not yet
+// in the table has it worked out. Returns the counts done.
+__attribute__((target("avx512f"))) size_t colour_by_count_avx512(const ScatterInfo *si,
+                                                                 const uint32_t *counts, size_t n,
+                                                                 double k, uint32_t *table,
+                                                                 uint32_t *out) {
+    const __m512i none = _mm512_set1_epi32(static_cast<int>(kNoColour));
+    size_t bin = 0;
+    for (; bin + 16 <= n; bin += 16) {
+        const __m512i at = _mm512_loadu_si512(counts + bin);
+        __m512i c = _mm512_mask_i32gather_epi32(none, 0xffff, at, table, 4);
+        if (_mm512_cmpeq_epi32_mask(c, none) != 0) {
+            for (size_t j = bin; j < bin + 16; j++)
+                if (table[counts[j]] == kNoColour)
+                    table[counts[j]] = count_colour(si, counts[j], k);
+            c = _mm512_mask_i32gather_epi32(none, 0xffff, at, table, 4);
+        }
+        _mm512_storeu_si512(out + bin, c);
+    }
+    return bin;
+}
+#endif
+
 // The colours of the n bins from `first` on into `out`: each count's colour is worked out once
 // (the table by_count, white for 0, holds every count up to the largest when it is not empty).
 void colour_bins(const ScatterInfo *si, size_t first, size_t n, double k,
-                 std::vector<uint32_t> &by_count, uint32_t *out) {
+                 std::vector<uint32_t> &by_count, bool vector, uint32_t *out) {
     const uint32_t *counts = buffers.counts.data() + first;
     if (!buffers.marked && !by_count.empty()) {
         uint32_t *table = by_count.data();
-        for (size_t bin = 0; bin < n; bin++) {
+        size_t bin = 0;
+#if defined(SCATTER_BIN_AVX2)
+        if (vector)
+            bin = colour_by_count_avx512(si, counts, n, k, table, out);
+#endif
+        for (; bin < n; bin++) {
             const uint32_t count = counts[bin];
             uint32_t c = table[count];
             if (c == kNoColour)
@@ -824,6 +949,7 @@ struct Spread {
     const int *starts;
     const uint32_t *lanes;
     int groups;
+    bool vector; // the processor offers the shuffle
 };
 
 #if defined(SCATTER_BIN_AVX2)
@@ -841,7 +967,7 @@ __attribute__((target("avx512f"))) int spread_avx512(const Spread &s, const uint
 void spread_row(const Spread &s, const uint32_t *colours, int w, uint32_t *out) {
     int c = 0;
 #if defined(SCATTER_BIN_AVX2)
-    if (have_avx512())
+    if (s.vector)
         c = spread_avx512(s, colours, out);
 #endif
     for (; c < w; c++)
@@ -856,6 +982,11 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     // One bin a pixel: the bins' colours are the picture.
     const bool in_place = unit_x && unit_y && g.nx == w && g.ny == h;
     const int groups = w / 16;
+    // The vector passes the processor offers, asked once for the picture.
+    bool vector = false;
+#if defined(SCATTER_BIN_AVX2)
+    vector = have_avx512();
+#endif
     std::vector<uint32_t> &by_count = buffers.by_count;
     std::vector<uint32_t> &colours = buffers.colours;
     std::vector<int> &columns = buffers.columns;
@@ -881,7 +1012,7 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     if (!by_count.empty())
         by_count[0] = 0xffffff;
     if (in_place) {
-        colour_bins(si, 0, n_bins, k, by_count, si->p_pixels.data());
+        colour_bins(si, 0, n_bins, k, by_count, vector, si->p_pixels.data());
         return 0;
     }
     for (int c = 0; c < w; c++)
@@ -893,7 +1024,7 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
             lanes[16 * static_cast<size_t>(k16) + j] =
                 static_cast<uint32_t>(columns[16 * static_cast<size_t>(k16) + j] - starts[k16]);
     }
-    const Spread spread{columns.data(), starts, lanes.data(), groups};
+    const Spread spread{columns.data(), starts, lanes.data(), groups, vector};
     std::fill(colours.begin() + g.nx, colours.end(), 0xffffffu);
     int previous = -1;
     for (int r = 0; r < h; r++) {
@@ -901,7 +1032,7 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
         // A row of bins several pixels high keeps its colours for the rows after its first.
         if (row != previous)
             colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
-                        colours.data());
+                        vector, colours.data());
         previous = row;
         spread_row(spread, colours.data(), w, si->p_pixels.data() + static_cast<size_t>(r) * w);
     }
