@@ -161,6 +161,32 @@ TEST_F(RasterReuse, KeptLinesReadAsTheFileReads) {
     }
 }
 
+// Headers of one file that differ in the length of its band lines share none of its kept lines:
+// a line kept shorter is not read past its end for a longer one at the same place.
+TEST_F(RasterReuse, LinesOfOtherLengthsAtOnePlaceAreTheirOwn) {
+    TempDir work;
+    const std::string data = dir_->file("spaced_u8");
+    DatasetHeader *views[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        DatasetHeader *made = nullptr;
+        df_raster_dshdr(&made, data.c_str(), k == 0 ? 100 : kSpacedCells, 1, 1,
+                        CellType_Unsigned8BitInteger);
+        ASSERT_EQ(ep_dshdr(made, work.file(std::to_string(k) + ".kss").c_str()), 0);
+        ef_dshdr(made);
+        ASSERT_EQ(eg_dshdr(&views[k], work.file(std::to_string(k) + ".kss").c_str()), 0);
+    }
+    RasterBlockReuse reuse;
+    for (int k : {0, 1, 0, 1}) {
+        const int cells = k == 0 ? 100 : kSpacedCells;
+        std::string want;
+        for (int c = 0; c < cells; ++c)
+            want += spaced_value(0, 0, c);
+        EXPECT_TRUE(window(views[k], 0, 0, cells, 1, {1}) == want) << cells << " cells";
+    }
+    for (DatasetHeader *h : views)
+        ef_dshdr(h);
+}
+
 // Single cells of the kept lines: every cell asked for (out of order, repeated, up to the
 // window's last) is the cell of the whole line read through the window, bytes reversed where the
 // file's order differs; a handle that keeps no lines reads whole lines only.

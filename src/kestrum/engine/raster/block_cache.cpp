@@ -54,9 +54,12 @@ struct FileState {
     }
 };
 
+// A band line: where it starts in the file as it was, and its length (readers of one file whose
+// headers differ in the length of its lines keep their own).
 struct BlockKey {
     uint64_t serial;
     int64_t offset;
+    size_t length;
     bool operator==(const BlockKey &) const = default;
 };
 
@@ -279,7 +282,7 @@ namespace {
 // failed or short read.
 template <class Use>
 bool use_kept_line(Source *source, int fd, int64_t offset, size_t length, Use use) {
-    const BlockKey key{source->serial, offset};
+    const BlockKey key{source->serial, offset, length};
     Cache &c = cache();
     {
         std::lock_guard<std::mutex> hold(c.lock);
@@ -560,7 +563,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
             }
             const bool quiet = mappings_quiet(c);
             for (int32_t k = 0; k < n; ++k) {
-                Entry *e = quiet ? c.find(BlockKey{source->serial, at[k]}) : nullptr;
+                Entry *e = quiet ? c.find(BlockKey{source->serial, at[k], length}) : nullptr;
                 if (e == nullptr) {
                     missed[k] = true;
                     ++misses;
@@ -585,7 +588,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
             if (quiet && ahead != 0)
                 for (int32_t k = 0; k < n; ++k)
                     if (!__builtin_add_overflow(at[k], ahead, &next))
-                        if (const Entry *e = c.find(BlockKey{source->serial, next})) {
+                        if (const Entry *e = c.find(BlockKey{source->serial, next, length})) {
                             if (!kept_picks(e)) {
                                 pick.prefetch(e->bytes + skip);
                                 continue;
@@ -613,7 +616,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
         if (!mappings_quiet(c))
             continue;
         for (int32_t k = 0; k < n; ++k) {
-            const BlockKey key{source->serial, at[k]};
+            const BlockKey key{source->serial, at[k], length};
             if (missed[k] && c.find(key) == nullptr)
                 c.add(key, std::move(fresh[k]), length, std::move(cells[k]));
         }
