@@ -1,6 +1,7 @@
-// Band lines kept between readings: kept lines read as the file reads, a changed file, a file
-// written a moment ago and a writable mapping are never served from memory, the budget holds,
-// lines too long to keep are read in part, and threads share the kept lines.
+// Band lines kept between readings: kept lines read as the file reads, cells kept from a line
+// serve the same cells only, a changed file, a file written a moment ago and a writable mapping
+// are never served from memory, the budget holds, lines too long to keep are read in part, and
+// threads share the kept lines.
 
 #include "engine/raster/block_cache.h"
 #include "kestrum/engine/pe_init.h"
@@ -158,6 +159,32 @@ TEST_F(RasterReuse, KeptLinesReadAsTheFileReads) {
         }
         ef_dshdr(h);
     }
+}
+
+// Headers of one file that differ in the length of its band lines share none of its kept lines:
+// a line kept shorter is not read past its end for a longer one at the same place.
+TEST_F(RasterReuse, LinesOfOtherLengthsAtOnePlaceAreTheirOwn) {
+    TempDir work;
+    const std::string data = dir_->file("spaced_u8");
+    DatasetHeader *views[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        DatasetHeader *made = nullptr;
+        df_raster_dshdr(&made, data.c_str(), k == 0 ? 100 : kSpacedCells, 1, 1,
+                        CellType_Unsigned8BitInteger);
+        ASSERT_EQ(ep_dshdr(made, work.file(std::to_string(k) + ".kss").c_str()), 0);
+        ef_dshdr(made);
+        ASSERT_EQ(eg_dshdr(&views[k], work.file(std::to_string(k) + ".kss").c_str()), 0);
+    }
+    RasterBlockReuse reuse;
+    for (int k : {0, 1, 0, 1}) {
+        const int cells = k == 0 ? 100 : kSpacedCells;
+        std::string want;
+        for (int c = 0; c < cells; ++c)
+            want += spaced_value(0, 0, c);
+        EXPECT_TRUE(window(views[k], 0, 0, cells, 1, {1}) == want) << cells << " cells";
+    }
+    for (DatasetHeader *h : views)
+        ef_dshdr(h);
 }
 
 // Single cells of the kept lines: every cell asked for (out of order, repeated, up to the
@@ -334,6 +361,85 @@ TEST_F(RasterReuse, PositionsChangedBetweenLinesAreTakenAsTheyAre) {
     ef_dshdr(h);
 }
 
+// Evenly spaced cells read again are copied from the cells kept from the reading before; a
+// reading that differs in any of what its cells are (first cell, spacing, count, window, cell
+// size, or positions evenly spaced in part only) takes them from the line.
+TEST_F(RasterReuse, KeptCellsServeTheSameCellsOnly) {
+    // The 2-byte file also seen as bytes: the same band lines in cells of 1 and 2 bytes.
+    TempDir work;
+    const std::string data = dir_->file("spaced_u16"), as_bytes = work.file("bytes.kss");
+    DatasetHeader *made = nullptr, *bytes = nullptr, *words = nullptr;
+    df_raster_dshdr(&made, data.c_str(), 2 * kSpacedCells, kSpacedLines, 2,
+                    CellType_Unsigned8BitInteger);
+    ASSERT_EQ(ep_dshdr(made, as_bytes.c_str()), 0) << KSS_error_text();
+    ef_dshdr(made);
+    ASSERT_EQ(eg_dshdr(&bytes, as_bytes.c_str()), 0) << KSS_error_text();
+    ASSERT_EQ(eg_dshdr(&words, (data + ".kss").c_str()), 0) << KSS_error_text();
+    RasterBlockReuse reuse;
+    struct View {
+        DatasetHeader *h;
+        int x, size;
+        RasterHandle r;
+    } views[] = {{bytes, 0, 1, {}}, {bytes, 3, 1, {}}, {words, 0, 2, {}}};
+    char one[] = "1";
+    char *range[] = {one};
+    for (View &v : views)
+        ASSERT_EQ(eo_raster(&v.r, v.h, 0, kSpacedLines, v.x, 2 * kSpacedCells / v.size - v.x, 2, 2,
+                            range),
+                  0);
+    const auto spaced = [](int32_t first, int32_t step, int32_t count) {
+        std::vector<int32_t> p(static_cast<size_t>(count));
+        for (int32_t j = 0; j < count; ++j)
+            p[size_t(j)] = first + j * step;
+        return p;
+    };
+    struct Reading {
+        const char *what;
+        int view;
+        std::vector<int32_t> positions;
+        int32_t told;
+    };
+    const Reading same{"same", 0, spaced(1, 4, 40), 4};
+    std::vector<Reading> others{
+        {"first cell", 0, spaced(2, 4, 40), 4},    {"spacing", 0, spaced(1, 5, 40), 5},
+        {"count", 0, spaced(1, 4, 41), 4},         {"window", 1, same.positions, 4},
+        {"cell size", 2, same.positions, 4},       {"one out of step", 0, same.positions, 0},
+        {"last out of step", 0, same.positions, 4}};
+    others[5].positions[20] += 1;
+    others[6].positions.back() += 1;
+    // Each cell is the file's, whatever the reading copies; the band lines whose cells were
+    // copied as kept.
+    const auto read = [&](const Reading &r) {
+        View &v = views[r.view];
+        const auto n = static_cast<int32_t>(r.positions.size());
+        const size_t size = size_t(v.size);
+        std::vector<unsigned char> out(2 * size_t(n) * size);
+        void *cells[] = {out.data(), out.data() + size_t(n) * size};
+        const uint64_t before = blocks::counts().pick_hits;
+        const int32_t last = *std::max_element(r.positions.begin(), r.positions.end());
+        EXPECT_EQ(eg_raster_cells(&v.r, cells, 2, r.positions.data(), n, last, r.told), 0)
+            << r.what;
+        const uint64_t copied = blocks::counts().pick_hits - before;
+        for (int b = 0; b < 2; ++b)
+            for (size_t j = 0; j < size_t(n); ++j)
+                for (size_t t = 0; t < size; ++t)
+                    EXPECT_EQ(out[(size_t(b) * size_t(n) + j) * size + t],
+                              static_cast<unsigned char>(spaced_value(
+                                  b, 2, int((size_t(v.x) + size_t(r.positions[j])) * size + t))))
+                        << r.what << " band " << b << " cell " << j << " copied " << copied;
+        return copied;
+    };
+    for (const Reading &other : others) {
+        read(same);
+        EXPECT_EQ(read(same), 2u) << "the cells were not kept, before " << other.what;
+        EXPECT_EQ(read(other), 0u) << other.what << ": the cells of another reading were copied";
+    }
+    for (View &v : views)
+        ec_raster(&v.r);
+    ef_dshdr(bytes);
+    ef_dshdr(words);
+}
+
 // A reduced reading through the engine takes its cells from the kept lines: the values equal a
 // reading that keeps no lines, the first time (lines read then) and from memory.
 TEST_F(RasterReuse, ReducedReadingsOfKeptLinesEqualThoseOfTheFile) {
@@ -418,7 +524,28 @@ TEST_F(RasterReuse, ChangedFilesAreReadAgain) {
                         kestrum_test::write_file(data, bytes.substr(0, bytes.size() - 9));
                     }}};
     // Each file read twice (its lines kept), then changed; read at once (a fresh change) and
-    // again once the change has settled, when only the file's size and times tell it.
+    // again once the change has settled, when only the file's size and times tell it. Every
+    // second cell of the first line is read as well, twice before the change (the cells kept):
+    // none at all (-1) while the change is fresh, the file's after it.
+    const int32_t positions[] = {0, 2, 4, 6, 8};
+    const auto cells = [&](DatasetHeader *h, int *rc) {
+        RasterHandle r{};
+        char one[] = "1";
+        char *range[] = {one};
+        std::string out(15, '\0');
+        void *to[] = {out.data(), out.data() + 5, out.data() + 10};
+        EXPECT_EQ(eo_raster(&r, h, 0, 6, 0, 9, 2, 3, range), 0) << KSS_error_text();
+        *rc = eg_raster_cells(&r, to, 0, positions, 5, 8, 2);
+        ec_raster(&r);
+        return out;
+    };
+    const auto cells_of = [&](const std::string &bytes) {
+        std::string out;
+        for (int b = 0; b < 3; ++b)
+            for (int32_t p : positions)
+                out += bytes[size_t(b) * 9 + size_t(p)];
+        return out;
+    };
     RasterBlockReuse reuse;
     std::vector<DatasetHeader *> headers;
     std::vector<std::string> changed;
@@ -431,6 +558,11 @@ TEST_F(RasterReuse, ChangedFilesAreReadAgain) {
         const uint64_t hits = blocks::counts().hits;
         ASSERT_TRUE(window(h, 0, 0, 9, 6, {1, 2, 3}) == before);
         ASSERT_EQ(blocks::counts().hits, hits + 18) << change.what << ": the lines were not kept";
+        int rc = 0;
+        EXPECT_EQ(cells(h, &rc), cells_of(before)) << change.what;
+        const uint64_t copied = blocks::counts().pick_hits;
+        EXPECT_EQ(cells(h, &rc), cells_of(before)) << change.what;
+        ASSERT_EQ(blocks::counts().pick_hits, copied + 3) << change.what << ": cells not kept";
         std::string bytes = before;
         for (char &c : bytes)
             c = static_cast<char>(c ^ 0x5a);
@@ -448,6 +580,11 @@ TEST_F(RasterReuse, ChangedFilesAreReadAgain) {
                 EXPECT_EQ(lines, 5) << changes[k].what << ", settled " << settled;
             else
                 EXPECT_TRUE(now == changed[k]) << changes[k].what << ", settled " << settled;
+            int rc = 0;
+            const std::string picked = cells(headers[k], &rc);
+            EXPECT_EQ(rc, settled ? 0 : -1) << changes[k].what;
+            if (rc == 0)
+                EXPECT_EQ(picked, cells_of(changed[k])) << changes[k].what << ", settled";
         }
     }
     for (DatasetHeader *h : headers)
@@ -524,6 +661,42 @@ TEST_F(RasterReuse, TheBudgetHoldsAndKeptLinesStayRight) {
         ec_raster(&r);
     }
     EXPECT_GE(blocks::counts().hits - hits, uint64_t{40}) << "the budget's lines were not kept";
+    ef_dshdr(h);
+}
+
+// Lines with their kept cells (every second cell: half a line more) within the budget, the cells
+// of the lines kept served again, and the bytes counted those of the lines and their cells.
+TEST_F(RasterReuse, TheBudgetHoldsWithKeptCells) {
+    DatasetHeader *h = u8_header(big(), kBigCells, kBigLines, 1);
+    RasterBlockReuse reuse;
+    RasterHandle r{};
+    char band[] = "1";
+    char *bands[] = {band};
+    ASSERT_EQ(eo_raster(&r, h, 0, kBigLines, 0, kBigCells, 1, 1, bands), 0) << KSS_error_text();
+    constexpr int32_t kCount = kBigCells / 2;
+    std::vector<int32_t> positions(kCount);
+    for (int32_t j = 0; j < kCount; ++j)
+        positions[size_t(j)] = 2 * j + 1;
+    std::vector<char> cells(kCount);
+    void *to[] = {cells.data()};
+    uint64_t copied = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            copied = blocks::counts().pick_hits;
+        for (int i = 0; i < kBigLines; ++i) {
+            const int l = pass == 0 ? i : kBigLines - 1 - i;
+            ASSERT_EQ(eg_raster_cells(&r, to, l, positions.data(), kCount, kBigCells - 1, 2), 0);
+            for (int j : {0, 2047, 2048, 388888, kCount - 1})
+                ASSERT_EQ(cells[size_t(j)], big_value(l, 2 * j + 1)) << "line " << l << " " << j;
+            EXPECT_LE(blocks::counts().bytes, size_t{64} << 20);
+        }
+    }
+    EXPECT_GE(blocks::counts().pick_hits - copied, uint64_t{20}) << "the cells were not kept";
+    // Fewer cells of the line read last: its kept cells give way to them.
+    const size_t before = blocks::counts().bytes;
+    ASSERT_EQ(eg_raster_cells(&r, to, 0, positions.data(), kCount / 2, kBigCells / 2, 2), 0);
+    EXPECT_EQ(before - blocks::counts().bytes, size_t(kCount - kCount / 2));
+    ec_raster(&r);
     ef_dshdr(h);
 }
 

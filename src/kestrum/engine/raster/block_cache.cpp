@@ -1,5 +1,6 @@
-// Band lines kept between reads: shared copies of whole band lines, evicted least recently used
-// first beyond the budget, dropped with their file when it changes.
+// Band lines kept between reads: shared copies of whole band lines, each with the cells a reduced
+// read last took from it evenly spaced, evicted least recently used first beyond the budget,
+// dropped with their file when it changes.
 
 #include "block_cache.h"
 
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -52,9 +54,12 @@ struct FileState {
     }
 };
 
+// A band line: where it starts in the file as it was, and its length (readers of one file whose
+// headers differ in the length of its lines keep their own).
 struct BlockKey {
     uint64_t serial;
     int64_t offset;
+    size_t length;
     bool operator==(const BlockKey &) const = default;
 };
 
@@ -71,10 +76,39 @@ struct Hash {
 // A band line and its count of users in one allocation.
 using Bytes = std::shared_ptr<unsigned char[]>;
 
+// Which cells of a band line a reduced read took: `count` cells of `cell_size` bytes, `step`
+// cells apart from cell `first` of the window part from `skip` on.
+struct PickShape {
+    int64_t skip;
+    int32_t cell_size, first, step, count;
+    bool operator==(const PickShape &) const = default;
+};
+
+// The cells taken from a kept line, which follow this header in the same allocation (one memory
+// line holds both the header and the first cells).
+struct Picks {
+    PickShape shape;
+    size_t size; // bytes of cells
+    unsigned char *cells() { return reinterpret_cast<unsigned char *>(this + 1); }
+};
+
+struct FreePicks {
+    void operator()(Picks *p) const { ::operator delete(p); }
+};
+using PicksPtr = std::unique_ptr<Picks, FreePicks>;
+
+PicksPtr make_picks(const PickShape &shape, const void *cells, size_t size) {
+    PicksPtr p(new (::operator new(sizeof(Picks) + size)) Picks{shape, size});
+    std::memcpy(p->cells(), cells, size);
+    return p;
+}
+
 struct Block {
     BlockKey key;
     Bytes bytes;
     size_t length;
+    PicksPtr picks; // null: none kept
+    size_t size() const { return length + (picks ? sizeof(Picks) + picks->size : 0); }
 };
 
 // Where each kept line is: open addressing over the keys, with the time of last use beside them
@@ -84,6 +118,7 @@ struct Entry {
     uint64_t used; // 0: empty
     size_t block;
     const unsigned char *bytes; // the block's line, which moves with it
+    Picks *picks;               // the block's picks
 };
 
 struct Cache {
@@ -95,7 +130,7 @@ struct Cache {
     uint64_t clock = 0;
     uint64_t next_serial = 1;
     uint64_t mapping_changes = 0;
-    uint64_t hits = 0, misses = 0;
+    uint64_t hits = 0, misses = 0, pick_hits = 0;
 
     void drop_all() {
         blocks.clear();
@@ -130,17 +165,18 @@ struct Cache {
         size_t size = 64;
         while (size < 2 * kept.size() + 2)
             size *= 2;
-        table.assign(size, Entry{{0, 0}, 0, 0, nullptr});
+        table.assign(size, Entry{});
         bytes = 0;
         for (Entry &e : kept) {
             moved.push_back(std::move(blocks[e.block]));
-            bytes += moved.back().length;
+            bytes += moved.back().size();
             e.block = moved.size() - 1;
             place(e);
         }
         blocks = std::move(moved);
     }
-    void add(const BlockKey &k, Bytes line, size_t length) {
+    // Keeps `line` (and `picks` taken from it, when not null), within the budget.
+    void add(const BlockKey &k, Bytes line, size_t length, PicksPtr picks) {
         if (2 * (blocks.size() + 1) > table.size()) {
             std::vector<Entry> kept;
             for (const Entry &e : table)
@@ -149,11 +185,26 @@ struct Cache {
             rebuild(std::move(kept));
         }
         const unsigned char *at = line.get();
-        blocks.push_back(Block{k, std::move(line), length});
-        bytes += length;
-        place(Entry{k, ++clock, blocks.size() - 1, at});
+        Picks *cells = picks.get();
+        blocks.push_back(Block{k, std::move(line), length, std::move(picks)});
+        bytes += blocks.back().size();
+        place(Entry{k, ++clock, blocks.size() - 1, at, cells});
         if (bytes > kBudget)
             shrink();
+    }
+    // Keeps `size` bytes of `cells` (taken from the line of `e` as `shape` says) in place of the
+    // picks kept beside it, if any; the caller keeps the budget.
+    void keep_picks(Entry &e, const PickShape &shape, const void *cells, size_t size) {
+        Block &b = blocks[e.block];
+        bytes -= b.size();
+        if (b.picks != nullptr && b.picks->size == size) {
+            b.picks->shape = shape;
+            std::memcpy(b.picks->cells(), cells, size);
+        } else {
+            b.picks = make_picks(shape, cells, size);
+        }
+        bytes += b.size();
+        e.picks = b.picks.get();
     }
     // Keeps the most recently used lines within three quarters of the budget.
     void shrink() {
@@ -164,8 +215,8 @@ struct Cache {
         std::sort(kept.begin(), kept.end(),
                   [](const Entry &a, const Entry &b) { return a.used > b.used; });
         size_t total = 0, n = 0;
-        while (n < kept.size() && total + blocks[kept[n].block].length <= kBudget / 4 * 3)
-            total += blocks[kept[n++].block].length;
+        while (n < kept.size() && total + blocks[kept[n].block].size() <= kBudget / 4 * 3)
+            total += blocks[kept[n++].block].size();
         kept.resize(n);
         rebuild(std::move(kept));
     }
@@ -231,7 +282,7 @@ namespace {
 // failed or short read.
 template <class Use>
 bool use_kept_line(Source *source, int fd, int64_t offset, size_t length, Use use) {
-    const BlockKey key{source->serial, offset};
+    const BlockKey key{source->serial, offset, length};
     Cache &c = cache();
     {
         std::lock_guard<std::mutex> hold(c.lock);
@@ -250,7 +301,7 @@ bool use_kept_line(Source *source, int fd, int64_t offset, size_t length, Use us
     use(fresh.get());
     std::lock_guard<std::mutex> hold(c.lock);
     if (mappings_quiet(c) && c.find(key) == nullptr)
-        c.add(key, std::move(fresh), length);
+        c.add(key, std::move(fresh), length, nullptr);
     return true;
 }
 
@@ -263,14 +314,24 @@ __attribute__((noinline)) void pick(const unsigned char *from, const int32_t *__
         out[j] = in[positions[j]];
 }
 
+// Whether positions[j] is positions[0] + j * step for every j from `from` on.
+bool evenly_spaced_from(const int32_t *positions, int32_t from, int32_t count, int32_t step) {
+    const auto first = static_cast<uint32_t>(positions[0]);
+    for (int32_t j = from; j < count; ++j)
+        if (static_cast<uint32_t>(positions[j]) !=
+            first + static_cast<uint32_t>(j) * static_cast<uint32_t>(step))
+            return false;
+    return true;
+}
+
 #if defined(KEPT_CELLS_AVX512)
 bool have_avx512bw() {
     return cpu::has(cpu::Feature::avx512f) && cpu::has(cpu::Feature::avx512bw);
 }
 
 // Whether positions[j] is positions[0] + j * step for every j.
-__attribute__((target("avx512f"))) bool evenly_spaced(const int32_t *positions, int32_t count,
-                                                      int32_t step) {
+__attribute__((target("avx512f"))) bool evenly_spaced_wide(const int32_t *positions, int32_t count,
+                                                           int32_t step) {
     const __m512i lanes =
         _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                            _mm512_set1_epi32(step));
@@ -282,12 +343,7 @@ __attribute__((target("avx512f"))) bool evenly_spaced(const int32_t *positions, 
             return false;
         want = _mm512_add_epi32(want, advance);
     }
-    const auto first = static_cast<uint32_t>(positions[0]);
-    for (; j < count; ++j)
-        if (static_cast<uint32_t>(positions[j]) !=
-            first + static_cast<uint32_t>(j) * static_cast<uint32_t>(step))
-            return false;
-    return true;
+    return evenly_spaced_from(positions, j, count, step);
 }
 
 // Cells of `Size` bytes `Lane` bytes apart from cell `first` on, sixty-four bytes of the line at
@@ -339,6 +395,14 @@ __attribute__((target("avx512f,avx512bw"))) int32_t pick_spaced(const unsigned c
 
 #endif
 
+bool evenly_spaced(const int32_t *positions, int32_t count, int32_t step) {
+#if defined(KEPT_CELLS_AVX512)
+    if (cpu::has(cpu::Feature::avx512f))
+        return evenly_spaced_wide(positions, count, step);
+#endif
+    return evenly_spaced_from(positions, 1, count, step);
+}
+
 // How the cells at `positions` are taken from a line: the leading ones sixty-four bytes at a time
 // when the positions are evenly spaced 2, 4 or 8 bytes apart (more cells than a bytewise pick
 // takes from each memory line), the rest one by one. Worked out once for the band lines of a
@@ -350,20 +414,25 @@ class Picker {
     Picker(size_t cell_size, const int32_t *positions, int32_t count, int32_t last, int32_t known)
         : cell_size_(cell_size), positions_(positions), count_(count),
           span_((size_t(last) + 1) * cell_size) {
-#if defined(KEPT_CELLS_AVX512)
-        if (count < 2 || !have_avx512bw())
+        if (count < 2)
             return;
         const int64_t step = int64_t(positions[1]) - positions[0];
-        if (step < 2 || step > 8)
+        if (step < 2)
             return;
         const bool told =
             known == step && int64_t(positions[count - 1]) == positions[0] + (count - 1) * step;
         if (!told && !evenly_spaced(positions, count, static_cast<int32_t>(step)))
             return;
-        spaced_ = static_cast<int32_t>(size_t(step) * cell_size * 16 + cell_size);
-#else
-        (void)known;
+        step_ = static_cast<int32_t>(step);
+#if defined(KEPT_CELLS_AVX512)
+        if (step <= 8 && have_avx512bw())
+            spaced_ = static_cast<int32_t>(size_t(step) * cell_size * 16 + cell_size);
 #endif
+    }
+
+    // The spacing of evenly spaced positions at least two cells apart; 0 for others.
+    int32_t step() const {
+        return step_;
     }
 
     // Asks for the memory lines that the cells of the window part of a line starting at `from`
@@ -433,6 +502,7 @@ class Picker {
     const int32_t *positions_;
     int32_t count_;
     size_t span_;
+    int32_t step_ = 0;
     int32_t spaced_ = 0; // the spacing times sixteen plus the cell size; 0: not evenly spaced
 };
 
@@ -463,6 +533,15 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
         if (offsets[k] < 0)
             return false;
     const Picker pick(cell_size, positions, count, last, step);
+    // Evenly spaced cells are kept beside each line they are taken from, for a read of the same
+    // cells again; one set a line, so that reads of other cells every time keep no more.
+    const bool keep = pick.step() != 0;
+    const PickShape shape{int64_t(skip), int32_t(cell_size), keep ? positions[0] : 0, pick.step(),
+                          count};
+    const size_t picked = size_t(count) * cell_size;
+    const auto kept_picks = [&](const Entry *e) {
+        return keep && e->picks != nullptr && e->picks->shape == shape;
+    };
     Cache &c = cache();
     // File lines taken at an even stride: the next one's kept band lines are fetched while this
     // one is used, so that their memory comes in while the caller works on this line.
@@ -484,7 +563,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
             }
             const bool quiet = mappings_quiet(c);
             for (int32_t k = 0; k < n; ++k) {
-                Entry *e = quiet ? c.find(BlockKey{source->serial, at[k]}) : nullptr;
+                Entry *e = quiet ? c.find(BlockKey{source->serial, at[k], length}) : nullptr;
                 if (e == nullptr) {
                     missed[k] = true;
                     ++misses;
@@ -493,18 +572,36 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
                 }
                 e->used = ++c.clock;
                 ++c.hits;
+                if (kept_picks(e)) {
+                    ++c.pick_hits;
+                    std::memcpy(into[k], e->picks->cells(), picked);
+                    continue;
+                }
                 pick(e->bytes + skip, into[k]);
+                if (keep)
+                    c.keep_picks(*e, shape, into[k], picked);
             }
+            if (c.bytes > kBudget)
+                c.shrink();
+            // The next line's picks when they are kept, else its line.
             int64_t next = 0;
             if (quiet && ahead != 0)
                 for (int32_t k = 0; k < n; ++k)
                     if (!__builtin_add_overflow(at[k], ahead, &next))
-                        if (const Entry *e = c.find(BlockKey{source->serial, next}))
-                            pick.prefetch(e->bytes + skip);
+                        if (const Entry *e = c.find(BlockKey{source->serial, next, length})) {
+                            if (!kept_picks(e)) {
+                                pick.prefetch(e->bytes + skip);
+                                continue;
+                            }
+                            const auto *from = reinterpret_cast<const unsigned char *>(e->picks);
+                            for (size_t b = 0; b < sizeof(Picks) + picked; b += 64)
+                                __builtin_prefetch(from + b);
+                        }
         }
         if (misses == 0)
             continue;
         Bytes fresh[kBandsAtOnce];
+        PicksPtr cells[kBandsAtOnce];
         for (int32_t k = 0; k < n; ++k) {
             if (!missed[k])
                 continue;
@@ -512,14 +609,16 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
             if (!fdio::pread_full(fd, fresh[k].get(), length, uint64_t(at[k])))
                 return false;
             pick(fresh[k].get() + skip, into[k]);
+            if (keep)
+                cells[k] = make_picks(shape, into[k], picked);
         }
         std::lock_guard<std::mutex> hold(c.lock);
         if (!mappings_quiet(c))
             continue;
         for (int32_t k = 0; k < n; ++k) {
-            const BlockKey key{source->serial, at[k]};
+            const BlockKey key{source->serial, at[k], length};
             if (missed[k] && c.find(key) == nullptr)
-                c.add(key, std::move(fresh[k]), length);
+                c.add(key, std::move(fresh[k]), length, std::move(cells[k]));
         }
     }
     return true;
@@ -528,7 +627,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
 Counts counts() {
     Cache &c = cache();
     std::lock_guard<std::mutex> hold(c.lock);
-    return {c.hits, c.misses, c.bytes};
+    return {c.hits, c.misses, c.pick_hits, c.bytes};
 }
 
 } // namespace kestrum::engine::blocks

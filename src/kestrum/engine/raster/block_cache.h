@@ -27,15 +27,19 @@ bool copy_band_line(Source *source, int fd, int64_t offset, size_t length, size_
 // each of `bands` band lines of `length` bytes (at `offsets[k]`, into `to[k]`), one after another,
 // cells of `cell_size` (1, 2, 4 or 8) bytes: the band lines of one file line, which share their
 // positions, under one lock of the cache. `step`, when not 0, is the spacing of the positions as
-// their maker found it (see eg_raster_cells). Lines are read and kept as copy_band_line does.
+// their maker found it (see eg_raster_cells). Lines are read and kept as copy_band_line does;
+// the cells of evenly spaced positions (at least two cells apart) are kept beside their line, and
+// a read of the same cells (the same window part, cell size, first position, spacing and count)
+// copies them instead of taking them again. A line keeps the cells of its last such read only.
 // False for a failed or short read, a window past the line's end, or a line too long to keep.
 bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t bands, size_t length,
                      size_t skip, size_t cell_size, const int32_t *positions, int32_t count,
                      int32_t last, int32_t step, void *const *to);
 
-// What the cache holds and has done, for tests.
+// What the cache holds and has done, for tests: band lines found and not found, band lines whose
+// cells were copied as kept, and the bytes of the lines and cells kept.
 struct Counts {
-    uint64_t hits, misses;
+    uint64_t hits, misses, pick_hits;
     size_t bytes;
 };
 Counts counts();
