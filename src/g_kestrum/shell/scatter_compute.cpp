@@ -795,10 +795,18 @@ int read_lines_and_bin(ScatterInfo *si, int h, int w, const Grid &g, std::string
     const int xi = si->num_classes > 0 ? 1 : 0;
     const bool marks = !si->p_sf.empty() || si->num_classes > 0;
     PlotList<B> plotted(storage, marks ? 0 : static_cast<size_t>(w) * static_cast<size_t>(h), w);
-    // The plain pass counts in the byte table and widens it into the counts at the end.
-    if (!marks)
-        std::fill(buffers.low_counts.begin(), buffers.low_counts.end(), uint8_t{0});
+    // The plain pass counts in the byte table and widens it into the counts at the end. Each
+    // wrap of a byte takes 256 cells: the list of wrapped bins never grows past its room.
     buffers.wrapped.clear();
+    if (!marks) {
+        std::fill(buffers.low_counts.begin(), buffers.low_counts.end(), uint8_t{0});
+        try {
+            buffers.wrapped.reserve(static_cast<size_t>(w) * static_cast<size_t>(h) / 256 + 1);
+        } catch (const std::bad_alloc &) {
+            *error = "calloc() failure for scattergram";
+            return 1;
+        }
+    }
     for (int line = 0; line < h; line++) {
         const int r = vds_read(si->p_vds, pointers.data(), nullptr, 0);
         if (r == -1) {
