@@ -54,8 +54,9 @@ int line(funcnode *n, void *, void *, void *) {
         }
         RasterLineSeg **segments = in->want_segments ? d->segments : nullptr;
         int rc = in->picks != nullptr
-                     ? vds_mmread_cells(in->reader, d->lines, segments, source - in->first_line,
-                                        in->picks, in->pick_count, in->pick_last, in->pick_step)
+                     ? vds_mmread_cells(in->reader, in->pick_lines ? in->pick_lines : d->lines,
+                                        segments, source - in->first_line, in->picks,
+                                        in->pick_count, in->pick_last, in->pick_step)
                      : -1;
         in->picked = rc == 0 ? 1 : 0;
         if (rc == -1)
