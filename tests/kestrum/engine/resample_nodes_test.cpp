@@ -119,6 +119,31 @@ TEST(ResampleNodes, SubsampleOfADatasetInputKeepsEveryHthCell) {
     EXPECT_EQ(chain.sink_cell_type(), CellType_Signed16BitInteger);
 }
 
+// Line after line the segments follow each line's own, longer, shorter or none; a line the read
+// leaves as it was (one past the input's lines) has no valid cells.
+TEST(ResampleNodes, SubsampleOfADatasetInputFollowsEachLine) {
+    const std::vector<Segs> in = {{{0, 11}}, {{3, 3}, {9, 11}}, {}, {{0, 0}, {2, 7}}, {{0, 11}}};
+    std::vector<SourceLine> lines;
+    for (const Segs &s : in)
+        lines.push_back({ramp(12, static_cast<double>(lines.size())), s});
+    Chain chain(CellType_Unsigned8BitInteger, lines);
+    dsinput input{};
+    input.band_count = 1;
+    input.cells = 12;
+    input.delivered_cells = 4;
+    input.cell_step = 3; // cells 0, 3, 6 and 9
+    setup_subsamplenode(chain.slot(), chain.context(), &input);
+    chain.finish(4);
+    const std::vector<Segs> want = {{{0, 3}}, {{1, 1}, {3, 3}}, {}, {{0, 2}}};
+    for (size_t k = 0; k < want.size(); ++k) {
+        auto [cells, segs] = chain.next();
+        EXPECT_EQ(segs, want[k]) << "line " << k;
+        EXPECT_EQ(cells[1], 3 + static_cast<double>(k)) << "line " << k;
+    }
+    input.line_left = 1;
+    EXPECT_EQ(chain.next().second, Segs{});
+}
+
 TEST(ResampleNodes, Subsample2PicksSampledCells) {
     Chain chain(CellType_IEEE8ByteReal, {{ramp(10, 100), {{0, 4}, {8, 9}}}});
     setup_subsamplenode2(chain.slot(), chain.context(), 10);

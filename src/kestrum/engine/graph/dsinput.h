@@ -68,6 +68,7 @@ struct dsinput {
     int32_t pick_count, pick_last, pick_step;
     void **pick_lines;
     uint8_t picked;
+    uint8_t line_left; // the read node left the last line asked of it as it was (past its lines)
 };
 
 // The window cell (line) that delivered cell j (line k) samples, from the window's first.

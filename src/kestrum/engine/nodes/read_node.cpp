@@ -47,6 +47,7 @@ int line(funcnode *n, void *, void *, void *) {
         in->first_line + (k <= last_delivered ? dsinput_line_at(in, k) : in->lines);
     if (in->reader == nullptr && source <= last)
         pe_open_raster(d->context, in);
+    in->line_left = source <= last ? 0 : 1;
     if (source <= last) {
         for (int32_t b = 0; b < d->band_count; ++b) {
             d->lines[b] = out_line(n, b)->data;
