@@ -105,6 +105,16 @@ TEST(NullNodes, NullConvFillsOnlyOutsideTheSegments) {
     setup_nconvnode(reals.slot(), reals.context(), nullptr, 3, -1.5);
     reals.finish(3);
     EXPECT_EQ(reals.next().first, (std::vector<double>{1, -1.5, 3}));
+
+    // Every cell size, on either side of the segments and between them.
+    for (const int32_t type :
+         {CellType_Signed16BitInteger, CellType_Unsigned32BitInteger, CellType_IEEE4ByteReal}) {
+        Chain typed(type, {{{1, 2, 3, 4, 5}, {{1, 1}, {3, 3}}}});
+        setup_nconvnode(typed.slot(), typed.context(), nullptr, 5, 300);
+        typed.finish(5);
+        EXPECT_EQ(typed.next().first, (std::vector<double>{300, 2, 300, 4, 300}))
+            << "type " << type;
+    }
 }
 
 TEST(NullNodes, GenNullsMakesALineWithoutValidCells) {

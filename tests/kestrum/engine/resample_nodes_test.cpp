@@ -75,6 +75,32 @@ TEST(ResampleNodes, SegmentTablesDropAndMerge) {
     pe_free_rlsegs(c, &out);
 }
 
+// Per input cell, the output cell sampled at or after it (first) and at or before it (last): a
+// cell sampled by several output cells gives the last of them, positions outside the input are
+// ignored, and rising positions (every reduction's) are worked out as the others.
+TEST(ResampleNodes, SegmentTablesOfEverySampling) {
+    const struct Case {
+        int input_cells;
+        std::vector<int32_t> positions;
+        std::vector<int> first, last;
+    } cases[] = {
+        {8, {1, 4, 6}, {0, 0, 1, 1, 1, 2, 2, 3}, {0, 0, 0, 0, 1, 1, 2, 2}},
+        {8, {0, 0, 3, 7, 7}, {1, 2, 2, 2, 4, 4, 4, 4}, {1, 1, 1, 2, 2, 2, 2, 4}},
+        {6, {-2, -1, 2, 5, 6, 9}, {2, 2, 2, 3, 3, 3}, {0, 0, 2, 2, 2, 3}},
+        {6, {4, 1, 1, 3}, {2, 2, 3, 3, 0, 4}, {0, 2, 2, 3, 0, 0}},
+        {4, {5, 6}, {2, 2, 2, 2}, {0, 0, 0, 0}},
+        {5, {}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        std::vector<int32_t> first(static_cast<size_t>(c.input_cells), -7);
+        std::vector<int32_t> last(first);
+        setup_subs_lseg_luts(first.data(), last.data(), c.positions.data(), c.input_cells,
+                             static_cast<int32_t>(c.positions.size()));
+        EXPECT_EQ(std::vector<int>(first.begin(), first.end()), c.first) << "case " << &c - cases;
+        EXPECT_EQ(std::vector<int>(last.begin(), last.end()), c.last) << "case " << &c - cases;
+    }
+}
+
 TEST(ResampleNodes, SubsampleOfADatasetInputKeepsEveryHthCell) {
     Chain chain(CellType_Signed16BitInteger, {{ramp(12), {{0, 1}, {4, 4}, {6, 11}}}});
     dsinput input{};
@@ -91,6 +117,31 @@ TEST(ResampleNodes, SubsampleOfADatasetInputKeepsEveryHthCell) {
     // [4, 4] holds no sampled cell and disappears.
     EXPECT_EQ(segs, (Segs{{0, 0}, {2, 3}}));
     EXPECT_EQ(chain.sink_cell_type(), CellType_Signed16BitInteger);
+}
+
+// Line after line the segments follow each line's own, longer, shorter or none; a line the read
+// leaves as it was (one past the input's lines) has no valid cells.
+TEST(ResampleNodes, SubsampleOfADatasetInputFollowsEachLine) {
+    const std::vector<Segs> in = {{{0, 11}}, {{3, 3}, {9, 11}}, {}, {{0, 0}, {2, 7}}, {{0, 11}}};
+    std::vector<SourceLine> lines;
+    for (const Segs &s : in)
+        lines.push_back({ramp(12, static_cast<double>(lines.size())), s});
+    Chain chain(CellType_Unsigned8BitInteger, lines);
+    dsinput input{};
+    input.band_count = 1;
+    input.cells = 12;
+    input.delivered_cells = 4;
+    input.cell_step = 3; // cells 0, 3, 6 and 9
+    setup_subsamplenode(chain.slot(), chain.context(), &input);
+    chain.finish(4);
+    const std::vector<Segs> want = {{{0, 3}}, {{1, 1}, {3, 3}}, {}, {{0, 2}}};
+    for (size_t k = 0; k < want.size(); ++k) {
+        auto [cells, segs] = chain.next();
+        EXPECT_EQ(segs, want[k]) << "line " << k;
+        EXPECT_EQ(cells[1], 3 + static_cast<double>(k)) << "line " << k;
+    }
+    input.line_left = 1;
+    EXPECT_EQ(chain.next().second, Segs{});
 }
 
 TEST(ResampleNodes, Subsample2PicksSampledCells) {

@@ -62,9 +62,13 @@ struct dsinput {
     // none past pick_last). A read that could take only those cells sets picked, and the line
     // then holds just them, in order. pick_step, when not 0, is the spacing of the cells:
     // picks[j] is picks[0] + j * pick_step for every j.
+    // pick_lines, when set, are the band lines such a read writes (the subsampling node's own
+    // output lines, so that nothing is copied after); else the read's lines hold the cells.
     const int32_t *picks;
     int32_t pick_count, pick_last, pick_step;
+    void **pick_lines;
     uint8_t picked;
+    uint8_t line_left; // the read node left the last line asked of it as it was (past its lines)
 };
 
 // The window cell (line) that delivered cell j (line k) samples, from the window's first.

@@ -6,6 +6,7 @@
 
 #include "kestrum/engine/pe_rlseg.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kestrum::engine {
@@ -103,11 +104,31 @@ inline void copy_segments_into(pe_context *c, RasterLineSeg **to, const RasterLi
         pe_free_rlsegs(c, at);
 }
 
+template <class T> inline void fill_cells_t(unsigned char *p, int32_t count, const void *value) {
+    T v;
+    std::memcpy(&v, value, sizeof v);
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(p + static_cast<size_t>(i) * sizeof v, &v, sizeof v);
+}
+
 // Fills cells [first, first + count) of a line with a value of `size` bytes.
 inline void fill_cells(void *line, int32_t size, int32_t first, int32_t count, const void *value) {
     auto *p = static_cast<unsigned char *>(line) + static_cast<size_t>(first) * size;
-    for (int32_t i = 0; i < count; ++i)
-        std::memcpy(p + static_cast<size_t>(i) * size, value, static_cast<size_t>(size));
+    switch (size) {
+    case 1:
+        if (count > 0)
+            std::memset(p, *static_cast<const unsigned char *>(value), static_cast<size_t>(count));
+        return;
+    case 2:
+        return fill_cells_t<uint16_t>(p, count, value);
+    case 4:
+        return fill_cells_t<uint32_t>(p, count, value);
+    case 8:
+        return fill_cells_t<uint64_t>(p, count, value);
+    default:
+        for (int32_t i = 0; i < count; ++i)
+            std::memcpy(p + static_cast<size_t>(i) * size, value, static_cast<size_t>(size));
+    }
 }
 
 } // namespace kestrum::engine

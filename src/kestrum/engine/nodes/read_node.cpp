@@ -47,6 +47,7 @@ int line(funcnode *n, void *, void *, void *) {
         in->first_line + (k <= last_delivered ? dsinput_line_at(in, k) : in->lines);
     if (in->reader == nullptr && source <= last)
         pe_open_raster(d->context, in);
+    in->line_left = source <= last ? 0 : 1;
     if (source <= last) {
         for (int32_t b = 0; b < d->band_count; ++b) {
             d->lines[b] = out_line(n, b)->data;
@@ -54,8 +55,9 @@ int line(funcnode *n, void *, void *, void *) {
         }
         RasterLineSeg **segments = in->want_segments ? d->segments : nullptr;
         int rc = in->picks != nullptr
-                     ? vds_mmread_cells(in->reader, d->lines, segments, source - in->first_line,
-                                        in->picks, in->pick_count, in->pick_last, in->pick_step)
+                     ? vds_mmread_cells(in->reader, in->pick_lines ? in->pick_lines : d->lines,
+                                        segments, source - in->first_line, in->picks,
+                                        in->pick_count, in->pick_last, in->pick_step)
                      : -1;
         in->picked = rc == 0 ? 1 : 0;
         if (rc == -1)

@@ -46,6 +46,10 @@ int line(funcnode *n, void *, void *, void *) {
 
 extern "C" void setup_tconvnode(funcnode **slot, pe_context *c, int32_t cells, int32_t cell_type) {
     auto *d = node_over<TypeConv>(slot, c, FN_TCONV, 1, cells, BT_PARENT_AUTO_ALLOCATE);
+    // An input node's line stays in its ring until the next line is read, after the conversion
+    // has taken it: the node hands over the ring's line instead of copying it here.
+    if (funcnode *input = d->node->inputs[0].node; input != nullptr && input->kind == FN_INPUT)
+        in_buf(d->node)->buffer_type = BT_BUFFER_SETUP_BY_PARENT;
     d->target = cell_type;
     d->node->init_fn = init;
     d->node->line_fn = line;

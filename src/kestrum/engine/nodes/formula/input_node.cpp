@@ -37,7 +37,8 @@ int read_into_ring(dsinput *in) {
         LineRec *slot = &in->ring[b][in->ring_index];
         target->lines[b] = slot;
     }
-    in->ring_index = (in->ring_index + 1) % in->cache_rows;
+    if (++in->ring_index == in->cache_rows)
+        in->ring_index = 0;
     if (int rc = top->line_fn(top, nullptr, nullptr, nullptr))
         return rc;
     ++in->lines_read;
@@ -59,7 +60,8 @@ int line(funcnode *n, void *, void *, void *) {
     else if (out->data != slot->data)
         std::memcpy(out->data, slot->data,
                     static_cast<size_t>(std::min(in->cache_line_bytes, n->output->line_bytes)));
-    k->counter = (k->counter + 1) % in->cache_rows;
+    if (++k->counter == in->cache_rows)
+        k->counter = 0;
     return 0;
 }
 

@@ -26,6 +26,49 @@ void fill(T *entries, int32_t count, double numerator, double denominator, doubl
         entries[i] = static_cast<T>(sample_cell_at(start, step, i));
 }
 
+// Whether no position is below the one before it (as a reduction's are).
+bool rising(const int32_t *positions, int32_t count) {
+    for (int32_t i = 1; i < count; ++i)
+        if (positions[i] < positions[i - 1])
+            return false;
+    return true;
+}
+
+// setup_subs_lseg_luts for rising positions, one pass over the cells for each table: a cell
+// sampled by several output cells takes the last of them in both tables, as there.
+void rising_luts(int32_t *first, int32_t *last, const int32_t *positions, int32_t input_cells,
+                 int32_t output_cells) {
+    int32_t k = input_cells - 1, after = output_cells;
+    for (int32_t i = output_cells - 1; i >= 0; --i) {
+        const int32_t p = positions[i];
+        if (p < 0)
+            break;
+        if (p > k) // beyond the cells, or a cell that a later output cell samples
+            continue;
+        for (; k > p; --k)
+            first[k] = after;
+        first[p] = after = i;
+        k = p - 1;
+    }
+    for (; k >= 0; --k)
+        first[k] = after;
+    int32_t before = 0;
+    k = 0;
+    for (int32_t i = 0; i < output_cells; ++i) {
+        const int32_t p = positions[i];
+        if (p >= input_cells)
+            break;
+        if (p < 0)
+            continue;
+        for (; k < p; ++k)
+            last[k] = before;
+        last[p] = before = i; // again for each output cell that samples the same cell
+        k = p + 1;
+    }
+    for (; k < input_cells; ++k)
+        last[k] = before;
+}
+
 } // namespace
 
 extern "C" {
@@ -46,6 +89,8 @@ void setup_sample_array_d(double *entries, int32_t count, double numerator, doub
 
 void setup_subs_lseg_luts(int32_t *first, int32_t *last, const int32_t *positions,
                           int32_t input_cells, int32_t output_cells) {
+    if (rising(positions, output_cells))
+        return rising_luts(first, last, positions, input_cells, output_cells);
     for (int32_t k = 0; k < input_cells; ++k)
         first[k] = last[k] = -1;
     for (int32_t i = 0; i < output_cells; ++i) {

@@ -25,6 +25,8 @@ struct Subsample {
     int32_t *positions;    // per delivered cell, the window cell it takes
     int32_t *first, *last; // per window cell, the delivered cells sampled at or after / before it
     int32_t halving;       // the first position when the positions take every second cell, or -1
+    void **pick_lines;     // per band, this line's output cells, for a read that picks them
+    void **picked_lines;   // per band, the output line of the last read that picked its cells
 };
 
 // The step between positions that are evenly spaced (at least two of them); 0 otherwise.
@@ -59,29 +61,44 @@ int init(funcnode *n) {
         d->input->pick_count = out;
         d->input->pick_last = *high;
         d->input->pick_step = spacing_of(d->positions, out);
+        d->pick_lines = static_cast<void **>(
+            pe_malloc(c, sizeof(void *) * static_cast<size_t>(std::max(in_buf(n)->count, 1))));
+        d->input->pick_lines = d->pick_lines;
+        d->picked_lines = static_cast<void **>(
+            pe_malloc(c, sizeof(void *) * static_cast<size_t>(std::max(in_buf(n)->count, 1))));
     }
     return 0;
 }
 
 int line(funcnode *n, void *, void *, void *) {
     auto *d = data_of<Subsample>(n);
+    if (d->pick_lines != nullptr)
+        for (int32_t b = 0; b < in_buf(n)->count; ++b)
+            d->pick_lines[b] = out_line(n, b)->data;
     if (int rc = run_input(n))
         return rc;
     const bufinfo *in = in_buf(n);
     if (!copyable_cell_size(in->cell_size))
         vds_processing_error(d->context, "Internal PE error: File = %s, Line = %d, Bad cell size",
                              kUnit, 256);
+    // A line past those the read delivers has no valid cells, and the cells of the read before.
+    const bool read = d->input->line_left == 0;
+    const auto bytes = static_cast<size_t>(d->out_cells) * static_cast<size_t>(in->cell_size);
     for (int32_t b = 0; b < in->count; ++b) {
         LineRec *from = in->lines[b], *to = out_line(n, b);
-        if (d->input->picked)
-            std::memcpy(to->data, from->data,
-                        static_cast<size_t>(d->out_cells) * static_cast<size_t>(in->cell_size));
-        else if (d->halving >= 0)
+        // A read that picked the cells wrote them straight into this line.
+        if (d->input->picked && read)
+            d->picked_lines[b] = to->data;
+        else if (d->input->picked && d->picked_lines[b] != to->data)
+            std::memcpy(to->data, d->picked_lines[b], bytes);
+        else if (!d->input->picked && d->halving >= 0)
             pick_halving(in->cell_size, from->data, to->data, d->halving, d->out_cells);
-        else if (d->out_cells > 0)
+        else if (!d->input->picked && d->out_cells > 0)
             pick_cells(in->cell_size, from->data, to->data, d->positions, 0, d->out_cells - 1);
+        // The read rewrites the segments it holds; a line not read has none.
+        if (!read)
+            pe_free_rlsegs(d->context, &from->segs);
         subsample_rlsegs(d->context, &to->segs, from->segs, d->first, d->last);
-        pe_free_rlsegs(d->context, &from->segs);
     }
     return 0;
 }
