@@ -36,7 +36,8 @@ int post_init(funcnode *n) {
     auto *d = data_of<AppendNulls>(n);
     const Algorithm *a = d->context->algorithm;
     const int32_t size = n->output->cell_size;
-    unsigned char null_colour[4], stipple[4];
+    // Room for the widest cell, though these are one or four bytes.
+    unsigned char null_colour[8] = {}, stipple[8] = {};
     if (size == 1) {
         null_colour[0] = a->NullColour;
         stipple[0] = a->StippleColour;
