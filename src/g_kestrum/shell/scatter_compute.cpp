@@ -961,25 +961,30 @@ struct Spread {
 };
 
 #if defined(SCATTER_BIN_AVX2)
+// Into `rows` pixel rows from `out` on, each of w pixels (all the same).
 __attribute__((target("avx512f"))) int spread_avx512(const Spread &s, const uint32_t *colours,
-                                                     uint32_t *out) {
+                                                     uint32_t *out, int w, int rows) {
     for (int k = 0; k < s.groups; k++) {
         const __m512i v = _mm512_loadu_si512(colours + s.starts[k]);
         const __m512i at = _mm512_loadu_si512(s.lanes + 16 * k);
-        _mm512_storeu_si512(out + 16 * k, _mm512_maskz_permutexvar_epi32(0xffff, at, v));
+        const __m512i pixels = _mm512_maskz_permutexvar_epi32(0xffff, at, v);
+        for (int r = 0; r < rows; r++)
+            _mm512_storeu_si512(out + static_cast<size_t>(r) * w + 16 * k, pixels);
     }
     return 16 * s.groups;
 }
 #endif
 
-void spread_row(const Spread &s, const uint32_t *colours, int w, uint32_t *out) {
-    int c = 0;
+// The bin colours spread over `rows` rows of w pixels from `out` on.
+void spread_rows(const Spread &s, const uint32_t *colours, int w, int rows, uint32_t *out) {
+    int from = 0;
 #if defined(SCATTER_BIN_AVX2)
     if (s.vector)
-        c = spread_avx512(s, colours, out);
+        from = spread_avx512(s, colours, out, w, rows);
 #endif
-    for (; c < w; c++)
-        out[c] = colours[s.columns[c]];
+    for (int r = 0; r < rows; r++)
+        for (int c = from; c < w; c++)
+            out[static_cast<size_t>(r) * w + c] = colours[s.columns[c]];
 }
 
 // Every pixel takes the colour of its bin; each bin's colour is worked out once. 0, or 1 when
@@ -1034,15 +1039,17 @@ int scatter_fill_pixels(ScatterInfo *si, int h, int w, const Grid &g) {
     }
     const Spread spread{columns.data(), starts, lanes.data(), groups, vector};
     std::fill(colours.begin() + g.nx, colours.end(), 0xffffffu);
-    int previous = -1;
-    for (int r = 0; r < h; r++) {
+    // A row of bins several pixels high is coloured and spread once for all its pixel rows.
+    for (int r = 0; r < h;) {
         const int row = unit_y ? r : static_cast<int>(r * g.py);
-        // A row of bins several pixels high keeps its colours for the rows after its first.
-        if (row != previous)
-            colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
-                        vector, colours.data());
-        previous = row;
-        spread_row(spread, colours.data(), w, si->p_pixels.data() + static_cast<size_t>(r) * w);
+        int rows = 1;
+        while (!unit_y && r + rows < h && static_cast<int>((r + rows) * g.py) == row)
+            rows++;
+        colour_bins(si, static_cast<size_t>(row) * g.nx, static_cast<size_t>(g.nx), k, by_count,
+                    vector, colours.data());
+        spread_rows(spread, colours.data(), w, rows,
+                    si->p_pixels.data() + static_cast<size_t>(r) * w);
+        r += rows;
     }
     return 0;
 }
