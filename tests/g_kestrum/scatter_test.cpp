@@ -381,18 +381,24 @@ TEST_F(ScatterCompute, LargeGridsCountAsTheRegionPass) {
 }
 
 TEST_F(ScatterCompute, CountsPastAByte) {
-    // One line of two values, 0 in `zeros` cells and 1 in the rest: two bins, the first holding
-    // counts near and past multiples of 256. Both passes give every count, the largest and the
-    // smallest.
+    // One line of two values, 0 in `zeros` cells and 1 in the rest (first or last): two bins,
+    // the first holding counts near and past multiples of 256. Both passes give every count, the
+    // largest and the smallest. With one 1 first, the 256th 0 is the line's last pair, past its
+    // groups of four.
     struct Case {
         int zeros, ones;
-    } cases[] = {{255, 45}, {256, 44}, {257, 3}, {512, 1}, {767, 2}, {300, 300}};
+        bool ones_first;
+    } cases[] = {{255, 45, false}, {256, 44, false},  {257, 3, false}, {512, 1, false},
+                 {767, 2, false},  {300, 300, false}, {256, 1, true}};
     kestrum_test::for_each_cpu_ceiling([&] {
         for (const Case &c : cases) {
-            SCOPED_TRACE(c.zeros);
+            SCOPED_TRACE(testing::Message() << c.zeros << " " << c.ones_first);
             const int cells = c.zeros + c.ones;
             std::vector<uint8_t> x(size_t(cells), 1), y(size_t(cells), 0);
-            std::fill(x.begin(), x.begin() + c.zeros, uint8_t{0});
+            if (c.ones_first)
+                std::fill(x.end() - c.zeros, x.end(), uint8_t{0});
+            else
+                std::fill(x.begin(), x.begin() + c.zeros, uint8_t{0});
             const std::string path = write_dataset(dir, cells, 1, x, y);
             for (int pass = 0; pass < 2; pass++) {
                 regions_for_pass(pass);

@@ -363,7 +363,8 @@ TEST_F(RasterReuse, PositionsChangedBetweenLinesAreTakenAsTheyAre) {
 
 // Evenly spaced cells read again are copied from the cells kept from the reading before; a
 // reading that differs in any of what its cells are (first cell, spacing, count, window, cell
-// size, or positions evenly spaced in part only) takes them from the line.
+// size, or positions evenly spaced in part only) takes them from the line, and its own cells
+// when it is read again.
 TEST_F(RasterReuse, KeptCellsServeTheSameCellsOnly) {
     // The 2-byte file also seen as bytes: the same band lines in cells of 1 and 2 bytes.
     TempDir work;
@@ -433,6 +434,8 @@ TEST_F(RasterReuse, KeptCellsServeTheSameCellsOnly) {
         read(same);
         EXPECT_EQ(read(same), 2u) << "the cells were not kept, before " << other.what;
         EXPECT_EQ(read(other), 0u) << other.what << ": the cells of another reading were copied";
+        // Read again: its own cells, which took the place of the first reading's.
+        read(other);
     }
     for (View &v : views)
         ec_raster(&v.r);
