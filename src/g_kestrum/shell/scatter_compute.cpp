@@ -933,6 +933,8 @@ void colour_bins(const ScatterInfo *si, size_t first, size_t n, double k,
 #if defined(SCATTER_BIN_AVX2)
         if (vector)
             bin = colour_by_count_avx512(si, counts, n, k, table, out);
+#else
+        (void)vector;
 #endif
         for (; bin < n; bin++) {
             const uint32_t count = counts[bin];
