@@ -98,7 +98,8 @@ template <> inline int32_t convert<float, int32_t>(float v) {
 // Cells first to last of one line. Cells are read and written through memcpy, so lines need no
 // particular alignment.
 template <class S, class D>
-void convert_run(const void *source, void *target, int64_t first, int64_t last) {
+void convert_run(const void *source, void *target, int64_t first, int64_t last,
+                 const ConvtypePaths *) {
     const auto *s = static_cast<const unsigned char *>(source) + first * int64_t{sizeof(S)};
     auto *d = static_cast<unsigned char *>(target) + first * int64_t{sizeof(D)};
     const int64_t n = last - first + 1;
@@ -126,8 +127,8 @@ inline __m128i bytes_of(__m128 v) {
 #if defined(KESTRUM_CONVTYPE_AVX2)
 // The same eight cells to a register, where the processor has AVX2 (chosen at run time): the
 // whole groups of 32 cells of a run; the count converted is returned.
-bool have_avx2() {
-    return kestrum::cpu::has(kestrum::cpu::Feature::avx2);
+bool have_avx2(const ConvtypePaths *paths) {
+    return paths != nullptr ? paths->avx2 : kestrum::cpu::has(kestrum::cpu::Feature::avx2);
 }
 
 __attribute__((target("avx2"))) inline __m256i bytes_of(__m256 v) {
@@ -206,13 +207,14 @@ __attribute__((target("avx2"))) int64_t int32s_avx2(const unsigned char *s, unsi
 #endif
 
 template <>
-void convert_run<float, uint8_t>(const void *source, void *target, int64_t first, int64_t last) {
+void convert_run<float, uint8_t>(const void *source, void *target, int64_t first, int64_t last,
+                                 [[maybe_unused]] const ConvtypePaths *paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first * 4;
     auto *d = static_cast<unsigned char *>(target) + first;
     const int64_t n = last - first + 1;
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx2())
+    if (have_avx2(paths))
         i = bytes_avx2(s, d, n);
 #endif
     for (; i + 16 <= n; i += 16) {
@@ -232,8 +234,8 @@ void convert_run<float, uint8_t>(const void *source, void *target, int64_t first
 }
 
 #if defined(KESTRUM_CONVTYPE_AVX2)
-bool have_avx512() {
-    return kestrum::cpu::has(kestrum::cpu::Feature::avx512f);
+bool have_avx512(const ConvtypePaths *paths) {
+    return paths != nullptr ? paths->avx512f : kestrum::cpu::has(kestrum::cpu::Feature::avx512f);
 }
 
 // Bytes to doubles sixteen at a time; returns the cells done.
@@ -255,14 +257,15 @@ __attribute__((target("avx512f"))) int64_t doubles_of_bytes_avx512(const unsigne
 
 // Bytes to doubles, sixteen or eight cells at a time (every byte is exact as a double).
 template <>
-void convert_run<uint8_t, double>(const void *source, void *target, int64_t first, int64_t last) {
+void convert_run<uint8_t, double>(const void *source, void *target, int64_t first, int64_t last,
+                                  [[maybe_unused]] const ConvtypePaths *paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first;
     auto *d = static_cast<unsigned char *>(target) + first * 8;
     const int64_t n = last - first + 1;
     const __m128i zero = _mm_setzero_si128();
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx512())
+    if (have_avx512(paths))
         i = doubles_of_bytes_avx512(s, d, n);
 #endif
     for (; i + 8 <= n; i += 8) {
@@ -290,13 +293,14 @@ inline __m128i byte_pairs_of(__m128d v) {
 }
 
 template <>
-void convert_run<double, uint8_t>(const void *source, void *target, int64_t first, int64_t last) {
+void convert_run<double, uint8_t>(const void *source, void *target, int64_t first, int64_t last,
+                                  [[maybe_unused]] const ConvtypePaths *paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first * 8;
     auto *d = static_cast<unsigned char *>(target) + first;
     const int64_t n = last - first + 1;
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx2())
+    if (have_avx2(paths))
         i = bytes_of_doubles_avx2(s, d, n);
 #endif
     for (; i + 8 <= n; i += 8) {
@@ -332,13 +336,14 @@ inline __m128i int32s_of(__m128 v) {
 }
 
 template <>
-void convert_run<float, int32_t>(const void *source, void *target, int64_t first, int64_t last) {
+void convert_run<float, int32_t>(const void *source, void *target, int64_t first, int64_t last,
+                                 [[maybe_unused]] const ConvtypePaths *paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first * 4;
     auto *d = static_cast<unsigned char *>(target) + first * 4;
     const int64_t n = last - first + 1;
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx2())
+    if (have_avx2(paths))
         i = int32s_avx2(s, d, n);
 #endif
     for (; i + 8 <= n; i += 8) {
@@ -356,7 +361,7 @@ void convert_run<float, int32_t>(const void *source, void *target, int64_t first
 }
 #endif
 
-using RunFn = void (*)(const void *, void *, int64_t, int64_t);
+using RunFn = void (*)(const void *, void *, int64_t, int64_t, const ConvtypePaths *);
 
 template <class S> constexpr RunFn run_to(int target) {
     switch (target) {
@@ -456,8 +461,13 @@ void get_celltype_max_min(int cell_type, double *max, double *min) {
         *min = lo;
 }
 
-void convtype(const RasterLineSeg *segments, const void *source, int source_type, void *target,
-              int target_type) {
+ConvtypePaths convtype_paths(void) {
+    return {kestrum::cpu::has(kestrum::cpu::Feature::avx2),
+            kestrum::cpu::has(kestrum::cpu::Feature::avx512f)};
+}
+
+void convtype_on(const RasterLineSeg *segments, const void *source, int source_type, void *target,
+                 int target_type, const ConvtypePaths *paths) {
     if (!known(source_type) || !known(target_type) || source == nullptr || target == nullptr)
         return;
     const int s = source_type - kFirstType, t = target_type - kFirstType;
@@ -474,7 +484,12 @@ void convtype(const RasterLineSeg *segments, const void *source, int source_type
     const RunFn run = kRuns.fn[s][t];
     for (const RasterLineSeg *g = segments; g != nullptr; g = g->next)
         if (g->end_cell >= g->start_cell && g->start_cell >= 0)
-            run(source, target, g->start_cell, g->end_cell);
+            run(source, target, g->start_cell, g->end_cell, paths);
+}
+
+void convtype(const RasterLineSeg *segments, const void *source, int source_type, void *target,
+              int target_type) {
+    convtype_on(segments, source, source_type, target, target_type, nullptr);
 }
 
 void convtype1(const void *source, int source_type, void *target, int target_type) {

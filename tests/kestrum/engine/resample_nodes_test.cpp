@@ -64,7 +64,13 @@ TEST(ResampleNodes, SegmentTablesDropAndMerge) {
         *tail = pe_create_rlseg(c, a, b);
         tail = &(*tail)->next;
     }
+    // The output's list is written over: it held five segments, and those not used go back.
     RasterLineSeg *out = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        RasterLineSeg *held = pe_create_rlseg(c, i, i);
+        held->next = out;
+        out = held;
+    }
     subsample_rlsegs(c, &out, in, first, last);
     Segs got;
     for (const RasterLineSeg *s = out; s != nullptr; s = s->next)
@@ -73,6 +79,7 @@ TEST(ResampleNodes, SegmentTablesDropAndMerge) {
     EXPECT_EQ(got, (Segs{{1, 3}}));
     pe_free_rlsegs(c, &in);
     pe_free_rlsegs(c, &out);
+    EXPECT_EQ(c->live_segments, nullptr);
 }
 
 // Per input cell, the output cell sampled at or after it (first) and at or before it (last): a

@@ -249,6 +249,9 @@ TEST(Convtype, Float32RunsFollowTheRuleInEveryLane) {
     // Runs of 16 cells (the four-lane code alone), of 32 (the eight-lane code where the processor
     // has it) and of 1 to 70 cells (every leftover count), on every path of the processor.
     kestrum_test::for_each_cpu_ceiling([&] {
+        // The paths asked at each run (as convtype does) and once for every run.
+        const ConvtypePaths once = convtype_paths();
+        const ConvtypePaths *asked_each_run = nullptr, *asked_once = &once;
         for (int pattern : {16, 32, 0}) {
             std::vector<RasterLineSeg> runs;
             for (int32_t start = 0, len = pattern ? pattern : 1;
@@ -257,9 +260,11 @@ TEST(Convtype, Float32RunsFollowTheRuleInEveryLane) {
                 runs.push_back({nullptr, start, std::min<int32_t>(start + len, in.size()) - 1});
             for (size_t r = 0; r + 1 < runs.size(); ++r)
                 runs[r].next = &runs[r + 1];
-            for (int to : {U8, S32}) {
+            for (auto [to, paths] :
+                 {std::pair{U8, &asked_each_run}, std::pair{S32, &asked_each_run},
+                  std::pair{U8, &asked_once}, std::pair{S32, &asked_once}}) {
                 std::vector<unsigned char> out(in.size() * kSize[to], 0xAB);
-                convtype(runs.data(), in.data(), F32, out.data(), to);
+                convtype_on(runs.data(), in.data(), F32, out.data(), to, *paths);
                 int wrong = 0;
                 for (size_t i = 0; i < in.size() && wrong < 10; ++i) {
                     Cell c;
@@ -297,7 +302,12 @@ TEST(Convtype, ByteAndFloat64RunsFollowTheRuleInEveryLane) {
     for (int b = 0; b < 256 * 3; ++b)
         bytes.push_back((b * 7) % 256);
     kestrum_test::for_each_cpu_ceiling([&] {
-        for (auto [from, to, values] : {std::tuple{F64, U8, &reals}, std::tuple{U8, F64, &bytes}}) {
+        // The paths asked at each run (as convtype does) and once for every run.
+        const ConvtypePaths once = convtype_paths();
+        for (auto [from, to, values, paths] :
+             {std::tuple{F64, U8, &reals, static_cast<const ConvtypePaths *>(nullptr)},
+              std::tuple{U8, F64, &bytes, static_cast<const ConvtypePaths *>(nullptr)},
+              std::tuple{F64, U8, &reals, &once}, std::tuple{U8, F64, &bytes, &once}}) {
             std::vector<unsigned char> source(values->size() * kSize[from]);
             for (size_t i = 0; i < values->size(); ++i)
                 std::memcpy(&source[i * kSize[from]], make(from, (*values)[i]).b, kSize[from]);
@@ -309,7 +319,7 @@ TEST(Convtype, ByteAndFloat64RunsFollowTheRuleInEveryLane) {
             for (size_t r = 0; r + 1 < runs.size(); ++r)
                 runs[r].next = &runs[r + 1];
             std::vector<unsigned char> out(values->size() * kSize[to], 0xAB);
-            convtype(runs.data(), source.data(), from, out.data(), to);
+            convtype_on(runs.data(), source.data(), from, out.data(), to, paths);
             int wrong = 0;
             for (size_t i = 0; i < values->size() && wrong < 10; ++i) {
                 Cell c;

@@ -15,6 +15,8 @@ struct TypeConv {
     funcnode *node;
     pe_context *context;
     int32_t target;
+    // The conversion's vector paths, asked once an open instead of once a line.
+    ConvtypePaths paths;
 };
 
 int init(funcnode *n) {
@@ -38,7 +40,7 @@ int line(funcnode *n, void *, void *, void *) {
     LineRec *in = in_buf(n)->lines[0], *out = out_line(n);
     give_segments(d->context, out, in->segs);
     in->segs = nullptr;
-    convtype(out->segs, in->data, in_buf(n)->cell_type, out->data, d->target);
+    convtype_on(out->segs, in->data, in_buf(n)->cell_type, out->data, d->target, &d->paths);
     return 0;
 }
 
@@ -51,6 +53,7 @@ extern "C" void setup_tconvnode(funcnode **slot, pe_context *c, int32_t cells, i
     if (funcnode *input = d->node->inputs[0].node; input != nullptr && input->kind == FN_INPUT)
         in_buf(d->node)->buffer_type = BT_BUFFER_SETUP_BY_PARENT;
     d->target = cell_type;
+    d->paths = convtype_paths();
     d->node->init_fn = init;
     d->node->line_fn = line;
 }

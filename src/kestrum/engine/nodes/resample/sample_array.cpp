@@ -135,9 +135,12 @@ void subsample_rlsegs(pe_context *context, RasterLineSeg **output, const RasterL
         }
         out.add(seg);
     }
-    pe_free_rlsegs(context, &spare);
+    // Most lines keep their one segment: nothing is left over and nothing can be combined.
+    if (spare != nullptr)
+        pe_free_rlsegs(context, &spare);
     RasterLineSeg *list = out.head();
-    combine_rlsegs(context, list);
+    if (list != nullptr && list->next != nullptr)
+        combine_rlsegs(context, list);
     *output = list;
 }
 

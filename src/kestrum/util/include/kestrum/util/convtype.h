@@ -24,6 +24,16 @@ void get_celltype_max_min(int cell_type, double *max, double *min);
 // A cell type outside 2 to 9 converts nothing. Re-entrant.
 void convtype(const RasterLineSeg *segments, const void *source, int source_type, void *target,
               int target_type);
+// The vector paths the conversions may take, as kestrum::cpu::has allows them when asked. A caller
+// that converts line after line asks once, at set-up, and passes the answer to convtype_on, which
+// converts as convtype does (a null `paths` asks each time, as convtype does).
+struct ConvtypePaths {
+    bool avx2;
+    bool avx512f;
+};
+ConvtypePaths convtype_paths(void);
+void convtype_on(const RasterLineSeg *segments, const void *source, int source_type, void *target,
+                 int target_type, const ConvtypePaths *paths);
 // One value (cell 0).
 void convtype1(const void *source, int source_type, void *target, int target_type);
 
