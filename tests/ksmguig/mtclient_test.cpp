@@ -43,69 +43,65 @@ TEST(Mtclient, GuiThreadAlwaysGetsAnEvent) {
         veventDestroy(ev);
 }
 
+// A worker that takes 1,025 events from a full pool, one more than the pool holds; its events
+// are given back at the end.
+struct EmptyingWorker {
+    std::atomic<int> got{0};
+    std::vector<vevent *> taken = std::vector<vevent *>(1025);
+    std::thread worker;
+
+    EmptyingWorker() {
+        glue_test::start();
+        g_setup_mtclient();
+        glue_test::pump(50);
+        g_add_events(); // a full pool
+        worker = std::thread([this] {
+            for (int k = 0; k < 1025; ++k) {
+                taken[std::size_t(k)] = g_create_mtclient();
+                ++got;
+            }
+        });
+    }
+    // Without the event loop the worker stops at the last one: the events it has then.
+    int taken_before_the_last() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (got < 1024 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return got.load();
+    }
+    ~EmptyingWorker() {
+        worker.join();
+        for (vevent *ev : taken)
+            if (ev)
+                veventDestroy(ev);
+    }
+};
+
 // The 1,025th event taken in a worker waits until the GUI thread has refilled the pool.
 TEST(Mtclient, WorkerWaitsForTheRefillWhenThePoolIsEmpty) {
-    glue_test::start();
-    g_setup_mtclient();
-    glue_test::pump(50);
-    g_add_events(); // a full pool
-    std::atomic<int> got{0};
-    std::vector<vevent *> taken(1025);
-    std::thread worker([&] {
-        for (int k = 0; k < 1025; ++k) {
-            taken[std::size_t(k)] = g_create_mtclient();
-            ++got;
-        }
-    });
-    // Without the event loop the worker stops at the last one.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (got < 1024 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(got.load(), 1024);
+    EmptyingWorker w;
+    EXPECT_EQ(w.taken_before_the_last(), 1024);
     // Meanwhile the GUI thread gets events of its own without waiting behind the worker.
     vevent *mine = g_create_mtclient();
     EXPECT_TRUE(mine);
     veventDestroy(mine);
-    EXPECT_TRUE(glue_test::wait_for([&] { return got == 1025; }, 10000));
-    worker.join();
-    for (vevent *ev : taken)
-        if (ev)
-            veventDestroy(ev);
+    EXPECT_TRUE(glue_test::wait_for([&] { return w.got == 1025; }, 10000));
 }
 
 // A library below the glue that waits in the GUI thread for a worker lets events through
 // (ksm_gui_add_events) between its sleeps: that alone, without the event loop, refills the pool
 // for a worker that waits for it, so the wait cannot hang on the worker.
 TEST(Mtclient, AWaitThatLetsEventsThroughFreesAWaitingWorker) {
-    glue_test::start();
-    g_setup_mtclient();
-    glue_test::pump(50);
-    g_add_events(); // a full pool
-    std::atomic<int> got{0};
-    std::vector<vevent *> taken(1025);
-    std::thread worker([&] {
-        for (int k = 0; k < 1025; ++k) {
-            taken[std::size_t(k)] = g_create_mtclient();
-            ++got;
-        }
-    });
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (got < 1024 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(got.load(), 1024);
-    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (got < 1025 && std::chrono::steady_clock::now() < until) {
+    EmptyingWorker w;
+    EXPECT_EQ(w.taken_before_the_last(), 1024);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (w.got < 1025 && std::chrono::steady_clock::now() < until) {
         ksm_gui_add_events();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(got.load(), 1025);
+    EXPECT_EQ(w.got.load(), 1025);
     g_add_events(); // lets the worker on whatever happened
-    worker.join();
-    for (vevent *ev : taken)
-        if (ev)
-            veventDestroy(ev);
 }
 
 TEST(Mtclient, WorkersEventsArriveInTheOrderTheyWereQueued) {

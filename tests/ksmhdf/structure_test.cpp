@@ -64,6 +64,26 @@ struct Layout {
         at += 2 + get(b, at, 2);
         return b.substr(at + 2, get(b, at, 2));
     }
+    // The places of the data descriptors of `tag`, in the blocks as `b` now holds them.
+    std::vector<size_t> descriptors(const std::string &b, uint32_t tag) const {
+        std::vector<size_t> out;
+        for (size_t at : blocks)
+            for (uint32_t k = 0; k < get(b, at, 2); ++k)
+                if (get(b, at + 6 + 12 * k, 2) == tag)
+                    out.push_back(at + 6 + 12 * k);
+        return out;
+    }
+    // The places of the dimension records' tag/reference pairs that the data groups list.
+    std::vector<size_t> group_dimensions(const std::string &b) const {
+        std::vector<size_t> out;
+        for (size_t dd : descriptors(b, DFTAG_NDG)) {
+            const size_t group = get(b, dd + 4, 4);
+            for (size_t m = 0; m < get(b, dd + 8, 4); m += 4)
+                if (get(b, group + m, 2) == DFTAG_SDD)
+                    out.push_back(group + m);
+        }
+        return out;
+    }
     // The 16-bit length of the Vdata's name: after the fixed fields and the field names.
     size_t vdata_name(const std::string &b) const {
         const uint32_t fields = get(b, vdata + 8, 2);
@@ -76,12 +96,10 @@ struct Layout {
 
 // The element of a tag made longer, its data moved to the start of the file where they fit.
 void lengthen(std::string &b, const Layout &l, uint32_t tag) {
-    for (size_t at : l.blocks)
-        for (uint32_t k = 0; k < get(b, at, 2); ++k)
-            if (get(b, at + 6 + 12 * k, 2) == tag) {
-                put(b, at + 6 + 12 * k + 4, 4, 20);
-                put(b, at + 6 + 12 * k + 8, 4, 1000);
-            }
+    for (size_t dd : l.descriptors(b, tag)) {
+        put(b, dd + 4, 4, 20);
+        put(b, dd + 8, 4, 1000);
+    }
 }
 
 struct Damage {
@@ -116,9 +134,8 @@ const Damage kDamages[] = {
      }},
     {"a library version longer than Hopen's buffer",
      [](std::string &b, const Layout &l) {
-         for (uint32_t k = 0; k < get(b, l.blocks[0], 2); ++k)
-             if (get(b, l.blocks[0] + 6 + 12 * k, 2) == DFTAG_VERSION)
-                 put(b, l.blocks[0] + 6 + 12 * k + 8, 4, 124);
+         for (size_t dd : l.descriptors(b, DFTAG_VERSION))
+             put(b, dd + 8, 4, 124);
      }},
     {"a negative element length",
      [](std::string &b, const Layout &l) { put(b, l.vdata_dd + 8, 4, 0xfffffffe); }},
@@ -146,37 +163,23 @@ const Damage kDamages[] = {
      }},
     {"a number type longer than its four bytes",
      [](std::string &b, const Layout &l) {
-         for (size_t at : l.blocks)
-             for (uint32_t k = 0; k < get(b, at, 2); ++k)
-                 if (get(b, at + 6 + 12 * k, 2) == DFTAG_NT)
-                     put(b, at + 6 + 12 * k + 8, 4, 64);
+         for (size_t dd : l.descriptors(b, DFTAG_NT))
+             put(b, dd + 8, 4, 64);
      }},
     {"a Vdata counts records it has no data for",
      [](std::string &b, const Layout &l) {
-         for (size_t at : l.blocks)
-             for (uint32_t k = 0; k < get(b, at, 2); ++k)
-                 if (get(b, at + 6 + 12 * k, 2) == DFTAG_VS)
-                     put(b, at + 6 + 12 * k, 2, 0x7777);
+         for (size_t dd : l.descriptors(b, DFTAG_VS))
+             put(b, dd, 2, 0x7777);
      }},
     {"an empty number type",
      [](std::string &b, const Layout &l) {
-         for (size_t at : l.blocks)
-             for (uint32_t k = 0; k < get(b, at, 2); ++k)
-                 if (get(b, at + 6 + 12 * k, 2) == DFTAG_NT)
-                     put(b, at + 6 + 12 * k + 8, 4, 0);
+         for (size_t dd : l.descriptors(b, DFTAG_NT))
+             put(b, dd + 8, 4, 0);
      }},
     {"a data group lists a dimension record the file lacks",
      [](std::string &b, const Layout &l) {
-         for (size_t at : l.blocks)
-             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
-                 const size_t dd = at + 6 + 12 * k;
-                 if (get(b, dd, 2) != DFTAG_NDG)
-                     continue;
-                 const size_t group = get(b, dd + 4, 4);
-                 for (size_t m = 0; m < get(b, dd + 8, 4); m += 4)
-                     if (get(b, group + m, 2) == DFTAG_SDD)
-                         put(b, group + m + 2, 2, 0x7777);
-             }
+         for (size_t at : l.group_dimensions(b))
+             put(b, at + 2, 2, 0x7777);
      }},
     {"a number type of a class HDF4 does not read",
      [](std::string &b, const Layout &l) { put(b, l.number_type + 3, 1, 3); }},
@@ -185,28 +188,17 @@ const Damage kDamages[] = {
          // Without the data descriptors of their empty Vdatas, HDF4 reads the data sets from their
          // data groups, and an SDstart after the failed one freed a block twice.
          put(b, l.number_type + 3, 1, 3);
-         for (size_t at : l.blocks)
-             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
-                 const size_t dd = at + 6 + 12 * k;
-                 if (get(b, dd, 2) == DFTAG_VS && get(b, dd + 4, 4) == 0xffffffff)
-                     put(b, dd, 2, 1931);
-             }
+         for (size_t dd : l.descriptors(b, DFTAG_VS))
+             if (get(b, dd + 4, 4) == 0xffffffff)
+                 put(b, dd, 2, 1931);
      }},
     {"a data group without its dimension record, read as the file's data sets",
      [](std::string &b, const Layout &l) {
          // Where the file's Vgroup is not of the SD interface's class, HDF4 reads the data sets
          // from their data groups, and SDstart freed a block twice on one without its dimensions.
          b.at(b.find("CDF0.0") + 3) = '5';
-         for (size_t at : l.blocks)
-             for (uint32_t k = 0; k < get(b, at, 2); ++k) {
-                 const size_t dd = at + 6 + 12 * k;
-                 if (get(b, dd, 2) != DFTAG_NDG)
-                     continue;
-                 const size_t group = get(b, dd + 4, 4);
-                 for (size_t m = 0; m < get(b, dd + 8, 4); m += 4)
-                     if (get(b, group + m, 2) == DFTAG_SDD)
-                         put(b, group + m, 2, 0x0800);
-             }
+         for (size_t at : l.group_dimensions(b))
+             put(b, at, 2, 0x0800);
      }},
     {"a Vgroup lists one of its Vgroups twice",
      [](std::string &b, const Layout &l) {
@@ -275,11 +267,8 @@ TEST(HdfStructure, PaletteLongerThanItsEntriesIsNotRead) {
     const std::string whole = kestrum_test::read_file(dir.file("raster.hdf"));
     std::string longer = whole;
     const Layout layout(whole);
-    for (uint32_t k = 0; k < get(whole, layout.blocks[0], 2); ++k) {
-        const size_t dd = layout.blocks[0] + 6 + 12 * k;
-        if (get(whole, dd, 2) == DFTAG_LUT)
-            put(longer, dd + 8, 4, get(whole, dd + 8, 4) + 64);
-    }
+    for (size_t dd : layout.descriptors(whole, DFTAG_LUT))
+        put(longer, dd + 8, 4, get(whole, dd + 8, 4) + 64);
     ASSERT_NE(longer, whole);
     kestrum_test::write_file(dir.file("longer.hdf"), longer);
     for (const char *name : {"raster.hdf", "longer.hdf"}) {
@@ -304,11 +293,8 @@ TEST(HdfStructure, ImageOfNoLinesOrCellsHasNoBands) {
     const std::string whole = kestrum_test::read_file(dir.file("raster.hdf"));
     const Layout layout(whole);
     size_t image_dims = 0;
-    for (uint32_t k = 0; k < get(whole, layout.blocks[0], 2); ++k) {
-        const size_t dd = layout.blocks[0] + 6 + 12 * k;
-        if (get(whole, dd, 2) == DFTAG_ID)
-            image_dims = get(whole, dd + 4, 4);
-    }
+    for (size_t dd : layout.descriptors(whole, DFTAG_ID))
+        image_dims = get(whole, dd + 4, 4);
     ASSERT_NE(image_dims, 0u);
     const struct {
         const char *name;

@@ -4,11 +4,13 @@
 // about it: the algorithm's corners, a dynamic link over it, and the corners of their raster
 // (144.97 to 145.07 east, 37.02 to 37.07 south) on the AGD66 datum.
 
+#include "proj_tools.h"
 #include "test_support.h"
 
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kestrum_test {
 
@@ -58,6 +60,37 @@ inline bool agd66_raster_corners(AreaBox *box) {
         "operation EPSG:15980 -o PROJ -q --single-line)"));
     double z = 0;
     return static_cast<bool>(agd >> box->top >> box->left >> z >> z >> box->bottom >> box->right);
+}
+
+// The raster's corners as GDAL puts them on its EPSG:4326 twin (100 x 50 cells, written into
+// `dir` as geo.pgm and geo.tif); false when gdalinfo gives none.
+inline bool gdal_raster_corners(const TempDir &dir, AreaBox *box) {
+    write_file(dir.file("geo.pgm"), "P5\n100 50\n255\n" + std::string(5000, '\x7f'));
+    checked_command_output("gdal_translate -q -a_srs EPSG:4326 -a_ullr 144.97 -37.02 145.07 "
+                           "-37.07 " +
+                           shell_quote(dir.file("geo.pgm")) + " " +
+                           shell_quote(dir.file("geo.tif")));
+    std::istringstream corners(checked_command_output(
+        "gdalinfo -json " + shell_quote(dir.file("geo.tif")) +
+        " | python3 -c \"import json,sys; c=json.load(sys.stdin)['cornerCoordinates']; "
+        "print(*c['upperLeft'], *c['lowerRight'])\""));
+    return static_cast<bool>(corners >> box->left >> box->top >> box->right >> box->bottom);
+}
+
+// Longitude and latitude, by gdaltransform, of the corners of the UTM zone 55 south raster
+// (315000 E 5900000 N to 318000 E 5898500 N): top-left, bottom-right, top-right, bottom-left.
+inline std::vector<Point3> utm_raster_lonlat() {
+    return run_proj_tool(
+        "gdaltransform", "-s_srs EPSG:32755 -t_srs OGC:CRS84 <",
+        {{315000, 5900000, 0}, {318000, 5898500, 0}, {318000, 5900000, 0}, {315000, 5898500, 0}});
+}
+
+// The box that holds every point.
+inline AreaBox box_around(const std::vector<Point3> &points) {
+    AreaBox box{points.at(0)[0], points.at(0)[1], points.at(0)[0], points.at(0)[1]};
+    for (const Point3 &p : points)
+        box = box.join({p[0], p[1], p[0], p[1]});
+    return box;
 }
 
 } // namespace kestrum_test

@@ -35,7 +35,7 @@ struct Buffers {
     // At most w x h cells each.
     std::vector<uint32_t> counts;
     std::vector<int> region_map, class_map;
-    // The plain pass counts in bytes, a table small enough for the processor's first cache: the
+    // The plain pass counts in bytes, a table held mostly in the processor's first cache: the
     // low eight bits of each count, and the bins whose byte went past 255 once for each time.
     std::vector<uint8_t> low_counts;
     std::vector<uint32_t> wrapped;

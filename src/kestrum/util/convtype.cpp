@@ -99,7 +99,7 @@ template <> inline int32_t convert<float, int32_t>(float v) {
 // particular alignment.
 template <class S, class D>
 void convert_run(const void *source, void *target, int64_t first, int64_t last,
-                 const ConvtypePaths *) {
+                 const ConvtypePaths &) {
     const auto *s = static_cast<const unsigned char *>(source) + first * int64_t{sizeof(S)};
     auto *d = static_cast<unsigned char *>(target) + first * int64_t{sizeof(D)};
     const int64_t n = last - first + 1;
@@ -127,10 +127,6 @@ inline __m128i bytes_of(__m128 v) {
 #if defined(KESTRUM_CONVTYPE_AVX2)
 // The same eight cells to a register, where the processor has AVX2 (chosen at run time): the
 // whole groups of 32 cells of a run; the count converted is returned.
-bool have_avx2(const ConvtypePaths *paths) {
-    return paths != nullptr ? paths->avx2 : kestrum::cpu::has(kestrum::cpu::Feature::avx2);
-}
-
 __attribute__((target("avx2"))) inline __m256i bytes_of(__m256 v) {
     const __m256 c = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
     const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(c, _mm256_set1_ps(0.5f)));
@@ -208,13 +204,13 @@ __attribute__((target("avx2"))) int64_t int32s_avx2(const unsigned char *s, unsi
 
 template <>
 void convert_run<float, uint8_t>(const void *source, void *target, int64_t first, int64_t last,
-                                 [[maybe_unused]] const ConvtypePaths *paths) {
+                                 [[maybe_unused]] const ConvtypePaths &paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first * 4;
     auto *d = static_cast<unsigned char *>(target) + first;
     const int64_t n = last - first + 1;
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx2(paths))
+    if (paths.avx2)
         i = bytes_avx2(s, d, n);
 #endif
     for (; i + 16 <= n; i += 16) {
@@ -234,10 +230,6 @@ void convert_run<float, uint8_t>(const void *source, void *target, int64_t first
 }
 
 #if defined(KESTRUM_CONVTYPE_AVX2)
-bool have_avx512(const ConvtypePaths *paths) {
-    return paths != nullptr ? paths->avx512f : kestrum::cpu::has(kestrum::cpu::Feature::avx512f);
-}
-
 // Bytes to doubles sixteen at a time; returns the cells done.
 __attribute__((target("avx512f"))) int64_t doubles_of_bytes_avx512(const unsigned char *s,
                                                                    unsigned char *d, int64_t n) {
@@ -258,14 +250,14 @@ __attribute__((target("avx512f"))) int64_t doubles_of_bytes_avx512(const unsigne
 // Bytes to doubles, sixteen or eight cells at a time (every byte is exact as a double).
 template <>
 void convert_run<uint8_t, double>(const void *source, void *target, int64_t first, int64_t last,
-                                  [[maybe_unused]] const ConvtypePaths *paths) {
+                                  [[maybe_unused]] const ConvtypePaths &paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first;
     auto *d = static_cast<unsigned char *>(target) + first * 8;
     const int64_t n = last - first + 1;
     const __m128i zero = _mm_setzero_si128();
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx512(paths))
+    if (paths.avx512f)
         i = doubles_of_bytes_avx512(s, d, n);
 #endif
     for (; i + 8 <= n; i += 8) {
@@ -294,13 +286,13 @@ inline __m128i byte_pairs_of(__m128d v) {
 
 template <>
 void convert_run<double, uint8_t>(const void *source, void *target, int64_t first, int64_t last,
-                                  [[maybe_unused]] const ConvtypePaths *paths) {
+                                  [[maybe_unused]] const ConvtypePaths &paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first * 8;
     auto *d = static_cast<unsigned char *>(target) + first;
     const int64_t n = last - first + 1;
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx2(paths))
+    if (paths.avx2)
         i = bytes_of_doubles_avx2(s, d, n);
 #endif
     for (; i + 8 <= n; i += 8) {
@@ -337,13 +329,13 @@ inline __m128i int32s_of(__m128 v) {
 
 template <>
 void convert_run<float, int32_t>(const void *source, void *target, int64_t first, int64_t last,
-                                 [[maybe_unused]] const ConvtypePaths *paths) {
+                                 [[maybe_unused]] const ConvtypePaths &paths) {
     const auto *s = static_cast<const unsigned char *>(source) + first * 4;
     auto *d = static_cast<unsigned char *>(target) + first * 4;
     const int64_t n = last - first + 1;
     int64_t i = 0;
 #if defined(KESTRUM_CONVTYPE_AVX2)
-    if (have_avx2(paths))
+    if (paths.avx2)
         i = int32s_avx2(s, d, n);
 #endif
     for (; i + 8 <= n; i += 8) {
@@ -361,7 +353,7 @@ void convert_run<float, int32_t>(const void *source, void *target, int64_t first
 }
 #endif
 
-using RunFn = void (*)(const void *, void *, int64_t, int64_t, const ConvtypePaths *);
+using RunFn = void (*)(const void *, void *, int64_t, int64_t, const ConvtypePaths &);
 
 template <class S> constexpr RunFn run_to(int target) {
     switch (target) {
@@ -482,9 +474,10 @@ void convtype_on(const RasterLineSeg *segments, const void *source, int source_t
         return;
     }
     const RunFn run = kRuns.fn[s][t];
+    const ConvtypePaths asked = paths != nullptr ? *paths : convtype_paths();
     for (const RasterLineSeg *g = segments; g != nullptr; g = g->next)
         if (g->end_cell >= g->start_cell && g->start_cell >= 0)
-            run(source, target, g->start_cell, g->end_cell, paths);
+            run(source, target, g->start_cell, g->end_cell, asked);
 }
 
 void convtype(const RasterLineSeg *segments, const void *source, int source_type, void *target,

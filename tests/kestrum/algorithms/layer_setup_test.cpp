@@ -174,26 +174,13 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
                    "DatasetHeader End\n");
     write_file(dir.file("utm.kss"),
                raster_header(space("WGS84", "SUTM55", "EN"), 315000, 5900000, "EN"));
-    // The twin: the same grid as GDAL sees it.
-    write_file(dir.file("geo.pgm"), "P5\n100 50\n255\n" + std::string(5000, '\x7f'));
-    kestrum_test::checked_command_output(
-        "gdal_translate -q -a_srs EPSG:4326 -a_ullr 144.97 -37.02 145.07 -37.07 " +
-        kestrum_test::shell_quote(dir.file("geo.pgm")) + " " +
-        kestrum_test::shell_quote(dir.file("geo.tif")));
-    std::istringstream corners(kestrum_test::checked_command_output(
-        "gdalinfo -json " + kestrum_test::shell_quote(dir.file("geo.tif")) +
-        " | python3 -c \"import json,sys; c=json.load(sys.stdin)['cornerCoordinates']; "
-        "print(*c['upperLeft'], *c['lowerRight'])\""));
     using Box = kestrum_test::AreaBox;
+    // The twin: the same grid as GDAL sees it.
     Box geo{};
-    ASSERT_TRUE(corners >> geo.left >> geo.top >> geo.right >> geo.bottom);
-    const auto lonlat = kestrum_test::run_proj_tool(
-        "gdaltransform", "-s_srs EPSG:32755 -t_srs OGC:CRS84 <",
-        {{315000, 5900000, 0}, {318000, 5900000, 0}, {315000, 5898500, 0}, {318000, 5898500, 0}});
+    ASSERT_TRUE(kestrum_test::gdal_raster_corners(dir, &geo));
+    const auto lonlat = kestrum_test::utm_raster_lonlat();
     ASSERT_EQ(lonlat.size(), 4u);
-    Box utm{lonlat[0][0], lonlat[0][1], lonlat[0][0], lonlat[0][1]};
-    for (const auto &p : lonlat)
-        utm = utm.join({p[0], p[1], p[0], p[1]});
+    const Box utm = kestrum_test::box_around(lonlat);
     const Box whole = kestrum_test::kGeodeticArea, replied = kestrum_test::kAreaReplied;
     Box agd66{};
     ASSERT_TRUE(kestrum_test::agd66_raster_corners(&agd66));

@@ -249,9 +249,9 @@ TEST(Convtype, Float32RunsFollowTheRuleInEveryLane) {
     // Runs of 16 cells (the four-lane code alone), of 32 (the eight-lane code where the processor
     // has it) and of 1 to 70 cells (every leftover count), on every path of the processor.
     kestrum_test::for_each_cpu_ceiling([&] {
-        // The paths asked at each run (as convtype does) and once for every run.
+        // The paths asked at the call (as convtype does) and once for every call.
         const ConvtypePaths once = convtype_paths();
-        const ConvtypePaths *asked_each_run = nullptr, *asked_once = &once;
+        const ConvtypePaths *asked_at_call = nullptr, *asked_once = &once;
         for (int pattern : {16, 32, 0}) {
             std::vector<RasterLineSeg> runs;
             for (int32_t start = 0, len = pattern ? pattern : 1;
@@ -260,9 +260,8 @@ TEST(Convtype, Float32RunsFollowTheRuleInEveryLane) {
                 runs.push_back({nullptr, start, std::min<int32_t>(start + len, in.size()) - 1});
             for (size_t r = 0; r + 1 < runs.size(); ++r)
                 runs[r].next = &runs[r + 1];
-            for (auto [to, paths] :
-                 {std::pair{U8, &asked_each_run}, std::pair{S32, &asked_each_run},
-                  std::pair{U8, &asked_once}, std::pair{S32, &asked_once}}) {
+            for (auto [to, paths] : {std::pair{U8, &asked_at_call}, std::pair{S32, &asked_at_call},
+                                     std::pair{U8, &asked_once}, std::pair{S32, &asked_once}}) {
                 std::vector<unsigned char> out(in.size() * kSize[to], 0xAB);
                 convtype_on(runs.data(), in.data(), F32, out.data(), to, *paths);
                 int wrong = 0;
@@ -302,7 +301,7 @@ TEST(Convtype, ByteAndFloat64RunsFollowTheRuleInEveryLane) {
     for (int b = 0; b < 256 * 3; ++b)
         bytes.push_back((b * 7) % 256);
     kestrum_test::for_each_cpu_ceiling([&] {
-        // The paths asked at each run (as convtype does) and once for every run.
+        // The paths asked at the call (as convtype does) and once for every call.
         const ConvtypePaths once = convtype_paths();
         for (auto [from, to, values, paths] :
              {std::tuple{F64, U8, &reals, static_cast<const ConvtypePaths *>(nullptr)},

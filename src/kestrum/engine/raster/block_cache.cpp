@@ -84,11 +84,16 @@ struct PickShape {
     bool operator==(const PickShape &) const = default;
 };
 
+// The bytes of the cells a shape takes.
+size_t shape_bytes(const PickShape &shape) {
+    return size_t(shape.count) * size_t(shape.cell_size);
+}
+
 // The cells taken from a kept line, which follow this header in the same allocation (one memory
 // line holds both the header and the first cells).
 struct Picks {
     PickShape shape;
-    size_t size; // bytes of cells
+    size_t size() const { return shape_bytes(shape); } // of the cells
     unsigned char *cells() { return reinterpret_cast<unsigned char *>(this + 1); }
 };
 
@@ -97,9 +102,10 @@ struct FreePicks {
 };
 using PicksPtr = std::unique_ptr<Picks, FreePicks>;
 
-PicksPtr make_picks(const PickShape &shape, const void *cells, size_t size) {
-    PicksPtr p(new (::operator new(sizeof(Picks) + size)) Picks{shape, size});
-    std::memcpy(p->cells(), cells, size);
+// The cells of `shape` (count x cell size bytes from `cells`), kept.
+PicksPtr make_picks(const PickShape &shape, const void *cells) {
+    PicksPtr p(new (::operator new(sizeof(Picks) + shape_bytes(shape))) Picks{shape});
+    std::memcpy(p->cells(), cells, p->size());
     return p;
 }
 
@@ -108,7 +114,7 @@ struct Block {
     Bytes bytes;
     size_t length;
     PicksPtr picks; // null: none kept
-    size_t size() const { return length + (picks ? sizeof(Picks) + picks->size : 0); }
+    size_t size() const { return length + (picks ? sizeof(Picks) + picks->size() : 0); }
 };
 
 // Where each kept line is: open addressing over the keys, with the time of last use beside them
@@ -192,16 +198,16 @@ struct Cache {
         if (bytes > kBudget)
             shrink();
     }
-    // Keeps `size` bytes of `cells` (taken from the line of `e` as `shape` says) in place of the
-    // picks kept beside it, if any; the caller keeps the budget.
-    void keep_picks(Entry &e, const PickShape &shape, const void *cells, size_t size) {
+    // Keeps `cells` (taken from the line of `e` as `shape` says) in place of the picks kept
+    // beside it, if any; the caller keeps the budget.
+    void keep_picks(Entry &e, const PickShape &shape, const void *cells) {
         Block &b = blocks[e.block];
         bytes -= b.size();
-        if (b.picks != nullptr && b.picks->size == size) {
+        if (b.picks != nullptr && b.picks->size() == shape_bytes(shape)) {
             b.picks->shape = shape;
-            std::memcpy(b.picks->cells(), cells, size);
+            std::memcpy(b.picks->cells(), cells, b.picks->size());
         } else {
-            b.picks = make_picks(shape, cells, size);
+            b.picks = make_picks(shape, cells);
         }
         bytes += b.size();
         e.picks = b.picks.get();
@@ -538,7 +544,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
     const bool keep = pick.step() != 0;
     const PickShape shape{int64_t(skip), int32_t(cell_size), keep ? positions[0] : 0, pick.step(),
                           count};
-    const size_t picked = size_t(count) * cell_size;
+    const size_t picked = shape_bytes(shape);
     const auto kept_picks = [&](const Entry *e) {
         return keep && e->picks != nullptr && e->picks->shape == shape;
     };
@@ -579,7 +585,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
                 }
                 pick(e->bytes + skip, into[k]);
                 if (keep)
-                    c.keep_picks(*e, shape, into[k], picked);
+                    c.keep_picks(*e, shape, into[k]);
             }
             if (c.bytes > kBudget)
                 c.shrink();
@@ -610,7 +616,7 @@ bool copy_line_cells(Source *source, int fd, const int64_t *offsets, int32_t ban
                 return false;
             pick(fresh[k].get() + skip, into[k]);
             if (keep)
-                cells[k] = make_picks(shape, into[k], picked);
+                cells[k] = make_picks(shape, into[k]);
         }
         std::lock_guard<std::mutex> hold(c.lock);
         if (!mappings_quiet(c))

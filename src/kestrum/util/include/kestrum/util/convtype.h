@@ -26,7 +26,7 @@ void convtype(const RasterLineSeg *segments, const void *source, int source_type
               int target_type);
 // The vector paths the conversions may take, as kestrum::cpu::has allows them when asked. A caller
 // that converts line after line asks once, at set-up, and passes the answer to convtype_on, which
-// converts as convtype does (a null `paths` asks each time, as convtype does).
+// converts as convtype does (a null `paths` is asked for at the call, as convtype does).
 struct ConvtypePaths {
     bool avx2;
     bool avx512f;
