@@ -8,6 +8,7 @@
 #include "kestrum/algorithms/mapped_dataset.h"
 
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/fd_io.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/util/byte_order.h"
 
@@ -40,29 +41,11 @@ bool selected(const process_image_info &j, int32_t band) {
 }
 
 bool read_at(int fd, int64_t position, uint8_t *buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = pread(fd, buffer + done, size - done, static_cast<off_t>(position) + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return kestrum::fdio::pread_full(fd, buffer, size, static_cast<uint64_t>(position));
 }
 
 bool write_all(int fd, const uint8_t *buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return kestrum::fdio::write_full(fd, buffer, size);
 }
 
 bool skip(int fd, int32_t bytes) {

@@ -25,6 +25,27 @@ bool pat_exists(const ArcCoverage *c) {
     return c->lab_attributes || c->pal_attributes;
 }
 
+// The arc (AAT) or point/polygon (PAT) attribute table of a coverage, as the fields that an
+// item edit changes; `first_user` is the first item after the standard ones.
+struct InfoTable {
+    ArcInfoField *&items;
+    int32_t &count;
+    int32_t &length;
+    const int records;
+    const int first_user;
+};
+
+InfoTable info_table(ArcCoverage *c, bool aat) {
+    if (aat)
+        return {c->aat_items, c->aat_item_count, c->aat_record_length, c->aat_count, 7};
+    return {c->pat_items, c->pat_item_count, c->pat_record_length, c->pat_count, 4};
+}
+
+// Whether the coverage holds the named table, for an item edit.
+bool table_exists(const ArcCoverage *c, bool aat) {
+    return aat ? c->arc_attributes != 0 : pat_exists(c);
+}
+
 } // namespace
 
 namespace arcinfo {
@@ -108,20 +129,17 @@ int ksmarc_insert_info_field(ArcCoverage *c, int table, int position, const char
     if (table != ARC_TABLE_AAT && table != ARC_TABLE_PAT)
         return position;
     const bool aat = table == ARC_TABLE_AAT;
-    if (aat ? !c->arc_attributes : !pat_exists(c))
+    if (!table_exists(c, aat))
         return -1;
-    ArcInfoField *&items = aat ? c->aat_items : c->pat_items;
-    int32_t &count = aat ? c->aat_item_count : c->pat_item_count;
-    int32_t &length = aat ? c->aat_record_length : c->pat_record_length;
-    const int records = aat ? c->aat_count : c->pat_count;
+    InfoTable t = info_table(c, aat);
     // Widths below 1 would give items no record can hold.
-    if (position < (aat ? 7 : 4) || position > count || width < 1 || width + length > 4096)
+    if (position < t.first_user || position > t.count || width < 1 || width + t.length > 4096)
         return -1;
-    items = static_cast<ArcInfoField *>(
-        aio_realloc_or_die(items, sizeof(ArcInfoField) * static_cast<size_t>(count + 1)));
-    memmove(&items[position + 1], &items[position],
-            sizeof(ArcInfoField) * static_cast<size_t>(count - position));
-    ArcInfoField &f = items[position];
+    t.items = static_cast<ArcInfoField *>(
+        aio_realloc_or_die(t.items, sizeof(ArcInfoField) * static_cast<size_t>(t.count + 1)));
+    memmove(&t.items[position + 1], &t.items[position],
+            sizeof(ArcInfoField) * static_cast<size_t>(t.count - position));
+    ArcInfoField &f = t.items[position];
     memset(&f, 0, sizeof f);
     f.name = aio_make_upper_case(aio_strsave(name));
     f.width = width;
@@ -129,9 +147,9 @@ int ksmarc_insert_info_field(ArcCoverage *c, int table, int position, const char
     f.decimals = decimals;
     f.type = type;
     f.values = static_cast<ArcInfoValue *>(
-        aio_malloc_or_die(sizeof(ArcInfoValue) * static_cast<size_t>(records + 1)));
-    ++count;
-    recompute_positions(items, count, &length);
+        aio_malloc_or_die(sizeof(ArcInfoValue) * static_cast<size_t>(t.records + 1)));
+    ++t.count;
+    recompute_positions(t.items, t.count, &t.length);
     return position;
 }
 
@@ -141,24 +159,21 @@ int ksmarc_delete_info_field(ArcCoverage *c, int table, int position) {
     if (table != ARC_TABLE_AAT && table != ARC_TABLE_PAT)
         return position;
     const bool aat = table == ARC_TABLE_AAT;
-    if (aat ? !c->arc_attributes : !pat_exists(c))
+    if (!table_exists(c, aat))
         return -1;
-    ArcInfoField *items = aat ? c->aat_items : c->pat_items;
-    int32_t &count = aat ? c->aat_item_count : c->pat_item_count;
-    int32_t &length = aat ? c->aat_record_length : c->pat_record_length;
-    const int records = aat ? c->aat_count : c->pat_count;
-    if (position <= (aat ? 6 : 3) || position >= count)
+    InfoTable t = info_table(c, aat);
+    if (position < t.first_user || position >= t.count)
         return -1;
-    ArcInfoField &f = items[position];
+    ArcInfoField &f = t.items[position];
     if (is_text_item(f))
-        for (int r = 0; r <= records; ++r)
+        for (int r = 0; r <= t.records; ++r)
             aio_safe_free(f.values[r].text);
     aio_safe_free(f.name);
     aio_safe_free(f.values);
-    memmove(&items[position], &items[position + 1],
-            sizeof(ArcInfoField) * static_cast<size_t>(count - position - 1));
-    --count;
-    recompute_positions(items, count, &length);
+    memmove(&t.items[position], &t.items[position + 1],
+            sizeof(ArcInfoField) * static_cast<size_t>(t.count - position - 1));
+    --t.count;
+    recompute_positions(t.items, t.count, &t.length);
     return position;
 }
 

@@ -5,6 +5,7 @@
 #include "arc_files.h"
 #include "arc_internal.h"
 #include "kestrum/arcinfo/aio.h"
+#include "kestrum/platform/fd_io.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,14 +48,7 @@ bool header_of(const ArcCoverFile *f, DbfHeader *h) {
 }
 
 bool write_all(int fd, const uint8_t *p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+    return kestrum::fdio::write_full(fd, p, n);
 }
 } // namespace
 

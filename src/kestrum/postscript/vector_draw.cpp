@@ -18,32 +18,12 @@ namespace {
 
 using namespace kestrum::postscript;
 
-const int16_t *colour_of(const VectorObject *o) {
-    switch (o->type) {
-    case VOBJ_POINT:
-        return o->point.clr;
-    case VOBJ_OVAL:
-        return o->oval.clr;
-    case VOBJ_TEXT:
-    case VOBJ_VTEXT:
-        return o->text.clr;
-    case VOBJ_POLY:
-    case VOBJ_BOX:
-    case VOBJ_POLYGON:
-    case VOBJ_MAP_BOX:
-    case VOBJ_MAP_POLYGON:
-        return o->poly.clr;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 extern "C" {
 
 int KSMPSsc(psinfo *ps, const VectorObject *object) {
-    const int16_t *c = colour_of(object);
+    const int16_t *c = kestrum::vector::object_colour(object);
     if (c == nullptr)
         return kss_error::internal_error("Invalid object type");
     double r = ps->overlay_red, g = ps->overlay_green, b = ps->overlay_blue;

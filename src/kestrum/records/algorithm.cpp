@@ -9,6 +9,7 @@
 #include "kestrum/records/config.h"
 #include "kestrum/records/kernel.h"
 #include "kestrum/records/lut.h"
+#include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/transform.h"
 #include "kestrum/util/numbers.h"
 
@@ -102,17 +103,6 @@ const KssEnum process_vectors[] = {{ProcessVectors_None, "None"},
                                    {ProcessVectors_MergeWithRaster, "MergeWithRaster"},
                                    {ProcessVectors_AfterRasterOkay, "AfterRasterOkay"},
                                    {0, nullptr}};
-const KssEnum cell_types[] = {{0, "None"},
-                              {1, "Unknown"},
-                              {2, "Unsigned8BitInteger"},
-                              {3, "Unsigned16BitInteger"},
-                              {4, "Unsigned32BitInteger"},
-                              {5, "Signed8BitInteger"},
-                              {6, "Signed16BitInteger"},
-                              {7, "Signed32BitInteger"},
-                              {8, "IEEE4ByteReal"},
-                              {9, "IEEE8ByteReal"},
-                              {0, nullptr}};
 
 const KssMember algorithm_table[] = {
     {ALGORITHM_VERSION, "Version", VTYPE_STRING, nullptr},
@@ -158,7 +148,7 @@ const KssMember algorithm_table[] = {
     {ALGORITHM_STIPPLE, "StippleColour", VTYPE_INT, nullptr},
     {ALGORITHM_STIPPLE24, "StippleColour24", VTYPE_C24, nullptr},
     {ALGORITHM_VECTORS, "ProcessVectors", VTYPE_ENUM, process_vectors},
-    {ALGORITHM_OUTTYPE, "OutputType", VTYPE_ENUM, cell_types},
+    {ALGORITHM_OUTTYPE, "OutputType", VTYPE_ENUM, cell_type_names},
     {ALGORITHM_OUTFILE, "OutputFile", VTYPE_FILENAME, nullptr},
     {ALGORITHM_CANVASTL, "CanvasTopLeft", VTYPE_BLOCK, nullptr},
     {ALGORITHM_CANVASBR, "CanvasBottomRight", VTYPE_BLOCK, nullptr},
@@ -303,10 +293,7 @@ void read_algorithm_member(void *record, KssMemberValue *v) {
     Algorithm *a = r->a;
     const bool dpi = v->code == ALGORITHM_DPIACROSS || v->code == ALGORITHM_DPIDOWN;
     if (runtime_member(v->code) && !read_transients && !(dpi && r->vds)) {
-        if (v->type == VTYPE_BLOCK)
-            rf_skip_block();
-        else
-            free_member_value(v);
+        skip_member_value(v);
         return;
     }
     switch (v->code) {

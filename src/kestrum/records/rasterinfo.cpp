@@ -13,6 +13,20 @@
 
 using namespace kestrum::records;
 
+const KssEnum kestrum::records::cell_type_names[] = {
+    {CellType_None, "None"},
+    {CellType_Unknown, "Unknown"},
+    {CellType_Unsigned8BitInteger, "Unsigned8BitInteger"},
+    {CellType_Unsigned16BitInteger, "Unsigned16BitInteger"},
+    {CellType_Unsigned32BitInteger, "Unsigned32BitInteger"},
+    {CellType_Signed8BitInteger, "Signed8BitInteger"},
+    {CellType_Signed16BitInteger, "Signed16BitInteger"},
+    {CellType_Signed32BitInteger, "Signed32BitInteger"},
+    {CellType_IEEE4ByteReal, "IEEE4ByteReal"},
+    {CellType_IEEE8ByteReal, "IEEE8ByteReal"},
+    {0, nullptr},
+};
+
 namespace {
 
 enum {
@@ -32,22 +46,9 @@ enum {
     RASTERINFO_CLIP = 13,
 };
 
-const KssEnum cell_types[] = {
-    {0, "None"},
-    {1, "Unknown"},
-    {2, "Unsigned8BitInteger"},
-    {3, "Unsigned16BitInteger"},
-    {4, "Unsigned32BitInteger"},
-    {5, "Signed8BitInteger"},
-    {6, "Signed16BitInteger"},
-    {7, "Signed32BitInteger"},
-    {8, "IEEE4ByteReal"},
-    {9, "IEEE8ByteReal"},
-    {0, nullptr},
-};
 
 const KssMember rasterinfo_table[] = {
-    {RASTERINFO_CELLTYPE, "CellType", VTYPE_ENUM, cell_types},
+    {RASTERINFO_CELLTYPE, "CellType", VTYPE_ENUM, cell_type_names},
     {RASTERINFO_NULLVALUE, "NullCellValue", VTYPE_FLOAT, nullptr},
     {RASTERINFO_CELLINFO, "CellInfo", VTYPE_BLOCK, nullptr},
     {RASTERINFO_LINES, "NrOfLines", VTYPE_INT, nullptr},

@@ -270,10 +270,7 @@ void read_stream_member(void *record, KssMemberValue *v) {
     // Run-time members; the two class colour lists are always read.
     if (v->code >= STREAM_ANNOTATED && v->code <= STREAM_POSTSCRIPT && v->code != STREAM_LIST8 &&
         v->code != STREAM_LIST24 && !read_transients) {
-        if (v->type == VTYPE_BLOCK)
-            rf_skip_block();
-        else
-            free_member_value(v);
+        skip_member_value(v);
         return;
     }
     switch (v->code) {

@@ -15,16 +15,6 @@
 
 namespace {
 
-// Truncation to a 32-bit integer, saturating where the value does not fit (NaN gives 0).
-int truncate_to_int(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 double round_to(double x, int decimals) {
     double scale = decimals > 0 ? std::pow(10.0, decimals) : 1.0;
@@ -51,7 +41,7 @@ uint64_t vax_bits(const unsigned char *b, int words) {
 extern "C" {
 
 int ksm_nint(double x) {
-    return truncate_to_int(x > 0 ? x + 0.5 : x - 0.5);
+    return ksm_trunc_int32(x > 0 ? x + 0.5 : x - 0.5);
 }
 
 double ksm_anint(double x) {

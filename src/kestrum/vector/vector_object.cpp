@@ -34,6 +34,20 @@ void set_points(VectorObject *o, const KSVDPoint *points, size_t n) {
     o->poly.npts = static_cast<int32_t>(n);
 }
 
+int16_t *object_colour(VectorObject *o) {
+    switch (o->type) {
+    case VOBJ_POINT:
+        return o->point.clr;
+    case VOBJ_OVAL:
+        return o->oval.clr;
+    case VOBJ_TEXT:
+    case VOBJ_VTEXT:
+        return o->text.clr;
+    default:
+        return is_poly_kind(o->type) ? o->poly.clr : nullptr;
+    }
+}
+
 } // namespace kestrum::vector
 
 namespace {
@@ -100,20 +114,6 @@ void free_poly_points(VectorObject *o) {
         safe_free(o->poly.curve);
     o->poly.curve = nullptr;
     o->poly.ncurve = 0;
-}
-
-int16_t *colour_of(VectorObject *o) {
-    switch (o->type) {
-    case VOBJ_POINT:
-        return o->point.clr;
-    case VOBJ_OVAL:
-        return o->oval.clr;
-    case VOBJ_TEXT:
-    case VOBJ_VTEXT:
-        return o->text.clr;
-    default:
-        return is_poly_kind(o->type) ? o->poly.clr : nullptr;
-    }
 }
 
 int32_t *pen_of(VectorObject *o) {
@@ -517,7 +517,7 @@ int v_set_clr(VectorObject *object, int red, int green, int blue) {
     if (!ok(red) || !ok(green) || !ok(blue))
         red = green = blue = -1;
     return set_on(object, [&](VectorObject *o) {
-        if (int16_t *clr = colour_of(o)) {
+        if (int16_t *clr = kestrum::vector::object_colour(o)) {
             clr[0] = static_cast<int16_t>(red);
             clr[1] = static_cast<int16_t>(green);
             clr[2] = static_cast<int16_t>(blue);

@@ -95,6 +95,14 @@ inline void free_member_value(KssMemberValue *v) {
         KSS_free_textnodes(v->v.list);
 }
 
+// Passes over a member a reader does not keep: a block is read past, a value freed.
+inline void skip_member_value(KssMemberValue *v) {
+    if (v->type == VTYPE_BLOCK)
+        rf_skip_block();
+    else
+        free_member_value(v);
+}
+
 // Writes a name member in its stored form, with "/" whatever the native separator; the record
 // keeps its own. The copy is freed even when the write unwinds.
 inline void write_stored_name(const char *name, int32_t code, const KssMember *table) {

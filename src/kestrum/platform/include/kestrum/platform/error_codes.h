@@ -206,794 +206,415 @@ enum KssErrorCode : int {
     KSS_ERR_ERROR_MESSAGE = 196,
 };
 
-namespace kss_error {
-// 1: "Cannot open file \"%s\""
-int cannot_open_file(const char *text);
-// 2: "Cannot close file \"%s\""
-int cannot_close_file(const char *text);
-// 3: "Cannot create file \"%s\""
-int cannot_create_file(const char *text);
-// 4: "Cannot read from file \"%s\""
-int cannot_read_file(const char *text);
-// 5: "Cannot write to file \"%s\""
-int cannot_write_file(const char *text);
-// 6: "Cannot seek to position in file \"%s\""
-int cannot_seek_file(const char *text);
-// 7: "KSS file \"%s\" has bad format"
-int bad_file_format(const char *text);
-// 8: "Invalid file type: \"%s\""
-int invalid_file_type(const char *text);
-// 9: "Null file or device specification"
-int null_file_spec();
-// 10: "Raster request list not in ascending order"
-int raster_request_not_ascending();
-// 11: "Could not allocate %d bytes of memory"
-int cannot_allocate(int number);
-// 12: "Internal error: \"%s\""
-int internal_error(const char *text);
-// 13: "Error while reading: \"%s\""
-int read_error(const char *text);
-// 14: "Unexpected End-Of-File while reading: \"%s\""
-int unexpected_end_of_file(const char *text);
-// 15: "Unknown vector object type: \"%s\""
-int unknown_vector_object_type(const char *text);
-// 16: "Incompatible coordinate systems"
-int incompatible_coordinate_systems();
-// 17: "Unknown coordinate system type"
-int unknown_coordinate_system_type();
-// 18: "Insufficient points for definition of region \"%s\""
-int insufficient_region_points(const char *text);
-// 19: "Problem creating default stream"
-int default_stream_problem();
-// 20: "Invalid transform type"
-int invalid_transform_type();
-// 21: "This function is not yet implemented"
-int not_implemented();
-// 22: "Invalid stream type"
-int invalid_stream_type();
-// 23: "Bad byte order in dshdr"
-int bad_byte_order();
-// 24: "%s"
-int message(const char *text);
-int message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 25: "Coordinate missing in algorithm: %s"
-int coordinate_missing_in_algorithm(const char *text);
-// 26: "Cannot rename file: \"%s\""
-int cannot_rename_file(const char *text);
-// 27: "Directory \"%s\" is not writable"
-int directory_not_writable(const char *text);
-// 28: "Environment variable \"%s\" not set"
-int environment_variable_not_set(const char *text);
-// 29: "File \"%s\" not found in %s"
-int file_not_found_in(const char *text, const char *text2);
-// 30: "Invalid coordinate space: %s"
-int invalid_coordinate_space(const char *text);
-// 31: "Geodetic transform error: \"%s\""
-int geodetic_transform_error(const char *text);
-// 32: "Cannot find region: \"%s\""
-int cannot_find_region(const char *text);
-// 33: "Cannot find directory: \"%s\""
-int cannot_find_directory(const char *text);
-// 34: "Lines specified are outside dataset range"
-int lines_outside_dataset();
-// 35: "Cells specified are outside dataset range"
-int cells_outside_dataset();
-// 36: "Region \"%s\" already exists"
-int region_exists(const char *text);
-// 37: "Latitude/Longitude vector datasets not yet supported"
-int ll_vector_datasets_unsupported();
-// 38: "Bad size for kernel \"%s\"\n(rows and columns must be odd)"
-int bad_kernel_size(const char *text);
-// 39: "No \"Name\" entry found for legend element with attribute string:\n'%s'"
-int legend_element_without_name(const char *text);
-// 40: "Could not find legend element file '%s.ldd' in $KESTRUM/legendrules"
-int legend_element_file_not_found(const char *text);
-// 41: "Could not open Legend Rules definition directory for reading:\n'%s'"
-int cannot_open_legend_rules_directory(const char *text);
-// 42: "There is no legend item parameter with name '%s': invalid override"
-int no_legend_item_parameter(const char *text);
-// 43: "Too many levels of virtual datasets (>%d)\nProbably a recursion problem"
-int too_many_virtual_dataset_levels(int number);
-// 44: "Virtual dataset %s is empty (all bands turned off)"
-int virtual_dataset_empty(const char *text);
-// 45: "Cannot mmap dataset\n%s"
-int cannot_mmap_dataset(const char *text);
-// 46: "Cannot unmap dataset\n%s"
-int cannot_unmap_dataset(const char *text);
-// 47: "Raster Dataset required"
-int raster_dataset_required();
-// 48: "Cannot use virtual dataset (%s)"
-int cannot_use_virtual_dataset(const char *text);
-// 49: "%s"
-int dataset_message(const char *text);
-int dataset_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 50: "NULL file specification passed to statfs()"
-int null_statfs_file_spec();
-// 51: "statfs() failed on %s"
-int statfs_failed(const char *text);
-// 52: "Cannot get status of file \"%s\""
-int cannot_stat_file(const char *text);
-// 53: "Dataset data file size (%ld) less than expected (%ld)"
-int data_file_too_small(long number, long number2);
-// 54: "Cannot mmap dataset \"%s\" for reading/writing, header not aligned (%d bytes)"
-int header_not_aligned(const char *text, int number);
-// 55: "Cannot find or open the resource file '%s'"
-int cannot_open_resource_file(const char *text);
-// 56: "Btree problems with a Rovuzu resource file"
-int resource_btree_problem();
-// 57: "Too many Rovuzu resource files open"
-int too_many_resource_files();
-// 58: "File is not a Rovuzu Btree file"
-int not_a_resource_file();
-// 59: "%s"
-int link_init_message(const char *text);
-int link_init_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 60: "Dynamic link init program %s returned error %d\n%s"
-int link_init_program_failed(const char *text, int number, const char *text2);
-// 61: "Link init program returned too few (%d) parameters.\nParameters were: \"%s\"."
-int link_init_too_few_parameters(int number, const char *text);
-// 62: "KESTRUM environment variable not set"
-int kestrum_not_set();
-// 63: "Error loading algorithm"
-int cannot_load_algorithm();
-// 64: "First open a window"
-int no_window();
-// 65: "Currently no algorithm"
-int no_algorithm();
-// 66: "Algorithm file name null - use 'Save Algorithm As...'"
-int no_algorithm_file_name();
-// 67: "Error saving algorithm"
-int cannot_save_algorithm();
-// 68: "Nothing to delete"
-int nothing_to_delete();
-// 69: "Nothing to append after"
-int nothing_to_append_after();
-// 70: "Nothing to insert before"
-int nothing_to_insert_before();
-// 71: "Problem with default transform"
-int default_transform_problem();
-// 72: "Algorithm internally corrupt"
-int algorithm_corrupt();
-// 73: "Problem parsing color"
-int cannot_parse_colour();
-// 74: "Problem allocating color"
-int cannot_allocate_colour();
-// 75: "Problem with null kernel"
-int null_kernel();
-// 76: "Error loading kernel"
-int cannot_load_kernel();
-// 77: "Error creating kernel"
-int cannot_create_kernel();
-// 78: "Error loading formula"
-int cannot_load_formula();
-// 79: "Error creating formula"
-int cannot_create_formula();
-// 80: "Error loading dataset"
-int cannot_load_dataset();
-// 81: "Please set $KSMDSDIR"
-int ksmdsdir_not_set();
-// 82: "Dataset directory null"
-int null_dataset_directory();
-// 83: "Problem opening Dataset Directory"
-int cannot_open_dataset_directory();
-// 84: "Dataset file not found"
-int dataset_file_not_found();
-// 85: "Dataset directory not found"
-int dataset_directory_not_found();
-// 86: "No histogram available"
-int no_histogram();
-// 87: "Syntax error in generic formula:  %s"
-int formula_syntax_error(const char *text);
-// 88: "Generic formula parameter too large"
-int formula_parameter_too_large();
-// 89: "Generic formula invalid zero parameter"
-int formula_zero_parameter();
-// 90: "Generic formula invalid overlay input number"
-int formula_invalid_input_number();
-// 91: "Null formula pointer passed to function"
-int null_formula();
-// 92: "Invalid destination type for this operation"
-int invalid_destination_type();
-// 93: "No displays specified, using default display"
-int no_displays_specified();
-// 94: "Problem Opening Display"
-int cannot_open_display();
-// 95: "No suitable visual on display"
-int no_suitable_visual();
-// 96: "Could not find display selected"
-int display_not_found();
-// 97: "Invalid shell type passed to function"
-int invalid_shell_type();
-// 98: "Error loading Lookup Table"
-int cannot_load_lookup_table();
-// 99: "Desination chosen not found"
-int destination_not_found();
-// 100: "Null destination passed to function"
-int null_destination();
-// 101: "Problem obtaining dataset information"
-int no_dataset_information();
-// 102: "Dataset is not of raster type"
-int not_raster_dataset();
-// 103: "Currently no dataset"
-int no_dataset();
-// 104: "Currently no dataset directory"
-int no_dataset_directory();
-// 105: "Placement details outside range of dataset"
-int placement_outside_dataset();
-// 106: "Streaminput number in formula not found in overlay"
-int formula_input_not_in_layer();
-// 107: "Bandid info missing in overlay input"
-int layer_input_without_bandid();
-// 108: "Dataset Section missing in overlay"
-int layer_without_dataset();
-// 109: "Problem calculating corner cells"
-int corner_cells_problem();
-// 110: "Need at least one raster dataset"
-int raster_dataset_needed();
-// 111: "Transform limits are invalid"
-int invalid_transform_limits();
-// 112: "Histogram has no matching Transform id"
-int histogram_without_transform();
-// 113: "Piecewise linear transform required for this operation"
-int piecewise_linear_required();
-// 114: "Input Limits of second transform must match output limits of first"
-int transform_input_limits_mismatch();
-// 115: "Output Limits of second transform must match output limits of first"
-int transform_output_limits_mismatch();
-// 116: "Histogram is out of date.  Redisplay to update"
-int histogram_out_of_date();
-// 117: "Null dataset header pointer passed to function"
-int null_dataset_header();
-// 118: "A raster dataset is required for this function"
-int raster_dataset_required_here();
-// 119: "You cannot edit the formula of a switched off Overlay"
-int layer_switched_off();
-// 120: "Invalid button type for this function"
-int invalid_button_type();
-// 121: "Null parent passed to function"
-int null_parent();
-// 122: "Invalid band number"
-int invalid_band_number();
-// 123: "Null Stream passed to function"
-int null_stream();
-// 124: "Unable to switch stream on because of a \ndataset problem. Reload dataset and..."
-int cannot_switch_stream_on();
-// 125: "Directory not found"
-int directory_not_found();
-// 126: "Algorithm directory null"
-int null_algorithm_directory();
-// 127: "No Sub-directories Present"
-int no_subdirectories();
-// 128: "This is a Fake error and should never be seen"
-int fake_error();
-// 130: "Formula Args are null"
-int null_formula_arguments();
-// 131: "Input %d has null band number"
-int input_without_band_number(int number);
-// 132: "Band not found for input %d"
-int band_not_found_for_input(int number);
-// 133: "Null Resource name passed to function"
-int null_resource_name();
-// 134: "Resource with name %s not found"
-int resource_not_found(const char *text);
-// 135: "Attempted to deregister a notify function that was not registered"
-int notify_function_not_registered();
-// 136: "Dataset is not of vector type"
-int not_vector_dataset();
-// 137: "No points in vector object"
-int vector_object_without_points();
-// 138: "Invalid vector object"
-int invalid_vector_object();
-// 139: "Invalid addition to vector object list"
-int invalid_vector_list_addition();
-// 140: "Warning: Parsing error(s) in processing vector file"
-int vector_file_parse_errors();
-// 141: "Invalid transform: %s"
-int invalid_transform(const char *text);
-// 142: "Cannot setup $KSMTMP"
-int cannot_set_up_ksmtmp();
-// 143: "\"%s\" is not a Virtual Dataset"
-int not_a_virtual_dataset(const char *text);
-// 144: "%s"
-int warning_message(const char *text);
-int warning_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 146: "Less than one band in raster dataset \"%s\""
-int no_bands_in_raster(const char *text);
-// 147: "\"%s\" is a directory, was expecting a file or device specification"
-int is_a_directory(const char *text);
-// 148: "Pipe read handling not yet implemented (attempt to open pipe \"%s\")"
-int pipes_not_supported(const char *text);
-// 149: "Function %s failed on device: \"%s\""
-int device_function_failed(const char *text, const char *text2);
-// 150: "Not enough data returned from function %s on device: \"%s\""
-int device_function_short(const char *text, const char *text2);
-// 151: "Function \"%s\" not supported on device: \"%s\""
-int device_function_unsupported(const char *text, const char *text2);
-// 152: "Cannot rewind non-tape device: \"%s\""
-int cannot_rewind_non_tape(const char *text);
-// 153: "Null library specification"
-int null_library_spec();
-// 154: "Cannot load library: \"%s\""
-int cannot_load_library(const char *text);
-// 155: "Cannot free library: \"%s\""
-int cannot_free_library(const char *text);
-// 156: "Cannot find function \"%s\" in library \"%s\""
-int function_not_in_library(const char *text, const char *text2);
-// 157: "Laguna TAPEDEV subsystem error:\n%s"
-int tape_library_error(const char *text);
-// 158: "Cannot find file or device: \"%s\".\n\nIf you were trying to open a tape devi..."
-int file_or_device_not_found(const char *text);
-// 159: "Cannot skip file(s) on non-tape device: \"%s\""
-int cannot_skip_files_non_tape(const char *text);
-// 160: "Error in argument processing for command: \"%s\""
-int command_argument_error(const char *text);
-// 161: "Error in executing pipe command: \"%s\""
-int pipe_command_error(const char *text);
-// 162: "Attempt to access past end (or beginning) of media.\n%s"
-int past_end_of_media(const char *text);
-// 163: "Unable to draw the Map Composition Object\nSwitching to fast preview mode.\n%s"
-int cannot_draw_map_object(const char *text);
-// 164: "Error copying \"%s\" to \"%s\""
-int cannot_copy_file(const char *text, const char *text2);
-// 165: "Win32 error %d from dialogue box (%s)"
-int dialog_box_error(int number, const char *text);
-// 166: "Vector object is clipped\n"
-int vector_object_clipped();
-// 167: "3D Stereo mode only works on local displays\n"
-int stereo_needs_local_display();
-// 168: "Error in library (%s) loading symbol (%s)"
-int library_symbol_error(const char *text, const char *text2);
-// 169: "KSS Raster error: Filetype unknown"
-int raster_filetype_unknown();
-// 170: "KSS Raster error: Could not load translator (%s)"
-int cannot_load_translator(const char *text);
-// 171: "KSS Raster error: %s"
-int raster_error(const char *text);
-// 172: "Error in library (%s) loading symbol (%s)"
-int extractor_symbol_error(const char *text, const char *text2);
-// 173: "KSS Point Extractor error: Filetype unknown"
-int extractor_filetype_unknown();
-// 174: "KSS Point Extractor error: Could not load extractor (%s)"
-int cannot_load_extractor(const char *text);
-// 175: "KSS Point Extractor error: \"%s\""
-int extractor_error(const char *text);
-// 176: "Ground control points are required to complete this task.\nThe file you are u..."
-int control_points_required();
-// 177: "Fiducial Information is required to complete this task.\nThe file you are usi..."
-int fiducial_information_required();
-// 178: "Fiducial points are required to complete this task.\nThe file you are using c..."
-int fiducial_points_required();
-// 179: "Sensor Information is required to complete this task.\nThe file you are using..."
-int sensor_information_required();
-// 180: "Unable to solve this equation with the given data\n"
-int cannot_solve_equation();
-// 181: "No Map to Map informations was found.\nPlease correct this using the Geocodin..."
-int map_to_map_information_missing();
-// 182: "The current cell size is zero.\nPlease set cell size to a value greater than ..."
-int zero_cell_size();
-// 183: "The requested band %d\n was not found in file %s\n"
-int band_not_found_in_file(int number, const char *text);
-// 184: "Unable to approximate a coordinate location\n"
-int cannot_approximate_location();
-// 185: "The requested dataset cell location is not within %s\n"
-int cell_location_outside(const char *text);
-// 186: "This operation requires a DEM file or average height value\n"
-int dem_or_height_required();
-// 187: "A coordinate space is required and none was specified\n"
-int coordinate_space_required();
-// 188: "Ortho information is required and none was provided\n"
-int ortho_information_required();
-// 189: "A coordinate is required and none was specified\n"
-int coordinate_required();
-// 190: "The DEM value retrieved is NULL\n"
-int dem_value_null();
-// 191: "This operation require Warp control information and none was specified\n"
-int warp_control_required();
-// 192: "The rectitication type selected is not suitable for this operation\n"
-int unsuitable_rectification_type();
-// 193: "Unable to solve exterior orientation in the allowed iterations.\n You may nee..."
-int cannot_solve_exterior_orientation();
-// 194: "Cannot set environment variable %s"
-int cannot_set_environment_variable(const char *text);
-// 195: "Cannot get current working directory"
-int cannot_get_working_directory();
-// 196: "%s"
-int error_message(const char *text);
-int error_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-} // namespace kss_error
+// Every recorder once: R(name, parameters, the set-up call's arguments) and, for a
+// message whose format is "%s", F(name, code). The two namespaces below and the
+// definitions are all made from this list.
+// clang-format off
+#define KSS_ERROR_RECORDERS(R, F) \
+    /* 1: "Cannot open file \"%s\"" */ \
+    R(cannot_open_file, (const char *text), (KSS_ERR_CANNOT_OPEN_FILE, text)) \
+    /* 2: "Cannot close file \"%s\"" */ \
+    R(cannot_close_file, (const char *text), (KSS_ERR_CANNOT_CLOSE_FILE, text)) \
+    /* 3: "Cannot create file \"%s\"" */ \
+    R(cannot_create_file, (const char *text), (KSS_ERR_CANNOT_CREATE_FILE, text)) \
+    /* 4: "Cannot read from file \"%s\"" */ \
+    R(cannot_read_file, (const char *text), (KSS_ERR_CANNOT_READ_FILE, text)) \
+    /* 5: "Cannot write to file \"%s\"" */ \
+    R(cannot_write_file, (const char *text), (KSS_ERR_CANNOT_WRITE_FILE, text)) \
+    /* 6: "Cannot seek to position in file \"%s\"" */ \
+    R(cannot_seek_file, (const char *text), (KSS_ERR_CANNOT_SEEK_FILE, text)) \
+    /* 7: "KSS file \"%s\" has bad format" */ \
+    R(bad_file_format, (const char *text), (KSS_ERR_BAD_FILE_FORMAT, text)) \
+    /* 8: "Invalid file type: \"%s\"" */ \
+    R(invalid_file_type, (const char *text), (KSS_ERR_INVALID_FILE_TYPE, text)) \
+    /* 9: "Null file or device specification" */ \
+    R(null_file_spec, (), (KSS_ERR_NULL_FILE_SPEC)) \
+    /* 10: "Raster request list not in ascending order" */ \
+    R(raster_request_not_ascending, (), (KSS_ERR_RASTER_REQUEST_NOT_ASCENDING)) \
+    /* 11: "Could not allocate %d bytes of memory" */ \
+    R(cannot_allocate, (int number), (KSS_ERR_CANNOT_ALLOCATE, number)) \
+    /* 12: "Internal error: \"%s\"" */ \
+    R(internal_error, (const char *text), (KSS_ERR_INTERNAL_ERROR, text)) \
+    /* 13: "Error while reading: \"%s\"" */ \
+    R(read_error, (const char *text), (KSS_ERR_READ_ERROR, text)) \
+    /* 14: "Unexpected End-Of-File while reading: \"%s\"" */ \
+    R(unexpected_end_of_file, (const char *text), (KSS_ERR_UNEXPECTED_END_OF_FILE, text)) \
+    /* 15: "Unknown vector object type: \"%s\"" */ \
+    R(unknown_vector_object_type, (const char *text), (KSS_ERR_UNKNOWN_VECTOR_OBJECT_TYPE, text)) \
+    /* 16: "Incompatible coordinate systems" */ \
+    R(incompatible_coordinate_systems, (), (KSS_ERR_INCOMPATIBLE_COORDINATE_SYSTEMS)) \
+    /* 17: "Unknown coordinate system type" */ \
+    R(unknown_coordinate_system_type, (), (KSS_ERR_UNKNOWN_COORDINATE_SYSTEM_TYPE)) \
+    /* 18: "Insufficient points for definition of region \"%s\"" */ \
+    R(insufficient_region_points, (const char *text), (KSS_ERR_INSUFFICIENT_REGION_POINTS, text)) \
+    /* 19: "Problem creating default stream" */ \
+    R(default_stream_problem, (), (KSS_ERR_DEFAULT_STREAM_PROBLEM)) \
+    /* 20: "Invalid transform type" */ \
+    R(invalid_transform_type, (), (KSS_ERR_INVALID_TRANSFORM_TYPE)) \
+    /* 21: "This function is not yet implemented" */ \
+    R(not_implemented, (), (KSS_ERR_NOT_IMPLEMENTED)) \
+    /* 22: "Invalid stream type" */ \
+    R(invalid_stream_type, (), (KSS_ERR_INVALID_STREAM_TYPE)) \
+    /* 23: "Bad byte order in dshdr" */ \
+    R(bad_byte_order, (), (KSS_ERR_BAD_BYTE_ORDER)) \
+    /* 24: "%s" */ \
+    R(message, (const char *text), (KSS_ERR_MESSAGE, text)) \
+    F(message, KSS_ERR_MESSAGE) \
+    /* 25: "Coordinate missing in algorithm: %s" */ \
+    R(coordinate_missing_in_algorithm, (const char *text), (KSS_ERR_COORDINATE_MISSING_IN_ALGORITHM, text)) \
+    /* 26: "Cannot rename file: \"%s\"" */ \
+    R(cannot_rename_file, (const char *text), (KSS_ERR_CANNOT_RENAME_FILE, text)) \
+    /* 27: "Directory \"%s\" is not writable" */ \
+    R(directory_not_writable, (const char *text), (KSS_ERR_DIRECTORY_NOT_WRITABLE, text)) \
+    /* 28: "Environment variable \"%s\" not set" */ \
+    R(environment_variable_not_set, (const char *text), (KSS_ERR_ENVIRONMENT_VARIABLE_NOT_SET, text)) \
+    /* 29: "File \"%s\" not found in %s" */ \
+    R(file_not_found_in, (const char *text, const char *text2), (KSS_ERR_FILE_NOT_FOUND_IN, text, text2)) \
+    /* 30: "Invalid coordinate space: %s" */ \
+    R(invalid_coordinate_space, (const char *text), (KSS_ERR_INVALID_COORDINATE_SPACE, text)) \
+    /* 31: "Geodetic transform error: \"%s\"" */ \
+    R(geodetic_transform_error, (const char *text), (KSS_ERR_GEODETIC_TRANSFORM_ERROR, text)) \
+    /* 32: "Cannot find region: \"%s\"" */ \
+    R(cannot_find_region, (const char *text), (KSS_ERR_CANNOT_FIND_REGION, text)) \
+    /* 33: "Cannot find directory: \"%s\"" */ \
+    R(cannot_find_directory, (const char *text), (KSS_ERR_CANNOT_FIND_DIRECTORY, text)) \
+    /* 34: "Lines specified are outside dataset range" */ \
+    R(lines_outside_dataset, (), (KSS_ERR_LINES_OUTSIDE_DATASET)) \
+    /* 35: "Cells specified are outside dataset range" */ \
+    R(cells_outside_dataset, (), (KSS_ERR_CELLS_OUTSIDE_DATASET)) \
+    /* 36: "Region \"%s\" already exists" */ \
+    R(region_exists, (const char *text), (KSS_ERR_REGION_EXISTS, text)) \
+    /* 37: "Latitude/Longitude vector datasets not yet supported" */ \
+    R(ll_vector_datasets_unsupported, (), (KSS_ERR_LL_VECTOR_DATASETS_UNSUPPORTED)) \
+    /* 38: "Bad size for kernel \"%s\"\n(rows and columns must be odd)" */ \
+    R(bad_kernel_size, (const char *text), (KSS_ERR_BAD_KERNEL_SIZE, text)) \
+    /* 39: "No \"Name\" entry found for legend element with attribute string:\n'%s'" */ \
+    R(legend_element_without_name, (const char *text), (KSS_ERR_LEGEND_ELEMENT_WITHOUT_NAME, text)) \
+    /* 40: "Could not find legend element file '%s.ldd' in $KESTRUM/legendrules" */ \
+    R(legend_element_file_not_found, (const char *text), (KSS_ERR_LEGEND_ELEMENT_FILE_NOT_FOUND, text)) \
+    /* 41: "Could not open Legend Rules definition directory for reading:\n'%s'" */ \
+    R(cannot_open_legend_rules_directory, (const char *text), (KSS_ERR_CANNOT_OPEN_LEGEND_RULES_DIRECTORY, text)) \
+    /* 42: "There is no legend item parameter with name '%s': invalid override" */ \
+    R(no_legend_item_parameter, (const char *text), (KSS_ERR_NO_LEGEND_ITEM_PARAMETER, text)) \
+    /* 43: "Too many levels of virtual datasets (>%d)\nProbably a recursion problem" */ \
+    R(too_many_virtual_dataset_levels, (int number), (KSS_ERR_TOO_MANY_VIRTUAL_DATASET_LEVELS, number)) \
+    /* 44: "Virtual dataset %s is empty (all bands turned off)" */ \
+    R(virtual_dataset_empty, (const char *text), (KSS_ERR_VIRTUAL_DATASET_EMPTY, text)) \
+    /* 45: "Cannot mmap dataset\n%s" */ \
+    R(cannot_mmap_dataset, (const char *text), (KSS_ERR_CANNOT_MMAP_DATASET, text)) \
+    /* 46: "Cannot unmap dataset\n%s" */ \
+    R(cannot_unmap_dataset, (const char *text), (KSS_ERR_CANNOT_UNMAP_DATASET, text)) \
+    /* 47: "Raster Dataset required" */ \
+    R(raster_dataset_required, (), (KSS_ERR_RASTER_DATASET_REQUIRED)) \
+    /* 48: "Cannot use virtual dataset (%s)" */ \
+    R(cannot_use_virtual_dataset, (const char *text), (KSS_ERR_CANNOT_USE_VIRTUAL_DATASET, text)) \
+    /* 49: "%s" */ \
+    R(dataset_message, (const char *text), (KSS_ERR_DATASET_MESSAGE, text)) \
+    F(dataset_message, KSS_ERR_DATASET_MESSAGE) \
+    /* 50: "NULL file specification passed to statfs()" */ \
+    R(null_statfs_file_spec, (), (KSS_ERR_NULL_STATFS_FILE_SPEC)) \
+    /* 51: "statfs() failed on %s" */ \
+    R(statfs_failed, (const char *text), (KSS_ERR_STATFS_FAILED, text)) \
+    /* 52: "Cannot get status of file \"%s\"" */ \
+    R(cannot_stat_file, (const char *text), (KSS_ERR_CANNOT_STAT_FILE, text)) \
+    /* 53: "Dataset data file size (%ld) less than expected (%ld)" */ \
+    R(data_file_too_small, (long number, long number2), (KSS_ERR_DATA_FILE_TOO_SMALL, number, number2)) \
+    /* 54: "Cannot mmap dataset \"%s\" for reading/writing, header not aligned (%d bytes)" */ \
+    R(header_not_aligned, (const char *text, int number), (KSS_ERR_HEADER_NOT_ALIGNED, text, number)) \
+    /* 55: "Cannot find or open the resource file '%s'" */ \
+    R(cannot_open_resource_file, (const char *text), (KSS_ERR_CANNOT_OPEN_RESOURCE_FILE, text)) \
+    /* 56: "Btree problems with a Rovuzu resource file" */ \
+    R(resource_btree_problem, (), (KSS_ERR_RESOURCE_BTREE_PROBLEM)) \
+    /* 57: "Too many Rovuzu resource files open" */ \
+    R(too_many_resource_files, (), (KSS_ERR_TOO_MANY_RESOURCE_FILES)) \
+    /* 58: "File is not a Rovuzu Btree file" */ \
+    R(not_a_resource_file, (), (KSS_ERR_NOT_A_RESOURCE_FILE)) \
+    /* 59: "%s" */ \
+    R(link_init_message, (const char *text), (KSS_ERR_LINK_INIT_MESSAGE, text)) \
+    F(link_init_message, KSS_ERR_LINK_INIT_MESSAGE) \
+    /* 60: "Dynamic link init program %s returned error %d\n%s" */ \
+    R(link_init_program_failed, (const char *text, int number, const char *text2), (KSS_ERR_LINK_INIT_PROGRAM_FAILED, text, number, text2)) \
+    /* 61: "Link init program returned too few (%d) parameters.\nParameters were: \"%s\"." */ \
+    R(link_init_too_few_parameters, (int number, const char *text), (KSS_ERR_LINK_INIT_TOO_FEW_PARAMETERS, number, text)) \
+    /* 62: "KESTRUM environment variable not set" */ \
+    R(kestrum_not_set, (), (KSS_ERR_KESTRUM_NOT_SET)) \
+    /* 63: "Error loading algorithm" */ \
+    R(cannot_load_algorithm, (), (KSS_ERR_CANNOT_LOAD_ALGORITHM)) \
+    /* 64: "First open a window" */ \
+    R(no_window, (), (KSS_ERR_NO_WINDOW)) \
+    /* 65: "Currently no algorithm" */ \
+    R(no_algorithm, (), (KSS_ERR_NO_ALGORITHM)) \
+    /* 66: "Algorithm file name null - use 'Save Algorithm As...'" */ \
+    R(no_algorithm_file_name, (), (KSS_ERR_NO_ALGORITHM_FILE_NAME)) \
+    /* 67: "Error saving algorithm" */ \
+    R(cannot_save_algorithm, (), (KSS_ERR_CANNOT_SAVE_ALGORITHM)) \
+    /* 68: "Nothing to delete" */ \
+    R(nothing_to_delete, (), (KSS_ERR_NOTHING_TO_DELETE)) \
+    /* 69: "Nothing to append after" */ \
+    R(nothing_to_append_after, (), (KSS_ERR_NOTHING_TO_APPEND_AFTER)) \
+    /* 70: "Nothing to insert before" */ \
+    R(nothing_to_insert_before, (), (KSS_ERR_NOTHING_TO_INSERT_BEFORE)) \
+    /* 71: "Problem with default transform" */ \
+    R(default_transform_problem, (), (KSS_ERR_DEFAULT_TRANSFORM_PROBLEM)) \
+    /* 72: "Algorithm internally corrupt" */ \
+    R(algorithm_corrupt, (), (KSS_ERR_ALGORITHM_CORRUPT)) \
+    /* 73: "Problem parsing color" */ \
+    R(cannot_parse_colour, (), (KSS_ERR_CANNOT_PARSE_COLOUR)) \
+    /* 74: "Problem allocating color" */ \
+    R(cannot_allocate_colour, (), (KSS_ERR_CANNOT_ALLOCATE_COLOUR)) \
+    /* 75: "Problem with null kernel" */ \
+    R(null_kernel, (), (KSS_ERR_NULL_KERNEL)) \
+    /* 76: "Error loading kernel" */ \
+    R(cannot_load_kernel, (), (KSS_ERR_CANNOT_LOAD_KERNEL)) \
+    /* 77: "Error creating kernel" */ \
+    R(cannot_create_kernel, (), (KSS_ERR_CANNOT_CREATE_KERNEL)) \
+    /* 78: "Error loading formula" */ \
+    R(cannot_load_formula, (), (KSS_ERR_CANNOT_LOAD_FORMULA)) \
+    /* 79: "Error creating formula" */ \
+    R(cannot_create_formula, (), (KSS_ERR_CANNOT_CREATE_FORMULA)) \
+    /* 80: "Error loading dataset" */ \
+    R(cannot_load_dataset, (), (KSS_ERR_CANNOT_LOAD_DATASET)) \
+    /* 81: "Please set $KSMDSDIR" */ \
+    R(ksmdsdir_not_set, (), (KSS_ERR_KSMDSDIR_NOT_SET)) \
+    /* 82: "Dataset directory null" */ \
+    R(null_dataset_directory, (), (KSS_ERR_NULL_DATASET_DIRECTORY)) \
+    /* 83: "Problem opening Dataset Directory" */ \
+    R(cannot_open_dataset_directory, (), (KSS_ERR_CANNOT_OPEN_DATASET_DIRECTORY)) \
+    /* 84: "Dataset file not found" */ \
+    R(dataset_file_not_found, (), (KSS_ERR_DATASET_FILE_NOT_FOUND)) \
+    /* 85: "Dataset directory not found" */ \
+    R(dataset_directory_not_found, (), (KSS_ERR_DATASET_DIRECTORY_NOT_FOUND)) \
+    /* 86: "No histogram available" */ \
+    R(no_histogram, (), (KSS_ERR_NO_HISTOGRAM)) \
+    /* 87: "Syntax error in generic formula:  %s" */ \
+    R(formula_syntax_error, (const char *text), (KSS_ERR_FORMULA_SYNTAX_ERROR, text)) \
+    /* 88: "Generic formula parameter too large" */ \
+    R(formula_parameter_too_large, (), (KSS_ERR_FORMULA_PARAMETER_TOO_LARGE)) \
+    /* 89: "Generic formula invalid zero parameter" */ \
+    R(formula_zero_parameter, (), (KSS_ERR_FORMULA_ZERO_PARAMETER)) \
+    /* 90: "Generic formula invalid overlay input number" */ \
+    R(formula_invalid_input_number, (), (KSS_ERR_FORMULA_INVALID_INPUT_NUMBER)) \
+    /* 91: "Null formula pointer passed to function" */ \
+    R(null_formula, (), (KSS_ERR_NULL_FORMULA)) \
+    /* 92: "Invalid destination type for this operation" */ \
+    R(invalid_destination_type, (), (KSS_ERR_INVALID_DESTINATION_TYPE)) \
+    /* 93: "No displays specified, using default display" */ \
+    R(no_displays_specified, (), (KSS_ERR_NO_DISPLAYS_SPECIFIED)) \
+    /* 94: "Problem Opening Display" */ \
+    R(cannot_open_display, (), (KSS_ERR_CANNOT_OPEN_DISPLAY)) \
+    /* 95: "No suitable visual on display" */ \
+    R(no_suitable_visual, (), (KSS_ERR_NO_SUITABLE_VISUAL)) \
+    /* 96: "Could not find display selected" */ \
+    R(display_not_found, (), (KSS_ERR_DISPLAY_NOT_FOUND)) \
+    /* 97: "Invalid shell type passed to function" */ \
+    R(invalid_shell_type, (), (KSS_ERR_INVALID_SHELL_TYPE)) \
+    /* 98: "Error loading Lookup Table" */ \
+    R(cannot_load_lookup_table, (), (KSS_ERR_CANNOT_LOAD_LOOKUP_TABLE)) \
+    /* 99: "Desination chosen not found" */ \
+    R(destination_not_found, (), (KSS_ERR_DESTINATION_NOT_FOUND)) \
+    /* 100: "Null destination passed to function" */ \
+    R(null_destination, (), (KSS_ERR_NULL_DESTINATION)) \
+    /* 101: "Problem obtaining dataset information" */ \
+    R(no_dataset_information, (), (KSS_ERR_NO_DATASET_INFORMATION)) \
+    /* 102: "Dataset is not of raster type" */ \
+    R(not_raster_dataset, (), (KSS_ERR_NOT_RASTER_DATASET)) \
+    /* 103: "Currently no dataset" */ \
+    R(no_dataset, (), (KSS_ERR_NO_DATASET)) \
+    /* 104: "Currently no dataset directory" */ \
+    R(no_dataset_directory, (), (KSS_ERR_NO_DATASET_DIRECTORY)) \
+    /* 105: "Placement details outside range of dataset" */ \
+    R(placement_outside_dataset, (), (KSS_ERR_PLACEMENT_OUTSIDE_DATASET)) \
+    /* 106: "Streaminput number in formula not found in overlay" */ \
+    R(formula_input_not_in_layer, (), (KSS_ERR_FORMULA_INPUT_NOT_IN_LAYER)) \
+    /* 107: "Bandid info missing in overlay input" */ \
+    R(layer_input_without_bandid, (), (KSS_ERR_LAYER_INPUT_WITHOUT_BANDID)) \
+    /* 108: "Dataset Section missing in overlay" */ \
+    R(layer_without_dataset, (), (KSS_ERR_LAYER_WITHOUT_DATASET)) \
+    /* 109: "Problem calculating corner cells" */ \
+    R(corner_cells_problem, (), (KSS_ERR_CORNER_CELLS_PROBLEM)) \
+    /* 110: "Need at least one raster dataset" */ \
+    R(raster_dataset_needed, (), (KSS_ERR_RASTER_DATASET_NEEDED)) \
+    /* 111: "Transform limits are invalid" */ \
+    R(invalid_transform_limits, (), (KSS_ERR_INVALID_TRANSFORM_LIMITS)) \
+    /* 112: "Histogram has no matching Transform id" */ \
+    R(histogram_without_transform, (), (KSS_ERR_HISTOGRAM_WITHOUT_TRANSFORM)) \
+    /* 113: "Piecewise linear transform required for this operation" */ \
+    R(piecewise_linear_required, (), (KSS_ERR_PIECEWISE_LINEAR_REQUIRED)) \
+    /* 114: "Input Limits of second transform must match output limits of first" */ \
+    R(transform_input_limits_mismatch, (), (KSS_ERR_TRANSFORM_INPUT_LIMITS_MISMATCH)) \
+    /* 115: "Output Limits of second transform must match output limits of first" */ \
+    R(transform_output_limits_mismatch, (), (KSS_ERR_TRANSFORM_OUTPUT_LIMITS_MISMATCH)) \
+    /* 116: "Histogram is out of date.  Redisplay to update" */ \
+    R(histogram_out_of_date, (), (KSS_ERR_HISTOGRAM_OUT_OF_DATE)) \
+    /* 117: "Null dataset header pointer passed to function" */ \
+    R(null_dataset_header, (), (KSS_ERR_NULL_DATASET_HEADER)) \
+    /* 118: "A raster dataset is required for this function" */ \
+    R(raster_dataset_required_here, (), (KSS_ERR_RASTER_DATASET_REQUIRED_HERE)) \
+    /* 119: "You cannot edit the formula of a switched off Overlay" */ \
+    R(layer_switched_off, (), (KSS_ERR_LAYER_SWITCHED_OFF)) \
+    /* 120: "Invalid button type for this function" */ \
+    R(invalid_button_type, (), (KSS_ERR_INVALID_BUTTON_TYPE)) \
+    /* 121: "Null parent passed to function" */ \
+    R(null_parent, (), (KSS_ERR_NULL_PARENT)) \
+    /* 122: "Invalid band number" */ \
+    R(invalid_band_number, (), (KSS_ERR_INVALID_BAND_NUMBER)) \
+    /* 123: "Null Stream passed to function" */ \
+    R(null_stream, (), (KSS_ERR_NULL_STREAM)) \
+    /* 124: "Unable to switch stream on because of a \ndataset problem. Reload dataset and..." */ \
+    R(cannot_switch_stream_on, (), (KSS_ERR_CANNOT_SWITCH_STREAM_ON)) \
+    /* 125: "Directory not found" */ \
+    R(directory_not_found, (), (KSS_ERR_DIRECTORY_NOT_FOUND)) \
+    /* 126: "Algorithm directory null" */ \
+    R(null_algorithm_directory, (), (KSS_ERR_NULL_ALGORITHM_DIRECTORY)) \
+    /* 127: "No Sub-directories Present" */ \
+    R(no_subdirectories, (), (KSS_ERR_NO_SUBDIRECTORIES)) \
+    /* 128: "This is a Fake error and should never be seen" */ \
+    R(fake_error, (), (KSS_ERR_FAKE_ERROR)) \
+    /* 130: "Formula Args are null" */ \
+    R(null_formula_arguments, (), (KSS_ERR_NULL_FORMULA_ARGUMENTS)) \
+    /* 131: "Input %d has null band number" */ \
+    R(input_without_band_number, (int number), (KSS_ERR_INPUT_WITHOUT_BAND_NUMBER, number)) \
+    /* 132: "Band not found for input %d" */ \
+    R(band_not_found_for_input, (int number), (KSS_ERR_BAND_NOT_FOUND_FOR_INPUT, number)) \
+    /* 133: "Null Resource name passed to function" */ \
+    R(null_resource_name, (), (KSS_ERR_NULL_RESOURCE_NAME)) \
+    /* 134: "Resource with name %s not found" */ \
+    R(resource_not_found, (const char *text), (KSS_ERR_RESOURCE_NOT_FOUND, text)) \
+    /* 135: "Attempted to deregister a notify function that was not registered" */ \
+    R(notify_function_not_registered, (), (KSS_ERR_NOTIFY_FUNCTION_NOT_REGISTERED)) \
+    /* 136: "Dataset is not of vector type" */ \
+    R(not_vector_dataset, (), (KSS_ERR_NOT_VECTOR_DATASET)) \
+    /* 137: "No points in vector object" */ \
+    R(vector_object_without_points, (), (KSS_ERR_VECTOR_OBJECT_WITHOUT_POINTS)) \
+    /* 138: "Invalid vector object" */ \
+    R(invalid_vector_object, (), (KSS_ERR_INVALID_VECTOR_OBJECT)) \
+    /* 139: "Invalid addition to vector object list" */ \
+    R(invalid_vector_list_addition, (), (KSS_ERR_INVALID_VECTOR_LIST_ADDITION)) \
+    /* 140: "Warning: Parsing error(s) in processing vector file" */ \
+    R(vector_file_parse_errors, (), (KSS_ERR_VECTOR_FILE_PARSE_ERRORS)) \
+    /* 141: "Invalid transform: %s" */ \
+    R(invalid_transform, (const char *text), (KSS_ERR_INVALID_TRANSFORM, text)) \
+    /* 142: "Cannot setup $KSMTMP" */ \
+    R(cannot_set_up_ksmtmp, (), (KSS_ERR_CANNOT_SET_UP_KSMTMP)) \
+    /* 143: "\"%s\" is not a Virtual Dataset" */ \
+    R(not_a_virtual_dataset, (const char *text), (KSS_ERR_NOT_A_VIRTUAL_DATASET, text)) \
+    /* 144: "%s" */ \
+    R(warning_message, (const char *text), (KSS_ERR_WARNING_MESSAGE, text)) \
+    F(warning_message, KSS_ERR_WARNING_MESSAGE) \
+    /* 146: "Less than one band in raster dataset \"%s\"" */ \
+    R(no_bands_in_raster, (const char *text), (KSS_ERR_NO_BANDS_IN_RASTER, text)) \
+    /* 147: "\"%s\" is a directory, was expecting a file or device specification" */ \
+    R(is_a_directory, (const char *text), (KSS_ERR_IS_A_DIRECTORY, text)) \
+    /* 148: "Pipe read handling not yet implemented (attempt to open pipe \"%s\")" */ \
+    R(pipes_not_supported, (const char *text), (KSS_ERR_PIPES_NOT_SUPPORTED, text)) \
+    /* 149: "Function %s failed on device: \"%s\"" */ \
+    R(device_function_failed, (const char *text, const char *text2), (KSS_ERR_DEVICE_FUNCTION_FAILED, text, text2)) \
+    /* 150: "Not enough data returned from function %s on device: \"%s\"" */ \
+    R(device_function_short, (const char *text, const char *text2), (KSS_ERR_DEVICE_FUNCTION_SHORT, text, text2)) \
+    /* 151: "Function \"%s\" not supported on device: \"%s\"" */ \
+    R(device_function_unsupported, (const char *text, const char *text2), (KSS_ERR_DEVICE_FUNCTION_UNSUPPORTED, text, text2)) \
+    /* 152: "Cannot rewind non-tape device: \"%s\"" */ \
+    R(cannot_rewind_non_tape, (const char *text), (KSS_ERR_CANNOT_REWIND_NON_TAPE, text)) \
+    /* 153: "Null library specification" */ \
+    R(null_library_spec, (), (KSS_ERR_NULL_LIBRARY_SPEC)) \
+    /* 154: "Cannot load library: \"%s\"" */ \
+    R(cannot_load_library, (const char *text), (KSS_ERR_CANNOT_LOAD_LIBRARY, text)) \
+    /* 155: "Cannot free library: \"%s\"" */ \
+    R(cannot_free_library, (const char *text), (KSS_ERR_CANNOT_FREE_LIBRARY, text)) \
+    /* 156: "Cannot find function \"%s\" in library \"%s\"" */ \
+    R(function_not_in_library, (const char *text, const char *text2), (KSS_ERR_FUNCTION_NOT_IN_LIBRARY, text, text2)) \
+    /* 157: "Laguna TAPEDEV subsystem error:\n%s" */ \
+    R(tape_library_error, (const char *text), (KSS_ERR_TAPE_LIBRARY_ERROR, text)) \
+    /* 158: "Cannot find file or device: \"%s\".\n\nIf you were trying to open a tape devi..." */ \
+    R(file_or_device_not_found, (const char *text), (KSS_ERR_FILE_OR_DEVICE_NOT_FOUND, text)) \
+    /* 159: "Cannot skip file(s) on non-tape device: \"%s\"" */ \
+    R(cannot_skip_files_non_tape, (const char *text), (KSS_ERR_CANNOT_SKIP_FILES_NON_TAPE, text)) \
+    /* 160: "Error in argument processing for command: \"%s\"" */ \
+    R(command_argument_error, (const char *text), (KSS_ERR_COMMAND_ARGUMENT_ERROR, text)) \
+    /* 161: "Error in executing pipe command: \"%s\"" */ \
+    R(pipe_command_error, (const char *text), (KSS_ERR_PIPE_COMMAND_ERROR, text)) \
+    /* 162: "Attempt to access past end (or beginning) of media.\n%s" */ \
+    R(past_end_of_media, (const char *text), (KSS_ERR_PAST_END_OF_MEDIA, text)) \
+    /* 163: "Unable to draw the Map Composition Object\nSwitching to fast preview mode.\n%s" */ \
+    R(cannot_draw_map_object, (const char *text), (KSS_ERR_CANNOT_DRAW_MAP_OBJECT, text)) \
+    /* 164: "Error copying \"%s\" to \"%s\"" */ \
+    R(cannot_copy_file, (const char *text, const char *text2), (KSS_ERR_CANNOT_COPY_FILE, text, text2)) \
+    /* 165: "Win32 error %d from dialogue box (%s)" */ \
+    R(dialog_box_error, (int number, const char *text), (KSS_ERR_DIALOG_BOX_ERROR, number, text)) \
+    /* 166: "Vector object is clipped\n" */ \
+    R(vector_object_clipped, (), (KSS_ERR_VECTOR_OBJECT_CLIPPED)) \
+    /* 167: "3D Stereo mode only works on local displays\n" */ \
+    R(stereo_needs_local_display, (), (KSS_ERR_STEREO_NEEDS_LOCAL_DISPLAY)) \
+    /* 168: "Error in library (%s) loading symbol (%s)" */ \
+    R(library_symbol_error, (const char *text, const char *text2), (KSS_ERR_LIBRARY_SYMBOL_ERROR, text, text2)) \
+    /* 169: "KSS Raster error: Filetype unknown" */ \
+    R(raster_filetype_unknown, (), (KSS_ERR_RASTER_FILETYPE_UNKNOWN)) \
+    /* 170: "KSS Raster error: Could not load translator (%s)" */ \
+    R(cannot_load_translator, (const char *text), (KSS_ERR_CANNOT_LOAD_TRANSLATOR, text)) \
+    /* 171: "KSS Raster error: %s" */ \
+    R(raster_error, (const char *text), (KSS_ERR_RASTER_ERROR, text)) \
+    /* 172: "Error in library (%s) loading symbol (%s)" */ \
+    R(extractor_symbol_error, (const char *text, const char *text2), (KSS_ERR_EXTRACTOR_SYMBOL_ERROR, text, text2)) \
+    /* 173: "KSS Point Extractor error: Filetype unknown" */ \
+    R(extractor_filetype_unknown, (), (KSS_ERR_EXTRACTOR_FILETYPE_UNKNOWN)) \
+    /* 174: "KSS Point Extractor error: Could not load extractor (%s)" */ \
+    R(cannot_load_extractor, (const char *text), (KSS_ERR_CANNOT_LOAD_EXTRACTOR, text)) \
+    /* 175: "KSS Point Extractor error: \"%s\"" */ \
+    R(extractor_error, (const char *text), (KSS_ERR_EXTRACTOR_ERROR, text)) \
+    /* 176: "Ground control points are required to complete this task.\nThe file you are u..." */ \
+    R(control_points_required, (), (KSS_ERR_CONTROL_POINTS_REQUIRED)) \
+    /* 177: "Fiducial Information is required to complete this task.\nThe file you are usi..." */ \
+    R(fiducial_information_required, (), (KSS_ERR_FIDUCIAL_INFORMATION_REQUIRED)) \
+    /* 178: "Fiducial points are required to complete this task.\nThe file you are using c..." */ \
+    R(fiducial_points_required, (), (KSS_ERR_FIDUCIAL_POINTS_REQUIRED)) \
+    /* 179: "Sensor Information is required to complete this task.\nThe file you are using..." */ \
+    R(sensor_information_required, (), (KSS_ERR_SENSOR_INFORMATION_REQUIRED)) \
+    /* 180: "Unable to solve this equation with the given data\n" */ \
+    R(cannot_solve_equation, (), (KSS_ERR_CANNOT_SOLVE_EQUATION)) \
+    /* 181: "No Map to Map informations was found.\nPlease correct this using the Geocodin..." */ \
+    R(map_to_map_information_missing, (), (KSS_ERR_MAP_TO_MAP_INFORMATION_MISSING)) \
+    /* 182: "The current cell size is zero.\nPlease set cell size to a value greater than ..." */ \
+    R(zero_cell_size, (), (KSS_ERR_ZERO_CELL_SIZE)) \
+    /* 183: "The requested band %d\n was not found in file %s\n" */ \
+    R(band_not_found_in_file, (int number, const char *text), (KSS_ERR_BAND_NOT_FOUND_IN_FILE, number, text)) \
+    /* 184: "Unable to approximate a coordinate location\n" */ \
+    R(cannot_approximate_location, (), (KSS_ERR_CANNOT_APPROXIMATE_LOCATION)) \
+    /* 185: "The requested dataset cell location is not within %s\n" */ \
+    R(cell_location_outside, (const char *text), (KSS_ERR_CELL_LOCATION_OUTSIDE, text)) \
+    /* 186: "This operation requires a DEM file or average height value\n" */ \
+    R(dem_or_height_required, (), (KSS_ERR_DEM_OR_HEIGHT_REQUIRED)) \
+    /* 187: "A coordinate space is required and none was specified\n" */ \
+    R(coordinate_space_required, (), (KSS_ERR_COORDINATE_SPACE_REQUIRED)) \
+    /* 188: "Ortho information is required and none was provided\n" */ \
+    R(ortho_information_required, (), (KSS_ERR_ORTHO_INFORMATION_REQUIRED)) \
+    /* 189: "A coordinate is required and none was specified\n" */ \
+    R(coordinate_required, (), (KSS_ERR_COORDINATE_REQUIRED)) \
+    /* 190: "The DEM value retrieved is NULL\n" */ \
+    R(dem_value_null, (), (KSS_ERR_DEM_VALUE_NULL)) \
+    /* 191: "This operation require Warp control information and none was specified\n" */ \
+    R(warp_control_required, (), (KSS_ERR_WARP_CONTROL_REQUIRED)) \
+    /* 192: "The rectitication type selected is not suitable for this operation\n" */ \
+    R(unsuitable_rectification_type, (), (KSS_ERR_UNSUITABLE_RECTIFICATION_TYPE)) \
+    /* 193: "Unable to solve exterior orientation in the allowed iterations.\n You may nee..." */ \
+    R(cannot_solve_exterior_orientation, (), (KSS_ERR_CANNOT_SOLVE_EXTERIOR_ORIENTATION)) \
+    /* 194: "Cannot set environment variable %s" */ \
+    R(cannot_set_environment_variable, (const char *text), (KSS_ERR_CANNOT_SET_ENVIRONMENT_VARIABLE, text)) \
+    /* 195: "Cannot get current working directory" */ \
+    R(cannot_get_working_directory, (), (KSS_ERR_CANNOT_GET_WORKING_DIRECTORY)) \
+    /* 196: "%s" */ \
+    R(error_message, (const char *text), (KSS_ERR_ERROR_MESSAGE, text)) \
+    F(error_message, KSS_ERR_ERROR_MESSAGE) \
+    /* end of the list */
+// clang-format on
 
+#define KSS_DECLARE_RECORDER(name, params, args) int name params;
+#define KSS_DECLARE_RECORDER_F(name, code)                                                         \
+    int name##_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
+namespace kss_error {
+KSS_ERROR_RECORDERS(KSS_DECLARE_RECORDER, KSS_DECLARE_RECORDER_F)
+} // namespace kss_error
 namespace kss_syserror {
-// 1: "Cannot open file \"%s\""
-int cannot_open_file(const char *text);
-// 2: "Cannot close file \"%s\""
-int cannot_close_file(const char *text);
-// 3: "Cannot create file \"%s\""
-int cannot_create_file(const char *text);
-// 4: "Cannot read from file \"%s\""
-int cannot_read_file(const char *text);
-// 5: "Cannot write to file \"%s\""
-int cannot_write_file(const char *text);
-// 6: "Cannot seek to position in file \"%s\""
-int cannot_seek_file(const char *text);
-// 7: "KSS file \"%s\" has bad format"
-int bad_file_format(const char *text);
-// 8: "Invalid file type: \"%s\""
-int invalid_file_type(const char *text);
-// 9: "Null file or device specification"
-int null_file_spec();
-// 10: "Raster request list not in ascending order"
-int raster_request_not_ascending();
-// 11: "Could not allocate %d bytes of memory"
-int cannot_allocate(int number);
-// 12: "Internal error: \"%s\""
-int internal_error(const char *text);
-// 13: "Error while reading: \"%s\""
-int read_error(const char *text);
-// 14: "Unexpected End-Of-File while reading: \"%s\""
-int unexpected_end_of_file(const char *text);
-// 15: "Unknown vector object type: \"%s\""
-int unknown_vector_object_type(const char *text);
-// 16: "Incompatible coordinate systems"
-int incompatible_coordinate_systems();
-// 17: "Unknown coordinate system type"
-int unknown_coordinate_system_type();
-// 18: "Insufficient points for definition of region \"%s\""
-int insufficient_region_points(const char *text);
-// 19: "Problem creating default stream"
-int default_stream_problem();
-// 20: "Invalid transform type"
-int invalid_transform_type();
-// 21: "This function is not yet implemented"
-int not_implemented();
-// 22: "Invalid stream type"
-int invalid_stream_type();
-// 23: "Bad byte order in dshdr"
-int bad_byte_order();
-// 24: "%s"
-int message(const char *text);
-int message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 25: "Coordinate missing in algorithm: %s"
-int coordinate_missing_in_algorithm(const char *text);
-// 26: "Cannot rename file: \"%s\""
-int cannot_rename_file(const char *text);
-// 27: "Directory \"%s\" is not writable"
-int directory_not_writable(const char *text);
-// 28: "Environment variable \"%s\" not set"
-int environment_variable_not_set(const char *text);
-// 29: "File \"%s\" not found in %s"
-int file_not_found_in(const char *text, const char *text2);
-// 30: "Invalid coordinate space: %s"
-int invalid_coordinate_space(const char *text);
-// 31: "Geodetic transform error: \"%s\""
-int geodetic_transform_error(const char *text);
-// 32: "Cannot find region: \"%s\""
-int cannot_find_region(const char *text);
-// 33: "Cannot find directory: \"%s\""
-int cannot_find_directory(const char *text);
-// 34: "Lines specified are outside dataset range"
-int lines_outside_dataset();
-// 35: "Cells specified are outside dataset range"
-int cells_outside_dataset();
-// 36: "Region \"%s\" already exists"
-int region_exists(const char *text);
-// 37: "Latitude/Longitude vector datasets not yet supported"
-int ll_vector_datasets_unsupported();
-// 38: "Bad size for kernel \"%s\"\n(rows and columns must be odd)"
-int bad_kernel_size(const char *text);
-// 39: "No \"Name\" entry found for legend element with attribute string:\n'%s'"
-int legend_element_without_name(const char *text);
-// 40: "Could not find legend element file '%s.ldd' in $KESTRUM/legendrules"
-int legend_element_file_not_found(const char *text);
-// 41: "Could not open Legend Rules definition directory for reading:\n'%s'"
-int cannot_open_legend_rules_directory(const char *text);
-// 42: "There is no legend item parameter with name '%s': invalid override"
-int no_legend_item_parameter(const char *text);
-// 43: "Too many levels of virtual datasets (>%d)\nProbably a recursion problem"
-int too_many_virtual_dataset_levels(int number);
-// 44: "Virtual dataset %s is empty (all bands turned off)"
-int virtual_dataset_empty(const char *text);
-// 45: "Cannot mmap dataset\n%s"
-int cannot_mmap_dataset(const char *text);
-// 46: "Cannot unmap dataset\n%s"
-int cannot_unmap_dataset(const char *text);
-// 47: "Raster Dataset required"
-int raster_dataset_required();
-// 48: "Cannot use virtual dataset (%s)"
-int cannot_use_virtual_dataset(const char *text);
-// 49: "%s"
-int dataset_message(const char *text);
-int dataset_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 50: "NULL file specification passed to statfs()"
-int null_statfs_file_spec();
-// 51: "statfs() failed on %s"
-int statfs_failed(const char *text);
-// 52: "Cannot get status of file \"%s\""
-int cannot_stat_file(const char *text);
-// 53: "Dataset data file size (%ld) less than expected (%ld)"
-int data_file_too_small(long number, long number2);
-// 54: "Cannot mmap dataset \"%s\" for reading/writing, header not aligned (%d bytes)"
-int header_not_aligned(const char *text, int number);
-// 55: "Cannot find or open the resource file '%s'"
-int cannot_open_resource_file(const char *text);
-// 56: "Btree problems with a Rovuzu resource file"
-int resource_btree_problem();
-// 57: "Too many Rovuzu resource files open"
-int too_many_resource_files();
-// 58: "File is not a Rovuzu Btree file"
-int not_a_resource_file();
-// 59: "%s"
-int link_init_message(const char *text);
-int link_init_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 60: "Dynamic link init program %s returned error %d\n%s"
-int link_init_program_failed(const char *text, int number, const char *text2);
-// 61: "Link init program returned too few (%d) parameters.\nParameters were: \"%s\"."
-int link_init_too_few_parameters(int number, const char *text);
-// 62: "KESTRUM environment variable not set"
-int kestrum_not_set();
-// 63: "Error loading algorithm"
-int cannot_load_algorithm();
-// 64: "First open a window"
-int no_window();
-// 65: "Currently no algorithm"
-int no_algorithm();
-// 66: "Algorithm file name null - use 'Save Algorithm As...'"
-int no_algorithm_file_name();
-// 67: "Error saving algorithm"
-int cannot_save_algorithm();
-// 68: "Nothing to delete"
-int nothing_to_delete();
-// 69: "Nothing to append after"
-int nothing_to_append_after();
-// 70: "Nothing to insert before"
-int nothing_to_insert_before();
-// 71: "Problem with default transform"
-int default_transform_problem();
-// 72: "Algorithm internally corrupt"
-int algorithm_corrupt();
-// 73: "Problem parsing color"
-int cannot_parse_colour();
-// 74: "Problem allocating color"
-int cannot_allocate_colour();
-// 75: "Problem with null kernel"
-int null_kernel();
-// 76: "Error loading kernel"
-int cannot_load_kernel();
-// 77: "Error creating kernel"
-int cannot_create_kernel();
-// 78: "Error loading formula"
-int cannot_load_formula();
-// 79: "Error creating formula"
-int cannot_create_formula();
-// 80: "Error loading dataset"
-int cannot_load_dataset();
-// 81: "Please set $KSMDSDIR"
-int ksmdsdir_not_set();
-// 82: "Dataset directory null"
-int null_dataset_directory();
-// 83: "Problem opening Dataset Directory"
-int cannot_open_dataset_directory();
-// 84: "Dataset file not found"
-int dataset_file_not_found();
-// 85: "Dataset directory not found"
-int dataset_directory_not_found();
-// 86: "No histogram available"
-int no_histogram();
-// 87: "Syntax error in generic formula:  %s"
-int formula_syntax_error(const char *text);
-// 88: "Generic formula parameter too large"
-int formula_parameter_too_large();
-// 89: "Generic formula invalid zero parameter"
-int formula_zero_parameter();
-// 90: "Generic formula invalid overlay input number"
-int formula_invalid_input_number();
-// 91: "Null formula pointer passed to function"
-int null_formula();
-// 92: "Invalid destination type for this operation"
-int invalid_destination_type();
-// 93: "No displays specified, using default display"
-int no_displays_specified();
-// 94: "Problem Opening Display"
-int cannot_open_display();
-// 95: "No suitable visual on display"
-int no_suitable_visual();
-// 96: "Could not find display selected"
-int display_not_found();
-// 97: "Invalid shell type passed to function"
-int invalid_shell_type();
-// 98: "Error loading Lookup Table"
-int cannot_load_lookup_table();
-// 99: "Desination chosen not found"
-int destination_not_found();
-// 100: "Null destination passed to function"
-int null_destination();
-// 101: "Problem obtaining dataset information"
-int no_dataset_information();
-// 102: "Dataset is not of raster type"
-int not_raster_dataset();
-// 103: "Currently no dataset"
-int no_dataset();
-// 104: "Currently no dataset directory"
-int no_dataset_directory();
-// 105: "Placement details outside range of dataset"
-int placement_outside_dataset();
-// 106: "Streaminput number in formula not found in overlay"
-int formula_input_not_in_layer();
-// 107: "Bandid info missing in overlay input"
-int layer_input_without_bandid();
-// 108: "Dataset Section missing in overlay"
-int layer_without_dataset();
-// 109: "Problem calculating corner cells"
-int corner_cells_problem();
-// 110: "Need at least one raster dataset"
-int raster_dataset_needed();
-// 111: "Transform limits are invalid"
-int invalid_transform_limits();
-// 112: "Histogram has no matching Transform id"
-int histogram_without_transform();
-// 113: "Piecewise linear transform required for this operation"
-int piecewise_linear_required();
-// 114: "Input Limits of second transform must match output limits of first"
-int transform_input_limits_mismatch();
-// 115: "Output Limits of second transform must match output limits of first"
-int transform_output_limits_mismatch();
-// 116: "Histogram is out of date.  Redisplay to update"
-int histogram_out_of_date();
-// 117: "Null dataset header pointer passed to function"
-int null_dataset_header();
-// 118: "A raster dataset is required for this function"
-int raster_dataset_required_here();
-// 119: "You cannot edit the formula of a switched off Overlay"
-int layer_switched_off();
-// 120: "Invalid button type for this function"
-int invalid_button_type();
-// 121: "Null parent passed to function"
-int null_parent();
-// 122: "Invalid band number"
-int invalid_band_number();
-// 123: "Null Stream passed to function"
-int null_stream();
-// 124: "Unable to switch stream on because of a \ndataset problem. Reload dataset and..."
-int cannot_switch_stream_on();
-// 125: "Directory not found"
-int directory_not_found();
-// 126: "Algorithm directory null"
-int null_algorithm_directory();
-// 127: "No Sub-directories Present"
-int no_subdirectories();
-// 128: "This is a Fake error and should never be seen"
-int fake_error();
-// 130: "Formula Args are null"
-int null_formula_arguments();
-// 131: "Input %d has null band number"
-int input_without_band_number(int number);
-// 132: "Band not found for input %d"
-int band_not_found_for_input(int number);
-// 133: "Null Resource name passed to function"
-int null_resource_name();
-// 134: "Resource with name %s not found"
-int resource_not_found(const char *text);
-// 135: "Attempted to deregister a notify function that was not registered"
-int notify_function_not_registered();
-// 136: "Dataset is not of vector type"
-int not_vector_dataset();
-// 137: "No points in vector object"
-int vector_object_without_points();
-// 138: "Invalid vector object"
-int invalid_vector_object();
-// 139: "Invalid addition to vector object list"
-int invalid_vector_list_addition();
-// 140: "Warning: Parsing error(s) in processing vector file"
-int vector_file_parse_errors();
-// 141: "Invalid transform: %s"
-int invalid_transform(const char *text);
-// 142: "Cannot setup $KSMTMP"
-int cannot_set_up_ksmtmp();
-// 143: "\"%s\" is not a Virtual Dataset"
-int not_a_virtual_dataset(const char *text);
-// 144: "%s"
-int warning_message(const char *text);
-int warning_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// 146: "Less than one band in raster dataset \"%s\""
-int no_bands_in_raster(const char *text);
-// 147: "\"%s\" is a directory, was expecting a file or device specification"
-int is_a_directory(const char *text);
-// 148: "Pipe read handling not yet implemented (attempt to open pipe \"%s\")"
-int pipes_not_supported(const char *text);
-// 149: "Function %s failed on device: \"%s\""
-int device_function_failed(const char *text, const char *text2);
-// 150: "Not enough data returned from function %s on device: \"%s\""
-int device_function_short(const char *text, const char *text2);
-// 151: "Function \"%s\" not supported on device: \"%s\""
-int device_function_unsupported(const char *text, const char *text2);
-// 152: "Cannot rewind non-tape device: \"%s\""
-int cannot_rewind_non_tape(const char *text);
-// 153: "Null library specification"
-int null_library_spec();
-// 154: "Cannot load library: \"%s\""
-int cannot_load_library(const char *text);
-// 155: "Cannot free library: \"%s\""
-int cannot_free_library(const char *text);
-// 156: "Cannot find function \"%s\" in library \"%s\""
-int function_not_in_library(const char *text, const char *text2);
-// 157: "Laguna TAPEDEV subsystem error:\n%s"
-int tape_library_error(const char *text);
-// 158: "Cannot find file or device: \"%s\".\n\nIf you were trying to open a tape devi..."
-int file_or_device_not_found(const char *text);
-// 159: "Cannot skip file(s) on non-tape device: \"%s\""
-int cannot_skip_files_non_tape(const char *text);
-// 160: "Error in argument processing for command: \"%s\""
-int command_argument_error(const char *text);
-// 161: "Error in executing pipe command: \"%s\""
-int pipe_command_error(const char *text);
-// 162: "Attempt to access past end (or beginning) of media.\n%s"
-int past_end_of_media(const char *text);
-// 163: "Unable to draw the Map Composition Object\nSwitching to fast preview mode.\n%s"
-int cannot_draw_map_object(const char *text);
-// 164: "Error copying \"%s\" to \"%s\""
-int cannot_copy_file(const char *text, const char *text2);
-// 165: "Win32 error %d from dialogue box (%s)"
-int dialog_box_error(int number, const char *text);
-// 166: "Vector object is clipped\n"
-int vector_object_clipped();
-// 167: "3D Stereo mode only works on local displays\n"
-int stereo_needs_local_display();
-// 168: "Error in library (%s) loading symbol (%s)"
-int library_symbol_error(const char *text, const char *text2);
-// 169: "KSS Raster error: Filetype unknown"
-int raster_filetype_unknown();
-// 170: "KSS Raster error: Could not load translator (%s)"
-int cannot_load_translator(const char *text);
-// 171: "KSS Raster error: %s"
-int raster_error(const char *text);
-// 172: "Error in library (%s) loading symbol (%s)"
-int extractor_symbol_error(const char *text, const char *text2);
-// 173: "KSS Point Extractor error: Filetype unknown"
-int extractor_filetype_unknown();
-// 174: "KSS Point Extractor error: Could not load extractor (%s)"
-int cannot_load_extractor(const char *text);
-// 175: "KSS Point Extractor error: \"%s\""
-int extractor_error(const char *text);
-// 176: "Ground control points are required to complete this task.\nThe file you are u..."
-int control_points_required();
-// 177: "Fiducial Information is required to complete this task.\nThe file you are usi..."
-int fiducial_information_required();
-// 178: "Fiducial points are required to complete this task.\nThe file you are using c..."
-int fiducial_points_required();
-// 179: "Sensor Information is required to complete this task.\nThe file you are using..."
-int sensor_information_required();
-// 180: "Unable to solve this equation with the given data\n"
-int cannot_solve_equation();
-// 181: "No Map to Map informations was found.\nPlease correct this using the Geocodin..."
-int map_to_map_information_missing();
-// 182: "The current cell size is zero.\nPlease set cell size to a value greater than ..."
-int zero_cell_size();
-// 183: "The requested band %d\n was not found in file %s\n"
-int band_not_found_in_file(int number, const char *text);
-// 184: "Unable to approximate a coordinate location\n"
-int cannot_approximate_location();
-// 185: "The requested dataset cell location is not within %s\n"
-int cell_location_outside(const char *text);
-// 186: "This operation requires a DEM file or average height value\n"
-int dem_or_height_required();
-// 187: "A coordinate space is required and none was specified\n"
-int coordinate_space_required();
-// 188: "Ortho information is required and none was provided\n"
-int ortho_information_required();
-// 189: "A coordinate is required and none was specified\n"
-int coordinate_required();
-// 190: "The DEM value retrieved is NULL\n"
-int dem_value_null();
-// 191: "This operation require Warp control information and none was specified\n"
-int warp_control_required();
-// 192: "The rectitication type selected is not suitable for this operation\n"
-int unsuitable_rectification_type();
-// 193: "Unable to solve exterior orientation in the allowed iterations.\n You may nee..."
-int cannot_solve_exterior_orientation();
-// 194: "Cannot set environment variable %s"
-int cannot_set_environment_variable(const char *text);
-// 195: "Cannot get current working directory"
-int cannot_get_working_directory();
-// 196: "%s"
-int error_message(const char *text);
-int error_message_f(const char *format, ...) __attribute__((format(printf, 1, 2)));
+KSS_ERROR_RECORDERS(KSS_DECLARE_RECORDER, KSS_DECLARE_RECORDER_F)
 } // namespace kss_syserror
+#undef KSS_DECLARE_RECORDER
+#undef KSS_DECLARE_RECORDER_F

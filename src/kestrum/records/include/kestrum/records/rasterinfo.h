@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct KssMember;
+struct KssEnum;
 struct Stats;
 struct WarpControl;
 struct SensorInfo;
@@ -143,3 +144,9 @@ int ep_regionarg(RegionArg *arg, const char *path);
 int cp_regionarg_noalloc(RegionArg *destination, const RegionArg *source);
 
 } // extern "C"
+
+namespace kestrum::records {
+// The stored names of the cell types, by code, ending in a null name: the values of a header's
+// CellType and an algorithm's OutputType.
+extern const KssEnum cell_type_names[];
+} // namespace kestrum::records

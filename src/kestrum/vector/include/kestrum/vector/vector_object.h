@@ -172,3 +172,11 @@ int vf_vtext(VectorObject *object);
 int ef_ksvec(VectorObject **last, VectorObject **first);
 
 } // extern "C"
+
+namespace kestrum::vector {
+// The object's colour (its three components), or null for a kind that has none.
+int16_t *object_colour(VectorObject *object);
+inline const int16_t *object_colour(const VectorObject *object) {
+    return object_colour(const_cast<VectorObject *>(object));
+}
+} // namespace kestrum::vector
