@@ -46,7 +46,6 @@ enum {
     RASTERINFO_CLIP = 13,
 };
 
-
 const KssMember rasterinfo_table[] = {
     {RASTERINFO_CELLTYPE, "CellType", VTYPE_ENUM, cell_type_names},
     {RASTERINFO_NULLVALUE, "NullCellValue", VTYPE_FLOAT, nullptr},

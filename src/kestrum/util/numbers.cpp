@@ -15,7 +15,6 @@
 
 namespace {
 
-
 double round_to(double x, int decimals) {
     double scale = decimals > 0 ? std::pow(10.0, decimals) : 1.0;
     double scaled = x * scale;
