@@ -74,15 +74,6 @@ void free_rows() {
     E().rows.clear();
 }
 
-// Shows a window: restored when iconified, opened, given its title icon and raised.
-void show(vdialog *d) {
-    if (vwindowIsIconified(d))
-        vwindowUniconify(d);
-    vdialogOpen(d);
-    g_set_title_icon(d);
-    vwindowRaise(d);
-}
-
 // --- band texts -------------------------------------------------------------------------------
 int band_of(vdialog *d, int name) {
     auto *t = item_as<vtextitem>(d, name);
@@ -277,7 +268,7 @@ void open_auto_gen() {
         vwindowPlace(e.auto_gen, e.main, vrectPLACE_CENTER, vrectPLACE_CENTER);
         e.auto_gen_shown = true;
     }
-    show(e.auto_gen);
+    g_show_raised(e.auto_gen);
     vwindowUnblock(e.main);
 }
 
@@ -415,7 +406,7 @@ int g_ksm_classedit_cont(const DatasetHeader *header, g_classedit_done done, voi
     vwindowSetCloseHook(e.main, &main_close_hook);
     e.auto_gen_shown = false;
     build_rows(header);
-    show(e.main);
+    g_show_raised(e.main);
     return 1;
 }
 

@@ -411,11 +411,7 @@ void open_page(Page page) {
     vdialog *d = g_editor.pages[page].dialog;
     if (!d)
         return;
-    if (vwindowIsIconified(d))
-        vwindowUniconify(d);
-    vdialogOpen(d);
-    g_set_title_icon(d);
-    vwindowRaise(d);
+    g_show_raised(d);
 }
 
 void close_page(Page page) {

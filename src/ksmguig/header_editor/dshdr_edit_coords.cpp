@@ -136,13 +136,7 @@ void units_chosen(vdialogItem *item, vevent *, int code) {
     // The geodetic menu's one entry names the units a geodetic space always has: nothing to store.
     if (vmenuGetItemCount(voptionmenuGetMenu(menu)) < hdr_edit::kUnitsCount)
         return;
-    Binding *b = binding_of(item);
-    if (!b || b->kind != Field::String)
-        return;
-    auto **slot = static_cast<char **>(b->at);
-    safe_free(*slot);
-    *slot = strsave(hdr_edit::units_name(voptionmenuGetSelection(menu)));
-    mark_changed();
+    store_member_text(item, hdr_edit::units_name(voptionmenuGetSelection(menu)));
 }
 
 void fill_units(voptionmenu *menu, PageRecord &page, const char *units) {

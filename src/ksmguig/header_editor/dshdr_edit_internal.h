@@ -90,6 +90,9 @@ void build_rows(PageRecord &page);
 // The member a value item edits (its item data is the member's index in the page's table), or
 // null when no header is being edited or the page shows no such member.
 Binding *binding_of(vdialogItem *item, PageRecord **page = nullptr);
+// Replaces the string member an item edits with a copy of the text and marks the header changed;
+// nothing for an item that edits no string member.
+void store_member_text(vdialogItem *item, const char *text);
 // The binding of a member of a page by keyword, or null.
 Binding *binding_named(PageRecord &page, const char *keyword, int *index = nullptr);
 // The text notify: the item's text replaces the member's string.

@@ -285,12 +285,16 @@ Binding *binding_named(PageRecord &page, const char *keyword, int *index) {
 void member_text_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyCOMMIT)
         return;
+    store_member_text(item, text_of(item));
+}
+
+void store_member_text(vdialogItem *item, const char *text) {
     Binding *b = binding_of(item);
     if (!b || b->kind != Field::String)
         return;
     auto **slot = static_cast<char **>(b->at);
     safe_free(*slot);
-    *slot = strsave(text_of(item));
+    *slot = strsave(text);
     mark_changed();
 }
 

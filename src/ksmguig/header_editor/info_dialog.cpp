@@ -143,11 +143,7 @@ void show_vector(const DatasetHeader *h) {
 }
 
 void open_dialog() {
-    if (vwindowIsIconified(g.dialog))
-        vwindowUniconify(g.dialog);
-    vdialogOpen(g.dialog);
-    g_set_title_icon(g.dialog);
-    vwindowRaise(g.dialog);
+    g_show_raised(g.dialog);
 }
 
 void close_pressed(vdialogItem *, vevent *, int code) {

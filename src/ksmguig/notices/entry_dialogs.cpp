@@ -90,15 +90,6 @@ vbool val_close(vwindow *) {
     return 1;
 }
 
-void open_over(vdialog *d, vwindow *parent) {
-    if (parent)
-        vwindowBlock(parent);
-    vwindowRaise(d);
-    vdialogOpen(d);
-    if (parent)
-        vwindowUnblock(parent);
-}
-
 } // namespace
 
 void g_getlcb(vwindow *parent, g_getlcb_callback callback) {
@@ -122,7 +113,7 @@ void g_getlcb(vwindow *parent, g_getlcb_callback callback) {
     for (vtextitem *t : g_lcb.fields)
         if (t)
             vtextitemSetText(t, "");
-    open_over(g_lcb.dialog, parent);
+    g_open_over(g_lcb.dialog, parent);
 }
 
 void g_getval_with_default(vwindow *parent, const char *prompt, const char *default_text,

@@ -95,14 +95,6 @@ void post_splash_callback(vdialog *d) {
     veventPost(client);
 }
 
-void show(vdialog *d) {
-    if (vwindowIsIconified(d))
-        vwindowUniconify(d);
-    vdialogOpen(d);
-    g_set_title_icon(d);
-    vwindowRaise(d);
-}
-
 // --- tip of the day -----------------------------------------------------------------------------
 struct Tips {
     vdialog *dialog = nullptr;
@@ -219,7 +211,7 @@ int g_splash(void (*callback)(), const char *icon_name) {
     vwindowPlace(d, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
     vdialogSetData(d, reinterpret_cast<void *>(callback));
     vwindowSetStyle(d, vwindowSTYLE_STAY_ON_TOP);
-    show(d);
+    g_show_raised(d);
     post_splash_callback(d);
     return 1;
 }
@@ -246,7 +238,7 @@ int g_about() {
             });
     }
     vwindowPlace(about, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    show(about);
+    g_show_raised(about);
     return 1;
 }
 
@@ -295,7 +287,7 @@ void g_tip_of_the_day_open_dialog() {
         vdialogItemEnable(next);
     show_next_tip();
     vwindowPlace(g_tips.dialog, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    show(g_tips.dialog);
+    g_show_raised(g_tips.dialog);
 }
 
 vdialog *g_tip_of_the_day_dialog() {

@@ -187,12 +187,7 @@ void g_list_choose(vwindow *parent, const char *const *strings, const char *titl
             vlistviewSetSelectMode(g_chooser.list, vlistviewSELECT_SINGLE);
     }
     g_chooser.notify = notify;
-    if (parent)
-        vwindowBlock(parent);
-    vwindowRaise(d);
-    vdialogOpen(d);
-    if (parent)
-        vwindowUnblock(parent);
+    g_open_over(d, parent);
 }
 
 vdialog *g_list_chooser_dialog() {

@@ -73,14 +73,6 @@ vdialog *create(const char *message, int with_text) {
     return d;
 }
 
-void show(vdialog *d) {
-    if (vwindowIsIconified(d))
-        vwindowUniconify(d);
-    vdialogOpen(d);
-    g_set_title_icon(d);
-    vwindowRaise(d);
-}
-
 } // namespace
 
 vdialog *g_progress_create(const char *message, int with_text) {
@@ -104,13 +96,13 @@ vdialog *g_progress_create_close_only(const char *message, int with_text) {
 
 void g_progress_open(vdialog *dialog) {
     vwindowPlace(dialog, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    show(dialog);
+    g_show_raised(dialog);
 }
 
 void g_progress_open3D(vwindow *parent, vdialog *dialog) {
     vwindowPlace(dialog, parent, vrectPLACE_CENTER, vrectPLACE_CENTER);
     g_vdialog_update_size(dialog, vwindowGetRect(dialog));
-    show(dialog);
+    g_show_raised(dialog);
 }
 
 void g_progress_update(vdialog *dialog, unsigned percent) {

@@ -246,6 +246,23 @@ void *small_win32_icon() {
 
 void g_set_title_icon(vwindow *) {}
 
+void g_show_raised(vdialog *d) {
+    if (vwindowIsIconified(d))
+        vwindowUniconify(d);
+    vdialogOpen(d);
+    g_set_title_icon(d);
+    vwindowRaise(d);
+}
+
+void g_open_over(vdialog *d, vwindow *parent) {
+    if (parent)
+        vwindowBlock(parent);
+    vwindowRaise(d);
+    vdialogOpen(d);
+    if (parent)
+        vwindowUnblock(parent);
+}
+
 vcommandSpace *g_get_application_space() {
     if (!g_application_space)
         g_application_space = vapplicationGetSpace();

@@ -67,6 +67,10 @@ vdialogItem *g_item_recurse_plus(vdialog *dialog, const char *name, const char *
 void *small_win32_icon();
 // Called by every dialog when it opens; the toolkit sets title-bar icons itself.
 void g_set_title_icon(vwindow *window);
+// Shows a dialog in front: restored when iconified, opened, given its title icon and raised.
+void g_show_raised(vdialog *dialog);
+// Opens a dialog in front, its parent (when given) held blocked while it opens.
+void g_open_over(vdialog *dialog, vwindow *parent);
 
 // The application command space (created on first use).
 vcommandSpace *g_get_application_space();
