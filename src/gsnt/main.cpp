@@ -18,6 +18,7 @@
 #include "shared_bitmap.h"
 
 #include "kestrum/platform/fd_io.h"
+#include "kestrum/vector/font_configuration.h"
 
 #include <cstddef> // before the display device's header, which uses size_t
 #include <cstdio>
@@ -286,5 +287,7 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
+    // Ghostscript lists the system's fonts through fontconfig's configuration of the process.
+    kestrum::load_font_configuration();
     return gsnt::run(session);
 }

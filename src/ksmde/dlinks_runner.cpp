@@ -211,6 +211,9 @@ void KSMroam_check_links(KSMroam_info *rinfo) {
             return; // anything else is dropped
         break;
     }
+    // The interpreter draws into the shared bitmap only: the window shows what it drew once its
+    // picture is put up again from that bitmap.
+    KSMroam_expose(rinfo, 0, 0, rinfo->width, rinfo->height);
     vector_done(rinfo);
 }
 
