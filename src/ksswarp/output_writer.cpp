@@ -28,7 +28,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -251,35 +250,20 @@ void set_geotiff_options(WarpRun &run) {
     std::memcpy(run.to_header->rasterinfo.feature_set.words, words, sizeof words);
 }
 
-// The name under which a library writes the file `path` beside it: the same file name in a new
-// private folder (mode 0700) beside it, so that nobody else can plant anything there and the
-// finished file moves into place by a rename. Empty after the message when none can be made.
+// The name under which a library writes the file `path` beside it (kestrum::WriteBeside).
+// Empty after the message when none can be made.
 std::string make_beside(WarpRun &run, const std::string &path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string folder = dir + "/tmp" + std::to_string(getpid()) + "XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr) {
+    if (!run.out.beside_folder.begin(path)) {
         kss_syserror::cannot_create_file(path.c_str());
         show_open_failure(run);
         return {};
     }
-    run.out.beside_folder = folder;
-    return folder + "/" + file;
+    return run.out.beside_folder.path();
 }
 
 // Removes the private folder of make_beside with what is left in it.
 void remove_beside(OutputState &o) {
-    if (o.beside_folder.empty())
-        return;
-    if (DIR *d = opendir(o.beside_folder.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                ::unlink((o.beside_folder + "/" + e->d_name).c_str());
-        closedir(d);
-    }
-    ::rmdir(o.beside_folder.c_str());
-    o.beside_folder.clear();
+    o.beside_folder.remove();
 }
 
 // The name a file made for `beside` takes for `real` (a world file of a data file written
@@ -333,7 +317,7 @@ int open_output(WarpRun &run) {
         if (o.beside.empty())
             return 1;
         register_output_file(o.beside.c_str());
-        register_output_file(o.beside_folder.c_str());
+        register_output_file(o.beside_folder.folder().c_str());
         o.kwv = std::make_shared<KwvWriter>();
         o.kwv->run = &run;
         auto *holder = new std::shared_ptr<KwvWriter>(o.kwv);
@@ -372,7 +356,7 @@ int open_output(WarpRun &run) {
     if (o.beside.empty())
         return 1;
     register_output_file(o.beside.c_str());
-    register_output_file(o.beside_folder.c_str());
+    register_output_file(o.beside_folder.folder().c_str());
     // The translator names its file after the header's Name, the world file after DataFile.
     o.real_name = run.to_header->Name ? run.to_header->Name : "";
     kestrum::text::set_out(&run.to_header->DataFile, o.beside);

@@ -6,6 +6,7 @@
 // program's main works on a WarpRun that its caller owns, so that a test can run a whole
 // rectification in its own process.
 
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/coordspace.h"
 
@@ -65,9 +66,9 @@ struct OutputState {
     // A library that writes its file in place (the KWV compressor, a raster translator) writes
     // it under this name beside the output, which it replaces when complete; empty otherwise.
     std::string beside;
-    std::string beside_folder; // the private folder that holds it
-    std::string real_data;     // the data file's own name, while a translator writes beside
-    std::string real_name;     // and the header's Name
+    kestrum::WriteBeside beside_folder; // the private folder that holds it
+    std::string real_data; // the data file's own name, while a translator writes beside
+    std::string real_name; // and the header's Name
     // The old header, data file and world file of the output, put back when the run fails.
     kestrum::ReplacedFiles held;
 };

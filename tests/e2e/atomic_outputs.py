@@ -1,6 +1,6 @@
 """A failed or stopped write keeps the old file, in every family of programs that writes over one:
 a table of runs onto a small full file system (a tmpfs mounted here) and of runs stopped with a
-kill request. After each, the old files (a dataset's header and data) are byte for byte what they
+kill request (imports, exports, the compressor, the radar programs, printing to a file). After each, the old files (a dataset's header and data) are byte for byte what they
 were, nothing is left beside them, and the status is not 0. Also: the overwrite check counts a
 data file without a header, and an output that is the input is refused."""
 import os
@@ -11,8 +11,11 @@ import tempfile
 import time
 
 import numpy as np
+from osgeo import gdal, ogr
 
 from export_support import make_dataset
+from export_vectors import dataset as vector_dataset, line as vector_line
+from hardcopy_support import write_algorithm, write_dataset as write_picture
 from import_support import BIN, check, finish, read, run, workdir
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "radar"))
@@ -89,7 +92,35 @@ def inputs(work):
     warp_data.write_dataset(os.path.join(work, "warp.kss"),
                             warp_data.texture(side, side, 4),
                             warp=warp_data.warp_block("Polynomial", points, "WGS84", "NUTM55", "EN"))
+    foreign_inputs(work, rng)
     return kss, radar, stream
+
+
+def foreign_inputs(work, rng):
+    """What the imports of other formats and the vector exports read, made by GDAL and OGR: an
+    ERDAS LAN file, a shapefile, a DGN file, a vector dataset, a CHARISMA grid."""
+    mem = gdal.GetDriverByName("MEM").Create("", CELLS, LINES, 1, gdal.GDT_Byte)
+    mem.GetRasterBand(1).WriteArray(rng.integers(0, 255, (LINES, CELLS)).astype(np.uint8))
+    gdal.GetDriverByName("LAN").CreateCopy(os.path.join(work, "in.lan"), mem)
+    mem = None
+    wkts = ["LINESTRING(%d 0, %d 10, 5 5)" % (i, i + 1) for i in range(40)]
+    for driver, name in (("ESRI Shapefile", "in_shp.shp"), ("DGN", "in.dgn")):
+        source = ogr.GetDriverByName(driver).CreateDataSource(os.path.join(work, name))
+        layer = source.CreateLayer("lines") if driver != "DGN" else source.CreateLayer("elements")
+        for wkt in wkts:
+            feature = ogr.Feature(layer.GetLayerDefn())
+            feature.SetGeometry(ogr.CreateGeometryFromWkt(wkt))
+            layer.CreateFeature(feature)
+        source = layer = None
+    vector_dataset(work, "vec", [vector_line("", [(i, 0), (i + 1, 50), (90, 10)])
+                                 for i in range(40)])
+    with open(os.path.join(work, "grid.xyz"), "w") as f:
+        for il in range(100, 141, 2):
+            for xl in range(500, 701, 4):
+                f.write("INLINE :%6d XLINE :%6d  %12.2f  %12.2f%14.6f\n" %
+                        (il, xl, 2500.0 + il * 10, 61000.0 + xl * 10, il + xl / 1000))
+        f.write("EOD\n")
+    os.makedirs(os.path.join(work, "registry", "user"), exist_ok=True)
 
 
 def mapview_text(grid):
@@ -111,7 +142,26 @@ def full_disk_cases(work, full, kss, radar, stream):
     raw = os.path.join(work, "in.raw")
     sizes = ["-d", "3", "-i", LINES, "-j", CELLS, "-k", 1]
     o = lambda name: os.path.join(full, name)  # noqa: E731
+    w = lambda name: os.path.join(work, name)  # noqa: E731
+    registry = {"KSM_REGISTRY_DIR": w("registry")}
+    # The layout asked for differs from the configuration file's: the file is brought up to date.
+    charisma_answers = b"M\n5\n0\n25\n12.5\n2\n4\nY\n"
     return [
+        ("imp_erdaslan", "imp_erdaslan", ["-w", w("in.lan"), o("lan.kss")],
+         [o("lan.kss"), o("lan")], None, None),
+        ("imp_shape", "imp_shape", ["-w", w("in_shp.shp"), o("shp.ksv")],
+         [o("shp.ksv"), o("shp")], None, None),
+        ("imp_dgn", "imp_dgn", ["-w", w("in.dgn"), o("dgn.ksv")], [o("dgn.ksv"), o("dgn")], None,
+         None),
+        ("imp_charisma's configuration file", "imp_charisma",
+         ["-w", "-C", o("charisma.cfg"), w("grid.xyz"), o("ch.kss")],
+         [o("charisma.cfg"), o("ch.kss"), o("ch")], charisma_answers, None),
+        ("exp_shape", "exp_shape", [w("vec.ksv"), o("vec.shp")],
+         [o("vec_arcs" + e) for e in (".shp", ".shx", ".dbf")], None, None),
+        ("exp_translator .tif output", "exp_translator", ["-t", "tif", "-f", kss, "-z", o("t.tif")],
+         [o("t.tif")], None, registry),
+        ("exp_translator .kss output", "exp_translator", ["-t", "kss", "-f", kss, "-z", o("t.kss")],
+         [o("t.kss"), o("t")], None, registry),
         ("imp_bil (ix frame)", "imp_bil", ["-w"] + sizes + [raw, o("bil.kss")],
          [o("bil.kss"), o("bil")], None, None),
         ("imp_bsq (ix frame)", "imp_bsq", ["-w"] + sizes + [raw, o("bsq.kss")],
@@ -156,6 +206,38 @@ def on_full_disk(work, full, kss, radar, stream):
         kept(name + " on a full disk", olds, full, status, out + err)
 
 
+def tree(folder):
+    """Every file under folder, by its path there, with its bytes."""
+    found = {}
+    for top, _, names in os.walk(folder):
+        for n in names:
+            found[os.path.relpath(os.path.join(top, n), folder)] = read(os.path.join(top, n))
+    return found
+
+
+def arccover_on_full_disk(work, full):
+    """exp_arccover over an existing coverage on a full disk: the workspace (the old coverage
+    and the INFO tables) stays file for file and byte for byte as it was."""
+    for n in os.listdir(full):
+        subprocess.run(["rm", "-rf", os.path.join(full, n)], check=True)
+    ws = os.path.join(full, "ws")
+    os.makedirs(ws)
+    status, out, err = run("exp_arccover", [os.path.join(work, "vec.ksv"),
+                                            os.path.join(ws, "roads")], work)
+    if not check(status == 0, "exp_arccover onto an empty disk: %d %s" % (status, out + err)):
+        return
+    before = tree(ws)
+    filler = fill(full)
+    status, out, err = run("exp_arccover", [os.path.join(work, "vec.ksv"),
+                                            os.path.join(ws, "roads")], work)
+    os.remove(filler)
+    after = tree(ws)
+    check(status != 0 and after == before,
+          "exp_arccover on a full disk: status %d, files changed %s" %
+          (status, sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))))
+    subprocess.run(["rm", "-rf", ws], check=True)
+
+
 def hc_tiff_one_message(full):
     """With room for its first strips only, hc_tiff ends at the first failed write, with one
     message ending in a line end."""
@@ -178,44 +260,119 @@ def hc_tiff_one_message(full):
     os.remove(filler)
 
 
+def writing(work, pid):
+    """True once the process pid has begun a file beside its output: a temporary file with
+    bytes in it, or a private folder with a file in it."""
+    for n in left_beside(work):
+        if not n.startswith("tmp%d" % pid) or "old" in n[len("tmp%d" % pid):][:3]:
+            continue
+        path = os.path.join(work, n)
+        try:
+            if os.path.isdir(path) and any(os.path.getsize(os.path.join(path, f)) > 0
+                                           for f in os.listdir(path)):
+                return True
+            if os.path.isfile(path) and os.path.getsize(path) > 0:
+                return True
+        except OSError:
+            pass
+    return False
+
+
 def stopped(work):
-    """A kill request in the middle of the writing: the old files stay, status 15."""
+    """A kill request in the middle of the writing: the old files stay and nothing is left
+    beside them; the status is not 0 (15 where the program's own trap says so)."""
     lines, cells = 1024, 4096
     big = os.path.join(work, "big.raw")
     np.arange(lines * cells, dtype="<u2").tofile(big)
     out = os.path.join(work, "stopped")
+    rng = np.random.default_rng(9)
     # A classic-frame import stopped while it reads a large text grid.
     with open(os.path.join(work, "big.mv"), "w") as f:
         f.write(mapview_text(np.round(np.random.default_rng(8).uniform(-9, 9, (700, 700)), 2)))
+    big_kss, _ = make_dataset(work, "bigpic", rng.integers(0, 250, (3, 1500, 2000),
+                                                           dtype=np.uint8))
+    big_radar = radar_data.write_dataset(os.path.join(work, "bigtex.kss"),
+                                         rng.integers(0, 200, (700, 700)).astype(np.uint8))
+    side = 3000
+    picture = np.array([side, side], dtype="<i4").tobytes() + rng.integers(
+        0, 1 << 24, side * side, dtype="<u4").tobytes()
+    registry = {"KSM_REGISTRY_DIR": os.path.join(work, "registry")}
     cases = [
         ("imp_bsq", ["-w", "-d", "3", "-i", lines, "-j", cells, "-k", 1, big, out + ".kss"],
-         [out + ".kss", out], None),
+         [out + ".kss", out], None, None, 15),
         ("imp_mapview", ["-w", os.path.join(work, "big.mv"), out + "_mv.kss"],
-         [out + "_mv.kss", out + "_mv"], None),
-        ("he_writetofile", [out + ".copy"], [out + ".copy"], True),
+         [out + "_mv.kss", out + "_mv"], None, None, 15),
+        ("he_writetofile", [out + ".copy"], [out + ".copy"], b"y" * 65536, None, 15),
+        ("kwv_compress", [big_kss, "-o", out + "_c.kwv", "-c", "1", "-nowait"],
+         [out + "_c.kss", out + "_c.kwv"], None, None, None),
+        ("kwv_compress", [big_kss, "-o", out + "_c.jp2", "-c", "1", "-nowait"],
+         [out + "_c.kss", out + "_c.jp2"], None, None, None),
+        ("texturemeasure", ["-X", "dummyport", "-w", "9", "-g", "16", "-m", "0", big_radar,
+                            out + "_tex.kss"], [out + "_tex.kss", out + "_tex"], None,
+         {"KSMDSDIR": work}, None),
+        ("hc_tiff", [out + ".tif"], [out + ".tif"], picture[:len(picture) // 2], None, None),
+        ("hc_todataset", [out + "_hc.kss"], [out + "_hc.kss", out + "_hc"],
+         picture[:len(picture) // 2], None, None),
+        ("exp_translator", ["-t", "tif", "-f", big_kss, "-z", out + "_t.tif"], [out + "_t.tif"],
+         None, registry, None),
     ]
-    for program, args, replaced, feed in cases:
+    for program, args, replaced, feed, env, status in cases:
         olds = old_files(replaced)
         p = subprocess.Popen([os.path.join(BIN, program)] + [str(a) for a in args], cwd=work,
                              stdin=subprocess.PIPE if feed else subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             env=dict(os.environ, **env) if env else None)
         if feed:
-            p.stdin.write(b"y" * 65536)
-            p.stdin.flush()
+            try:
+                p.stdin.write(feed)
+                p.stdin.flush()
+            except BrokenPipeError:
+                pass
         deadline = time.time() + 60
         while time.time() < deadline and p.poll() is None:
-            beside = [n for n in left_beside(work) if n.startswith("tmp%d" % p.pid)]
-            if beside and (program == "imp_mapview" or
-                           os.path.getsize(os.path.join(work, beside[0])) > 0):
+            if writing(work, p.pid) or (program == "imp_mapview" and left_beside(work)):
                 break
             time.sleep(0.005)
+        check(p.poll() is None, "%s ended before it was stopped: %s" % (program, p.returncode))
         p.send_signal(signal.SIGTERM)
         p.wait(timeout=60)
         if feed:
-            p.stdin.close()
+            try:
+                p.stdin.close()
+            except BrokenPipeError:
+                pass
         err = p.stderr.read().decode(errors="replace")
+        time.sleep(0.1)
         kept(program + " stopped", olds, work, p.returncode, err)
-        check(p.returncode == 15, "%s stopped: status %d" % (program, p.returncode))
+        if status is not None:
+            check(p.returncode == status, "%s stopped: status %d" % (program, p.returncode))
+
+
+def print_stopped(work):
+    """The engine stopped while its filter prints to a file (SHOWPID: the engine takes kill
+    requests and passes them on to its filters): the old file stays, nothing is left beside."""
+    folder = os.path.join(work, "print")
+    os.makedirs(folder)
+    write_picture(folder, np.random.default_rng(4).integers(0, 256, (3, 256, 320),
+                                                            dtype=np.uint8))
+    write_algorithm(folder, "pic.alg")
+    olds = old_files([os.path.join(folder, "kestrum.tif")])
+    control = os.path.join(os.environ["KESTRUM"], "hardcopy", "Graphics", "TIFF_24bit_LZW.hc")
+    p = subprocess.Popen([os.path.join(BIN, "ksmhe"), "-a", "pic.alg", "-h", control, "-D",
+                          "6000,4800", "-f"], cwd=folder, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=dict(os.environ, SHOWPID="1"))
+    deadline = time.time() + 120
+    while time.time() < deadline and p.poll() is None:
+        if any(os.path.getsize(os.path.join(folder, n)) > 0 for n in left_beside(folder)
+               if os.path.isfile(os.path.join(folder, n))):
+            break
+        time.sleep(0.01)
+    check(p.poll() is None, "ksmhe ended before it was stopped: %s" % p.returncode)
+    p.send_signal(signal.SIGTERM)
+    p.wait(timeout=60)
+    err = p.stderr.read().decode(errors="replace")
+    time.sleep(0.5)  # the filter ends after the engine
+    kept("ksmhe printing to a file through hc_tiff, stopped", olds, folder, p.returncode, err)
 
 
 def overwrite_checks(work, kss, radar):
@@ -271,8 +428,10 @@ def main():
     full = mount_small_fs(work)
     kss, radar, stream = inputs(work)
     on_full_disk(work, full, kss, radar, stream)
+    arccover_on_full_disk(work, full)
     hc_tiff_one_message(full)
     stopped(work)
+    print_stopped(work)
     overwrite_checks(work, kss, radar)
     foreign_links(work, kss)
     finish()

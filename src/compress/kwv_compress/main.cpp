@@ -7,8 +7,10 @@
 
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/process.h"
 #include "kestrum/platform/replaced_files.h"
 #include "kestrum_ng/ksm_compressor.h"
 
@@ -16,37 +18,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// A new private folder beside `path` (mode 0700); empty when none can be made.
-std::string folder_beside(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    std::string folder = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
-                         "/tmp" + std::to_string(getpid()) + "XXXXXX";
-    return mkdtemp(folder.data()) ? folder : std::string();
-}
-
-void remove_folder(const std::string &folder) {
-    if (folder.empty())
-        return;
-    if (DIR *d = opendir(folder.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                unlink((folder + "/" + e->d_name).c_str());
-        closedir(d);
-    }
-    rmdir(folder.c_str());
+// A kill request: the private folder and the header being written go, and the old output and
+// its header stay as they were.
+void on_kill(int) {
+    kestrum::end_replacements();
+    kestrum::end_replaced_files();
+    _exit(15);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     int status = 1;
+    // Before any thread exists, so that every thread leaves the kill request to the watcher.
+    ksm_signal(15, on_kill);
     {
         CKSMJp2kCompressor compressor(false);
         ksm_no_alloc_console();
@@ -72,23 +63,21 @@ int main(int argc, char **argv) {
             safe_free(h);
         }
         kestrum::ReplacedFiles held;
-        std::string folder, writing;
+        kestrum::WriteBeside beside;
+        std::string writing;
         if (!show) {
-            folder = folder_beside(output);
-            if (folder.empty()) {
+            if (!beside.begin(output)) {
                 std::printf("Could not create a file beside %s: %s\n", output.c_str(),
                             std::strerror(errno));
                 std::fflush(stdout);
                 return 1;
             }
-            const size_t slash = output.rfind('/');
-            writing =
-                folder + "/" + (slash == std::string::npos ? output : output.substr(slash + 1));
+            writing = beside.path();
             compressor.SetWritingFilename(writing);
             held.hold({header, output});
             compressor.GetReadyToCompress();
             if (!compressor.OpenCompression()) {
-                remove_folder(folder);
+                beside.remove();
                 held.give_up(true);
                 std::fflush(stdout);
                 return 1;
@@ -137,13 +126,13 @@ int main(int argc, char **argv) {
         // A stopped compression (below 100 percent) is no success either; a failed one leaves
         // no partial output.
         status = show || (compressed && done.percent >= 100) ? 0 : 1;
-        if (!show && status == 0 && rename(writing.c_str(), output.c_str()) != 0) {
+        if (!show && status == 0 && !beside.place(output)) {
             std::printf("Could not put %s in place: %s\n", output.c_str(), std::strerror(errno));
             std::fflush(stdout);
             status = 1;
         }
         if (!show) {
-            remove_folder(folder);
+            beside.remove();
             if (status == 0)
                 held.keep();
             else

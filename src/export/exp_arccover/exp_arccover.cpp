@@ -1,6 +1,5 @@
-// exp_arccover: the objects converted into a coverage, which is saved under a temporary name of the
-// workspace first; only then does it replace an old coverage of the name asked for, so that a
-// failed save never costs the old one.
+// exp_arccover: the objects converted into a coverage, which replaces an old coverage of the name
+// asked for only once it is whole, so that a failed save never costs the old one.
 
 #include "exp_arccover.h"
 
@@ -73,16 +72,6 @@ void print_contents(const ArcCoverSettings &s, const std::string &workspace,
     ix_verbose_text("Output Precision\t - %s\n", s.double_precision ? "Double" : "Single");
     ix_verbose_text("Output ByteOrdering - %s\n", order_name(msb != s.other_order));
     ix_verbose_text("-------End of Table of Contents--------\n");
-}
-
-// A cover name of the workspace that nothing holds yet.
-std::string temporary_cover(const std::string &workspace) {
-    for (int i = 0; i < 1000; ++i) {
-        const std::string name = "kxp" + std::to_string((getpid() + i) % 1000000);
-        if (!fileexists((workspace + "/" + name).c_str()))
-            return name;
-    }
-    return "kxptemporary";
 }
 
 int failed(const char *format, const char *program, const std::string &a,
@@ -228,21 +217,10 @@ int exp_arccover_main(int argc, char **argv) {
     r.coverage->swap = s.other_order ? 1 : 0;
     r.coverage->ext_naming = s.version7 ? 1 : 0;
     r.coverage->double_precision = s.double_precision ? 1 : 0;
-    const std::string staging = temporary_cover(workspace);
-    if (ksmarc_save_cover(workspace.c_str(), staging.c_str(), r.coverage) != 0)
+    // The new coverage is whole before it takes the old one's name; a failed save leaves the
+    // old coverage as it was.
+    if (ksmarc_replace_cover(workspace.c_str(), cover.c_str(), r.coverage) != 0)
         return failed("%s: saving the cover '%s' has failed\n", program, cover);
-    if (fileexists((workspace + "/" + cover).c_str()) &&
-        ksmarc_delete_cover(workspace.c_str(), cover.c_str()) != 0) {
-        ksmarc_delete_cover(workspace.c_str(), staging.c_str());
-        return failed("%s: deleting the cover %s/%s has failed\n", program, workspace, cover);
-    }
-    if (ksmarc_save_cover(workspace.c_str(), cover.c_str(), r.coverage) != 0) {
-        failed("%s: saving the cover '%s' has failed\n", program, cover);
-        ix_error_text("%s: the new coverage is kept as %s/%s\n", program, workspace.c_str(),
-                      staging.c_str());
-        return 1;
-    }
-    ksmarc_delete_cover(workspace.c_str(), staging.c_str());
     ix_update_gauge(100);
     return 0;
 }

@@ -1,5 +1,7 @@
 // exp_shape: each object as a shape of the file of its kind, the file pair made when its first
-// shape comes; after a failure every pair this run made is removed.
+// shape comes. Shapelib writes in place: the files are made in a private folder beside the
+// outputs and take the places of the old ones once all are whole; after a failure or a kill
+// request the old files stay as they were.
 
 #include "exp_shape.h"
 
@@ -10,9 +12,11 @@
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
 #include "kestrum/vector/vector_object.h"
@@ -49,6 +53,8 @@ class Shapes {
     bool any() const { return points_.count + arcs_.count + polygons_.count > 0; }
     void report() const;
     void close();
+    // Puts the files made in place of the old ones; false after the message.
+    bool place();
     void remove_made();
 
   private:
@@ -58,6 +64,8 @@ class Shapes {
     bool line(const VectorObject *o, Output &out, bool close, const char *failure);
 
     std::string base_;
+    kestrum::WriteBeside beside_;
+    kestrum::ReplacedFiles held_;
     bool flip_;
     double bottom_y_;
     bool verbose_;
@@ -76,7 +84,11 @@ class Shapes {
 bool Shapes::open(Output &out) {
     if (out.shp)
         return true;
-    const std::string name = base_ + out.suffix;
+    if (beside_.folder().empty() && !beside_.begin(base_)) {
+        ix_error_text("Could not open output shape file");
+        return false;
+    }
+    const std::string name = beside_.inside(base_ + out.suffix);
     out.made = true;
     out.shp = SHPCreate(name.c_str(), out.shape_type);
     if (!out.shp) {
@@ -195,12 +207,30 @@ void Shapes::close() {
     }
 }
 
-void Shapes::remove_made() {
+bool Shapes::place() {
     close();
+    std::vector<std::string> real;
     for (const Output *out : {&points_, &arcs_, &polygons_})
         if (out->made)
             for (const char *ext : {".shp", ".shx", ".dbf"})
-                remove_partial_output((base_ + out->suffix + ext).c_str());
+                real.push_back(base_ + out->suffix + ext);
+    held_.hold(real);
+    for (const std::string &name : real)
+        if (!beside_.place(name)) {
+            // The file cannot take its name (a folder holds it, say).
+            ix_error_text("Could not open output shape file");
+            held_.give_up(true);
+            beside_.remove();
+            return false;
+        }
+    held_.keep();
+    beside_.remove();
+    return true;
+}
+
+void Shapes::remove_made() {
+    close();
+    beside_.remove();
 }
 
 bool counted(int type) {
@@ -222,7 +252,6 @@ int exp_shape_main(int argc, char **argv) {
         ix_error_text("Could not parse args");
         return 1;
     }
-    import_signal_set_filenames(program, r.control->file_name, nullptr);
     if (r.header->DataType != DataType_Vector) {
         ix_error_text("Input file is not a vector dataset.");
         return 1;
@@ -271,9 +300,10 @@ int exp_shape_main(int argc, char **argv) {
         shapes.remove_made();
         return 1;
     }
+    if (!shapes.place())
+        return 1;
     ix_update_gauge(100);
     shapes.report();
-    shapes.close();
     return 0;
 }
 

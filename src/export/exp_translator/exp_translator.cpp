@@ -20,6 +20,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/free_space.h"
@@ -28,6 +29,8 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/registry.h"
+#include "kestrum/platform/replaced_files.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/convtype.h"
@@ -116,27 +119,10 @@ class GeoPreferences {
 
 GeoPreferences g_preferences;
 
-// What a kill request removes: the outputs being written, and the compressor being run.
+// What a kill request stops: the compressor being run. The files being written beside the
+// outputs go, and the old outputs are put back as they were.
 std::mutex g_outputs_lock;
-std::vector<std::string> g_outputs;
 ksm_pid g_compressor = -1;
-
-void name_output(const std::string &name) {
-    std::lock_guard<std::mutex> lock(g_outputs_lock);
-    g_outputs.push_back(name);
-}
-
-void remove_outputs() {
-    std::lock_guard<std::mutex> lock(g_outputs_lock);
-    for (const std::string &name : g_outputs)
-        remove_partial_output(name.c_str());
-    g_outputs.clear();
-}
-
-void forget_outputs() {
-    std::lock_guard<std::mutex> lock(g_outputs_lock);
-    g_outputs.clear();
-}
 
 void on_kill(int) {
     {
@@ -146,9 +132,8 @@ void on_kill(int) {
     }
     // The preferences first: their file is written through a replacement, which ends next.
     g_preferences.restore();
-    // Files being written beside an output go; then the outputs.
     kestrum::end_replacements();
-    remove_outputs();
+    kestrum::end_replaced_files();
     _exit(15);
 }
 
@@ -204,7 +189,7 @@ int run_compressor(const TranslatorOptions &o) {
     for (const std::string &w : words)
         argv.push_back(const_cast<char *>(w.c_str()));
     argv.push_back(nullptr);
-    name_output(o.output);
+    // The compressor replaces its output in one step: a failed run leaves the old one.
     std::fflush(out());
     ksm_pid pid = -1;
     {
@@ -224,12 +209,10 @@ int run_compressor(const TranslatorOptions &o) {
         g_compressor = -1;
     }
     if (status != 0) {
-        remove_outputs();
         if (pid > 0)
             std::fprintf(err(), "ERROR :\tkwv_compress ended with %d\n", status);
         return 1;
     }
-    forget_outputs();
     std::fprintf(out(), "\nEXPORTING FROM %s TO %s COMPLETE !\n", o.input.c_str(),
                  o.output.c_str());
     return 0;
@@ -422,6 +405,11 @@ struct Writer {
     DatasetHeader *header = nullptr;
     RasterRGBStats *stats = nullptr;
     std::string message;
+    // The old files of the save (header and data file, or a translated file and its world
+    // file) stay held until the new ones are in place; a translator writes in a private folder
+    // beside the output.
+    kestrum::ReplacedFiles held;
+    kestrum::WriteBeside beside;
 
     ~Writer() {
         if (stats) {
@@ -554,6 +542,23 @@ struct Writer {
         }
     }
 
+    // The translated file and what the translator wrote with it (a world file) take the
+    // places of the old ones, the file itself last.
+    void place_translated() {
+        std::vector<std::string> files = beside.files();
+        held.hold(files);
+        for (const std::string &f : files)
+            if (beside.inside(f) != beside.path() && !beside.place(f)) {
+                kss_syserror::cannot_write_file(f.c_str());
+                fail(KSS_error_text());
+                return;
+            }
+        if (!beside.place(job.output)) {
+            kss_syserror::cannot_write_file(job.output.c_str());
+            fail(KSS_error_text());
+        }
+    }
+
     // 0 when every line was written.
     int run() {
         Algorithm *a = job.a;
@@ -577,12 +582,20 @@ struct Writer {
         for (auto &s : store)
             lines.push_back(s.data());
         std::vector<uint32_t> colours(job.colour_mode == 3 ? 0 : static_cast<size_t>(width));
-        // Every file this save writes goes again if it does not finish.
-        name_output(job.output);
-        if (!job.translator) {
+        // A save that does not finish leaves the old files as they were.
+        if (job.translator) {
+            held.hold({job.output});
+            if (!beside.begin(job.output)) {
+                kss_syserror::cannot_create_file(job.output.c_str());
+                std::fputs(KSS_error_text(), out());
+                held.give_up(true);
+                return 1;
+            }
+            kestrum::text::set_out(&header->DataFile, beside.path());
+            kestrum::text::set_out(&header->Name, beside.path());
+        } else {
             char *data = KSM_strip_ext(job.output.c_str());
-            if (data)
-                name_output(data);
+            held.hold({job.output, data ? data : ""});
             safe_free(data);
         }
         RasterHandle raster{};
@@ -628,10 +641,14 @@ struct Writer {
         }
         if (opened && ec_raster(&raster) != 0)
             fail(KSS_error_text());
+        if (message.empty() && job.translator)
+            place_translated();
         if (!message.empty()) {
             std::fputs(message.c_str(), out());
+            held.give_up(true);
             return 1;
         }
+        held.keep();
         std::fputs("PROGRESS STATUS : 100%", out());
         return 0;
     }
@@ -665,11 +682,8 @@ int start_job(Job &job) {
         Writer w{job, nullptr, nullptr, nullptr, {}};
         result = w.run();
     }
-    if (result != 0) {
-        remove_outputs();
+    if (result != 0)
         return 1;
-    }
-    forget_outputs();
     std::fprintf(out(), "\nEXPORTING FROM %s TO %s COMPLETE !\n", o.input.c_str(),
                  job.output.c_str());
     return 0;

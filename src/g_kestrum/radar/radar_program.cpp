@@ -7,7 +7,9 @@
 #include "radar_lib.h"
 
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/process.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/util/options.h"
@@ -18,9 +20,11 @@
 
 namespace {
 
-// A kill request ends the run at once: the front end reports the abort, and the output that the
-// run had begun is the user's to remove or keep, as after any interrupted run.
+// A kill request ends the run at once: the front end reports the abort, the files being written
+// beside the output go and the old output stays as it was.
 void on_kill_request(int) {
+    kestrum::end_replacements();
+    kestrum::end_replaced_files();
     ksm_kill_current_process(15);
 }
 

@@ -4,6 +4,7 @@
 
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/output_link.h"
+#include "kestrum/platform/process.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -60,19 +62,32 @@ void at_exit() {
     g_count = 0;
 }
 
+// A kill request through the core's watcher: the files beside the outputs go.
+void on_watched_kill(int) {
+    end_replacements();
+    _exit(15);
+}
+
 void trap_kill_requests() {
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
         std::atexit(at_exit);
     }
+    sigset_t blocked;
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTERM))
+        return; // the core's watcher already runs: the program's own handler takes the request
     struct sigaction old {};
     if (sigaction(SIGTERM, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
-        return; // the program's own handler (or the core's watcher) takes the request
+        return; // the program's own handler takes the request
+    // A thread that does not leave the request to the watcher still removes the files.
     struct sigaction sa {};
     sa.sa_handler = on_kill;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
+    // The watcher makes the filter one that a stopped engine asks to end (a kill request)
+    // rather than ends by force, which would leave the files beside the outputs behind.
+    ksm_signal(15, on_watched_kill);
 }
 
 mode_t umask_now() {

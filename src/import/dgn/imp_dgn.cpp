@@ -94,6 +94,18 @@ int import_role(int argc, char **argv) {
     Fd in;
     VectorFile *out = nullptr;
     std::string output;
+    // The header and data file, replaced as a pair: an import that does not finish leaves the
+    // old dataset as it was.
+    Outputs outputs;
+    bool named = false, done = false;
+    struct Settle {
+        Outputs &outputs;
+        const bool &named, &done;
+        ~Settle() {
+            if (named && !done)
+                outputs.remove();
+        }
+    } settle{outputs, named, done};
     bool opened = open_input(program, input, in);
     if (opened && !toc) {
         char *stripped = KSM_strip_ext(h->DataFile ? h->DataFile : "");
@@ -103,12 +115,14 @@ int import_role(int argc, char **argv) {
         h->vectorinfo.Type = VecType_KSVEC;
         if (!output_is_not_input(input.c_str(), (output + ".ksv").c_str(), output.c_str())) {
             opened = false;
-        } else if (im_eow_vector(&out, h) != 0) {
-            std::fprintf(stderr, "%s: Unable to open the VECTOR data file [%s]\n%s\n", program,
-                         output.c_str(), KSS_error_text() ? KSS_error_text() : "");
-            opened = false;
         } else {
-            import_signal_set_filenames(program, output.c_str(), nullptr);
+            outputs.name(program, output + ".ksv", output);
+            named = true;
+            if (im_eow_vector(&out, h) != 0) {
+                std::fprintf(stderr, "%s: Unable to open the VECTOR data file [%s]\n%s\n", program,
+                             output.c_str(), KSS_error_text() ? KSS_error_text() : "");
+                opened = false;
+            }
         }
     }
     if (!opened) {
@@ -173,7 +187,6 @@ int import_role(int argc, char **argv) {
     if (!reader.second_pass(converter) || !converter.ok()) {
         std::fprintf(stderr, "%s: ERROR: Error occurred during import\n", program);
         close_output();
-        remove_partial_output(output.c_str());
         return 1;
     }
     if (verbose)
@@ -184,6 +197,8 @@ int import_role(int argc, char **argv) {
                      KSS_error_text() ? KSS_error_text() : "");
         return 1;
     }
+    done = true;
+    outputs.keep();
     if (verbose)
         std::printf("Import was successful\n");
     return 0;

@@ -158,10 +158,13 @@ int run_charisma(import_info *info, int argc, char **argv) {
         ix_get_answer("Update the configuration file with the current values Y/N")) {
         config.input_file = info->input_name;
         config.output_file = info->output_header_name ? info->output_header_name : "";
-        if (FILE *cf = std::fopen(info->config_file, "we")) {
+        // Written beside the old file, which a failed write leaves as it was.
+        FILE *cf = kestrum::open_replacing_stream(info->config_file);
+        if (cf)
             write_charisma_config(cf, config);
-            std::fclose(cf);
-        }
+        if (!cf || std::fclose(cf) != 0)
+            import_message(info, "%s:Warning: Unable to update the config file '%s': %s\n",
+                           progname, info->config_file, std::strerror(errno));
     }
 
     ix_verbose_text("Performing initial pass to find origin and extent details\n");

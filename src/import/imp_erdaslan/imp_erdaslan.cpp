@@ -263,6 +263,23 @@ bool write_all(int fd, const unsigned char *bytes, size_t count) {
 }
 
 // The header and the lines, copied; 0 or the status of the failure.
+// A symbolic link to `target` under a new hidden name beside `beside`; empty when none can be
+// made.
+std::string temporary_link(const std::string &target, const std::string &beside) {
+    const size_t slash = beside.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            folder + "tmp" + std::to_string(getpid()) + "link" + std::to_string(attempt);
+        if (::symlink(target.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
 int copy_data(const Run &r, FILE *in, int out, const unsigned char (&head)[kLanHeaderBytes]) {
     if (!write_all(out, head, kLanHeaderBytes)) {
         std::fprintf(ksm_ReturnStdErr(), "%s: Error: Could not write output header\n", r.program);
@@ -405,19 +422,16 @@ int run_lan(int argc, char **argv) {
         print_contents(r, pro);
         return 0;
     }
-    if (r.link) {
-        // The link is made directly; the data file then is the input itself.
-        ::unlink(r.data_name.c_str());
-        if (::symlink(r.input.c_str(), r.data_name.c_str()) != 0) {
-            std::fprintf(ksm_ReturnStdErr(),
-                         "%s: Error: Could not open the output data file [%s]\n", r.program,
-                         r.data_name.c_str());
-            return 4;
-        }
-    }
+    // The header and data file are replaced as a pair: until both are in place the old
+    // dataset is held, and a failure or a kill request puts it back. A link is made under a
+    // name of its own beside the data file once the header is written, and takes its place.
+    Outputs outputs;
+    outputs.name(r.program, r.header_name, r.link ? std::string() : r.data_name);
+    std::string link_name;
+    kestrum::FileReplacement data_file;
     int out = -1;
     if (!r.link) {
-        out = ::open(r.data_name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        out = open_data_file(r.data_name, data_file);
         if (out < 0) {
             std::fprintf(ksm_ReturnStdErr(),
                          "%s: Error: Could not open the output data file [%s]\n", r.program,
@@ -425,40 +439,44 @@ int run_lan(int argc, char **argv) {
             return 4;
         }
     }
-    // A kill request from here on removes the outputs.
-    import_signal_set_filenames(r.program, r.header_name.c_str(),
-                                r.link ? nullptr : r.data_name.c_str());
-    FILE *kss = std::fopen(r.header_name.c_str(), "we");
-    if (!kss) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: Error: Could not open the output kss file [%s]\n",
-                     r.program, r.header_name.c_str());
+    const auto fail = [&](int status) {
         if (out >= 0)
-            ::close(out);
-        // The link is the import's own; a data file goes only when it is a plain file.
-        if (r.link)
-            ::unlink(r.data_name.c_str());
-        else
-            remove_partial_output(r.data_name.c_str());
-        return 5;
-    }
+            close_data_file(out, data_file, false);
+        if (!link_name.empty())
+            ::unlink(link_name.c_str());
+        outputs.remove();
+        return status;
+    };
     const int status = r.link ? 0 : copy_data(r, in, out, head);
-    const std::string text = header_text(r);
-    bool header_ok = std::fwrite(text.data(), 1, text.size(), kss) == text.size();
-    header_ok = std::fclose(kss) == 0 && header_ok;
+    if (status != 0)
+        return fail(status);
+    // The header is written once the data are; a failed write leaves the old one.
+    FILE *kss = kestrum::open_replacing_stream(r.header_name.c_str());
+    bool header_ok = kss != nullptr;
+    if (kss) {
+        const std::string text = header_text(r);
+        header_ok = std::fwrite(text.data(), 1, text.size(), kss) == text.size();
+        header_ok = std::fclose(kss) == 0 && header_ok;
+    }
     if (r.verbose && !r.gui)
         std::fputs("\n*** CONVERSION COMPLETE ***\n", ksm_ReturnStdOut());
-    if (out >= 0 && ::close(out) != 0 && status == 0)
-        header_ok = false;
-    if (status != 0 || !header_ok) {
-        // A failed copy leaves nothing that reads as a dataset.
-        remove_partial_output(r.header_name.c_str());
-        if (!r.link)
-            remove_partial_output(r.data_name.c_str());
-        if (status == 0)
-            std::fprintf(ksm_ReturnStdErr(), "%s: Error: Could not open the output kss file [%s]\n",
-                         r.program, r.header_name.c_str());
-        return status != 0 ? status : 5;
+    if (header_ok) {
+        if (out >= 0) {
+            header_ok = close_data_file(out, data_file, true);
+            out = -1;
+        } else if (r.link) {
+            link_name = temporary_link(r.input, r.data_name);
+            header_ok = !link_name.empty() && ::rename(link_name.c_str(), r.data_name.c_str()) == 0;
+            if (header_ok)
+                link_name.clear();
+        }
     }
+    if (!header_ok) {
+        std::fprintf(ksm_ReturnStdErr(), "%s: Error: Could not open the output kss file [%s]\n",
+                     r.program, r.header_name.c_str());
+        return fail(5);
+    }
+    outputs.keep();
     return 0;
 }
 

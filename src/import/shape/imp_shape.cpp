@@ -62,7 +62,10 @@ struct Files {
     SHPHandle shp = nullptr;
     DBFHandle dbf = nullptr;
     VectorFile *out = nullptr;
-    std::string data_file;
+    // The header and data file, replaced as a pair: an import that does not finish puts the
+    // old dataset back.
+    Outputs outputs;
+    bool named = false;
     bool keep = false;
     ~Files() {
         if (shp)
@@ -71,10 +74,8 @@ struct Files {
             DBFClose(dbf);
         if (out)
             ec_vector(out);
-        if (!data_file.empty() && !keep) {
-            remove_partial_output(data_file.c_str());
-            remove_partial_output((data_file + ".ksv").c_str());
-        }
+        if (named && !keep)
+            outputs.remove();
     }
 };
 
@@ -252,14 +253,14 @@ int import_role(int argc, char **argv) {
             return 1;
         set_text(&h->DataFile, output.c_str());
         h->vectorinfo.Type = VecType_KSVEC;
+        files.outputs.name(program, output + ".ksv", output);
+        files.named = true;
         if (im_eow_vector(&files.out, h) != 0) {
             std::fprintf(stderr, "%s: Unable to open the VECTOR data file [%s]\n%s\n", program,
                          output.c_str(), KSS_error_text() ? KSS_error_text() : "");
             std::fprintf(stderr, "%s: ERROR: Unable to open output file\n", program);
             return 1;
         }
-        files.data_file = output;
-        import_signal_set_filenames(program, (output + ".ksv").c_str(), output.c_str());
     }
 
     h->DataType = DataType_Vector;
@@ -391,6 +392,7 @@ int import_role(int argc, char **argv) {
         return 1;
     }
     files.keep = true;
+    files.outputs.keep();
     return 0;
 }
 

@@ -275,3 +275,66 @@ extern "C" int ksmarc_delete_cover(const char *workspace, const char *cover) {
         return fail("deleting cover directory '%s' has failed\n", name);
     return 0;
 }
+
+namespace {
+
+int replace_fail(const char *format, const std::string &arg = std::string()) {
+    return fail_in("ksmarc_replace_cover", format, arg);
+}
+
+// A name no entry of the workspace has, for a coverage on its way in or out.
+std::string free_cover_name(const std::string &ws) {
+    for (int n = 0; n < 1000; n++) {
+        const std::string name = "ksmtmp" + std::to_string((getpid() + n) % 1000000);
+        struct stat st {};
+        if (lstat((ws + "/" + name).c_str(), &st) != 0)
+            return name;
+    }
+    return {};
+}
+
+// Removes what a failed save made of the coverage `name`.
+void remove_unfinished(const char *workspace, const std::string &ws, const std::string &name) {
+    struct stat st {};
+    if (lstat((ws + "/" + name).c_str(), &st) != 0)
+        return;
+    if (ksmarc_delete_cover(workspace, name.c_str()) != 0)
+        aio_rmrfdir((ws + "/" + name).c_str());
+}
+
+} // namespace
+
+extern "C" int ksmarc_replace_cover(const char *workspace, const char *cover, ArcCoverage *c) {
+    const char *name = cover ? cover : "";
+    if (!workspace || !is_single_component(name))
+        return replace_fail("'%s' is not a valid cover\n", name);
+    const std::string ws = unix_path(workspace);
+    struct stat st {};
+    if (lstat((ws + "/" + name).c_str(), &st) != 0) {
+        if (ksmarc_save_cover(workspace, name, c) == 0)
+            return 0;
+        remove_unfinished(workspace, ws, name);
+        return 1;
+    }
+    const std::string fresh = free_cover_name(ws);
+    if (fresh.empty())
+        return replace_fail("no free name for the new cover '%s'\n", name);
+    if (ksmarc_save_cover(workspace, fresh.c_str(), c) != 0) {
+        remove_unfinished(workspace, ws, fresh);
+        return 1;
+    }
+    const std::string away = free_cover_name(ws);
+    if (away.empty() || ksmarc_rename_cover(workspace, name, away.c_str()) != 0) {
+        ksmarc_delete_cover(workspace, fresh.c_str());
+        return away.empty() ? replace_fail("no free name for the old cover '%s'\n", name) : 1;
+    }
+    if (ksmarc_rename_cover(workspace, fresh.c_str(), name) != 0) {
+        if (ksmarc_rename_cover(workspace, away.c_str(), name) == 0) {
+            ksmarc_delete_cover(workspace, fresh.c_str());
+            return 1;
+        }
+        return replace_fail("the old cover is kept as '%s'\n", away);
+    }
+    ksmarc_delete_cover(workspace, away.c_str());
+    return 0;
+}

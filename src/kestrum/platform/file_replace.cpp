@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrum {
@@ -34,7 +36,24 @@ std::atomic<unsigned> temp_counter{0};
 struct LiveTemporaries {
     std::mutex lock;
     std::set<std::string> names;
+    std::set<std::string> folders; // the private folders of WriteBeside
 };
+
+// Removes a private folder of WriteBeside with the files in it.
+void remove_folder(const std::string &folder) {
+    if (DIR *d = opendir(folder.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                calls.unlink((folder + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+    ::rmdir(folder.c_str());
+}
+
+std::string file_part(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 LiveTemporaries &live() {
     static auto *temporaries = new LiveTemporaries;
@@ -294,6 +313,55 @@ void end_replacements() {
     for (const std::string &name : live().names)
         calls.unlink(name.c_str());
     live().names.clear();
+    for (const std::string &folder : live().folders)
+        remove_folder(folder);
+    live().folders.clear();
+}
+
+bool WriteBeside::begin(const std::string &target) {
+    remove();
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos
+                                ? std::string(".")
+                                : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string folder = dir + "/tmp" + std::to_string(getpid()) + "XXXXXX";
+    std::lock_guard<std::mutex> guard(live().lock);
+    if (mkdtemp(folder.data()) == nullptr)
+        return false;
+    live().folders.insert(folder);
+    folder_ = folder;
+    directory_ = dir;
+    path_ = folder + "/" + file_part(target);
+    return true;
+}
+
+std::string WriteBeside::inside(const std::string &name) const {
+    return folder_ + "/" + file_part(name);
+}
+
+std::vector<std::string> WriteBeside::files() const {
+    std::vector<std::string> names;
+    if (DIR *d = folder_.empty() ? nullptr : opendir(folder_.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(directory_ + "/" + e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+bool WriteBeside::place(const std::string &real) const {
+    return !folder_.empty() && calls.rename(inside(real).c_str(), real.c_str()) == 0;
+}
+
+void WriteBeside::remove() {
+    if (folder_.empty())
+        return;
+    std::lock_guard<std::mutex> guard(live().lock);
+    remove_folder(folder_);
+    live().folders.erase(folder_);
+    folder_.clear();
+    path_.clear();
 }
 
 namespace {

@@ -322,4 +322,48 @@ TEST(FileReplace, EndingTheProcessRemovesReplacementsUnderWay) {
     EXPECT_EQ(kestrum_test::directory_entries(dir.path()), std::vector<std::string>{"a"});
 }
 
+// A library that writes in place writes in a private folder beside the file; each finished file
+// takes its place by a rename, and the folder goes with what is left in it, also when the
+// process is ended at once (in a child, which ends holding the lock).
+TEST(FileReplace, PrivateFolderBesideTheFileForWritersInPlace) {
+    TempDir dir;
+    write_file(dir.file("out.tif"), "old tif\n");
+    write_file(dir.file("out.tfw"), "old world\n");
+    {
+        kestrum::WriteBeside beside;
+        ASSERT_TRUE(beside.begin(dir.file("out.tif")));
+        EXPECT_EQ(mode_of(beside.folder()), 0700u);
+        EXPECT_EQ(beside.path(), beside.folder() + "/out.tif");
+        write_file(beside.path(), "new tif\n");
+        write_file(beside.inside(dir.file("out.tfw")), "new world\n");
+        write_file(beside.inside("left.aux"), "partial\n");
+        std::vector<std::string> files = beside.files();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{dir.file("left.aux"), dir.file("out.tfw"),
+                                                   dir.file("out.tif")}));
+        ASSERT_TRUE(beside.place(dir.file("out.tif")));
+        EXPECT_FALSE(beside.place(dir.file("missing")));
+    }
+    EXPECT_EQ(read_file(dir.file("out.tif")), "new tif\n");
+    EXPECT_EQ(read_file(dir.file("out.tfw")), "old world\n");
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()),
+              (std::vector<std::string>{"out.tfw", "out.tif"}));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kestrum::WriteBeside beside;
+        bool ok = beside.begin(dir.file("out.tif"));
+        write_file(beside.path(), "unfinished\n");
+        kestrum::end_replacements();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(dir.file("out.tif")), "new tif\n");
+    EXPECT_EQ(kestrum_test::directory_entries(dir.path()),
+              (std::vector<std::string>{"out.tfw", "out.tif"}));
+}
+
 } // namespace

@@ -172,5 +172,11 @@ int ksmarc_delete_cover(const char *workspace, const char *cover);
 // Gives the coverage `from` of the workspace the free name `to`: its directory and its tables in
 // the INFO table list; on failure it keeps its name.
 int ksmarc_rename_cover(const char *workspace, const char *from, const char *to);
+// Writes the coverage as `cover` of the workspace, replacing a coverage of that name only once
+// the new one is whole: the new one is saved under a free name of its own, the old one renamed
+// away, the new one renamed in, and only then the old one deleted. After a failure the old
+// coverage keeps its name and nothing of the new one is left; should the old one not get its
+// name back, the error text says where it is.
+int ksmarc_replace_cover(const char *workspace, const char *cover, ArcCoverage *c);
 
 } // extern "C"

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace kestrum {
 
@@ -91,6 +92,41 @@ class FileReplacement {
     gid_t group_ = 0;
     ReplaceStep step_ = ReplaceStep::none;
     int error_ = 0;
+};
+
+// For a library that writes its files in place under names it chooses (GDAL drivers, shapelib):
+// a new private folder (mode 0700) beside the file to replace, in which nobody else can plant
+// anything; the library writes there under the file's own name, and each finished file is
+// renamed into place. The folder goes, with whatever is left in it, at remove(), when the
+// object ends, or on a kill request (end_replacements).
+class WriteBeside {
+  public:
+    WriteBeside() = default;
+    ~WriteBeside() { remove(); }
+    WriteBeside(const WriteBeside &) = delete;
+    WriteBeside &operator=(const WriteBeside &) = delete;
+
+    // Makes the folder beside `target`; false (errno set) when it cannot be made. A folder made
+    // before is removed first.
+    bool begin(const std::string &target);
+    // Where the library writes `target`: its file name in the folder.
+    const std::string &path() const { return path_; }
+    const std::string &folder() const { return folder_; }
+    // Where the library writes another file beside `target` (its file name in the folder).
+    std::string inside(const std::string &name) const;
+    // Renames the file the folder holds for `real` (inside(real)) over `real`; false (errno
+    // set) when that failed.
+    bool place(const std::string &real) const;
+    // The names beside `target` of the files the folder now holds (a library may have written
+    // more than one: a world file, an index), in no set order.
+    std::vector<std::string> files() const;
+    // The folder and what is left in it go.
+    void remove();
+
+  private:
+    std::string folder_;
+    std::string path_;
+    std::string directory_; // the folder of the target
 };
 
 // A stdio stream whose bytes are the new contents of `target`: fclose puts them in place when
