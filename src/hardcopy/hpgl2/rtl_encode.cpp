@@ -112,7 +112,9 @@ void differing_from(const uint8_t *row, const uint8_t *seed, size_t size,
 }
 
 // The walks. With Write false they only count, and stop with a count of at least `bound` as soon
-// as the count reaches it; with Write true they write the bytes into `out` as well.
+// as the count reaches it; with Write true they write the bytes into `out` as well, the
+// run-length and PackBits walks to the end whatever the bound, the delta row walk up to where it
+// stops (never beyond where its whole row would end, and 7 bytes more).
 
 // Pairs of (run length - 1, byte), a run at most 256 bytes long.
 template <bool Write>
@@ -206,10 +208,8 @@ size_t delta_row_walk(const uint8_t *row, const Bits &differ, size_t bound, uint
     uint64_t word = words ? differ.w[0] : 0;
     while (k < words) {
         if (!word) {
-            if constexpr (!Write) {
-                if (n >= bound)
-                    return n;
-            }
+            if (n >= bound)
+                return n;
             if (++k < words)
                 word = differ.w[k];
             continue;
@@ -250,10 +250,8 @@ size_t delta_row_walk(const uint8_t *row, const Bits &differ, size_t bound, uint
         if (end >= size)
             break;
         if ((end >> 6) != k) {
-            if constexpr (!Write) {
-                if (n >= bound)
-                    return n;
-            }
+            if (n >= bound)
+                return n;
             k = end >> 6;
             word = differ.w[k];
         }
@@ -318,7 +316,9 @@ Choice choose_method(const uint8_t *row, const uint8_t *seed, size_t size, const
         if (limit <= announce)
             continue;
         const size_t bound = limit - announce;
-        const size_t count = method == 3   ? delta_row_walk<false>(row, differ, bound, nullptr)
+        // Delta row, the first counted, is written as it is counted: it needs no second walk
+        // when it stays the best.
+        const size_t count = method == 3   ? delta_row_walk<true>(row, differ, bound, out)
                              : method == 2 ? packbits_walk<false>(row, equal, bound, nullptr)
                                            : run_length_walk<false>(row, equal, bound, nullptr);
         if (count < bound) {
@@ -332,9 +332,6 @@ Choice choose_method(const uint8_t *row, const uint8_t *seed, size_t size, const
         break;
     case 2:
         packbits_walk<true>(row, equal, kNoBound, out);
-        break;
-    case 3:
-        delta_row_walk<true>(row, differ, kNoBound, out);
         break;
     default:
         break;
