@@ -277,6 +277,173 @@ TEST(RtlEncoders, MethodCosts) {
         << "PackBits' 7 bytes against 6 + 2";
 }
 
+// The row compressions and the method choice written byte by byte, each candidate encoded in
+// full: the word-at-a-time encoders must give the same bytes and the same choice.
+namespace bytewise {
+
+size_t encode_run_length(const uint8_t *row, size_t size, uint8_t *out) {
+    size_t n = 0;
+    for (size_t i = 0; i < size;) {
+        size_t run = 1;
+        while (i + run < size && run < 256 && row[i + run] == row[i])
+            ++run;
+        out[n++] = static_cast<uint8_t>(run - 1);
+        out[n++] = row[i];
+        i += run;
+    }
+    return n;
+}
+
+size_t encode_packbits(const uint8_t *row, size_t size, uint8_t *out) {
+    size_t n = 0;
+    size_t last_unit = 0;    // where the last unit's control byte went
+    bool last_zeros = false; // the last unit is a run of zeros or a single literal zero
+    for (size_t i = 0; i < size;) {
+        last_unit = n;
+        if (i + 1 < size && row[i + 1] == row[i]) {
+            size_t run = 2;
+            while (i + run < size && run < 128 && row[i + run] == row[i])
+                ++run;
+            out[n++] = static_cast<uint8_t>(1 - static_cast<int>(run));
+            out[n++] = row[i];
+            last_zeros = row[i] == 0;
+            i += run;
+            continue;
+        }
+        // A literal ends before a byte that begins a run of three equal bytes.
+        size_t j = i + 1;
+        while (j < size && j - i < 128 &&
+               !(j + 2 < size && row[j] == row[j + 1] && row[j] == row[j + 2]))
+            ++j;
+        out[n++] = static_cast<uint8_t>(j - i - 1);
+        std::copy(row + i, row + j, out + n);
+        n += j - i;
+        last_zeros = j - i == 1 && row[i] == 0;
+        i = j;
+    }
+    // The device fills a short row with zeros: a closing unit of zeros need not be sent.
+    return last_zeros ? last_unit : n;
+}
+
+size_t encode_delta_row(const uint8_t *row, const uint8_t *seed, size_t size, uint8_t *out) {
+    size_t n = 0;
+    for (size_t i = 0;;) {
+        size_t offset = 0;
+        while (i < size && row[i] == seed[i]) {
+            ++i;
+            ++offset;
+        }
+        if (i == size)
+            return n;
+        size_t count = 1;
+        while (count < 8 && i + count < size && row[i + count] != seed[i + count])
+            ++count;
+        out[n++] = static_cast<uint8_t>((count - 1) * 32 + std::min<size_t>(offset, 31));
+        if (offset >= 31) {
+            size_t rest = offset - 31;
+            for (; rest >= 255; rest -= 255)
+                out[n++] = 255;
+            out[n++] = static_cast<uint8_t>(rest);
+        }
+        std::copy(row + i, row + i + count, out + n);
+        n += count;
+        i += count;
+    }
+}
+
+rtl::Choice choose_method(const uint8_t *row, const uint8_t *seed, size_t size,
+                          const bool enabled[4], int current, uint8_t *out, uint8_t *scratch) {
+    rtl::Choice best{0, row, size};
+    size_t best_cost = size + (current != 0 ? 2 : 0);
+    // The candidate is encoded into `scratch`; a better one swaps buffers with `out`.
+    const auto consider = [&](int method, size_t count, size_t cost) {
+        if (cost < best_cost) {
+            best_cost = cost;
+            best = {method, scratch, count};
+            std::swap(out, scratch);
+        }
+    };
+    if (enabled[1]) {
+        const size_t c = encode_run_length(row, size, scratch);
+        consider(1, c, c + (current != 1 ? 2 : 0));
+    }
+    if (enabled[2]) {
+        const size_t c = encode_packbits(row, size, scratch);
+        consider(2, c, c + (current != 2 ? 2 : 0));
+    }
+    if (enabled[3]) {
+        const size_t c = encode_delta_row(row, seed, size, scratch);
+        consider(3, c, c);
+    }
+    return best;
+}
+
+} // namespace bytewise
+
+TEST(RtlEncoders, SameAsBytewise) {
+    // Rows of runs of every length up to 300 (some of zeros, some ending the row), noise, and
+    // seeds equal to the row in stretches, at sizes round the word and vector boundaries.
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t n) {
+        state = state * 1103515245 + 12345;
+        return (state >> 8) % n;
+    };
+    const size_t sizes[] = {0,   1,   2,   3,   15,  16,  17,  63,  64,   65,  127,
+                            128, 129, 130, 255, 256, 257, 300, 511, 1000, 4099};
+    int compared = 0;
+    for (const size_t size : sizes)
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<uint8_t> row(size), seed(size);
+            const uint32_t longest = 1 + next(trial % 4 == 0 ? 300 : trial % 4 == 1 ? 4 : 40);
+            for (size_t i = 0; i < size;) {
+                const size_t run = std::min<size_t>(size - i, 1 + next(longest));
+                const auto v = static_cast<uint8_t>(next(4) == 0 ? 0 : next(trial % 3 ? 256 : 3));
+                std::fill(row.begin() + static_cast<long>(i),
+                          row.begin() + static_cast<long>(i + run), v);
+                i += run;
+            }
+            for (size_t i = 0; i < size;) {
+                const size_t run = std::min<size_t>(size - i, 1 + next(trial % 2 ? 400 : 10));
+                const bool same = next(3) != 0;
+                for (size_t k = i; k < i + run; ++k)
+                    seed[k] = same ? row[k] : static_cast<uint8_t>(row[k] ^ (1 + next(255)));
+                i += run;
+            }
+            const size_t capacity = rtl::encoded_capacity(size);
+            std::vector<uint8_t> a(capacity), b(capacity), a2(capacity), b2(capacity);
+            const auto same_bytes = [&](size_t n, size_t m, const char *what) {
+                EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + static_cast<long>(n)),
+                          std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(m)))
+                    << what << ", " << size << " bytes, trial " << trial;
+            };
+            same_bytes(rtl::encode_run_length(row.data(), size, a.data()),
+                       bytewise::encode_run_length(row.data(), size, b.data()), "run-length");
+            same_bytes(rtl::encode_packbits(row.data(), size, a.data()),
+                       bytewise::encode_packbits(row.data(), size, b.data()), "PackBits");
+            same_bytes(rtl::encode_delta_row(row.data(), seed.data(), size, a.data()),
+                       bytewise::encode_delta_row(row.data(), seed.data(), size, b.data()),
+                       "delta row");
+            for (int flags = 0; flags < 8; ++flags)
+                for (int current = 0; current < 4; ++current) {
+                    const bool enabled[4] = {false, (flags & 1) != 0, (flags & 2) != 0,
+                                             (flags & 4) != 0};
+                    const rtl::Choice ours = rtl::choose_method(
+                        row.data(), seed.data(), size, enabled, current, a.data(), a2.data());
+                    const rtl::Choice theirs = bytewise::choose_method(
+                        row.data(), seed.data(), size, enabled, current, b.data(), b2.data());
+                    ASSERT_EQ(ours.method, theirs.method)
+                        << size << " bytes, trial " << trial << ", methods " << flags
+                        << ", current " << current;
+                    ASSERT_EQ(std::vector<uint8_t>(ours.data, ours.data + ours.count),
+                              std::vector<uint8_t>(theirs.data, theirs.data + theirs.count))
+                        << size << " bytes, trial " << trial << ", methods " << flags
+                        << ", current " << current;
+                    ++compared;
+                }
+        }
+    EXPECT_EQ(compared, 21 * 40 * 32);
+}
+
 // A 24-bit raster of the job variant over the recording; its decoded rows.
 rtl_test::Raster job_rows(Recording &rec, int width, const std::vector<std::vector<uint8_t>> &rows,
                           const uint8_t methods[4], std::string *plot = nullptr) {

@@ -14,9 +14,17 @@ namespace {
 
 Raster &R = g.raster;
 
+// As put for each byte: the writer's block filled and sent whenever it is full.
 void put_bytes(const uint8_t *data, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        put(data[i]);
+    while (count > 0) {
+        const size_t n = std::min(count, static_cast<size_t>(kBlock - g.fill));
+        memcpy(g.buffer + g.fill, data, n);
+        g.fill += static_cast<int>(n);
+        data += n;
+        count -= n;
+        if (g.fill == kBlock)
+            write_buffer();
+    }
 }
 
 // ESC "*b" [method "m"] count letter, then the bytes.

@@ -77,11 +77,12 @@ int gdt_cassini_backward(void *block, double x, double y, double *lon, double *l
         // needs no refinement.
         // The point's direction is (cos D cos x, sin x, sin D cos x) with x = X/R: arctangents
         // of its components, which keep their digits near the poles.
+        // Both horizontal components are at most 1 in size: their length needs no scaling.
         const double r = b->radius;
         const double d = yy / r + b->centre_lat;
         const double cx = std::cos(xx / r), sx = std::sin(xx / r);
         const double east = std::cos(d) * cx;
-        phi = std::atan2(std::sin(d) * cx, std::hypot(east, sx));
+        phi = std::atan2(std::sin(d) * cx, std::sqrt(east * east + sx * sx));
         lam = b->centre_merid + std::atan(sx / east);
         return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
     } else {

@@ -43,7 +43,11 @@ int gdt_coniced_init(void *block, const char *) {
 
 int gdt_coniced_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const ConicEdBlock *>(block);
-    const double rho = b->radius * b->g - gdt_snyder_eqn_3_21(lat, b->meridian);
+    // On the sphere the meridian distance is the latitude times the radius, its series' other
+    // terms being nought.
+    const double m =
+        b->eccentricity == 0 ? lat * b->meridian[4] : gdt_snyder_eqn_3_21(lat, b->meridian);
+    const double rho = b->radius * b->g - m;
     const double theta = b->n * (lon - b->centre_merid);
     return kestrum::geo::deliver(b->false_east + rho * std::sin(theta),
                                  b->false_north + b->rho0 - rho * std::cos(theta), x, y);

@@ -54,6 +54,8 @@ int gdt_lamcon_init_common(LamconBlock *b) {
     b->f = m1 / (b->n * t_power(b->first_paral, e, b->n));
     b->rho0 = b->radius * b->f * t_power(b->centre_lat, e, b->n);
     gdt_snyder_init_3_5(e, b->conformal);
+    b->radius_f = b->radius * b->f;
+    b->inverse_n = 1 / b->n;
     return GDT_PROJ_OK;
 }
 
@@ -94,10 +96,17 @@ int gdt_lamcon_backward(void *block, double x, double y, double *lon, double *la
         theta = std::atan2(-xp, -yp);
         rho = -std::hypot(xp, yp);
     }
-    const double t = std::pow(rho / (b->radius * b->f), 1 / n);
+    const double t = std::pow(rho / b->radius_f, b->inverse_n);
     // pi/2 - 2 atan(t) is the conformal latitude: the iteration starts from its series for the
     // geodetic latitude and so ends after a step or two at the same solution.
     const double chi = M_PI_2 - 2 * std::atan(t);
+    if (e == 0) {
+        // On the sphere the conformal latitude is the latitude, where the iteration would stop
+        // at once (and never stops on a point that is not a number).
+        if (std::isnan(chi))
+            return GDT_PROJ_NO_CONVERGENCE;
+        return kestrum::geo::deliver_geographic(b->centre_merid + theta / n, chi, lon, lat);
+    }
     double phi = chi + gdt_snyder_eqn_3_35(chi, b->conformal);
     for (int i = 1;; ++i) {
         if (i >= kMaxIterations)

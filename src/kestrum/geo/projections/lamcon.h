@@ -21,6 +21,8 @@ struct LamconBlock {
     double f;
     double rho0;
     double conformal[4]; // geodetic latitude from conformal latitude, nested form
+    double radius_f;     // radius * f
+    double inverse_n;    // 1 / n
 };
 
 int gdt_lamcon1_init(void *block, const char *usgs_text);

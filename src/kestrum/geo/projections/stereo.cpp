@@ -64,9 +64,16 @@ int gdt_stereo_forward(void *block, double lon, double lat, double *x, double *y
     const double dlam = lon - b->centre_merid;
     double xp, yp;
     if (!b->polar) {
-        const double chi = gdt_snyder_eqn_3_1(std::sin(lat), b->eccentricity);
-        const double sin_chi = std::sin(chi);
-        const double cos_chi = std::cos(chi);
+        // On the sphere the conformal latitude is the latitude itself.
+        double sin_chi, cos_chi;
+        if (b->eccentricity == 0) {
+            sin_chi = std::sin(lat);
+            cos_chi = std::cos(lat);
+        } else {
+            const double chi = gdt_snyder_eqn_3_1(std::sin(lat), b->eccentricity);
+            sin_chi = std::sin(chi);
+            cos_chi = std::cos(chi);
+        }
         const double cos_dlam = std::cos(dlam);
         if (std::fabs(b->origin_lat) >= 1e-12) {
             const double d = 1.0 + b->sin_chi1 * sin_chi + b->cos_chi1 * cos_chi * cos_dlam;
