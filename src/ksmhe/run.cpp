@@ -68,7 +68,8 @@ int load_layers(Engine &e) {
             if (l->dshdr != nullptr || l->Dataset == nullptr || *l->Dataset == '\0')
                 continue;
             const std::string name = l->Dataset;
-            if (g_load_data_source_into_layer(a, l, nullptr, name.c_str(), 0, 1, 0, 0, reproject) !=
+            if (g_load_data_source_into_layer(
+                    a, l, name.c_str(), {.this_layer_only = true, .reproject = reproject != 0}) !=
                 0) {
                 message(e, KSS_error_text());
                 return kFailed;

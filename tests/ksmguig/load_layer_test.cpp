@@ -111,9 +111,12 @@ TEST_F(LoadLayer, UtmDatasetIntoNewGeographicAlgorithmTakesItsReprojectedExtents
     ASSERT_NE(a.a, nullptr);
     ASSERT_EQ(a->allocated, 1) << "a new algorithm has the default coordinate space";
     Stream *l = a->surfaces->streams;
-    ASSERT_EQ(
-        g_load_data_source_into_layer(a.a, l, nullptr, dir.file("utm.kss").c_str(), 0, 1, 1, 1, 1),
-        0)
+    ASSERT_EQ(g_load_data_source_into_layer(a.a, l, dir.file("utm.kss").c_str(),
+                                            {.this_layer_only = true,
+                                             .adopt_registration = true,
+                                             .reuse_loaded_headers = true,
+                                             .reproject = true}),
+              0)
         << error_text();
     EXPECT_EQ(l->TurnedOff, 0);
     EXPECT_STREQ(a->coordspace.projection, "GEODETIC");
@@ -162,8 +165,13 @@ TEST_F(LoadLayer, RawDatasetIntoGeoreferencedAlgorithm) {
         a->allocated = static_cast<uint8_t>(c.default_space);
         Stream *l = a->surfaces->streams;
         glue_test::NoticeLog notices;
-        EXPECT_EQ(g_load_data_source_into_layer(a.a, l, dir.path().c_str(), "raw.kss", 1, 1,
-                                                c.adopt, 1, 1),
+        EXPECT_EQ(g_load_data_source_into_layer(a.a, l, "raw.kss",
+                                                {.directory = dir.path().c_str(),
+                                                 .show_errors = true,
+                                                 .this_layer_only = true,
+                                                 .adopt_registration = c.adopt != 0,
+                                                 .reuse_loaded_headers = true,
+                                                 .reproject = true}),
                   c.result);
         if (c.result == 16) {
             EXPECT_EQ(error_text(), "Incompatible coordinate systems");
@@ -196,7 +204,8 @@ TEST_F(LoadLayer, LayersShowingTheOldDatasetFollowUnlessThisLayerOnly) {
         Stream *red = a->surfaces->streams, *green = red->next;
         Stream *other = a->surfaces->next->streams;
         ASSERT_NE(green->dshdr, nullptr) << error_text();
-        ASSERT_EQ(g_load_data_source_into_layer(a.a, red, nullptr, b_kss.c_str(), 0, only, 0, 0, 1),
+        ASSERT_EQ(g_load_data_source_into_layer(a.a, red, b_kss.c_str(),
+                                                {.this_layer_only = only != 0, .reproject = true}),
                   0)
             << error_text();
         EXPECT_STREQ(red->Dataset, b_kss.c_str());
@@ -227,7 +236,12 @@ TEST_F(LoadLayer, AdoptingTakesTheLayersExtentsOnlyWhenEveryLayerShowsTheDataset
                                         surface(layer("Red", "") + layer("Green", other))));
         ASSERT_NE(a.a, nullptr);
         Stream *red = a->surfaces->streams;
-        ASSERT_EQ(g_load_data_source_into_layer(a.a, red, nullptr, a_kss.c_str(), 0, 1, 1, 1, 1), 0)
+        ASSERT_EQ(g_load_data_source_into_layer(a.a, red, a_kss.c_str(),
+                                                {.this_layer_only = true,
+                                                 .adopt_registration = true,
+                                                 .reuse_loaded_headers = true,
+                                                 .reproject = true}),
+                  0)
             << error_text();
         EXPECT_DOUBLE_EQ(a->BottomRightCorner.x, c.right);
     }
@@ -243,15 +257,19 @@ TEST_F(LoadLayer, UnreadableDatasetKeepsTheOldHeaderOrTurnsTheLayerOff) {
     ASSERT_NE(red->dshdr, nullptr);
     for (int reuse : {0, 1}) {
         const int result = g_load_data_source_into_layer(
-            a.a, red, nullptr, dir.file("bad.kss").c_str(), 0, 1, 0, reuse, 1);
+            a.a, red, dir.file("bad.kss").c_str(),
+            {.this_layer_only = true, .reuse_loaded_headers = reuse != 0, .reproject = true});
         EXPECT_NE(result, 0);
         ASSERT_NE(red->dshdr, nullptr) << "the old header stays";
         EXPECT_EQ(red->dshdr->rasterinfo.NrOfBands, 3);
         EXPECT_EQ(red->TurnedOff, 0);
     }
     glue_test::NoticeLog notices;
-    const int result =
-        g_load_data_source_into_layer(a.a, green, dir.path().c_str(), "missing.kss", 1, 1, 0, 0, 1);
+    const int result = g_load_data_source_into_layer(a.a, green, "missing.kss",
+                                                     {.directory = dir.path().c_str(),
+                                                      .show_errors = true,
+                                                      .this_layer_only = true,
+                                                      .reproject = true});
     EXPECT_NE(result, 0);
     EXPECT_EQ(green->dshdr, nullptr);
     EXPECT_EQ(green->TurnedOff, 1);

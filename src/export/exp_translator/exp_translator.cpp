@@ -8,6 +8,7 @@
 #include "translator_options.h"
 
 #include "kestrum/algorithms/alg_extents.h"
+#include "kestrum/algorithms/alg_output.h"
 #include "kestrum/algorithms/default_algorithm.h"
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/algorithms/vds_description.h"
@@ -432,17 +433,8 @@ struct Writer {
         a->ProcessVectors = 1;
         a->EnforceAspect = 0;
         char *error = nullptr;
-        if (job.colour_mode == 3) {
-            a->Colour24Flag = 0;
-            ksm_rethink_alg(a, job.width, job.height, o.x_dpi, o.y_dpi);
-            vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
-        } else {
-            a->CalcHistograms = 0;
-            a->Colour24Flag = 1;
-            setup_color24(a);
-            ksm_rethink_alg(a, job.width, job.height, o.x_dpi, o.y_dpi);
-            vds = vds_open_alg_rgbh(a, &error);
-        }
+        vds = alg_open_for_output(a, job.colour_mode, job.width, job.height, o.x_dpi, o.y_dpi,
+                                  &error);
         if (!vds) {
             if (error && *error)
                 std::fputs(error, out());

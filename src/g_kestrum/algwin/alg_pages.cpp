@@ -97,8 +97,9 @@ void reload_layers(Algorithm *a) {
             if (l->Type == Stream_DynamicLink || !l->Dataset || !l->Dataset[0])
                 continue;
             const int was_off = l->TurnedOff;
-            if (g_load_data_source_into_layer(a, l, nullptr, l->Dataset, l->TurnedOff ? 0 : 1, 0, 0,
-                                              0, reproject) == 0 &&
+            if (g_load_data_source_into_layer(
+                    a, l, l->Dataset,
+                    {.show_errors = !l->TurnedOff, .reproject = reproject != 0}) == 0 &&
                 was_off)
                 l->TurnedOff = 1;
         }

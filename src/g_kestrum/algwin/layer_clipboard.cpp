@@ -38,8 +38,11 @@ void paste_button(bool on) {
 
 // Loads a pasted layer's dataset; a layer whose dataset does not load stays, turned off.
 void load(Algorithm *a, Stream *l) {
-    if (g_load_data_source_into_layer(a, l, nullptr, l->Dataset ? l->Dataset : "", 1, 1, 1, 0,
-                                      pref_reproject_on_fly() ? 1 : 0) != 0) {
+    if (g_load_data_source_into_layer(a, l, l->Dataset ? l->Dataset : "",
+                                      {.show_errors = true,
+                                       .this_layer_only = true,
+                                       .adopt_registration = true,
+                                       .reproject = pref_reproject_on_fly()}) != 0) {
         g_pop_warning(alg_window_dialog(), "%s", KSS_error_text());
         l->TurnedOff = 1;
     }

@@ -348,10 +348,13 @@ void algtree_turn_on_selected() {
             remembered = surface_of_stream(a, l);
             // A layer comes back on only when its dataset loads again.
             if (l->TurnedOff && l->Dataset && l->Dataset[0] &&
-                g_load_data_source_into_layer(a, l, nullptr, l->Dataset, 1, 1,
-                                              coordspaces_equal(&l->coordspace, &a->coordspace) ? 0
-                                                                                                : 1,
-                                              1, pref_reproject_on_fly() ? 1 : 0) == 0)
+                g_load_data_source_into_layer(
+                    a, l, l->Dataset,
+                    {.show_errors = true,
+                     .this_layer_only = true,
+                     .adopt_registration = !coordspaces_equal(&l->coordspace, &a->coordspace),
+                     .reuse_loaded_headers = true,
+                     .reproject = pref_reproject_on_fly()}) == 0)
                 l->TurnedOff = 0;
         }
         if (vlistview *view = algtree_view())
@@ -632,8 +635,11 @@ void dlink_layer_add(vobject *item) {
     case 4:
         safe_free(l->Dataset);
         l->Dataset = strsave(l->FileExtent);
-        if (g_load_data_source_into_layer(a, l, nullptr, l->Dataset, 1, 1, 1, 0,
-                                          pref_reproject_on_fly() ? 1 : 0) != 0)
+        if (g_load_data_source_into_layer(a, l, l->Dataset,
+                                          {.show_errors = true,
+                                           .this_layer_only = true,
+                                           .adopt_registration = true,
+                                           .reproject = pref_reproject_on_fly()}) != 0)
             l->TurnedOff = 1;
         break;
     default:

@@ -8,8 +8,7 @@
 #include "save.h"
 #include "save_job.h"
 
-#include "kestrum/algorithms/alg_extents.h"
-#include "kestrum/algorithms/layer_setup.h"
+#include "kestrum/algorithms/alg_output.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/output_header.h"
 #include "kestrum/engine/raster.h"
@@ -303,17 +302,8 @@ struct Worker {
         const g_saveas_info &info = job->info;
         a->EnforceAspect = info.maintain_aspect;
         char *error = nullptr;
-        if (info.output_mode == 3) {
-            a->Colour24Flag = 0;
-            ksm_rethink_alg(a, info.width, info.height, info.x_resolution, info.y_resolution);
-            vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
-        } else {
-            a->Colour24Flag = 1;
-            a->CalcHistograms = 0;
-            setup_color24(a);
-            ksm_rethink_alg(a, info.width, info.height, info.x_resolution, info.y_resolution);
-            vds = vds_open_alg_rgbh(a, &error);
-        }
+        vds = alg_open_for_output(a, info.output_mode, info.width, info.height, info.x_resolution,
+                                  info.y_resolution, &error);
         if (!vds) {
             if (error && *error)
                 g_thread_pop_warning(nullptr, "%s", error);

@@ -56,8 +56,9 @@ void give_back_layer(Algorithm *a, Stream *l) {
                 continue;
             l->BeingAnnotated = 0;
             if (l->Dataset && *l->Dataset) {
-                g_load_data_source_into_layer(a, l, nullptr, l->Dataset, 0, 1, 0, 0,
-                                              pref_reproject_on_fly() ? 1 : 0);
+                g_load_data_source_into_layer(
+                    a, l, l->Dataset,
+                    {.this_layer_only = true, .reproject = pref_reproject_on_fly()});
                 return;
             }
             if (!previous && !l->next) {

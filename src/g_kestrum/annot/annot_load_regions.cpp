@@ -97,8 +97,9 @@ int annot_load_coverage(vevent *ev) {
     annot_add_coverage_items(s, s->cover);
     s->domain_change = 1;
     if (s->algorithm && s->layer)
-        g_load_data_source_into_layer(s->algorithm, s->layer, nullptr, s->layer->Dataset, 0, 1, 0,
-                                      0, pref_reproject_on_fly());
+        g_load_data_source_into_layer(
+            s->algorithm, s->layer, s->layer->Dataset,
+            {.this_layer_only = true, .reproject = pref_reproject_on_fly()});
     release();
     s->modified = 0;
     annot_info_refresh();
@@ -153,8 +154,10 @@ int annot_load_regions(const char *name) {
     if (s->layer) {
         free(s->layer->Dataset);
         s->layer->Dataset = strdup(name);
-        if (a && g_load_data_source_into_layer(a, s->layer, nullptr, s->layer->Dataset, 1, 1, 0, 0,
-                                               pref_reproject_on_fly()) != 0) {
+        if (a && g_load_data_source_into_layer(a, s->layer, s->layer->Dataset,
+                                               {.show_errors = true,
+                                                .this_layer_only = true,
+                                                .reproject = pref_reproject_on_fly()}) != 0) {
             ef_dshdr(h);
             return 0;
         }

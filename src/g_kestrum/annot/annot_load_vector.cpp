@@ -455,8 +455,11 @@ int annot_load_vector_file(const char *name, int keep) {
         Algorithm *a = s->algorithm;
         if (a && s->layer) {
             const bool had = s->layer->Dataset && *s->layer->Dataset;
-            const int r = g_load_data_source_into_layer(a, s->layer, nullptr, name, had ? 1 : 0, 1,
-                                                        0, had ? 0 : 1, pref_reproject_on_fly());
+            const int r = g_load_data_source_into_layer(a, s->layer, name,
+                                                        {.show_errors = had,
+                                                         .this_layer_only = true,
+                                                         .reuse_loaded_headers = !had,
+                                                         .reproject = pref_reproject_on_fly()});
             if (had && r != 0)
                 return 0;
             if (!had) {

@@ -597,8 +597,12 @@ void annot_new_create() {
         fit = free_geometry;
         use_header = 0;
     }
-    if (g_load_data_source_into_layer(a, layer, nullptr, layer->Dataset, 1, 1, fit, use_header,
-                                      reproject) != 0) {
+    if (g_load_data_source_into_layer(a, layer, layer->Dataset,
+                                      {.show_errors = true,
+                                       .this_layer_only = true,
+                                       .adopt_registration = fit != 0,
+                                       .reuse_loaded_headers = use_header != 0,
+                                       .reproject = reproject != 0}) != 0) {
         give_up();
         return;
     }

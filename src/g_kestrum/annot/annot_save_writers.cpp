@@ -210,8 +210,10 @@ int annot_save_vector_file(AnnotDataStruct *s, const char *name) {
     annot_status("Vector annotation file saved");
     if (s->save_target_kind == s->kind) {
         if (!s->orphaned && a && s->layer)
-            g_load_data_source_into_layer(a, s->layer, nullptr, name, 1, 1, 0, 0,
-                                          pref_reproject_on_fly());
+            g_load_data_source_into_layer(a, s->layer, name,
+                                          {.show_errors = true,
+                                           .this_layer_only = true,
+                                           .reproject = pref_reproject_on_fly()});
         char *copy = strdup(name);
         free(s->file_name);
         s->file_name = copy;
@@ -347,8 +349,9 @@ int annot_save_regions(AnnotDataStruct *s, const char *name) {
     if (ok && s->save_target_kind == s->kind) {
         const std::string header_name = target->Name ? target->Name : name;
         if (!s->orphaned && a && s->layer)
-            g_load_data_source_into_layer(a, s->layer, nullptr, header_name.c_str(), 1, 0, 0, 0,
-                                          pref_reproject_on_fly());
+            g_load_data_source_into_layer(
+                a, s->layer, header_name.c_str(),
+                {.show_errors = true, .reproject = pref_reproject_on_fly()});
         annot_status("Vectors saved as regions");
         if (s->layer)
             s->layer->TurnedOff = 0;

@@ -66,44 +66,27 @@ long make_current(DestStruct *d) {
     return reinterpret_cast<long>(d);
 }
 
-// The given algorithm replaces the window's: its datasets loaded, the window fitted to it.
+// The given algorithm replaces the window's: the datasets of its layers that have none loaded
+// (their failures turn them off), then put into the window as File > Open does.
 long show_algorithm(DestStruct *d, Algorithm *a) {
     if (!d || !a) {
         if (a)
             ef_algorithm(a);
         return 0;
     }
-    CanvasStruct *c = d->canvas;
     notify_change(CHANGE_WINDOW_CLOSING, d->algorithm);
     for (Surface *s = a->surfaces; s; s = s->next)
         for (Stream *l = s->streams; l; l = l->next)
             if (!l->dshdr && ((l->Dataset && l->Dataset[0]) || l->Type == Stream_DynamicLink)) {
                 char *dataset = strsave(l->Dataset ? l->Dataset : "");
-                if (g_load_data_source_into_layer(a, l, nullptr, dataset, 0, 1, 0, 1,
-                                                  pref_reproject_on_fly()) != 0)
+                if (g_load_data_source_into_layer(a, l, dataset,
+                                                  {.this_layer_only = true,
+                                                   .reuse_loaded_headers = true,
+                                                   .reproject = pref_reproject_on_fly()}) != 0)
                     l->TurnedOff = 1;
                 free(dataset);
             }
-    Algorithm *old = d->algorithm;
-    d->algorithm = a;
-    notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
-    canvas_update_algorithm(c);
-    load_alg_luts(d);
-    canvas_rethink_alg(c);
-    canvas_set_view_mode_on_load(c, a->ViewMode, 0);
-    notify_change(CHANGE_VIEW, nullptr);
-    if (a->ViewMode == 0) {
-        if (pref_adjust_window_size())
-            canvas_fit_size_to_alg(c, a);
-        else {
-            alg_fit_extents_to_canvas(c, a);
-            adjust_for_aspect(a, a->DotsPerInchAcross, a->DotsPerInchDown);
-            notify_change_no_refresh(CHANGE_EXTENTS, nullptr);
-        }
-    }
-    if (old)
-        ef_algorithm(old);
-    dest_set_title_from_alg(d);
+    install_algorithm(d, a);
     return 1;
 }
 
@@ -397,8 +380,11 @@ int load_layer(Algorithm *algorithm, Stream *layer, const char *dataset) {
     // dataset's space and extents (as File > Open does), rather than being refused as another
     // coordinate system.
     const int adopt = algorithm && algorithm->allocated ? 1 : 0;
-    const int rc = g_load_data_source_into_layer(algorithm, layer, nullptr, name, 0, 1, adopt, 1,
-                                                 pref_reproject_on_fly());
+    const int rc = g_load_data_source_into_layer(algorithm, layer, name,
+                                                 {.this_layer_only = true,
+                                                  .adopt_registration = adopt != 0,
+                                                  .reuse_loaded_headers = true,
+                                                  .reproject = pref_reproject_on_fly()});
     free(name);
     return rc;
 }

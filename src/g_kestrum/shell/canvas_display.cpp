@@ -163,9 +163,10 @@ void coordinate_answer(int yes, void *data) {
                 for (Stream *l = s->streams; l; l = l->next)
                     if (l->Type != Stream_DynamicLink && l->Dataset &&
                         KSS_strcasecmp(l->Dataset, q->dataset.c_str()) == 0 &&
-                        g_load_data_source_into_layer(w->algorithm, l, nullptr, q->dataset.c_str(),
-                                                      1, 0, 1, 0,
-                                                      pref_reproject_on_fly() ? 1 : 0) == 0)
+                        g_load_data_source_into_layer(w->algorithm, l, q->dataset.c_str(),
+                                                      {.show_errors = true,
+                                                       .adopt_registration = true,
+                                                       .reproject = pref_reproject_on_fly()}) == 0)
                         changed = true;
     if (changed)
         notify_change(CHANGE_ALGORITHM, nullptr);
@@ -451,8 +452,8 @@ void canvas_check_datasets_on_disk(CanvasStruct *c) {
                 continue;
             const int was_off = l->TurnedOff;
             const std::string dataset = l->Dataset ? l->Dataset : name;
-            if (g_load_data_source_into_layer(a, l, nullptr, dataset.c_str(), 0, 0, 0, 0,
-                                              pref_reproject_on_fly() ? 1 : 0) == 0) {
+            if (g_load_data_source_into_layer(a, l, dataset.c_str(),
+                                              {.reproject = pref_reproject_on_fly()}) == 0) {
                 if (was_off)
                     l->TurnedOff = 1;
                 reloaded = true;

@@ -168,8 +168,11 @@ int load(const char *name, bool report, int layer_only, bool adjust, bool invali
     }
     if (!alg_window_built())
         return 0;
-    if (g_load_data_source_into_layer(a, l, nullptr, name, report ? 1 : 0, layer_only,
-                                      adjust ? 1 : 0, 0, pref_reproject_on_fly() ? 1 : 0) != 0)
+    if (g_load_data_source_into_layer(a, l, name,
+                                      {.show_errors = report,
+                                       .this_layer_only = layer_only != 0,
+                                       .adopt_registration = adjust,
+                                       .reproject = pref_reproject_on_fly()}) != 0)
         return 0;
     if (invalidate) {
         for (StreamInput *in = l->inputs; in; in = in->next)

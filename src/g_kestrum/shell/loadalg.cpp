@@ -9,6 +9,7 @@
 #include "file_history.h"
 #include "later.h"
 #include "notify.h"
+#include "open_any.h"
 #include "preferences.h"
 #include "records.h"
 #include "save.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -195,12 +197,15 @@ void add_new_surface(Algorithm *a) {
     notify_change(CHANGE_LAYER, a);
 }
 
-int load_as_algorithm(const char *path, int from_dataset) {
+// The file goes into the current window as its algorithm. What the dispatch has already read is
+// used; an algorithm file is read here.
+int load_as_algorithm(const char *path, OpenedFile opened) {
     DestStruct *dest = current_dest;
-    CanvasStruct *c = dest->canvas;
     notify_change(CHANGE_WINDOW_CLOSING, dest->algorithm);
+    if (!opened.read())
+        opened = open_any(path, OpenAs::algorithm_file);
     Algorithm *a = nullptr;
-    if (load_algorithm_file(&a, path, from_dataset) != 0 || !a) {
+    if (take_opened_algorithm(opened, path, &a) != 0 || !a) {
         const std::string text = KSS_error_text();
         return fail_with(text.c_str());
     }
@@ -211,8 +216,10 @@ int load_as_algorithm(const char *path, int from_dataset) {
             const int was_off = l->TurnedOff;
             if (l->Type == Stream_DynamicLink || (l->Dataset && l->Dataset[0])) {
                 char *dataset = strsave(l->Dataset ? l->Dataset : "");
-                if (g_load_data_source_into_layer(a, l, nullptr, dataset, 0, 1, 0, 1,
-                                                  pref_reproject_on_fly()) != 0) {
+                if (g_load_data_source_into_layer(a, l, dataset,
+                                                  {.this_layer_only = true,
+                                                   .reuse_loaded_headers = true,
+                                                   .reproject = pref_reproject_on_fly()}) != 0) {
                     l->TurnedOff = 1;
                     last_error = KSS_error_text();
                 }
@@ -224,31 +231,7 @@ int load_as_algorithm(const char *path, int from_dataset) {
         }
     if (!last_error.empty())
         g_pop_warning(nullptr, "%s", last_error.c_str());
-    canvas_set_view_mode_on_load(c, 0, 0);
-    Algorithm *old = dest->algorithm;
-    dest->algorithm = a;
-    notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
-    canvas_update_algorithm(c);
-    load_alg_luts(dest);
-    rwl_window_changed(dest);
-    canvas_rethink_alg(c);
-    canvas_set_view_mode_on_load(c, a->ViewMode, 0);
-    notify_change(CHANGE_VIEW, nullptr);
-    canvas_set_scrollbars(c, c->aspect);
-    if (a->ViewMode == 0) {
-        if (pref_adjust_window_size())
-            canvas_fit_size_to_alg(c, a);
-        else {
-            alg_fit_extents_to_canvas(c, a);
-            adjust_for_aspect(a, a->DotsPerInchAcross, a->DotsPerInchDown);
-            notify_change_no_refresh(CHANGE_EXTENTS, nullptr);
-        }
-    }
-    if (old)
-        ef_algorithm(old);
-    dest_set_title_from_alg(dest);
-    if (dest != current_dest)
-        dest_update_title(dest);
+    install_algorithm(dest, a);
     restore_cursor();
     return 1;
 }
@@ -347,29 +330,29 @@ int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
     const bool is_kss = KSS_strcasecmp(ext, ".kss") == 0;
     const bool is_alg = KSS_strcasecmp(ext, ".alg") == 0;
     free(ext);
-    int from_dataset = 0;
+    OpenedFile opened;
     if (!is_alg) {
-        DatasetHeader *h = nullptr;
-        if (eg_dshdr(&h, path) != 0 || !h) {
+        // Read once: what it holds decides the road, and an algorithm is taken from it.
+        opened = open_any(path, OpenAs::dataset);
+        if (!opened.read()) {
             const std::string text = KSS_error_text();
-            if (h)
-                ef_dshdr(h);
             return fail_with(text.c_str());
         }
-        const bool holds_alg = h->algorithm != nullptr;
-        ef_dshdr(h);
+        const bool holds_alg = opened.holds_algorithm();
         // Only a file that reads goes into the history.
         file_history_add(path);
         const bool as_alg = is_kss ? holds_alg && record && record == vds_chooser : holds_alg;
-        if (!as_alg)
+        if (!as_alg) {
+            opened.reset();
             return run_open_script(path, open_flag, new_surface_flag);
-        from_dataset = 1;
+        }
     }
     if (!open_flag || new_surface_flag) {
+        opened.reset();
         file_history_add(path);
         return run_open_script(path, open_flag, new_surface_flag);
     }
-    return load_as_algorithm(path, from_dataset);
+    return load_as_algorithm(path, std::move(opened));
 }
 
 int load_algorithm_file(Algorithm **slot, const char *path, int from_dataset) {
@@ -378,81 +361,37 @@ int load_algorithm_file(Algorithm **slot, const char *path, int from_dataset) {
     if (*slot)
         ef_algorithm(*slot);
     *slot = nullptr;
-    Algorithm *a = nullptr;
-    if (from_dataset) {
-        DatasetHeader *h = nullptr;
-        if (const int rc = eg_dshdr(&h, path); rc != 0) {
-            if (h)
-                ef_dshdr(h);
-            return rc;
+    OpenedFile opened = open_any(path, from_dataset ? OpenAs::dataset : OpenAs::algorithm_file);
+    return take_opened_algorithm(opened, path, slot);
+}
+
+void install_algorithm(DestStruct *dest, Algorithm *a) {
+    CanvasStruct *c = dest->canvas;
+    canvas_set_view_mode_on_load(c, 0, 0);
+    Algorithm *old = dest->algorithm;
+    dest->algorithm = a;
+    notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
+    canvas_update_algorithm(c);
+    load_alg_luts(dest);
+    rwl_window_changed(dest);
+    canvas_rethink_alg(c);
+    canvas_set_view_mode_on_load(c, a->ViewMode, 0);
+    notify_change(CHANGE_VIEW, nullptr);
+    canvas_set_scrollbars(c, c->aspect);
+    if (a->ViewMode == 0) {
+        if (pref_adjust_window_size())
+            canvas_fit_size_to_alg(c, a);
+        else {
+            alg_fit_extents_to_canvas(c, a);
+            adjust_for_aspect(a, a->DotsPerInchAcross, a->DotsPerInchDown);
+            notify_change_no_refresh(CHANGE_EXTENTS, nullptr);
         }
-        if (!h->algorithm) {
-            ef_dshdr(h);
-            return kss_error::not_a_virtual_dataset(path);
-        }
-        a = h->algorithm;
-        h->algorithm = nullptr;
-        if (!a->Name || !a->Name[0]) {
-            free(a->Name);
-            a->Name = KSM_get_filename(h->Name);
-        }
-        ef_dshdr(h);
-        reverse_alg_stack(a);
-    } else if (const int rc = eg_algorithm(&a, path); rc != 0) {
-        if (a)
-            ef_algorithm(a);
-        return rc;
     }
-    if (a->surfaces) {
-        a->current_surface = a->surfaces;
-        a->current_layer = a->surfaces->streams;
-    }
-    // A shaded layer gives its sun to the other layers of its type in the surface.
-    for (Surface *s = a->surfaces; s; s = s->next)
-        for (Stream *l = s->streams; l; l = l->next)
-            if (!l->TurnedOff && l->DoStaticShade)
-                for (Stream *o = s->streams; o; o = o->next)
-                    if (o != l && o->Type == l->Type) {
-                        o->SunAzimuth = l->SunAzimuth;
-                        o->SunAngle = l->SunAngle;
-                    }
-    // Older colour modes take the mode the layers that are on give.
-    Surface *first = a->surfaces;
-    if (first && (first->ColorMode == ColorMode_RTSHADE || first->ColorMode == ColorMode_DATASET)) {
-        for (Surface *s = a->surfaces; s; s = s->next)
-            for (Stream *l = s->streams; l; l = l->next) {
-                if (l->TurnedOff)
-                    continue;
-                switch (l->Type) {
-                case Stream_Red:
-                case Stream_Green:
-                case Stream_Blue:
-                    first->ColorMode = ColorMode_RGB;
-                    break;
-                case Stream_Hue:
-                case Stream_Saturation:
-                    first->ColorMode = ColorMode_HSI;
-                    break;
-                case Stream_Pseudo:
-                    if (first->ColorMode == ColorMode_RTSHADE) {
-                        l->DoStaticShade = 1;
-                        for (Stream *o = s->streams; o; o = o->next)
-                            if (o != l && o->Type == l->Type) {
-                                o->SunAzimuth = l->SunAzimuth;
-                                o->SunAngle = l->SunAngle;
-                            }
-                    }
-                    first->ColorMode = ColorMode_PSEUDO;
-                    break;
-                default:
-                    break;
-                }
-            }
-        if (first->ColorMode == ColorMode_RTSHADE || first->ColorMode == ColorMode_DATASET)
-            first->ColorMode = ColorMode_PSEUDO;
-    }
-    *slot = a;
-    return 0;
+    if (old)
+        ef_algorithm(old);
+    dest_set_title_from_alg(dest);
+    if (dest != current_dest)
+        dest_update_title(dest);
 }
 
 void load_alg_luts(DestStruct *dest) {

@@ -15,5 +15,10 @@ int load_file_into_window(g_chsr_info *chooser, const char *path, int open_flag,
 // slot, freeing what it held: 0 or the error code.
 int load_algorithm_file(Algorithm **slot, const char *path, int from_dataset);
 void load_alg_luts(DestStruct *dest);
+// Puts the algorithm into the window in place of its own (freed): pushed to the display with its
+// look-up tables, refitted to the window in its view mode, the read/write links told, the scroll
+// bars and extents (or the window's size) fitted, the title set. The layers' datasets are loaded
+// by the caller, which announces the window's old algorithm closing first.
+void install_algorithm(DestStruct *window, Algorithm *algorithm);
 // The file names of the file history's menu entries (their data).
 std::set<const void *> &file_history_names();

@@ -349,8 +349,11 @@ bool print_annotation_copy(Algorithm *copy, std::string *b, std::string *c, std:
     } else if (ok) {
         // An annotation layer is a link, whose dataset is never joined to a directory: B is
         // given whole.
-        ok = g_load_data_source_into_layer(copy, layer, nullptr, b->c_str(), 1, 1, 0, 1,
-                                           pref_reproject_on_fly()) == 0;
+        ok = g_load_data_source_into_layer(copy, layer, b->c_str(),
+                                           {.show_errors = true,
+                                            .this_layer_only = true,
+                                            .reuse_loaded_headers = true,
+                                            .reproject = pref_reproject_on_fly()}) == 0;
     }
     if (!ok)
         remove_copies(b, c, d);

@@ -168,8 +168,11 @@ void add_layer(Algorithm *a, const std::string &formula, const std::string &data
     l->IsScattergramRegion = id;
     l->TurnedOff = 0;
     set_colour(l, colour);
-    g_load_data_source_into_layer(a, l, nullptr, dataset.c_str(), 1, 1, 0, 1,
-                                  pref_reproject_on_fly() ? 1 : 0);
+    g_load_data_source_into_layer(a, l, dataset.c_str(),
+                                  {.show_errors = true,
+                                   .this_layer_only = true,
+                                   .reuse_loaded_headers = true,
+                                   .reproject = pref_reproject_on_fly()});
 }
 
 // The image window's algorithm changed; the announcement refreshes it (with Auto Refresh).

@@ -102,8 +102,11 @@ int write_algorithm(const ScatterInfo *si, std::string *error) {
             annotation->previous = previous;
             set_text(&annotation->Dataset, si->out_vector_name.c_str());
             const int reproject = pref_reproject_on_fly() ? 1 : 0;
-            g_load_data_source_into_layer(a, annotation, nullptr, si->out_vector_name.c_str(), 1, 1,
-                                          0, 1, reproject);
+            g_load_data_source_into_layer(a, annotation, si->out_vector_name.c_str(),
+                                          {.show_errors = true,
+                                           .this_layer_only = true,
+                                           .reuse_loaded_headers = true,
+                                           .reproject = reproject != 0});
             KSS_setup_annot_stream(annotation, a, 0, reproject);
         }
     }

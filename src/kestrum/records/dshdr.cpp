@@ -132,6 +132,7 @@ std::atomic<KssFileAttrsFn> g_file_attrs{no_file_attrs};
 std::atomic<KssTranslatorExtensionsFn> g_extensions{no_extensions};
 std::atomic<KssWorldFileToHeaderFn> g_world_to_header{no_world_file_to_header};
 std::atomic<KssWorldFileForHeaderFn> g_world_for_header{no_world_file_for_header};
+std::atomic<KssHeaderReadHookFn> g_header_read_hook{nullptr};
 
 // ---- Reading ----
 
@@ -518,6 +519,8 @@ int eg_dshdr(DatasetHeader **header, const char *path) {
     *header = nullptr;
     if (path == nullptr || *path == '\0')
         return kss_error::null_file_spec();
+    if (const KssHeaderReadHookFn hook = g_header_read_hook.load(std::memory_order_acquire))
+        hook(path);
     HeaderLock lock;
     DatasetHeader *h = nullptr;
     int result;
@@ -834,6 +837,10 @@ void KSS_register_world_files(KssWorldFileToHeaderFn add_to_header,
                             std::memory_order_release);
     g_world_for_header.store(write_for_header ? write_for_header : no_world_file_for_header,
                              std::memory_order_release);
+}
+
+KssHeaderReadHookFn KSS_set_dshdr_read_hook(KssHeaderReadHookFn hook) {
+    return g_header_read_hook.exchange(hook, std::memory_order_acq_rel);
 }
 
 } // extern "C"

@@ -130,14 +130,18 @@ void adopt_space(Algorithm *a, const Stream *from, int reproject) {
 
 } // namespace
 
-int g_load_data_source_into_layer(Algorithm *a, Stream *l, const char *directory,
-                                  const char *dataset, int show_errors, int this_layer_only,
-                                  int adopt_registration, int reuse_loaded_headers, int reproject) {
+int g_load_data_source_into_layer(Algorithm *a, Stream *l, const char *dataset,
+                                  const LayerLoadOptions &options) {
     if (l == nullptr)
         return kss_error::null_stream();
     if (a == nullptr)
         return kss_error::no_algorithm();
-    const bool show = show_errors != 0;
+    const char *directory = options.directory;
+    const bool show = options.show_errors;
+    const int this_layer_only = options.this_layer_only ? 1 : 0;
+    const int adopt_registration = options.adopt_registration ? 1 : 0;
+    const int reuse_loaded_headers = options.reuse_loaded_headers ? 1 : 0;
+    const int reproject = options.reproject ? 1 : 0;
     std::string name = dataset ? dataset : "";
     if (!is_link(l) && !empty(directory)) {
         char *joined = nullptr;

@@ -29,8 +29,10 @@ int g_eg_alg_plus(Algorithm **algorithm, const char *path) {
     for (Stream *layer = surface->streams; layer; layer = layer->next) {
         if (layer->TurnedOff)
             continue;
-        if (g_load_data_source_into_layer(alg, layer, nullptr, layer->Dataset, 0, 1, 0, 1,
-                                          reproject) != 0)
+        if (g_load_data_source_into_layer(alg, layer, layer->Dataset,
+                                          {.this_layer_only = true,
+                                           .reuse_loaded_headers = true,
+                                           .reproject = reproject != 0}) != 0)
             layer->TurnedOff = 1;
     }
     alg->current_layer = surface->streams;

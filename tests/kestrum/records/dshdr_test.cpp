@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -192,6 +193,35 @@ TEST(DatasetHeader, ReadingFailuresGiveTheirErrorAndNoHeader) {
     DatasetHeader *h = nullptr;
     EXPECT_EQ(eg_dshdr(&h, ""), 9);
     EXPECT_EQ(eg_dshdr(&h, nullptr), 9);
+}
+
+std::vector<std::string> g_reads;
+void count_read(const char *path) {
+    g_reads.emplace_back(path);
+}
+
+TEST(DatasetHeader, TheReadHookHearsEveryHeaderReadAndGoesAwayWithNull) {
+    TempDir dir;
+    write_file(dir.file("r.kss"), kRaster);
+    ASSERT_EQ(KSS_set_dshdr_read_hook(&count_read), nullptr);
+    {
+        Header a, b;
+        EXPECT_EQ(eg_dshdr(&a.h, dir.file("r.kss").c_str()), 0);
+        EXPECT_EQ(eg_dshdr_standard(&b.h, dir.path().c_str(), "r.kss"), 0);
+        DatasetHeader *none = nullptr;
+        EXPECT_NE(eg_dshdr(&none, dir.file("missing.kss").c_str()), 0);
+    }
+    // A failed read is a read too; an empty name is refused before any.
+    DatasetHeader *h = nullptr;
+    EXPECT_EQ(eg_dshdr(&h, ""), 9);
+    EXPECT_EQ(KSS_set_dshdr_read_hook(nullptr), &count_read);
+    ASSERT_EQ(g_reads.size(), 3u);
+    EXPECT_EQ(g_reads[0], dir.file("r.kss"));
+    EXPECT_EQ(fs::path(g_reads[1]).filename(), "r.kss");
+    EXPECT_EQ(g_reads[2], dir.file("missing.kss"));
+    Header again;
+    EXPECT_EQ(eg_dshdr(&again.h, dir.file("r.kss").c_str()), 0);
+    EXPECT_EQ(g_reads.size(), 3u);
 }
 
 TEST(DatasetHeader, DamagedHeaderIsReportedAndLeftAsItWas) {

@@ -8,15 +8,27 @@ struct Algorithm;
 struct Stream;
 struct Dscoord;
 
-// 0, or the core library's error code (its text from KSS_error_text). A directory that is given
-// and not empty is joined in front of the name, except for links. With show_errors, failures are
-// also shown with g_pop_warning. With this_layer_only 0, the other layers of the surface that
-// showed the layer's previous dataset follow it. With adopt_registration, a registration mismatch
-// does not stop the load and the algorithm may take the layer's extents or coordinate space.
-// reuse_loaded_headers and reproject go to the layer set-up.
-int g_load_data_source_into_layer(Algorithm *algorithm, Stream *layer, const char *directory,
-                                  const char *dataset, int show_errors, int this_layer_only,
-                                  int adopt_registration, int reuse_loaded_headers, int reproject);
+// How a dataset is loaded into a layer. Every member is off unless the caller names it.
+struct LayerLoadOptions {
+    // Joined in front of the dataset name when given and not empty, except for links.
+    const char *directory = nullptr;
+    // Failures are also shown with g_pop_warning.
+    bool show_errors = false;
+    // Off: the other layers of the surface that showed the layer's previous dataset follow it.
+    bool this_layer_only = false;
+    // A registration mismatch does not stop the load, and the algorithm may take the layer's
+    // extents or coordinate space.
+    bool adopt_registration = false;
+    // The headers already loaded are used again (the layer's own, or another layer's of the same
+    // dataset) instead of reading the dataset's header.
+    bool reuse_loaded_headers = false;
+    // Layers in another coordinate space are reprojected on the fly.
+    bool reproject = false;
+};
+
+// 0, or the core library's error code (its text from KSS_error_text).
+int g_load_data_source_into_layer(Algorithm *algorithm, Stream *layer, const char *dataset,
+                                  const LayerLoadOptions &options);
 
 // The algorithm's corners (and their run-time copies) become the two points.
 void change_alg_extents(Algorithm *algorithm, const Dscoord *top_left, const Dscoord *bottom_right);

@@ -118,4 +118,10 @@ typedef int (*KssWorldFileForHeaderFn)(DatasetHeader *header);
 void KSS_register_world_files(KssWorldFileToHeaderFn add_to_header,
                               KssWorldFileForHeaderFn write_for_header);
 
+// Told the name of every dataset header read (eg_dshdr, and so every road through it), before
+// the read; for tests and diagnostics that count how often a dataset is opened. None by default;
+// a null argument removes it. Returns the hook it replaced.
+typedef void (*KssHeaderReadHookFn)(const char *path);
+KssHeaderReadHookFn KSS_set_dshdr_read_hook(KssHeaderReadHookFn hook);
+
 } // extern "C"

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# File > Open reads a dataset's header once: the installed main program, driven under Xvfb with
+# openbox as a person does (Alt+F and the item's letter, the name typed into the chooser), with
+# every dataset header read counted through the core library's read hook (the header_reads
+# library preloaded into the program).
+# - File > Open Virtual Dataset of a header that holds an algorithm shows the algorithm, and the
+#   header is read once: the dispatch's read gives the algorithm (it was read again to take it).
+# - File > Open of an algorithm file reads its layer's dataset header once.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkonce.XXXXXX")
+trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
+unset QT_QPA_PLATFORM
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[[ -f $KESTRUM_TEST_BIN/header_reads.so ]] || fail "no header_reads.so in $KESTRUM_TEST_BIN"
+
+# An 8-bit raster in raw coordinates, a virtual dataset and an algorithm over it.
+/usr/bin/python3 - "$work" <<'PY'
+import sys
+import numpy as np
+w = sys.argv[1]
+y, x = np.mgrid[0:64, 0:128]
+x.astype(np.uint8).tofile(f"{w}/ramp")
+raw = ('CoordinateSpace Begin\n Datum = "RAW"\n Projection = "RAW"\n CoordinateType = RAW\n'
+       'CoordinateSpace End\n')
+open(f"{w}/ramp.kss", "w").write(
+    'DatasetHeader Begin\n Version = "7.1"\n DataSetType = KSStorage\n DataType = Raster\n'
+    ' ByteOrder = LSBFirst\n' + raw + ' RasterInfo Begin\n  CellType = Unsigned8BitInteger\n'
+    '  NrOfLines = 64\n  NrOfCellsPerLine = 128\n  NrOfBands = 1\n RasterInfo End\n'
+    'DatasetHeader End\n')
+corners = (' TopLeftCorner Begin\n  MetersX = 0\n  MetersY = 0\n TopLeftCorner End\n'
+           ' BottomRightCorner Begin\n  MetersX = 128\n  MetersY = 64\n BottomRightCorner End\n')
+algorithm = ('Algorithm Begin\n Version = "7.1"\n Name = "once"\n' + raw + corners +
+             ' Surface Begin\n  Stream Begin\n   Type = Pseudo\n'
+             f'   Dataset = "{w}/ramp.kss"\n  Stream End\n Surface End\nAlgorithm End\n')
+open(f"{w}/once.alg", "w").write(algorithm)
+open(f"{w}/virt.kss", "w").write(
+    'DatasetHeader Begin\n Version = "7.1"\n RasterInfo Begin\n RasterInfo End\n' + algorithm +
+    'DatasetHeader End\n')
+PY
+
+# The program, with its header reads heard.
+cat >"$work/g_kestrum" <<WRAP
+#!/usr/bin/env bash
+export LD_PRELOAD="$KESTRUM_TEST_BIN/header_reads.so" KESTRUM_HEADER_READS="$work/reads.txt"
+exec "$prog" "\$@"
+WRAP
+chmod +x "$work/g_kestrum"
+
+cat >"$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+# Run under the X server: $1 the program, $2 the work folder.
+set -euo pipefail
+prog=$1 w=$2
+source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
+screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$w/screen.png" || true; }
+gone() { # waits until no visible window's name matches
+    for _ in $(seq 1 600); do
+        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
+        sleep 0.1
+    done
+    echo "window '$1' stays" >&2
+    return 1
+}
+choose() { # $1 the item's letter in the File menu, $2 the name typed into the Open chooser
+    echo "step: $1 $2" >&2
+    local c=
+    for _ in $(seq 1 10); do
+        xdotool windowactivate --sync "$main" 2>/dev/null || true
+        xdotool key alt+f
+        sleep 0.7
+        xdotool key "$1"
+        for _ in $(seq 1 50); do
+            c=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -1 || true)
+            [[ -n $c ]] && break 2
+            sleep 0.1
+        done
+        xdotool key Escape Escape
+    done
+    [[ -n $c ]] || { echo "no chooser" >&2; screen; return 1; }
+    active "$c"
+    sleep 0.5
+    # The chooser first opens in its directory field, later in the name field.
+    if [[ -z ${chosen:-} ]]; then xdotool key Tab Tab; fi
+    chosen=1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    gone '^Open$'
+}
+settled() { # $1 the file whose reads are counted: waits until its count stays for 2 seconds
+    local before=-1 now
+    for _ in $(seq 1 60); do
+        now=$(grep -c "/$1\$" "$w/reads.txt" || true)
+        [[ $now == "$before" && $now != 0 ]] && { echo "$now"; return 0; }
+        before=$now
+        sleep 2
+    done
+    echo "$now"
+}
+start_main_window
+
+choose v "$w/virt.kss"
+window '^\*\*\* 1 : once \*\*\*$' >/dev/null
+echo "virt.kss: $(settled virt.kss)"
+: >"$w/reads.txt"
+choose o "$w/once.alg"
+window '^\*\*\* 1 : once\.alg \*\*\*$' >/dev/null
+echo "once.alg ramp.kss: $(settled ramp.kss)"
+echo "done"
+SESSION
+
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
+    "$work/session.sh" "$work/g_kestrum" "$work" >"$work/out" 2>"$work/err" ||
+    { tail -20 "$work/err"; fail "the session failed"; }
+cat "$work/out"
+grep -q '^done$' "$work/out" || fail "the session did not finish"
+grep -qx 'virt.kss: 1' "$work/out" ||
+    fail "the virtual dataset's header is read $(sed -n 's/^virt.kss: //p' "$work/out") times"
+grep -qx 'once.alg ramp.kss: 1' "$work/out" ||
+    fail "the layer's dataset header is read $(sed -n 's/^once.alg ramp.kss: //p' "$work/out") times"
+echo OK
