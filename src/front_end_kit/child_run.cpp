@@ -59,6 +59,32 @@ void ChildRun::append(const std::string &text) {
         g_progress_append_text(p, text.c_str());
 }
 
+void ChildRun::on_signal(int number) {
+    switch (number) {
+    case 10:
+        if (user_signal_is_fault())
+            serious_error();
+        else
+            quit();
+        break;
+    case 8:
+    case 11:
+        serious_error();
+        break;
+    case 13:
+        pipe_failed();
+        break;
+    case 1:
+    case 2:
+    case 12:
+    case 15:
+        quit();
+        break;
+    default:
+        break;
+    }
+}
+
 void ChildRun::announce_question(const char *text) {
     if (question_hook)
         question_hook(text);

@@ -1,13 +1,17 @@
 // The front ends' shared handling of their main dialogs (see dialog.h).
 #include "front_end_kit/dialog.h"
 
+#include "front_end_kit/child_run.h"
 #include "front_end_kit/lines.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
+#include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
+#include "ksmguig/progress.h"
 
 #include <cstring>
 #include <vector>
@@ -49,12 +53,92 @@ void hide_group(vdialog *dialog, const ItemGroup &group) {
             }
 }
 
+void hide_groups(vdialog *dialog, const ItemGroup *groups, int count, const std::string &hidden) {
+    for (int i = 0; i < count; ++i)
+        if (hidden.find(groups[i].letter) != std::string::npos)
+            hide_group(dialog, groups[i]);
+}
+
+void prepare_main_dialog(WindowState *state, const std::string &title, vbool (*closed)(vwindow *),
+                         const char *progress_title, const ItemGroup *groups, int group_count,
+                         const std::string &hidden, bool verbose) {
+    vwindowSetTitle(state->main, title.c_str());
+    vwindowSetCloseHook(state->main, closed);
+    state->progress = create_progress(state->main, progress_title);
+    hide_groups(state->main, groups, group_count, hidden);
+    set_toggle(state->main, "table_of_contents_toggle", false);
+    set_toggle(state->main, "verbose_toggle", verbose);
+}
+
+int path_chosen(g_chsr_info *, const char *name, void *path, int) {
+    *static_cast<std::string *>(path) = name ? name : "";
+    return 1;
+}
+
+vdialog *create_progress(vdialog *main, const char *title) {
+    vdialog *progress = g_progress_create(title, 1);
+    if (progress)
+        vwindowSetLeader(progress, main);
+    g_change_state(vnameInternGlobal("progress_close"), vnameInternGlobal("Enabled"), main);
+    g_change_state(vnameInternGlobal("progress_stop"), vnameInternGlobal("Disabled"), main);
+    return progress;
+}
+
+void stop_pressed(vdialog *progress, ChildRun &run) {
+    if (progress)
+        g_progress_append_text(progress, "Aborting...\n");
+    run.stop();
+}
+
+void status_pressed(vdialog *progress) {
+    if (progress)
+        g_progress_open(progress);
+}
+
+bool ask_overwrite(vdialog *main, const std::string &output, bool table_of_contents, bool agreed,
+                   ChildRun &run, void (*answer)(int, void *)) {
+    if (output.empty() || !fileexists(output.c_str()) || agreed || table_of_contents)
+        return false;
+    const char *question = "Output dataset already exists. Do you wish to overwrite?";
+    run.announce_question(question);
+    g_getyn(main, question, answer, nullptr);
+    return true;
+}
+
 vdialog *sender_dialog(vobject *sender) {
     if (auto *d = dynamic_cast<vdialog *>(sender))
         return d;
     if (auto *i = dynamic_cast<vdialogItem *>(sender))
         return vdialogItemGetDialog(i);
     return nullptr;
+}
+
+bool common_command(short selector, vobject *sender, const CommandActions &actions) {
+    switch (selector) {
+    case kQuit:
+        actions.quit();
+        return true;
+    case kGo:
+        actions.go();
+        return true;
+    case kStop:
+        stop_pressed(actions.progress, actions.run);
+        return true;
+    case kToggle:
+        return true;
+    case kStatus:
+        status_pressed(actions.progress);
+        return true;
+    case kClose:
+        if (vdialog *d = sender_dialog(sender))
+            vdialogClose(d);
+        return true;
+    case kHelp:
+        g_ksm_help(nullptr, actions.help_topic);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void create_command_space(CommandName *commands, int count, short disabled,
@@ -109,6 +193,13 @@ int start_front_end(int argc, char **argv, const char *own_name, const char *bun
     return -1;
 }
 
+vdialog *load_main_dialog(const char *name, const std::string &own_name) {
+    vdialog *main = g_dialog_main_plus(name);
+    if (!main)
+        ksm_printf("Resource file with name %s.vr is missing\n", own_name.c_str());
+    return main;
+}
+
 namespace {
 
 struct NotInstalled {
@@ -139,7 +230,8 @@ void tell_not_installed(vdialog *main, const std::string &text, void (*end)()) {
     }
 }
 
-void end_front_end(vdialog *main) {
+void end_front_end(vdialog *main, ChildRun &run) {
+    run.stop();
     vdialogClose(main);
     g_vcleanup();
     ksm_mutex_clean();

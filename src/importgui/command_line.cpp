@@ -2,7 +2,6 @@
 #include "command_line.h"
 
 #include "front_end_kit/switches.h"
-#include "kestrum/util/options.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -43,68 +42,32 @@ void print_usage(const char *own_name, FILE *err) {
 }
 
 int parse_command_line(int argc, char **argv, Settings *s, FILE *err) {
-    const char *name = s->own_name.c_str();
-    ksm_optind = 1;
-    int c = 0;
-    while ((c = ksm_getopt(argc, argv, "vgVH:e:C:m:d:i:E:D:")) != -1) {
-        const std::string value = ksm_optarg ? ksm_optarg : "";
-        switch (c) {
-        case 'v':
-            s->verbose = true;
-            break;
-        case 'g':
-            ++s->debug;
-            break;
-        case 'V':
-            s->vector = true;
-            break;
-        case 'H':
-            for (char letter : front_end_kit::add_hidden_letters(value, kGroupLetters, &s->hidden))
-                std::fprintf(err, "%s: Illegal switch '%c' for -H switch\n", name, letter);
-            break;
-        case 'e':
-            s->program = value;
-            break;
-        case 'C':
-            s->has_configuration = true;
-            s->configuration = value;
-            break;
-        case 'm':
-            s->has_mode = true;
-            s->mode = value;
-            break;
-        case 'd':
-            s->title = value;
-            break;
-        case 'i':
-            s->input_chooser =
-                value.compare(0, 3, "hdr") == 0 || value.compare(0, 3, "HDR") == 0 ? 40 : 36;
-            break;
-        case 'E':
-            s->extension = value;
-            break;
-        case 'D':
-            s->description = value;
-            break;
-        default:
-            // A rejected switch is named by the letter the reader saw.
-            std::fprintf(err, "%s: Illegal switch '%c'.\n", name, c == '?' ? ksm_optopt : c);
-            print_usage(name, err);
-            return 1;
-        }
-    }
-    if (s->vector)
-        front_end_kit::hide_lines_cells_bands(&s->hidden);
-    if (s->program.empty()) {
-        std::fprintf(err, "%s: No import program to execute, need -e switch\n", name);
-        print_usage(name, err);
-        return 1;
-    }
-    if (ksm_optind < argc)
-        s->input = argv[ksm_optind];
-    if (ksm_optind + 1 < argc)
-        s->output = argv[ksm_optind + 1];
-    return 0;
+    static const front_end_kit::SwitchRules rules{
+        "vgVH:e:C:m:d:i:E:D:", kGroupLetters, "%s: Illegal switch '%c' for -H switch\n",
+        "%s: No import program to execute, need -e switch\n", &print_usage};
+    return front_end_kit::parse_front_end_switches(
+        argc, argv, s, rules,
+        [s](int letter, const std::string &value) {
+            switch (letter) {
+            case 'C':
+                s->has_configuration = true;
+                s->configuration = value;
+                return true;
+            case 'i':
+                s->input_chooser =
+                    value.compare(0, 3, "hdr") == 0 || value.compare(0, 3, "HDR") == 0 ? 40 : 36;
+                return true;
+            case 'E':
+                s->extension = value;
+                return true;
+            case 'D':
+                s->description = value;
+                return true;
+            default:
+                return false;
+            }
+        },
+        err);
 }
 
 bool SetupValues::complete() const {
@@ -147,23 +110,11 @@ std::string accept_setup(const SetupFields &f, SetupValues *v) {
 
 std::vector<std::string> import_arguments(const Settings &s, const FormValues &f,
                                           const SetupValues &setup) {
-    std::vector<std::string> a{s.program};
+    std::vector<std::string> a =
+        front_end_kit::leading_arguments(s, f.overwrite, f.verbose, f.table_of_contents);
     auto add = [&a](const char *sw, const std::string &text) {
-        const std::string t = stripped(text);
-        if (!t.empty()) {
-            a.emplace_back(sw);
-            a.push_back(t);
-        }
+        front_end_kit::add_stripped(&a, sw, text);
     };
-    if (f.overwrite)
-        a.emplace_back("-w");
-    a.emplace_back("-x");
-    if (f.verbose)
-        a.emplace_back("-v");
-    if (s.debug > 0)
-        a.push_back("-" + std::string(static_cast<std::size_t>(s.debug), 'g'));
-    if (f.table_of_contents)
-        a.emplace_back("-t");
     if (f.rewind)
         a.emplace_back("-R");
     if (s.has_configuration) {

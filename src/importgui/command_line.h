@@ -1,6 +1,7 @@
 #pragma once
 // What importgui takes from its command line, the argument list it gives the import program, and
 // the raw-raster set-up values: the rules without a window.
+#include "front_end_kit/command_line.h"
 #include "front_end_kit/lines.h"
 
 #include <cstdio>
@@ -12,25 +13,13 @@ namespace importgui {
 // The groups of input items that -H hides, one letter each.
 inline constexpr const char *kGroupLetters = "LCBSFDPRT";
 
-struct Settings {
-    std::string own_name; // the program's own name, for messages
-    std::string program;  // -e: the import program, as typed
-    std::string title;    // -d
-    std::string hidden;   // -H letters (only known ones), and -V's L, C and B
-    bool vector = false;  // -V
-    bool verbose = false; // -v
-    int debug = 0;        // number of -g
+struct Settings : front_end_kit::CommonSettings {
     bool has_configuration = false;
     std::string configuration; // -C
-    bool has_mode = false;
-    std::string mode;        // -m: ARC/INFO mode
-    int input_chooser = 36;  // -i: 36 any file, 40 ARC/INFO .hdr images
-    std::string extension;   // -E
-    std::string description; // -D
-    std::string input;       // first word after the switches
-    std::string output;      // second word
+    int input_chooser = 36;    // -i: 36 any file, 40 ARC/INFO .hdr images
+    std::string extension;     // -E
+    std::string description;   // -D
 
-    bool hides(char letter) const { return hidden.find(letter) != std::string::npos; }
     // imp_bil, imp_bip8 or imp_bsq (case ignored): the raster's geometry comes from the set-up.
     bool raw() const;
     bool no_header_offset() const; // imp_bip8: the header offset cannot be set

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 namespace importgui {
@@ -34,22 +35,10 @@ FrontEnd g_front;
 const ProbeHooks *g_probe = nullptr;
 
 // The command space: a name variable per command, interned at start-up.
-enum Selector : short {
-    kQuit = 1,
-    kGo,
-    kStop,
-    kToggle,
-    kStatus,
-    kOkSetup,
-    kCancelSetup,
-    kSetup,
-    kClose,
-    kHelp,
-    kDatum,
-    kProjection,
-    kInput
-};
 using front_end_kit::CommandName;
+using front_end_kit::kClose, front_end_kit::kGo, front_end_kit::kHelp, front_end_kit::kOwnCommand,
+    front_end_kit::kQuit, front_end_kit::kStatus, front_end_kit::kStop, front_end_kit::kToggle;
+enum Selector : short { kOkSetup = kOwnCommand, kCancelSetup, kSetup, kDatum, kProjection, kInput };
 CommandName g_commands[] = {
     {"quit_importgui", kQuit, 'c', nullptr},
     {"go_importgui", kGo, 'g', nullptr},
@@ -84,45 +73,25 @@ const front_end_kit::ItemGroup kGroups[] = {
     {'T', {"table_of_contents_toggle"}},
 };
 
-vdialogItem *main_item(const char *name) {
-    return front_end_kit::item(g_front.main, name);
-}
-
-vtextitem *main_text(const char *name) {
-    return front_end_kit::text_item(g_front.main, name);
+front_end_kit::Items items() {
+    return {g_front.main};
 }
 
 void set_text(const char *name, const char *text) {
-    if (vtextitem *t = main_text(name))
+    if (vtextitem *t = items().text(name))
         vtextitemSetText(t, text);
 }
 
-std::string item_text(const char *name, bool expand = false) {
-    return front_end_kit::item_text(g_front.main, name, expand);
-}
-
-bool toggle_on(const char *name) {
-    return front_end_kit::toggle_on(g_front.main, name);
-}
-
-void set_toggle(const char *name, bool on) {
-    front_end_kit::set_toggle(g_front.main, name, on);
-}
-
-void hide_groups() {
-    for (const front_end_kit::ItemGroup &g : kGroups) {
-        if (!g_front.settings.hides(g.letter))
-            continue;
-        if (g.letter == 'D')
-            set_text("datum_text", "");
-        if (g.letter == 'P')
-            set_text("projection_text", "");
-        front_end_kit::hide_group(g_front.main, g);
-    }
+// A hidden datum or projection is not given to the program.
+void clear_hidden_texts() {
+    if (g_front.settings.hides('D'))
+        set_text("datum_text", "");
+    if (g_front.settings.hides('P'))
+        set_text("projection_text", "");
 }
 
 void end_event_loop() {
-    stop_import();
+    import_run().stop();
     veventStopProcessing();
 }
 
@@ -132,21 +101,6 @@ vbool main_closed(vwindow *) {
 }
 
 // --- choosers ------------------------------------------------------------------------------
-
-int input_chosen(g_chsr_info *, const char *name, void *, int) {
-    g_front.input_path = name ? name : "";
-    return 1;
-}
-
-int output_chosen(g_chsr_info *, const char *name, void *, int) {
-    g_front.output_path = name ? name : "";
-    return 1;
-}
-
-int sensor_chosen(g_chsr_info *, const char *name, void *, int) {
-    g_front.sensor_path = name ? name : "";
-    return 1;
-}
 
 void coverage_chosen(g_arc_chsr_info *, char *spec, void *) {
     if (!spec)
@@ -172,7 +126,7 @@ void create_choosers() {
     FrontEnd &f = g_front;
     const Settings &s = f.settings;
     f.input_chooser = g_chsr_create_info(s.input_chooser, "Input File Selection", s.input.c_str(),
-                                         &input_chosen, nullptr);
+                                         &front_end_kit::path_chosen, &f.input_path);
     if (f.input_chooser && !s.extension.empty() && !s.description.empty())
         g_chsr_add_extents(f.input_chooser, s.extension.c_str(), s.description.c_str(), nullptr);
     if (f.input_chooser && strcasecmp(s.program.c_str(), "imp_translator") == 0)
@@ -180,21 +134,23 @@ void create_choosers() {
             if ((t->mode == 1 || t->mode == 3) && t->extensions && t->description)
                 g_chsr_add_extents(f.input_chooser, t->extensions, t->description, nullptr);
     f.arc_chooser = g_arc_chsr_create_info(0, s.input.c_str(), &coverage_chosen, nullptr);
-    f.output_chooser = g_chsr_create_info(s.vector ? 15 : 13, "Output Dataset Selection",
-                                          s.output.c_str(), &output_chosen, nullptr);
-    f.sensor_chooser = g_chsr_create_info(18, "Sensor Selection", nullptr, &sensor_chosen, nullptr);
+    f.output_chooser =
+        g_chsr_create_info(s.vector ? 15 : 13, "Output Dataset Selection", s.output.c_str(),
+                           &front_end_kit::path_chosen, &f.output_path);
+    f.sensor_chooser = g_chsr_create_info(18, "Sensor Selection", nullptr,
+                                          &front_end_kit::path_chosen, &f.sensor_path);
 
-    auto *input_text = main_text("import_path_name_text");
-    auto *input_button = dynamic_cast<vbutton *>(main_item("file_to_input"));
+    auto *input_text = items().text("import_path_name_text");
+    auto *input_button = dynamic_cast<vbutton *>(items().item("file_to_input"));
     if (s.has_mode)
         g_arc_chsr_set_gui(f.arc_chooser, input_text, input_button);
     else
         g_chsr_set_gui(f.input_chooser, input_text, input_button);
-    g_chsr_set_gui(f.output_chooser, main_text("dataset_to_output_text"),
-                   dynamic_cast<vbutton *>(main_item("dataset_to_output")));
-    g_chsr_set_gui(f.sensor_chooser, main_text("sensor_type_text"),
-                   dynamic_cast<vbutton *>(main_item("sensor_type_select")));
-    g_position_text(main_text("dataset_to_output_text"), s.output.c_str());
+    g_chsr_set_gui(f.output_chooser, items().text("dataset_to_output_text"),
+                   dynamic_cast<vbutton *>(items().item("dataset_to_output")));
+    g_chsr_set_gui(f.sensor_chooser, items().text("sensor_type_text"),
+                   dynamic_cast<vbutton *>(items().item("sensor_type_select")));
+    g_position_text(items().text("dataset_to_output_text"), s.output.c_str());
     g_position_text(input_text, s.input.c_str());
 }
 
@@ -228,7 +184,7 @@ void go() {
         g_pop_warning(f.main, "Currently proccessing another import.\n");
         return;
     }
-    const std::string input = item_text("import_path_name_text", true);
+    const std::string input = items().text_of("import_path_name_text", true);
     int mode = KSM_FILEMODE_UNKNOWN;
     if (input.empty()) {
         g_pop_warning(f.main, "Please specify an input path/device name\n");
@@ -239,19 +195,16 @@ void go() {
         return;
     }
     f.input_path = input;
-    const bool toc = toggle_on("table_of_contents_toggle");
-    const std::string output = item_text("dataset_to_output_text", true);
+    const bool toc = items().toggle_on("table_of_contents_toggle");
+    const std::string output = items().text_of("dataset_to_output_text", true);
     if (output.empty() && !toc) {
         g_pop_warning(f.main, "Please specify a destination dataset file\n");
         return;
     }
     f.output_path = output;
-    if (!output.empty() && fileexists(output.c_str()) && !f.overwrite && !toc) {
-        const char *question = "Output dataset already exists. Do you wish to overwrite?";
-        announce_question(question);
-        g_getyn(f.main, question, &overwrite_answer, nullptr);
+    if (front_end_kit::ask_overwrite(f.main, output, toc, f.overwrite, import_run(),
+                                     &overwrite_answer))
         return;
-    }
     char *base = KSM_strip_ext(output.c_str());
     const bool same = base && strcasecmp(base, input.c_str()) == 0;
     safe_free(base);
@@ -270,17 +223,17 @@ void go() {
     FormValues form;
     form.input = input;
     form.output = output;
-    form.datum = item_text("datum_text");
-    form.projection = item_text("projection_text");
-    form.lines = item_text("line_range_text");
-    form.cells = item_text("cell_range_text");
-    form.bands = item_text("band_range_text");
-    form.rotation = item_text("rotation_text");
-    form.sensor = item_text("sensor_type_text");
-    form.skip = item_text("skip_files_text");
-    form.verbose = toggle_on("verbose_toggle");
+    form.datum = items().text_of("datum_text");
+    form.projection = items().text_of("projection_text");
+    form.lines = items().text_of("line_range_text");
+    form.cells = items().text_of("cell_range_text");
+    form.bands = items().text_of("band_range_text");
+    form.rotation = items().text_of("rotation_text");
+    form.sensor = items().text_of("sensor_type_text");
+    form.skip = items().text_of("skip_files_text");
+    form.verbose = items().toggle_on("verbose_toggle");
     form.table_of_contents = toc;
-    form.rewind = toggle_on("rewind_toggle");
+    form.rewind = items().toggle_on("rewind_toggle");
     form.overwrite = f.overwrite;
     form.arc_value = f.arc_value;
     f.overwrite = false;
@@ -289,28 +242,17 @@ void go() {
     for (std::size_t i = 0; i < f.arguments.size(); ++i)
         std::fprintf(err, "argv[%zu] = %s\n", i, f.arguments[i].c_str());
     std::fflush(err);
-    start_import(f.arguments, toc);
+    import_run().start(f.arguments, toc);
 }
 
 // --- commands ------------------------------------------------------------------------------
 
 int command_handler(vcommand *command, vobject *sender) {
-    switch (vcommandGetSelector(command)) {
-    case kQuit:
-        end_event_loop();
-        break;
-    case kGo:
-        go();
-        break;
-    case kStop:
-        if (g_front.progress)
-            g_progress_append_text(g_front.progress, "Aborting...\n");
-        stop_import();
-        break;
-    case kStatus:
-        if (g_front.progress)
-            g_progress_open(g_front.progress);
-        break;
+    const short selector = vcommandGetSelector(command);
+    if (front_end_kit::common_command(
+            selector, sender, {&end_event_loop, &go, g_front.progress, import_run(), "IMPORTGUI"}))
+        return 1;
+    switch (selector) {
     case kSetup:
         setup_open();
         break;
@@ -320,20 +262,13 @@ int command_handler(vcommand *command, vobject *sender) {
     case kCancelSetup:
         setup_cancel();
         break;
-    case kClose:
-        if (vdialog *d = front_end_kit::sender_dialog(sender))
-            vdialogClose(d);
-        break;
-    case kHelp:
-        g_ksm_help(nullptr, "IMPORTGUI");
-        break;
     case kDatum:
         g_select_datum(g_front.main, &datum_chosen);
         break;
     case kProjection:
         g_select_proj(g_front.main, &projection_chosen);
         break;
-    default: // the toggles and the input button: nothing of their own
+    default: // the input button: nothing of its own
         break;
     }
     return 1;
@@ -371,7 +306,7 @@ int issue_command(const char *name) {
 }
 
 vdialogItem *find_item(const char *name) {
-    if (vdialogItem *i = main_item(name))
+    if (vdialogItem *i = items().item(name))
         return i;
     return g_front.setup ? g_item_recurse_plus(g_front.setup, name, __FILE__, __LINE__) : nullptr;
 }
@@ -381,7 +316,7 @@ int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
     set_probe_hooks(probe);
     // Before any other thread exists, so that only the watcher hears kill requests.
     for (int number : {20, 13, 15, 2, 1, 12, 11, 8, 10})
-        ksm_signal(number, &kill_request_handler);
+        ksm_signal(number, &front_end_kit::ChildRun::kill_request);
     FrontEnd &f = g_front;
     f.settings.own_name = base_name(argc > 0 ? argv[0] : "importgui");
     progname = argc > 0 ? argv[0] : "importgui";
@@ -394,11 +329,9 @@ int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
     if (started >= 0)
         return started;
 
-    f.main = g_dialog_main_plus("main_dialog_with_setup");
-    if (!f.main) {
-        ksm_printf("Resource file with name %s.vr is missing\n", f.settings.own_name.c_str());
+    f.main = front_end_kit::load_main_dialog("main_dialog_with_setup", f.settings.own_name);
+    if (!f.main)
         return 0;
-    }
     f.setup = g_dialog_plus("setup_dialog", __FILE__, __LINE__);
     if (!f.setup) {
         std::fprintf(ksm_ReturnStdErr(), "%s:  unable to obtain dialog from resource file\n",
@@ -409,21 +342,14 @@ int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
     // A title that already says "Import" (the menus give "Import IMAGINE") is not doubled.
     const std::string &named = f.settings.title.empty() ? f.settings.program : f.settings.title;
     const std::string title = named.rfind("Import ", 0) == 0 ? named : "Import " + named;
-    vwindowSetTitle(f.main, title.c_str());
-    vwindowSetCloseHook(f.main, &main_closed);
     create_command_space();
-
     set_text("datum_text", "RAW");
     set_text("projection_text", "RAW");
-    f.progress = g_progress_create("Import Progress", 1);
-    if (f.progress)
-        vwindowSetLeader(f.progress, f.main);
-    g_change_state(vnameInternGlobal("progress_close"), vnameInternGlobal("Enabled"), f.main);
-    g_change_state(vnameInternGlobal("progress_stop"), vnameInternGlobal("Disabled"), f.main);
-    hide_groups();
-    set_toggle("table_of_contents_toggle", false);
-    set_toggle("verbose_toggle", f.settings.verbose);
-    set_toggle("rewind_toggle", false);
+    clear_hidden_texts();
+    front_end_kit::prepare_main_dialog(&f, title, &main_closed, "Import Progress", kGroups,
+                                       static_cast<int>(std::size(kGroups)), f.settings.hidden,
+                                       f.settings.verbose);
+    items().set_toggle("rewind_toggle", false);
     create_choosers();
     setup_prepare();
 
@@ -440,8 +366,7 @@ int importgui_main(int argc, char **argv, const ProbeHooks *probe) {
         veventPost(ev);
     }
     veventProcess();
-    stop_import();
-    front_end_kit::end_front_end(f.main);
+    front_end_kit::end_front_end(f.main, import_run());
     return 0;
 }
 

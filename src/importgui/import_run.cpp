@@ -39,26 +39,10 @@ class ImportRun : public front_end_kit::ChildRun {
         }
     }
 
-    void on_signal(int number) override {
-        switch (number) {
-        case 8:
-        case 10:
-        case 11:
-            serious_error();
-            break;
-        case 13:
-            pipe_failed();
-            break;
-        case 1:
-        case 2:
-        case 12:
-        case 15:
-            stop();
-            veventStopProcessing();
-            break;
-        default:
-            break;
-        }
+    bool user_signal_is_fault() const override { return true; }
+    void quit() override {
+        stop();
+        veventStopProcessing();
     }
 };
 
@@ -66,35 +50,14 @@ ImportRun g_run;
 
 } // namespace
 
+front_end_kit::ChildRun &import_run() {
+    return g_run;
+}
+
 void set_probe_hooks(const ProbeHooks *hooks) {
     g_run.question_hook = nullptr;
     if (hooks && hooks->question)
         g_run.question_hook = hooks->question;
-}
-
-void announce_question(const char *text) {
-    if (g_run.question_hook)
-        g_run.question_hook(text);
-}
-
-bool import_running() {
-    return g_run.running();
-}
-
-bool import_question_open() {
-    return g_run.question_open();
-}
-
-void start_import(const std::vector<std::string> &arguments, bool table_of_contents) {
-    g_run.start(arguments, table_of_contents);
-}
-
-void stop_import() {
-    g_run.stop();
-}
-
-void kill_request_handler(int number) {
-    front_end_kit::ChildRun::kill_request(number);
 }
 
 } // namespace importgui

@@ -1,7 +1,9 @@
 #pragma once
 // importgui's parts and what its test probe reaches: the front end's state, the running of an
-// import and the raw-raster set-up dialog. GUI thread only, except kill_request_handler.
+// import and the raw-raster set-up dialog. GUI thread only.
 #include "command_line.h"
+#include "front_end_kit/child_run.h"
+#include "front_end_kit/dialog.h"
 #include "rovuzu/rovuzu.h"
 
 #include <string>
@@ -12,22 +14,15 @@ struct g_arc_chsr_info;
 
 namespace importgui {
 
-struct FrontEnd {
+struct FrontEnd : front_end_kit::WindowState {
     Settings settings;
-    bool installed = true;
-    vdialog *main = nullptr;
     vdialog *setup = nullptr;
-    vdialog *progress = nullptr;
     g_chsr_info *input_chooser = nullptr;
-    g_chsr_info *output_chooser = nullptr;
     g_chsr_info *sensor_chooser = nullptr;
-    g_arc_chsr_info *arc_chooser = nullptr;
-    std::string input_path, output_path, sensor_path;
+    std::string input_path, sensor_path;
     double arc_value = 0;
-    bool overwrite = false; // the user agreed to overwrite the output; used by one start
     bool setup_opened = false;
     SetupValues setup_values;
-    std::vector<std::string> arguments; // of the last start
 };
 FrontEnd &front_end();
 
@@ -44,15 +39,11 @@ int issue_command(const char *name);
 vdialogItem *find_item(const char *name);
 
 // --- the import run (import_run.cpp) --------------------------------------------------------
-void start_import(const std::vector<std::string> &arguments, bool table_of_contents);
-// Ends the running import, if any, and returns to idle.
-void stop_import();
-bool import_running();
-// A question of the import is waiting for the user's answer.
-bool import_question_open();
-// The kill-request watcher's handler (any thread): the action runs in the GUI thread.
-void kill_request_handler(int number);
-void announce_question(const char *text);
+// The run of the import program (started, stopped, asked whether it runs or waits for an answer).
+front_end_kit::ChildRun &import_run();
+inline bool import_running() {
+    return import_run().running();
+}
 void set_probe_hooks(const ProbeHooks *hooks);
 
 // --- the raw-raster set-up dialog (setup_dialog.cpp) --------------------------------------------

@@ -1,11 +1,14 @@
 #include "dlinks/dlink_common.h"
 
+#include "kestrum/platform/console.h"
 #include "kestrum/util/numbers.h"
+#include "kestrum/vector/dlink.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <unistd.h>
 
@@ -107,6 +110,58 @@ bool same_word(std::string_view a, std::string_view b) {
 
 int page_int(double v) {
     return ksm_trunc_int32(v);
+}
+
+bool file_link_arguments(int argc, char **argv, dlinkargs *a) {
+    if (!ksm_initdlinkargs(argc, argv, a))
+        return false;
+    if (a->p_fspec == nullptr || *a->p_fspec == '\0') {
+        std::fprintf(stderr, "Filespec is null \n");
+        return false;
+    }
+    return true;
+}
+
+std::vector<char *> argument_vector(std::vector<std::string> &words) {
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+bool is_ps_name(const std::string &s) {
+    if (s.empty() || s.size() > 127)
+        return false;
+    for (unsigned char c : s)
+        if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%", c) != nullptr)
+            return false;
+    return true;
+}
+
+int answer_en_metres(int argc, char **argv, const char *fallback_name, bool given_rotation) {
+    static const std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : fallback_name;
+    progname = name.c_str();
+    std::vector<std::string> a;
+    if (!link_arguments(argc, argv, &a))
+        return 1;
+    std::string datum = a[2], projection = a[3];
+    if (same_word(datum, "RAW")) {
+        datum = "AGD66";
+        projection = "TMAMG54";
+    }
+    std::string line;
+    for (const std::string &f : {a[1], datum, projection, std::string("EN"), std::string("METERS")})
+        line += "\"" + f + "\" ";
+    const double rotation = given_rotation ? std::strtod(a[6].c_str(), nullptr) : 0.0;
+    for (double v :
+         {rotation, std::strtod(a[7].c_str(), nullptr), std::strtod(a[8].c_str(), nullptr),
+          std::strtod(a[9].c_str(), nullptr), std::strtod(a[10].c_str(), nullptr),
+          std::strtod(a[13].c_str(), nullptr), std::strtod(a[14].c_str(), nullptr)})
+        line += real_text(v) + " ";
+    line += "\"MULTI\" ";
+    std::fputs(line.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 } // namespace dlinks

@@ -22,16 +22,6 @@ bool starts(const std::string &field, const char *key) {
     return field.compare(0, std::strlen(key), key) == 0;
 }
 
-// A PostScript name: printable, no white space and none of the delimiters.
-bool is_ps_name(const std::string &s) {
-    if (s.empty() || s.size() > 127)
-        return false;
-    for (unsigned char c : s)
-        if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%", c) != nullptr)
-            return false;
-    return true;
-}
-
 void colour_from(const char *text, double *rgb) {
     double v[3] = {0, 0, 0};
     if (std::sscanf(text, "%lf,%lf,%lf", &v[0], &v[1], &v[2]) == 3)
@@ -87,7 +77,7 @@ bool parse_params(const char *spec, const char *overlay, Params *p, std::string 
         } else if (starts(f, "lut="))
             p->lut = v;
         else if (starts(f, "textfont=")) {
-            if (!is_ps_name(v)) {
+            if (!dlinks::is_ps_name(v)) {
                 *message = std::string("Invalid text font name: ") + v + "\n";
                 return false;
             }

@@ -2,6 +2,7 @@
 // box scaled to the item's box (equally, by the smaller factor, when MaintainAspectRatio is true),
 // clipped to the item when its Clip is true, with a border of the item's BorderWidth in its
 // BorderColor. A file without a bounding box is placed as a box of 0 0 1000 1000.
+#include "dlinks/dlink_common.h"
 #include "eps_box.h"
 #include "kestrum/vector/dlink.h"
 
@@ -9,12 +10,8 @@
 
 int main(int argc, char **argv) {
     dlinkargs a{};
-    if (!ksm_initdlinkargs(argc, argv, &a))
+    if (!dlinks::file_link_arguments(argc, argv, &a))
         return 1;
-    if (a.p_fspec == nullptr || *a.p_fspec == '\0') {
-        std::fprintf(stderr, "Filespec is null \n");
-        return 1;
-    }
     FILE *f = std::fopen(a.p_fspec, "re");
     if (f == nullptr) {
         std::fprintf(stderr, "Could not open EPS file: %s\n", a.p_fspec);

@@ -72,6 +72,17 @@ std::string field(const char *text) {
     return s;
 }
 
+// The end of a run: the output flushed, the project and the link's data freed, the point
+// extractors unloaded. 0.
+int finish(KSMProjectinfo *project, LinkInitData *link) {
+    std::fflush(stdout);
+    ef_KSMProjectinfo(project);
+    free_link_initdata(link);
+    if (ksm_point_extractor_unload_symbols() != 0)
+        fatal(std::string(KSS_error_text()) + "\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -120,12 +131,7 @@ int main(int argc, char **argv) {
                     field(s != nullptr ? s->units : "").c_str(), s != nullptr ? s->rotation : 0.0,
                     e.TopLeftCorner.x, e.TopLeftCorner.y, e.BottomRightCorner.x,
                     e.BottomRightCorner.y);
-        std::fflush(stdout);
-        ef_KSMProjectinfo(project);
-        free_link_initdata(&link);
-        if (ksm_point_extractor_unload_symbols() != 0)
-            fatal(std::string(KSS_error_text()) + "\n");
-        return 0;
+        return finish(project, &link);
     }
 
     Algorithm *a = nullptr;
@@ -201,10 +207,5 @@ int main(int argc, char **argv) {
         std::free(triangles);
         std::fputs("showpage\ngrestore\n", stdout);
     }
-    std::fflush(stdout);
-    ef_KSMProjectinfo(project);
-    free_link_initdata(&link);
-    if (ksm_point_extractor_unload_symbols() != 0)
-        fatal(std::string(KSS_error_text()) + "\n");
-    return 0;
+    return finish(project, &link);
 }

@@ -43,10 +43,8 @@ int main(int argc, char **argv) {
             role = &r;
     const bool dataset = role->converter == nullptr;
     dlinkargs a{};
-    if (!ksm_initdlinkargs(argc, argv, &a))
+    if (!dlinks::file_link_arguments(argc, argv, &a))
         return 1;
-    if (a.p_fspec == nullptr || *a.p_fspec == '\0')
-        return fail("Filespec is null ");
     const char *bin = std::getenv("KSMBIN");
     if (dataset && (bin == nullptr || *bin == '\0'))
         return fail("KSMBIN is not in your environment");

@@ -294,10 +294,7 @@ void Manager::start_link(Layer &layer) {
         fail(format("Problem starting dynamic link: %s", message));
     words[0] = path;
     safe_free(path);
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argument_vector(words);
     std::vector<std::string> env = environment_with(overlay);
     std::vector<char *> envp;
     for (std::string &e : env)

@@ -254,10 +254,7 @@ void Runner::draw(LinkDescription &link) {
     const std::string label = words[0];
     words[0] = path;
     safe_free(path);
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argument_vector(words);
     std::vector<std::string> env;
     for (char **e = environ; e != nullptr && *e != nullptr; ++e)
         if (std::strncmp(*e, "KSM_OVERLAY_COLOR=", 18) != 0)

@@ -46,15 +46,6 @@ bool is_number(const std::string &word, double *value) {
     return true;
 }
 
-bool is_ps_name(const std::string &s) {
-    if (s.empty() || s.size() > 127)
-        return false;
-    for (unsigned char c : s)
-        if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%", c) != nullptr)
-            return false;
-    return true;
-}
-
 void assign_columns(const std::vector<std::string> &header, Columns *c,
                     std::vector<std::string> *unknown) {
     for (size_t i = 0; i < header.size() && i < 5; ++i) {

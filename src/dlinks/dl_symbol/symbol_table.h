@@ -1,6 +1,8 @@
 #pragma once
 // The symbol link's inputs: the symbol library's index and the rows of its data tables.
 
+#include "dlinks/dlink_common.h"
+
 #include <string>
 #include <vector>
 
@@ -20,8 +22,8 @@ std::vector<std::string> words(const std::string &line);
 // A word that reads whole as a finite number.
 bool is_number(const std::string &word, double *value);
 
-// A word that can stand in PostScript as a name: printable, no white space or delimiter.
-bool is_ps_name(const std::string &word);
+// A word that can stand in PostScript as a name.
+using dlinks::is_ps_name;
 
 // The column of each of NAME, XCOORD, YCOORD, SYMBOL and SIZE (in that order, 0 to 4 by
 // default) after a header line's words (the "#" dropped); an unknown word is reported.

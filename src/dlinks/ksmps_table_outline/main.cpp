@@ -16,12 +16,8 @@ int main(int argc, char **argv) {
     const bool outline =
         dlinks::same_word(dlinks::role_of(argc > 0 ? argv[0] : ""), "ksmps_table_outline");
     dlinkargs a{};
-    if (!ksm_initdlinkargs(argc, argv, &a))
+    if (!dlinks::file_link_arguments(argc, argv, &a))
         return 1;
-    if (a.p_fspec == nullptr || *a.p_fspec == '\0') {
-        std::fprintf(stderr, "Filespec is null \n");
-        return 1;
-    }
     std::ifstream table(a.p_fspec);
     if (!table.is_open()) {
         std::fprintf(stderr, "Could not open table: %s\n", a.p_fspec);

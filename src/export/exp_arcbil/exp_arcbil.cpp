@@ -272,28 +272,14 @@ int exp_arcbil_parse(int argc, char **argv, ArcBilSwitches *out) {
     bool failed = false;
     int c;
     while ((c = ksm_getopt(argc, argv, "xvgtVl:c:b:s:C:D:P:r:f:m:n:o:p:a:q?")) != -1) {
-        switch (c) {
-        case 'x':
-            ix_set_selected_gui();
-            break;
-        case 'v':
-            ix_set_selected_verbose();
-            out->verbose = true;
-            break;
-        case 'g':
-            ix_set_selected_debug();
-            out->debug = true;
-            break;
-        case 't':
-            ix_set_selected_toc();
-            out->toc = true;
-            break;
-        default:
-            if (ksm_optopt == '?')
-                failed = true;
-            else if (!arc_switch_without_use(c))
-                arc_unknown_switch(ksm_optopt);
-            break;
+        if (ix_select_by_switch(c)) {
+            out->verbose = out->verbose || c == 'v';
+            out->debug = out->debug || c == 'g';
+            out->toc = out->toc || c == 't';
+        } else if (ksm_optopt == '?') {
+            failed = true;
+        } else if (!arc_switch_without_use(c)) {
+            arc_unknown_switch(ksm_optopt);
         }
     }
     if (out->debug) {

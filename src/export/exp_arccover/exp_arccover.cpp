@@ -97,20 +97,11 @@ int exp_arccover_parse(int argc, char **argv, ArcCoverSettings *out) {
     int c;
     while ((c = ksm_getopt(argc, argv, "xvgtVlw:c:b:s:C:D:P:r:f:m:n:o:p:a:q?")) != -1) {
         const char *arg = ksm_optarg ? ksm_optarg : "";
+        if (ix_select_by_switch(c)) {
+            out->toc = out->toc || c == 't';
+            continue;
+        }
         switch (c) {
-        case 'x':
-            ix_set_selected_gui();
-            break;
-        case 'v':
-            ix_set_selected_verbose();
-            break;
-        case 'g':
-            ix_set_selected_debug();
-            break;
-        case 't':
-            ix_set_selected_toc();
-            out->toc = true;
-            break;
         case 'w':
             break;
         case 'm':

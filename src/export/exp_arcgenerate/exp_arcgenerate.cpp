@@ -62,14 +62,7 @@ int exp_arcgenerate_main(int argc, char **argv) {
     if (argc - first < 2)
         return ksv_usage(program);
     const char *input = argv[first], *output = argv[first + 1];
-    struct Records {
-        DatasetHeader *header = nullptr;
-        VectorObject *last = nullptr, *first = nullptr;
-        ~Records() {
-            ef_ksvec(&last, &first);
-            ef_dshdr(header);
-        }
-    } r;
+    KsvRecords r;
     ExportFile out;
     if (const int rc = ksv_open(program, input, output, &r.header, out); rc >= 0)
         return rc;

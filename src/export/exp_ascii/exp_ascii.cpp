@@ -21,19 +21,17 @@ const char *kRule = "---------------------------------------------\n";
 bool write_values(ExportFile &out, ExportState &st) {
     FILE *f = out.stream();
     int on_line = 0;
-    for (int line = 0; line < st.lines; ++line) {
-        if (st.verbose >= 1)
-            ix_verbose_text("\rreading line %d", line);
-        if (export_read_line(st, line) != 0) {
+    const bool written = export_each_band(
+        st,
+        [&st](int line) {
+            if (st.verbose >= 1)
+                ix_verbose_text("\rreading line %d", line);
+        },
+        [] {
             KSS_output_error();
             ix_error_text("%s, Error reading input file\n", progname);
-            return false;
-        }
-        ix_update_gauge(static_cast<int>(double(line) * 100.0 / st.lines));
-        for (int b = 0; b < st.bands; ++b) {
-            if (st.verbose >= 2)
-                ix_verbose_text(", band %d", b);
-            const unsigned char *cells = st.buffers[size_t(b)].data();
+        },
+        [&](int line, int b, const unsigned char *cells) {
             for (int i = 0; i < st.cells; ++i) {
                 const double v = export_cell_value(cells, i, st.cell_type);
                 const bool ok = std::fprintf(f, v != std::floor(v) ? " %f" : " %.0f", v) >= 0 &&
@@ -44,8 +42,10 @@ bool write_values(ExportFile &out, ExportState &st) {
                     return false;
                 }
             }
-        }
-    }
+            return true;
+        });
+    if (!written)
+        return false;
     if (st.verbose >= 1)
         ix_verbose_text("\n");
     return std::fputc('\n', f) != EOF;

@@ -256,17 +256,7 @@ int exp_dxflayers_main(int argc, char **argv) {
     if (argc - ksm_optind < 2)
         return ksv_usage(program);
     const char *input = argv[ksm_optind], *output = argv[ksm_optind + 1];
-    struct Records {
-        DatasetHeader *header = nullptr;
-        VectorFile *file = nullptr;
-        VectorObject *last = nullptr, *first = nullptr;
-        ~Records() {
-            if (file)
-                ec_vector(file);
-            ef_ksvec(&last, &first);
-            ef_dshdr(header);
-        }
-    } r;
+    KsvRecords r;
     ExportFile out;
     if (const int rc = ksv_open(program, input, output, &r.header, out); rc >= 0)
         return rc;

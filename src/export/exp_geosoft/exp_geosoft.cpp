@@ -82,19 +82,17 @@ int grid_value(double v, bool has_null, double null) {
 
 bool write_grid(FILE *f, ExportState &st) {
     const RasterInfo &r = st.header->rasterinfo;
-    for (int line = 0; line < st.lines; ++line) {
-        if (st.verbose >= 1)
-            ix_verbose_text("\rreading line %d", line);
-        if (export_read_line(st, line) != 0) {
+    const bool written = export_each_band(
+        st,
+        [&st](int line) {
+            if (st.verbose >= 1)
+                ix_verbose_text("\rreading line %d", line);
+        },
+        [&st] {
             ix_error_text("%s Error: Unable to read dataset: %s\n", st.command.c_str(),
                           KSS_error_text());
-            return false;
-        }
-        ix_update_gauge(static_cast<int>(double(line) * 100.0 / st.lines));
-        for (int b = 0; b < st.bands; ++b) {
-            if (st.verbose >= 2)
-                ix_verbose_text(", band %d", b);
-            const unsigned char *cells = st.buffers[size_t(b)].data();
+        },
+        [&](int line, int b, const unsigned char *cells) {
             for (int i = 0; i < st.cells; ++i) {
                 const int v = grid_value(export_cell_value(cells, i, st.cell_type),
                                          r.null_value_set != 0, r.NullCellValue);
@@ -105,8 +103,10 @@ bool write_grid(FILE *f, ExportState &st) {
                     return false;
                 }
             }
-        }
-    }
+            return true;
+        });
+    if (!written)
+        return false;
     ix_update_gauge(100);
     if (st.verbose >= 1)
         ix_verbose_text("\n");

@@ -62,18 +62,14 @@ bool write_cells(ExportFile &out, ExportState &st, const Role &role) {
     // Longitude and latitude as the header holds them (radians), in degrees unless asked so.
     const double angle = ll && !role.radians ? 1.0 / kRadians : 1.0;
     FILE *f = out.stream();
-    for (int l = 0; l < st.lines; ++l) {
-        if (st.verbose >= 1)
-            ix_verbose_text("reading line %d\n", st.first_line + l);
-        if (export_read_line(st, l) != 0) {
-            ix_error_text("%s Error: Unable to read dataset: %s\n", progname, KSS_error_text());
-            return false;
-        }
-        ix_update_gauge(static_cast<int>(double(l) * 100.0 / st.lines));
-        for (int b = 0; b < st.bands; ++b) {
-            if (st.verbose >= 2)
-                ix_verbose_text(", band %d", b);
-            const unsigned char *cells = st.buffers[size_t(b)].data();
+    const bool written = export_each_band(
+        st,
+        [&st](int l) {
+            if (st.verbose >= 1)
+                ix_verbose_text("reading line %d\n", st.first_line + l);
+        },
+        [] { ix_error_text("%s Error: Unable to read dataset: %s\n", progname, KSS_error_text()); },
+        [&](int l, int, const unsigned char *cells) {
             for (int i = 0; i < st.cells; ++i) {
                 if (st.verbose >= 2)
                     ix_verbose_text(", cell %d", i);
@@ -101,8 +97,10 @@ bool write_cells(ExportFile &out, ExportState &st, const Role &role) {
 #pragma GCC diagnostic pop
                     return write_failed(out);
             }
-        }
-    }
+            return true;
+        });
+    if (!written)
+        return false;
     if (st.verbose >= 1)
         ix_verbose_text("\n");
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // What exportgui takes from its command line and the argument list it gives the export program:
 // the rules without a window.
+#include "front_end_kit/command_line.h"
 #include "front_end_kit/lines.h"
 
 #include <cstdio>
@@ -12,23 +13,10 @@ namespace exportgui {
 // The groups of input items that -H hides, one letter each.
 inline constexpr const char *kGroupLetters = "LCBDT";
 
-struct Settings {
-    std::string own_name; // the program's first command-line word, for messages
-    std::string program;  // -e: the export program, as typed
-    std::string title;    // -d
-    std::string hidden;   // -H letters (only known ones), and -V's L, C and B
-    bool vector = false;  // -V
-    bool verbose = false; // -v
-    int debug = 0;        // number of -g
-    bool has_mode = false;
-    std::string mode;          // -m: ARC/INFO mode
+struct Settings : front_end_kit::CommonSettings {
     std::string version = "6"; // -n
     bool has_o = false;
     std::string o_value; // -o
-    std::string input;   // first word after the switches
-    std::string output;  // second word
-
-    bool hides(char letter) const { return hidden.find(letter) != std::string::npos; }
 };
 
 // Parses the command line (after the toolkit's words were taken out). Messages go to `err`.

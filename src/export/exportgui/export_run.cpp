@@ -46,31 +46,17 @@ class ExportRun : public front_end_kit::ChildRun {
         }
     }
 
-    void on_signal(int number) override {
-        switch (number) {
-        case 8:
-        case 11:
-            serious_error();
-            break;
-        case 13:
-            pipe_failed();
-            break;
-        case 1:
-        case 2:
-        case 10: // a kill request (SIGTERM) as the core library's watcher hands it on
-        case 12:
-        case 15:
-            quit();
-            break;
-        default:
-            break;
-        }
-    }
+    // A kill request (SIGTERM as the core library's watcher hands it on as 10, too) quits.
+    void quit() override { exportgui::quit(); }
 };
 
 ExportRun g_run;
 
 } // namespace
+
+front_end_kit::ChildRun &export_run() {
+    return g_run;
+}
 
 void set_probe_hooks(const ProbeHooks *hooks) {
     g_run.question_hook = nullptr;
@@ -79,19 +65,6 @@ void set_probe_hooks(const ProbeHooks *hooks) {
         g_run.question_hook = hooks->question;
     if (hooks && hooks->child)
         g_run.child_hook = hooks->child;
-}
-
-void announce_question(const char *text) {
-    if (g_run.question_hook)
-        g_run.question_hook(text);
-}
-
-bool export_running() {
-    return g_run.running();
-}
-
-bool export_question_open() {
-    return g_run.question_open();
 }
 
 void start_export(const std::vector<std::string> &arguments, bool table_of_contents) {
@@ -107,14 +80,6 @@ void start_export(const std::vector<std::string> &arguments, bool table_of_conte
         std::fflush(err);
     }
     g_run.start(arguments, table_of_contents);
-}
-
-void stop_export() {
-    g_run.stop();
-}
-
-void kill_request_handler(int number) {
-    front_end_kit::ChildRun::kill_request(number);
 }
 
 } // namespace exportgui

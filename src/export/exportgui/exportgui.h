@@ -1,7 +1,9 @@
 #pragma once
 // exportgui's parts and what its test probe reaches: the front end's state and the running of an
-// export. GUI thread only, except kill_request_handler.
+// export. GUI thread only.
 #include "command_line.h"
+#include "front_end_kit/child_run.h"
+#include "front_end_kit/dialog.h"
 #include "rovuzu/rovuzu.h"
 
 #include <string>
@@ -12,19 +14,12 @@ struct g_arc_chsr_info;
 
 namespace exportgui {
 
-struct FrontEnd {
+struct FrontEnd : front_end_kit::WindowState {
     Settings settings;
-    bool installed = true;
-    vdialog *main = nullptr;
-    vdialog *progress = nullptr;
     g_chsr_info *dataset_chooser = nullptr;
-    g_chsr_info *output_chooser = nullptr;
-    g_arc_chsr_info *arc_chooser = nullptr;
-    std::string dataset_path, output_path;
+    std::string dataset_path;
     bool single_precision = false; // the ARC/INFO chooser's precision
-    bool overwrite = false;        // the user agreed to overwrite the output; used by one start
-    std::vector<std::string> arguments; // of the last start
-    bool quitting = false;              // the program is ending its event loop
+    bool quitting = false;         // the program is ending its event loop
 };
 FrontEnd &front_end();
 
@@ -43,14 +38,16 @@ int issue_command(const char *name);
 vdialogItem *find_item(const char *name);
 
 // --- the export run (export_run.cpp) --------------------------------------------------------
+// The run of the export program (stopped, asked whether it runs or waits for an answer).
+front_end_kit::ChildRun &export_run();
+// Starts it with the argument list (written to standard error first with -g).
 void start_export(const std::vector<std::string> &arguments, bool table_of_contents);
-// Ends the running export, if any, and returns to idle.
-void stop_export();
-bool export_running();
-bool export_question_open();
-// The kill-request watcher's handler (any thread): the action runs in the GUI thread.
-void kill_request_handler(int number);
-void announce_question(const char *text);
+inline bool export_running() {
+    return export_run().running();
+}
+inline void stop_export() {
+    export_run().stop();
+}
 void set_probe_hooks(const ProbeHooks *hooks);
 
 } // namespace exportgui

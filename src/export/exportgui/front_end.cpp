@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace exportgui {
@@ -30,8 +31,10 @@ namespace {
 FrontEnd g_front;
 const ProbeHooks *g_probe = nullptr;
 
-enum Selector : short { kQuit = 1, kGo, kStop, kToggle, kStatus, kClose, kHelp, kNothing };
 using front_end_kit::CommandName;
+using front_end_kit::kClose, front_end_kit::kGo, front_end_kit::kHelp, front_end_kit::kOwnCommand,
+    front_end_kit::kQuit, front_end_kit::kStatus, front_end_kit::kStop, front_end_kit::kToggle;
+constexpr short kNothing = kOwnCommand;
 CommandName g_commands[] = {
     {"quit_exportgui", kQuit, 'c', nullptr},
     {"go_exportgui", kGo, 'o', nullptr},
@@ -54,30 +57,8 @@ const front_end_kit::ItemGroup kGroups[] = {
     {'T', {"table_of_contents_toggle"}},
 };
 
-vdialogItem *main_item(const char *name) {
-    return front_end_kit::item(g_front.main, name);
-}
-
-vtextitem *main_text(const char *name) {
-    return front_end_kit::text_item(g_front.main, name);
-}
-
-std::string item_text(const char *name, bool expand = false) {
-    return front_end_kit::item_text(g_front.main, name, expand);
-}
-
-bool toggle_on(const char *name) {
-    return front_end_kit::toggle_on(g_front.main, name);
-}
-
-void set_toggle(const char *name, bool on) {
-    front_end_kit::set_toggle(g_front.main, name, on);
-}
-
-void hide_groups() {
-    for (const front_end_kit::ItemGroup &g : kGroups)
-        if (g_front.settings.hides(g.letter))
-            front_end_kit::hide_group(g_front.main, g);
+front_end_kit::Items items() {
+    return {g_front.main};
 }
 
 void end_event_loop() {
@@ -86,22 +67,12 @@ void end_event_loop() {
 
 vbool main_closed(vwindow *) {
     g_front.quitting = true;
-    stop_export();
+    export_run().stop();
     veventStopProcessing();
     return 1;
 }
 
 // --- choosers ------------------------------------------------------------------------------
-
-int dataset_chosen(g_chsr_info *, const char *name, void *, int) {
-    g_front.dataset_path = name ? name : "";
-    return 1;
-}
-
-int output_chosen(g_chsr_info *, const char *name, void *, int) {
-    g_front.output_path = name ? name : "";
-    return 1;
-}
 
 void coverage_chosen(g_arc_chsr_info *record, char *spec, void *) {
     if (!spec)
@@ -112,7 +83,7 @@ void coverage_chosen(g_arc_chsr_info *record, char *spec, void *) {
     } else {
         g_front.output_path = std::string(workspace ? workspace : "") + "/" + (cover ? cover : "");
         g_front.single_precision = record && record->single_precision != 0;
-        if (vtextitem *t = main_text("output_path_name_text"))
+        if (vtextitem *t = items().text("output_path_name_text"))
             g_position_text(t, g_front.output_path.c_str());
     }
     safe_free(workspace);
@@ -125,20 +96,20 @@ void create_choosers() {
     FrontEnd &f = g_front;
     const Settings &s = f.settings;
     f.dataset_chooser = g_chsr_create_info(s.vector ? 14 : 10, "Dataset To Export", s.input.c_str(),
-                                           &dataset_chosen, nullptr);
-    g_chsr_set_gui(f.dataset_chooser, main_text("dataset_to_export_text"),
-                   dynamic_cast<vbutton *>(main_item("dataset_to_export")));
-    auto *output_text = main_text("output_path_name_text");
-    auto *output_button = dynamic_cast<vbutton *>(main_item("output_name"));
+                                           &front_end_kit::path_chosen, &f.dataset_path);
+    g_chsr_set_gui(f.dataset_chooser, items().text("dataset_to_export_text"),
+                   dynamic_cast<vbutton *>(items().item("dataset_to_export")));
+    auto *output_text = items().text("output_path_name_text");
+    auto *output_button = dynamic_cast<vbutton *>(items().item("output_name"));
     if (s.has_mode) {
         f.arc_chooser = g_arc_chsr_create_info(1, s.output.c_str(), &coverage_chosen, nullptr);
         g_arc_chsr_set_gui(f.arc_chooser, output_text, output_button);
     } else {
         f.output_chooser = g_chsr_create_info(37, "Output File Selection", s.output.c_str(),
-                                              &output_chosen, nullptr);
+                                              &front_end_kit::path_chosen, &f.output_path);
         g_chsr_set_gui(f.output_chooser, output_text, output_button);
     }
-    g_position_text(main_text("dataset_to_export_text"), s.input.c_str());
+    g_position_text(items().text("dataset_to_export_text"), s.input.c_str());
     g_position_text(output_text, s.output.c_str());
 }
 
@@ -171,33 +142,30 @@ void go() {
         g_pop_warning(f.main, "Currently proccessing another export.");
         return;
     }
-    const std::string dataset = item_text("dataset_to_export_text", true);
+    const std::string dataset = items().text_of("dataset_to_export_text", true);
     if (dataset.empty()) {
         g_pop_warning(f.main, "Please specify an input dataset name\n");
         return;
     }
-    const bool toc = toggle_on("table_of_contents_toggle");
-    const std::string output = item_text("output_path_name_text", true);
+    const bool toc = items().toggle_on("table_of_contents_toggle");
+    const std::string output = items().text_of("output_path_name_text", true);
     if (output.empty() && !toc) {
         g_pop_warning(f.main, "Please specify a destination filename\n");
         return;
     }
-    if (!output.empty() && fileexists(output.c_str()) && !toc && !f.overwrite) {
-        const char *question = "Output dataset already exists. Do you wish to overwrite?";
-        announce_question(question);
-        g_getyn(f.main, question, &overwrite_answer, nullptr);
+    if (front_end_kit::ask_overwrite(f.main, output, toc, f.overwrite, export_run(),
+                                     &overwrite_answer))
         return;
-    }
     f.dataset_path = dataset;
     f.output_path = output;
     FormValues form;
     form.dataset = dataset;
     form.output = output;
-    form.lines = item_text("line_range_text");
-    form.cells = item_text("cell_range_text");
-    form.bands = item_text("band_range_text");
-    form.tape_size = item_text("tape_size_text");
-    form.verbose = toggle_on("verbose_toggle");
+    form.lines = items().text_of("line_range_text");
+    form.cells = items().text_of("cell_range_text");
+    form.bands = items().text_of("band_range_text");
+    form.tape_size = items().text_of("tape_size_text");
+    form.verbose = items().toggle_on("verbose_toggle");
     form.table_of_contents = toc;
     form.overwrite = f.overwrite;
     form.single_precision = f.single_precision;
@@ -208,33 +176,11 @@ void go() {
 
 // --- commands ------------------------------------------------------------------------------
 
+// The toggles and the output button do nothing of their own.
 int command_handler(vcommand *command, vobject *sender) {
-    switch (vcommandGetSelector(command)) {
-    case kQuit:
-        end_event_loop();
-        break;
-    case kGo:
-        go();
-        break;
-    case kStop:
-        if (g_front.progress)
-            g_progress_append_text(g_front.progress, "Aborting...\n");
-        stop_export();
-        break;
-    case kStatus:
-        if (g_front.progress)
-            g_progress_open(g_front.progress);
-        break;
-    case kClose:
-        if (vdialog *d = front_end_kit::sender_dialog(sender))
-            vdialogClose(d);
-        break;
-    case kHelp:
-        g_ksm_help(nullptr, "EXPORTGUI");
-        break;
-    default: // the toggles and the output button: nothing of their own
-        break;
-    }
+    front_end_kit::common_command(
+        vcommandGetSelector(command), sender,
+        {&end_event_loop, &go, g_front.progress, export_run(), "EXPORTGUI"});
     return 1;
 }
 
@@ -290,7 +236,7 @@ FrontEnd &front_end() {
 
 void quit() {
     g_front.quitting = true;
-    stop_export();
+    export_run().stop();
     if (g_front.main)
         vwindowClose(g_front.main);
     veventStopProcessing();
@@ -301,7 +247,7 @@ int issue_command(const char *name) {
 }
 
 vdialogItem *find_item(const char *name) {
-    return main_item(name);
+    return items().item(name);
 }
 
 int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
@@ -311,7 +257,7 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
     // as the program's error. A program fault keeps its default action.
     std::signal(SIGPIPE, SIG_IGN);
     for (int number : {15, 2, 1, 12, 10})
-        ksm_signal(number, &kill_request_handler);
+        ksm_signal(number, &front_end_kit::ChildRun::kill_request);
     FrontEnd &f = g_front;
     f.settings.own_name = argc > 0 ? argv[0] : "exportgui";
     progname = argc > 0 ? argv[0] : "exportgui";
@@ -325,25 +271,15 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
         return started;
     watch_quit_signals();
 
-    f.main = g_dialog_main_plus("main_dialog");
-    if (!f.main) {
-        ksm_printf("Resource file with name %s.vr is missing\n", f.settings.own_name.c_str());
+    f.main = front_end_kit::load_main_dialog("main_dialog", f.settings.own_name);
+    if (!f.main)
         return 0;
-    }
     const std::string title =
         f.settings.title.empty() ? f.settings.program : "Export " + f.settings.title;
-    vwindowSetTitle(f.main, title.c_str());
-    vwindowSetCloseHook(f.main, &main_closed);
     create_command_space();
-
-    f.progress = g_progress_create("Export Progress", 1);
-    if (f.progress)
-        vwindowSetLeader(f.progress, f.main);
-    g_change_state(vnameInternGlobal("progress_close"), vnameInternGlobal("Enabled"), f.main);
-    g_change_state(vnameInternGlobal("progress_stop"), vnameInternGlobal("Disabled"), f.main);
-    hide_groups();
-    set_toggle("table_of_contents_toggle", false);
-    set_toggle("verbose_toggle", f.settings.verbose);
+    front_end_kit::prepare_main_dialog(&f, title, &main_closed, "Export Progress", kGroups,
+                                       static_cast<int>(std::size(kGroups)), f.settings.hidden,
+                                       f.settings.verbose);
     create_choosers();
 
     g_set_icon(f.main, "Export", 0);
@@ -370,8 +306,7 @@ int exportgui_main(int argc, char **argv, const ProbeHooks *probe) {
     veventProcess();
     if (probe_timer)
         vtimerDestroy(probe_timer);
-    stop_export();
-    front_end_kit::end_front_end(f.main);
+    front_end_kit::end_front_end(f.main, export_run());
     return 0;
 }
 

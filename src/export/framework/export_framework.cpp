@@ -384,6 +384,27 @@ int export_read_line(ExportState &state, int line) {
     return vds_mmread(state.reader, pointers.data(), nullptr, line, 0);
 }
 
+bool export_each_band(
+    ExportState &st, const std::function<void(int line)> &before_read,
+    const std::function<void()> &read_failed,
+    const std::function<bool(int line, int band, const unsigned char *cells)> &band) {
+    for (int line = 0; line < st.lines; ++line) {
+        before_read(line);
+        if (export_read_line(st, line) != 0) {
+            read_failed();
+            return false;
+        }
+        ix_update_gauge(static_cast<int>(double(line) * 100.0 / st.lines));
+        for (int b = 0; b < st.bands; ++b) {
+            if (st.verbose >= 2)
+                ix_verbose_text(", band %d", b);
+            if (!band(line, b, st.buffers[size_t(b)].data()))
+                return false;
+        }
+    }
+    return true;
+}
+
 void export_close_input(ExportState &state) {
     if (state.reader)
         vds_mmclose(&state.reader);

@@ -10,6 +10,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
+#include "kestrum/vector/vector_object.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +67,13 @@ int ksv_open(const char *program, const char *input, const char *output, Dataset
         return 2;
     }
     return -1;
+}
+
+KsvRecords::~KsvRecords() {
+    if (file)
+        ec_vector(file);
+    ef_ksvec(&last, &first);
+    ef_dshdr(header);
 }
 
 int ksv_usage(const char *program) {

@@ -8,6 +8,7 @@
 struct DatasetHeader;
 struct ImportControl;
 struct VectorFile;
+struct VectorObject;
 
 namespace kestrum::exp {
 
@@ -40,6 +41,18 @@ class ExportFile;
 // on, else the status to end with (1 for the header, 2 for the output) after the message.
 int ksv_open(const char *program, const char *input, const char *output, DatasetHeader **header,
              ExportFile &out);
+
+// What a vector export reads: the input's header, its vector file when opened, and its objects
+// (last and first), all freed when the records go.
+struct KsvRecords {
+    DatasetHeader *header = nullptr;
+    VectorFile *file = nullptr;
+    VectorObject *last = nullptr, *first = nullptr;
+    KsvRecords() = default;
+    ~KsvRecords();
+    KsvRecords(const KsvRecords &) = delete;
+    KsvRecords &operator=(const KsvRecords &) = delete;
+};
 
 // "%s: USAGE: ..." of the vector exports with an input and an output name; 1.
 int ksv_usage(const char *program);

@@ -1,6 +1,6 @@
 #include "hc_pcldither.h"
 
-#include "filter_stream.h"
+#include "hc/filter_start.h"
 #include "hc/planes.h"
 #include "hc/switches.h"
 
@@ -57,12 +57,9 @@ int hc_pcldither_main(int argc, char **argv, const Io &io) {
             }
         }
     }
-    const std::unique_ptr<ksmhe_filter_state, void (*)(ksmhe_filter_state *)> owner(
-        &state, ksmhe_filter_free);
-    if (hardcopy::filter_init_from(io.in, argc, argv, &state) != 0) {
-        say(io, "%s: unable to initialize ksmhe_filter library\n", io.name);
+    const FilterOwner owner = start_filter_stream(io, argc, argv, &state);
+    if (!owner)
         return 1;
-    }
     const size_t n = plane_size(state.width);
     const std::string header = "\033*t" + std::to_string(state.dpi) + "R\033*r" +
                                std::to_string(state.width) + "S" +

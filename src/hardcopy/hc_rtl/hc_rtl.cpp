@@ -1,6 +1,6 @@
 #include "hc_rtl.h"
 
-#include "filter_stream.h"
+#include "hc/filter_start.h"
 #include "hc/switches.h"
 #include "hpgl2/hpgl2.h"
 #include "hpgl2/method_flags.h"
@@ -47,12 +47,9 @@ int hc_rtl_main(int argc, char **argv, const Io &io) {
             }
         }
     }
-    const std::unique_ptr<ksmhe_filter_state, void (*)(ksmhe_filter_state *)> owner(
-        &state, ksmhe_filter_free);
-    if (hardcopy::filter_init_from(io.in, argc, argv, &state) != 0) {
-        say(io, "%s: unable to initialize ksmhe_filter library\n", io.name);
+    const FilterOwner owner = start_filter_stream(io, argc, argv, &state);
+    if (!owner)
         return 1;
-    }
     const int dpi = state.dpi;
     w::hpb_set_job_resolution(dpi);
     const std::string caption =

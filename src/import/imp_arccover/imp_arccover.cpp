@@ -45,19 +45,9 @@ bool parse(int argc, char **argv, Options *o) {
     ksm_optind = 1;
     int c;
     while ((c = ksm_getopt(argc, argv, "wxvgtVl:c:b:s:C:D:P:r:f:m:W:a:q?")) != -1) {
+        if (ix_select_by_switch(c))
+            continue;
         switch (c) {
-        case 'x':
-            ix_set_selected_gui();
-            break;
-        case 'v':
-            ix_set_selected_verbose();
-            break;
-        case 'g':
-            ix_set_selected_debug();
-            break;
-        case 't':
-            ix_set_selected_toc();
-            break;
         case 'D':
             o->datum = ksm_optarg;
             o->datum_given = true;

@@ -56,11 +56,7 @@ struct Generic {
 };
 
 int run_as2482(import_info *info, int argc, char **argv, bool binary) {
-    info->kind = DataType_Vector;
-    if (import_args(info, argc, argv) != 0)
-        return 1;
-    info->kind = DataType_Vector;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Vector, kSkipFiles | kKindBeforeArgs))
         return 1;
     Generic input;
     if (ksm_generic_open(&input.f, info->input_name) != 0) {

@@ -3,6 +3,7 @@
 // header record or a failed write leaves no output.
 
 #include "avhrr.h"
+#include "classic_run.h"
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
@@ -42,22 +43,6 @@ void usage(const char *program) {
     std::fputs("-t Show Table of Contents only. Do not copy from import.\n-v Verbose while "
                "reading file/tape.\n-x Windows Interface.\n",
                err);
-}
-
-// Reads until size bytes are in or the input ends; -1 when a read failed.
-int64_t read_all(int fd, unsigned char *buffer, int64_t size) {
-    int64_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(fd, buffer + done, static_cast<size_t>(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
 }
 
 bool write_all(int fd, const unsigned char *bytes, size_t size) {
@@ -218,7 +203,7 @@ int run(int argc, char **argv) {
                                   "%s Unable to read GAC dataset header record 2\n"};
     for (int r = 0; r < 3 && ok; ++r) {
         const int64_t size = r == 0 ? kGacFirstRecord : kGacRecord;
-        if (read_all(in, record.data(), size) != size) {
+        if (read_fd_fully(in, record.data(), size) != size) {
             std::fprintf(err, kShort[r], prefix);
             ok = false;
         } else if (r == 0) {
@@ -231,7 +216,7 @@ int run(int argc, char **argv) {
             std::fprintf(out, "\n%s Writing file...\n", prefix);
         int shown = -1;
         for (;;) {
-            const int64_t got = read_all(in, record.data(), kGacRecord);
+            const int64_t got = read_fd_fully(in, record.data(), kGacRecord);
             if (got != kGacRecord) {
                 if (s.debug)
                     std::fprintf(out, "\n%sEnd of input file at line # %d\n", prefix, lines);
@@ -284,8 +269,7 @@ int run(int argc, char **argv) {
 } // namespace
 
 int imp_avhrrgac_main(int argc, char **argv) {
-    import_signal_set_trap();
-    return run(argc, argv);
+    return run_own_program(run, argc, argv);
 }
 
 } // namespace kestrum::imp

@@ -99,10 +99,7 @@ void default_sensor(import_info *info) {
 }
 
 int run_lac(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
-        return 1;
-    info->kind = DataType_Raster;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kSkipFiles))
         return 1;
     GenericInput input;
     if (input.open(info->input_name) != 0) {

@@ -3,6 +3,7 @@
 
 #include "badtape.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
@@ -156,8 +157,7 @@ int run(int argc, char **argv) {
 } // namespace
 
 int imp_badtape_main(int argc, char **argv) {
-    import_signal_set_trap();
-    return run(argc, argv);
+    return run_own_program(run, argc, argv);
 }
 
 } // namespace kestrum::imp

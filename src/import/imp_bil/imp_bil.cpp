@@ -88,11 +88,7 @@ int Bil::go(int argc, char **argv) {
         return 1;
     }
 
-    const std::string header_name = ix_header_name(h);
-    if (ix_selected_debug()) {
-        ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
-        ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
-    }
+    const std::string header_name = run.output_header_name();
     if (!output_is_not_input(c->file_name, header_name.c_str(), h->DataFile))
         return 1;
     if (im_eow_raster(&out, h, nullptr) != 0) {
@@ -103,23 +99,7 @@ int Bil::go(int argc, char **argv) {
     if (ix_selected_debug())
         ix_verbose_text("Debug: Opened files OK\n");
 
-    if (!copy_lines() || put_dshdr_import(h, header_name.c_str()) != 0) {
-        outputs.remove();
-        return 1;
-    }
-    int status = 0;
-    if (ksm_generic_close(in) != 0) {
-        ix_error_text("%s: %s\n", run.program, KSS_error_text());
-        status = 1;
-    }
-    in = nullptr;
-    if (ec_raster(&out) != 0) {
-        ix_error_text("Can't close output data file\n");
-        status = 1;
-    }
-    if (status != 0)
-        outputs.remove();
-    return status;
+    return finish_raw_copy(run, copy_lines(), header_name, &in, &out, outputs);
 }
 
 bool Bil::copy_lines() {

@@ -78,16 +78,8 @@ int run_bip(IxRun &run, int argc, char **argv, bool sixteen) {
     if (sixteen)
         skip = std::max(0, ix_get_integer("Please enter the length of the header in bytes [0]"));
 
-    BipLayout l;
+    BipLayout l{raw_window(c, cell_bytes)};
     l.header_skip = skip;
-    l.lines = c->input_lines;
-    l.cells = c->input_cells;
-    l.bands = c->input_bands;
-    l.cell_bytes = cell_bytes;
-    l.first_line = c->first_line;
-    l.last_line = c->last_line;
-    l.first_cell = c->first_cell;
-    l.last_cell = c->last_cell;
     l.out_bands = r.NrOfBands;
     l.band_indexes = r.NrOfBands != c->input_bands ? c->band_indexes : nullptr;
     l.sixteen_bit = sixteen;
@@ -102,11 +94,7 @@ int run_bip(IxRun &run, int argc, char **argv, bool sixteen) {
         return 1;
     }
 
-    const std::string header_name = ix_header_name(h);
-    if (debug) {
-        ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
-        ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
-    }
+    const std::string header_name = run.output_header_name();
     Outputs outputs;
     if (!run.open_output(&files.out, header_name, &outputs))
         return 1;
@@ -116,16 +104,11 @@ int run_bip(IxRun &run, int argc, char **argv, bool sixteen) {
         outputs.remove();
         return 1;
     }
-    if (debug)
-        ix_verbose_text("Debug: Writing %s header\n", ".kss");
-    if (put_dshdr_import(h, header_name.c_str()) != 0) {
+    if (!run.write_header(header_name)) {
         outputs.remove();
         return 1;
     }
-    if (debug) {
-        ix_verbose_text("Debug: Import was successful\n");
-        ix_verbose_text("Debug: closing files\n");
-    }
+    run.say_success();
     if (ec_raster(&files.out) != 0) {
         ix_error_text("%s: %s\n", run.program, KSS_error_text());
         outputs.remove();

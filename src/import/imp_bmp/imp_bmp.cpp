@@ -64,11 +64,7 @@ int run_bmp(IxRun &run, int argc, char **argv) {
         kestrum::text::set_out(&r.bandids[j].Value, kBands[bands[static_cast<size_t>(j)]]);
     }
 
-    const std::string header_name = ix_header_name(h);
-    if (debug) {
-        ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
-        ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
-    }
+    const std::string header_name = run.output_header_name();
     Outputs outputs;
     if (!run.open_output(&files.out, header_name, &outputs))
         return 1;
@@ -99,10 +95,7 @@ int run_bmp(IxRun &run, int argc, char **argv) {
         outputs.remove();
         return 1;
     }
-    if (debug) {
-        ix_verbose_text("Debug: Import was successful\n");
-        ix_verbose_text("Debug: closing files\n");
-    }
+    run.say_success();
     return 0;
 }
 

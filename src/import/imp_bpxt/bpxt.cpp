@@ -257,12 +257,8 @@ void print_contents(const import_info *info, const XtImage &x) {
 int run_bpxt(import_info *info, int argc, char **argv) {
     std::vector<char *> args;
     const char *band_list = take_band_list(argc, argv, &args);
-    if (import_args(info, static_cast<int>(args.size()) - 1, args.data()) != 0)
-        return 1;
-    info->kind = DataType_Raster;
-    if (info->gui)
-        ix_set_selected_gui();
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+    if (!start_classic_import(info, static_cast<int>(args.size()) - 1, args.data(), DataType_Raster,
+                              kGuiMessages | kSkipFiles))
         return 1;
     FILE *header = std::fopen(info->input_name, "re");
     if (!header) {

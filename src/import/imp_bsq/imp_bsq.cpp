@@ -199,16 +199,7 @@ int run_bsq(IxRun &run, int argc, char **argv) {
     if (!run.settle())
         return 1;
 
-    BsqLayout l;
-    l.header_skip = std::max(0, c->header_bytes_to_skip);
-    l.lines = c->input_lines;
-    l.cells = c->input_cells;
-    l.bands = c->input_bands;
-    l.cell_bytes = cell_bytes;
-    l.first_line = c->first_line;
-    l.last_line = c->last_line;
-    l.first_cell = c->first_cell;
-    l.last_cell = c->last_cell;
+    BsqLayout l{raw_window(c, cell_bytes)};
     l.band_indexes = c->band_indexes;
     l.band_count = c->band_index_count;
     // Every band is read whole, so the input must hold them all.
@@ -223,11 +214,7 @@ int run_bsq(IxRun &run, int argc, char **argv) {
         return 1;
     }
 
-    const std::string header_name = ix_header_name(h);
-    if (ix_selected_debug()) {
-        ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
-        ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
-    }
+    const std::string header_name = run.output_header_name();
     if (!output_is_not_input(c->file_name, header_name.c_str(), h->DataFile))
         return 1;
     if (im_eow_raster(&files.out, h, nullptr) != 0) {
@@ -238,24 +225,8 @@ int run_bsq(IxRun &run, int argc, char **argv) {
     outputs.name(run.program, header_name, h->DataFile);
     if (ix_selected_debug())
         ix_verbose_text("Debug: Opened files OK\n");
-    if (!bsq_copy(in, l, &files.out, run.program) ||
-        put_dshdr_import(h, header_name.c_str()) != 0) {
-        outputs.remove();
-        return 1;
-    }
-    int status = 0;
-    if (ksm_generic_close(in) != 0) {
-        ix_error_text("%s: %s\n", run.program, KSS_error_text());
-        status = 1;
-    }
-    in = nullptr;
-    if (ec_raster(&files.out) != 0) {
-        ix_error_text("Can't close output data file\n");
-        status = 1;
-    }
-    if (status != 0)
-        outputs.remove();
-    return status;
+    return finish_raw_copy(run, bsq_copy(in, l, &files.out, run.program), header_name, &in,
+                           &files.out, outputs);
 }
 
 } // namespace

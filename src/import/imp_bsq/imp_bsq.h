@@ -1,6 +1,8 @@
 #pragma once
 // imp_bsq: a headerless band-sequential raster into a native dataset.
 
+#include "bip_lines.h"
+
 #include <cstdint>
 
 struct ksm_generic_file;
@@ -8,11 +10,8 @@ struct RasterHandle;
 
 namespace kestrum::imp {
 
-// The input's layout and the window to copy (zero-based, inclusive).
-struct BsqLayout {
-    int64_t header_skip = 0;
-    int32_t lines = 0, cells = 0, bands = 0, cell_bytes = 1;
-    int32_t first_line = 0, last_line = 0, first_cell = 0, last_cell = 0;
+// The input's layout and the window to copy, and the bands selected.
+struct BsqLayout : RawWindow {
     const int32_t *band_indexes = nullptr; // selected bands, ascending; null: all
     int32_t band_count = 0;
 };

@@ -1479,15 +1479,12 @@ struct Run {
 };
 
 int run_cct(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages))
         return 1;
-    if (info->gui)
-        ix_set_selected_gui();
     if (!info->input_name || !*info->input_name) {
         ix_error_text("No input filename specified. Exiting.\n");
         return 1;
     }
-    info->kind = DataType_Raster;
     Run run;
     run.info = info;
     run.program = argv[0];

@@ -111,11 +111,8 @@ struct Extent {
 };
 
 int run_charisma(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages))
         return 1;
-    info->kind = DataType_Raster;
-    if (info->gui)
-        ix_set_selected_gui();
     CharismaConfig config;
     bool config_read = false;
     if (info->config_file) {

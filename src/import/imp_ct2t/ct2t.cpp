@@ -46,9 +46,8 @@ Got read_record(ksm_generic_file *in, unsigned char *buffer, int size, const imp
 }
 
 int run_ct2t(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, 0))
         return 1;
-    info->kind = DataType_Raster;
     info->input_cells = kCt2tMaxCells;
     info->input_lines = 100000;
     info->input_bands = 4;

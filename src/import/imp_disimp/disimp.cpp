@@ -189,12 +189,7 @@ bool read_line(int fd, unsigned char *to, int64_t size) {
 }
 
 int run_disimp(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
-        return 1;
-    if (info->gui)
-        ix_set_selected_gui();
-    info->kind = DataType_Raster;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages | kSkipFiles))
         return 1;
     OwnedFd in;
     in.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);

@@ -134,11 +134,7 @@ struct Reader {
 };
 
 int run_dlg(import_info *info, int argc, char **argv) {
-    info->kind = DataType_Vector;
-    if (import_args(info, argc, argv) != 0)
-        return 1;
-    info->kind = DataType_Vector;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Vector, kSkipFiles | kKindBeforeArgs))
         return 1;
     OwnedFd input;
     input.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);

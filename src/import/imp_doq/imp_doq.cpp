@@ -113,11 +113,8 @@ bool copy_jpeg(import_info *info, Jpeg *jpeg, int bands, int width) {
 }
 
 int run_doq(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages))
         return 1;
-    if (info->gui)
-        ix_set_selected_gui();
-    info->kind = DataType_Raster;
     InputFile file(std::fopen(info->input_name, "re"));
     if (!file) {
         ix_error_text("%s: couldn't open '%s'\n", argv[0], info->input_name);

@@ -70,9 +70,8 @@ bool read_tape_header(const import_info *info, ksm_generic_file *in,
 
 int run_dted(import_info *info, int argc, char **argv) {
     using kestrum::text::set_out;
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, 0))
         return 1;
-    info->kind = DataType_Raster;
     int mode = 0;
     if (ksm_generic_filemode(info->input_name, &mode) != 0) {
         import_message(info, "%s: %s\n", progname, KSS_error_text());

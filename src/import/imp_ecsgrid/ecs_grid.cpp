@@ -103,17 +103,7 @@ constexpr const char *kType = "ECS Binary Grid(VAX) Format\n";
 
 // Reads size bytes at offset; the bytes read, or -1 on a failed read.
 int64_t read_at(int fd, unsigned char *buffer, int64_t size, int64_t offset) {
-    int64_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, buffer + done, static_cast<size_t>(size - done),
-                                  static_cast<off_t>(offset + done));
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    return read_fd_fully(fd, buffer, size, offset);
 }
 
 void print_contents(const import_info *info, const std::vector<EcsGridEntry> &grids,
@@ -264,9 +254,8 @@ int import_grid(import_info *info, int fd, int64_t file_size, const std::vector<
 }
 
 int run_ecs(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, 0))
         return 1;
-    info->kind = DataType_Raster;
     {
         OwnedFd test;
         test.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);

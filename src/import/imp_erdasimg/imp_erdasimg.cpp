@@ -157,11 +157,8 @@ bool copy_lines(import_info *info, hfa::File &file, std::vector<hfa::LayerInfo> 
 }
 
 int run_erdasimg(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages))
         return 1;
-    info->kind = DataType_Raster;
-    if (info->gui)
-        ix_set_selected_gui();
     const bool verbose = info->verbose > 0;
     if (verbose)
         ix_verbose_text("Reading file %s\n", "header \"tree\"");

@@ -4,6 +4,7 @@
 
 #include "lan_header.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include "kestrum/geo/foreign_projections.h"
@@ -483,8 +484,7 @@ int run_lan(int argc, char **argv) {
 } // namespace
 
 int imp_erdaslan_main(int argc, char **argv) {
-    import_signal_set_trap();
-    return run_lan(argc, argv);
+    return run_own_program(run_lan, argc, argv);
 }
 
 } // namespace kestrum::imp

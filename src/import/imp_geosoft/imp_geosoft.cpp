@@ -63,11 +63,7 @@ void fill_header(DatasetHeader *h, const char *input, const GeosoftHeader &g) {
     h->DataType = DataType_Raster;
     h->DataSetType = DataSetType_KSStorage;
     RasterInfo &r = h->rasterinfo;
-    r.CellType = CellType_IEEE4ByteReal;
-    r.CellSize = 4;
-    r.NullCellValue = kNull;
-    r.null_value_set = 1;
-    r.NrOfBands = 1;
+    set_one_band_of_reals(&r, kNull);
     r.bandids = static_cast<BandId *>(calloc_or_null(1, sizeof(BandId)));
     if (!r.bandids)
         Fatal("out of memory");

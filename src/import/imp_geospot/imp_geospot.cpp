@@ -310,14 +310,11 @@ int run_geospot(IxRun &run, int argc, char **argv) {
         outputs.remove();
         return 1;
     }
-    if (debug)
-        ix_verbose_text("Debug: Writing %s header\n", ".kss");
-    if (put_dshdr_import(h, header_name.c_str()) != 0) {
+    if (!run.write_header(header_name)) {
         outputs.remove();
         return 1;
     }
-    if (debug)
-        ix_verbose_text("Debug: Import was successful\n");
+    run.say_success(false);
     return 0;
 }
 

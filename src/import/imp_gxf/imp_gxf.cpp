@@ -76,11 +76,7 @@ int run_gxf(IxRun &run, int argc, char **argv) {
     set_out(&h->Description, g.title);
     h->DataType = DataType_Raster;
     RasterInfo &r = h->rasterinfo;
-    r.CellType = CellType_IEEE4ByteReal;
-    r.CellSize = 4;
-    r.NullCellValue = kNull;
-    r.null_value_set = 1;
-    r.NrOfBands = 1;
+    set_one_band_of_reals(&r, kNull);
     CoordSpace &cs = h->coordspace;
     cs.coordinate_type = CoordSys_EN;
     if (!ix_selected_datum()) {
@@ -131,14 +127,11 @@ int run_gxf(IxRun &run, int argc, char **argv) {
         }
     }
     ix_update_gauge(100);
-    if (debug)
-        ix_verbose_text("Debug: Writing %s header\n", ".kss");
-    if (put_dshdr_import(h, header_name.c_str()) != 0 || ec_raster(&files.out) != 0) {
+    if (!run.write_header(header_name) || ec_raster(&files.out) != 0) {
         outputs.remove();
         return 1;
     }
-    if (debug)
-        ix_verbose_text("Debug: Import was successful\n");
+    run.say_success(false);
     ix_verbose_text("\nImport Complete.\n");
     return 0;
 }

@@ -286,60 +286,39 @@ struct Run {
         d_to_dmsstr_spec(latitude, sizeof latitude, std::fabs(h.latitude), 4);
         d_to_dmsstr_spec(longitude, sizeof longitude, std::fabs(h.longitude), 4);
         const int bands = static_cast<int>(h.bands.size());
-        const std::string lines[] = {
-            "----Import EOSAT Fast Format: file Table of Contents-----\n",
-            format_text("File name   : %s\n", header_path.c_str()),
-            "File format : EOSAT Fast Format BSQ Version B or C format\n",
-            format_text("# of lines in image     : %d\n", h.lines),
-            format_text("# of cells              : %d\n", h.cells),
-            format_text("# of bands in image     : %d\n", bands),
-            format_text("# of bands on this tape : %d\n", bands),
-            format_text("# of bytes/cell         : %d\n", 1),
-            format_text("Acquisition date    : %s\n", date ? wdate(date, date_buffer) : "Unknown"),
-            format_text("Cell width (meters) : %lf\n", h.pixel_size),
-            format_text("USGS Ellipsoid name : %s\n", h.ellipsoid.c_str()),
-            format_text("USGS Projection     : %s\n", h.projection.c_str()),
-            format_text("USGS Map Zone Number: %d\n", h.zone),
-            format_text("Image rotation (deg): %lf\n", h.angle),
-            format_text("Top Left latitude   : %s %s\n", latitude,
-                        h.latitude < 0 ? "South" : "North"),
-            format_text("Top Left longitude  : %s %s\n", longitude,
-                        h.longitude < 0 ? "West" : "East"),
-            format_text("Tape blocking factor: %d\n", h.blocking),
-            format_text("Tape record length  : %d\n", h.record_length),
-            "-----------------------------------------------\n"};
-        std::string all;
-        for (const std::string &l : lines)
-            all += l;
-        ix_verbose_text("%s", all.c_str());
+        say_contents(
+            {"----Import EOSAT Fast Format: file Table of Contents-----\n",
+             format_text("File name   : %s\n", header_path.c_str()),
+             "File format : EOSAT Fast Format BSQ Version B or C format\n",
+             format_text("# of lines in image     : %d\n", h.lines),
+             format_text("# of cells              : %d\n", h.cells),
+             format_text("# of bands in image     : %d\n", bands),
+             format_text("# of bands on this tape : %d\n", bands),
+             format_text("# of bytes/cell         : %d\n", 1),
+             format_text("Acquisition date    : %s\n", date ? wdate(date, date_buffer) : "Unknown"),
+             format_text("Cell width (meters) : %lf\n", h.pixel_size),
+             format_text("USGS Ellipsoid name : %s\n", h.ellipsoid.c_str()),
+             format_text("USGS Projection     : %s\n", h.projection.c_str()),
+             format_text("USGS Map Zone Number: %d\n", h.zone),
+             format_text("Image rotation (deg): %lf\n", h.angle),
+             format_text("Top Left latitude   : %s %s\n", latitude,
+                         h.latitude < 0 ? "South" : "North"),
+             format_text("Top Left longitude  : %s %s\n", longitude,
+                         h.longitude < 0 ? "West" : "East"),
+             format_text("Tape blocking factor: %d\n", h.blocking),
+             format_text("Tape record length  : %d\n", h.record_length),
+             "-----------------------------------------------\n"});
     }
 };
 
 int run_fast(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
-        return 1;
-    if (info->gui)
-        ix_set_selected_gui();
-    info->kind = DataType_Raster;
     Run run;
-    run.info = info;
-    run.program = argv[0];
-    if (!run.read_header())
-        return 1;
-    if (import_setup(info) != 0)
-        return 1;
-    null_value_defaults_to_zero(info);
-    if (info->toc_only) {
-        run.table_of_contents();
-        return 0;
-    }
+    Outputs outputs;
+    if (const int status = open_header_import(info, argc, argv, run, &outputs); status >= 0)
+        return status;
     const int64_t block =
         std::max<int64_t>(int64_t{run.h.blocking} * run.h.cells, std::max(run.h.record_length, 1));
     run.block.assign(size_t(block), 0);
-    Outputs outputs;
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
-    outputs.name(argv[0], info->output_header_name, info->output_data_name);
     run.set_coordinates();
     if (run.disk)
         run.close();

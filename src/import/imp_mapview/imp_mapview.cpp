@@ -69,12 +69,7 @@ void print_contents(const import_info *info, const MapviewHeader &h) {
 }
 
 int run_mapview(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
-        return 1;
-    info->kind = DataType_Raster;
-    if (info->gui)
-        ix_set_selected_gui();
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages | kSkipFiles))
         return 1;
     InputFile in(std::fopen(info->input_name, "re"));
     if (!in) {

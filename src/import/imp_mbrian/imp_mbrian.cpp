@@ -203,12 +203,9 @@ int run_mbrian(IxRun &run, int argc, char **argv) {
         const bool file_msb = mb.swapped != machine_msb;
         h->ByteOrder = file_msb ? ByteOrder_MSBFirst : ByteOrder_LSBFirst;
         h->HeaderOffset = kMbrianHeaderBytes;
-        if (debug)
-            ix_verbose_text("Debug: Writing %s header\n", ".kss");
-        if (put_dshdr_import(h, header_name.c_str()) != 0)
+        if (!run.write_header(header_name))
             return 1;
-        if (debug)
-            ix_verbose_text("Debug: Import was successful\n");
+        run.say_success(false);
         return 0;
     }
     h->ByteOrder = machine_msb ? ByteOrder_MSBFirst : ByteOrder_LSBFirst;
@@ -230,16 +227,11 @@ int run_mbrian(IxRun &run, int argc, char **argv) {
         ix_error_text("%s: WARNING: Bad import; %s file may be suspect\n", run.program, ".kss");
     if (ec_raster(&out) != 0)
         ok = false;
-    if (debug)
-        ix_verbose_text("Debug: Writing %s header\n", ".kss");
-    if (put_dshdr_import(h, header_name.c_str()) != 0)
+    if (!run.write_header(header_name))
         return 1;
     if (!ok)
         return 1;
-    if (debug) {
-        ix_verbose_text("Debug: Import was successful\n");
-        ix_verbose_text("Debug: closing files\n");
-    }
+    run.say_success();
     return 0;
 }
 

@@ -282,55 +282,33 @@ struct Run {
     const unsigned char *line() const { return record.data() + (info->output_first_cell - 1); }
 
     void table_of_contents() {
-        const std::string lines_of_toc[] = {
-            "----Import NLAPS format: file Table of Contents-----\n",
-            format_text("File name   : %s\n", header_path.c_str()),
-            format_text("File format : NLAPS %s format\n", h.bil ? "BIL" : "BSQ"),
-            format_text("# of lines in image     : %d\n", lines),
-            format_text("# of cells              : %d\n", h.cells),
-            format_text("# of bands in image     : %d\n", h.bands),
-            format_text("# of bytes/cell         : %d\n", h.bits / 8),
-            format_text("Acquisition date    : %s\n", h.acquisition.c_str()),
-            format_text("Cell size (meters) : %lf, %lf\n", h.pixel_x, h.pixel_y),
-            format_text("Datum name : %s\n", h.datum.c_str()),
-            format_text("USGS Projection     : %s\n", h.map_projection.c_str()),
-            format_text("USGS Map Zone Number: %d\n", h.zone),
-            format_text("Image rotation (deg): %lf\n", h.orientation),
-            format_text("Top Left eastings   : %lf \n", h.upper_left.easting),
-            format_text("Top Left northings  : %lf \n", h.upper_left.northing),
-            format_text("Tape blocking factor: %d\n", h.blocking),
-            format_text("Tape record length  : %d\n", h.record_size),
-            "-----------------------------------------------\n"};
-        std::string all;
-        for (const std::string &l : lines_of_toc)
-            all += l;
-        ix_verbose_text("%s", all.c_str());
+        say_contents({"----Import NLAPS format: file Table of Contents-----\n",
+                      format_text("File name   : %s\n", header_path.c_str()),
+                      format_text("File format : NLAPS %s format\n", h.bil ? "BIL" : "BSQ"),
+                      format_text("# of lines in image     : %d\n", lines),
+                      format_text("# of cells              : %d\n", h.cells),
+                      format_text("# of bands in image     : %d\n", h.bands),
+                      format_text("# of bytes/cell         : %d\n", h.bits / 8),
+                      format_text("Acquisition date    : %s\n", h.acquisition.c_str()),
+                      format_text("Cell size (meters) : %lf, %lf\n", h.pixel_x, h.pixel_y),
+                      format_text("Datum name : %s\n", h.datum.c_str()),
+                      format_text("USGS Projection     : %s\n", h.map_projection.c_str()),
+                      format_text("USGS Map Zone Number: %d\n", h.zone),
+                      format_text("Image rotation (deg): %lf\n", h.orientation),
+                      format_text("Top Left eastings   : %lf \n", h.upper_left.easting),
+                      format_text("Top Left northings  : %lf \n", h.upper_left.northing),
+                      format_text("Tape blocking factor: %d\n", h.blocking),
+                      format_text("Tape record length  : %d\n", h.record_size),
+                      "-----------------------------------------------\n"});
     }
 };
 
 int run_nlaps(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
-        return 1;
-    if (info->gui)
-        ix_set_selected_gui();
-    info->kind = DataType_Raster;
     Run run;
-    run.info = info;
-    run.program = argv[0];
-    if (!run.read_header())
-        return 1;
-    if (import_setup(info) != 0)
-        return 1;
-    null_value_defaults_to_zero(info);
-    if (info->toc_only) {
-        run.table_of_contents();
-        return 0;
-    }
-    run.record.assign(size_t(run.h.cells), 0);
     Outputs outputs;
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
-        return 1;
-    outputs.name(argv[0], info->output_header_name, info->output_data_name);
+    if (const int status = open_header_import(info, argc, argv, run, &outputs); status >= 0)
+        return status;
+    run.record.assign(size_t(run.h.cells), 0);
     run.set_output_header();
 
     const int32_t first = info->output_first_line, last = info->output_last_line;

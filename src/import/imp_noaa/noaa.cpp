@@ -3,6 +3,7 @@
 
 #include "noaa.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
@@ -260,8 +261,7 @@ int run(int argc, char **argv) {
 } // namespace
 
 int imp_noaa_main(int argc, char **argv) {
-    import_signal_set_trap();
-    return run(argc, argv);
+    return run_own_program(run, argc, argv);
 }
 
 } // namespace kestrum::imp

@@ -129,11 +129,8 @@ void print_contents(const import_info *info, const Description &d, float cx, flo
 
 int run_pcidsk(import_info *info, int argc, char **argv) {
     pcidsk::initialise();
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages))
         return 1;
-    if (info->gui)
-        ix_set_selected_gui();
-    info->kind = DataType_Raster;
     Handle file;
     file.h = pcidsk::open(info->input_name);
     if (!file.h) {

@@ -153,9 +153,8 @@ class Lines {
 };
 
 int run_s600(import_info *info, int argc, char **argv) {
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, 0))
         return 1;
-    info->kind = DataType_Raster;
     FILE *out = ksm_ReturnStdOut();
     std::fprintf(out, "%s: Start of open_import '%s'\n", progname, info->input_name);
     std::fflush(out);

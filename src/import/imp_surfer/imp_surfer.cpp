@@ -152,11 +152,7 @@ int run_surfer(IxRun &run, int argc, char **argv) {
     cs.coordinate_type = CoordSys_EN;
     kestrum::text::set_out(&cs.units, "NATURAL");
     RasterInfo &r = h->rasterinfo;
-    r.CellType = CellType_IEEE4ByteReal;
-    r.CellSize = 4;
-    r.NullCellValue = kBlank;
-    r.null_value_set = 1;
-    r.NrOfBands = 1;
+    set_one_band_of_reals(&r, kBlank);
     r.bandids = static_cast<BandId *>(calloc_or_null(1, sizeof(BandId)));
     if (!r.bandids) {
         ix_error_text("Can't allocate memory for band ID structure\nExiting...\n");

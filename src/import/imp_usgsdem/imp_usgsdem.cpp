@@ -88,9 +88,8 @@ void print_contents(const import_info *info, const DemHeader &h, double cell_x, 
 
 int run_dem(import_info *info, int argc, char **argv) {
     using kestrum::text::set_out;
-    if (import_args(info, argc, argv) != 0)
+    if (!start_classic_import(info, argc, argv, DataType_Raster, 0))
         return 1;
-    info->kind = DataType_Raster;
     FILE *in = fopen(info->input_name, "re");
     if (!in) {
         import_message(info, "couldn't open '%s'\n", info->input_name);

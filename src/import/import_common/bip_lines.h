@@ -9,10 +9,15 @@ struct RasterHandle;
 
 namespace kestrum::imp {
 
-struct BipLayout {
+// A headerless raw raster's layout and the window to copy (zero-based, inclusive), as the raw
+// importers read them.
+struct RawWindow {
     int64_t header_skip = 0;
     int32_t lines = 0, cells = 0, bands = 0, cell_bytes = 1;
     int32_t first_line = 0, last_line = 0, first_cell = 0, last_cell = 0;
+};
+
+struct BipLayout : RawWindow {
     const int32_t *band_indexes = nullptr; // input band of each output band; null: all
     int32_t out_bands = 0;
     bool sixteen_bit = false; // the 16-bit program's messages

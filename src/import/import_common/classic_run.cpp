@@ -5,6 +5,7 @@
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
+#include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
@@ -17,16 +18,48 @@
 
 namespace kestrum::imp {
 
-InputFile open_classic_input(import_info *info, int argc, char **argv) {
+bool start_classic_import(import_info *info, int argc, char **argv, int kind, unsigned steps) {
+    if (steps & kKindBeforeArgs)
+        info->kind = kind;
     if (import_args(info, argc, argv) != 0)
-        return nullptr;
-    info->kind = DataType_Raster;
-    if (info->files_to_skip > 0 && do_file_skip(info) != 0)
+        return false;
+    info->kind = kind;
+    if ((steps & kGuiMessages) && info->gui)
+        ix_set_selected_gui();
+    return !(steps & kSkipFiles) || info->files_to_skip <= 0 || do_file_skip(info) == 0;
+}
+
+InputFile open_classic_input(import_info *info, int argc, char **argv) {
+    if (!start_classic_import(info, argc, argv, DataType_Raster, kSkipFiles))
         return nullptr;
     InputFile in(std::fopen(info->input_name, "re"));
     if (!in)
         import_message(info, "%s: Could not find input dataset '%s'\n", progname, info->input_name);
     return in;
+}
+
+int open_classic_output(import_info *info, const std::function<void()> &contents,
+                        Outputs *outputs) {
+    if (import_setup(info) != 0)
+        return 1;
+    null_value_defaults_to_zero(info);
+    if (info->toc_only) {
+        contents();
+        return 0;
+    }
+    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
+        return 1;
+    outputs->name(progname, info->output_header_name, info->output_data_name);
+    return -1;
+}
+
+static_assert(kRasterKind == DataType_Raster);
+
+void say_contents(std::initializer_list<std::string> lines) {
+    std::string all;
+    for (const std::string &l : lines)
+        all += l;
+    ix_verbose_text("%s", all.c_str());
 }
 
 void null_value_defaults_to_zero(import_info *info) {
@@ -118,6 +151,11 @@ int run_classic_program(int (*run)(import_info *, int, char **), int argc, char 
     kestrum::settle_replaced_files(status != 0);
     ef_import_info_contents(&info);
     return status;
+}
+
+int run_own_program(int (*run)(int, char **), int argc, char **argv) {
+    import_signal_set_trap();
+    return run(argc, argv);
 }
 
 bool read_text_line(FILE *in, char *line, int size) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 struct import_info;
 
@@ -18,6 +20,44 @@ struct FileCloser {
     void operator()(FILE *file) const { std::fclose(file); }
 };
 using InputFile = std::unique_ptr<FILE, FileCloser>;
+
+// The kind of a raster input (DataType_Raster).
+inline constexpr int kRasterKind = 2;
+
+// What the start of a classic import does besides reading the switches (import_args).
+enum ClassicStart : unsigned {
+    kGuiMessages = 1,    // with -x, messages tagged for the front end (ix_set_selected_gui)
+    kSkipFiles = 2,      // -f: the files to skip on a tape are passed over
+    kKindBeforeArgs = 4, // the kind is set before the switches are read too
+};
+
+// The start of a classic import: the switches read, the input's kind (DataType_Raster or
+// DataType_Vector) set, and what `steps` adds. False after a failure (its message said).
+bool start_classic_import(import_info *info, int argc, char **argv, int kind, unsigned steps);
+
+// The middle of a classic import whose header was read: import_setup, a missing null value 0,
+// -t's table of contents (`contents`; then 0), else the output dataset created and opened and its
+// files named to the kill trap. -1 to go on, else the status the program ends with.
+int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs);
+
+// The start of a classic raster import of a format with a header of its own, up to its opened
+// output: start_classic_import (with the GUI's messages), the run's record and program name set,
+// its read_header, then open_classic_output with its table_of_contents. -1 to go on, else the
+// status the program ends with.
+template <class Run>
+int open_header_import(import_info *info, int argc, char **argv, Run &run, Outputs *outputs) {
+    if (!start_classic_import(info, argc, argv, kRasterKind, kGuiMessages))
+        return 1;
+    run.info = info;
+    run.program = argv[0];
+    if (!run.read_header())
+        return 1;
+    return open_classic_output(
+        info, [&run] { run.table_of_contents(); }, outputs);
+}
+
+// The lines of a table of contents said as one text.
+void say_contents(std::initializer_list<std::string> lines);
 
 // import_args, the raster kind, the -f file skip, then the input opened for reading ("%s:
 // Could not find input dataset '%s'\n" when it cannot be). Null after the message.
@@ -58,6 +98,9 @@ bool next_tape_volume(import_info *info, const std::function<bool()> &read_heade
 // A program's main: the kill trap, run on the program's record, the record's contents freed.
 int run_classic_program(int (*run)(import_info *info, int argc, char **argv), int argc,
                         char **argv);
+
+// A program's main for an import that reads its own switches: the kill trap, then `run`.
+int run_own_program(int (*run)(int, char **), int argc, char **argv);
 
 // A text line of up to size - 1 characters; the rest of a longer line is passed over. False at
 // the end of the input.

@@ -158,6 +158,32 @@ int64_t regular_file_size(const char *path) {
     return static_cast<int64_t>(st.st_size);
 }
 
+int64_t read_fd_fully(int fd, unsigned char *buffer, int64_t size, int64_t offset) {
+    int64_t done = 0;
+    while (done < size) {
+        const size_t want = static_cast<size_t>(size - done);
+        const ssize_t got = offset < 0
+                                ? read(fd, buffer + done, want)
+                                : pread(fd, buffer + done, want, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void set_one_band_of_reals(RasterInfo *r, double null_value) {
+    r->CellType = CellType_IEEE4ByteReal;
+    r->CellSize = 4;
+    r->NullCellValue = null_value;
+    r->null_value_set = 1;
+    r->NrOfBands = 1;
+}
+
 int cell_type_of_code(int code, int *cell_bytes) {
     switch (code) {
     case 2:

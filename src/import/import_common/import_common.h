@@ -18,6 +18,8 @@ struct DatasetHeader;
 struct RasterHandle;
 struct import_info;
 
+struct RasterInfo;
+
 namespace kestrum::imp {
 
 // The most cells a dataset of these programs may have: a file that claims more is refused.
@@ -90,6 +92,14 @@ std::vector<int32_t> bands_in_list_order(const char *text, int32_t bands);
 // The cell type and bytes per cell of the -d switch: 2 and 5 one byte, 3 and 6 two, 4, 7 and 8
 // four, 9 eight; any other code unsigned 8-bit.
 int cell_type_of_code(int code, int *cell_bytes);
+
+// Reads from a descriptor until size bytes are in or the input ends (at `offset` when it is not
+// negative, else from the descriptor's position), an interrupted read repeated: the bytes read,
+// or -1 when a read failed.
+int64_t read_fd_fully(int fd, unsigned char *buffer, int64_t size, int64_t offset = -1);
+
+// One band of 4-byte reals whose null value is `null_value`.
+void set_one_band_of_reals(RasterInfo *raster, double null_value);
 
 // A real rounded to 4 bytes; beyond the range of 4-byte reals it becomes an infinity (the
 // language leaves such a conversion undefined).

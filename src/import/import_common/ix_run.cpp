@@ -12,8 +12,12 @@
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
+#include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/dshdr.h"
+
+#include <algorithm>
 
 namespace kestrum::imp {
 
@@ -76,6 +80,64 @@ IxFiles::~IxFiles() {
     if (in)
         std::fclose(in);
     ec_raster(&out);
+}
+
+std::string IxRun::output_header_name() const {
+    std::string name = ix_header_name(header);
+    if (ix_selected_debug()) {
+        ix_verbose_text("Debug: Output BIL file name is %s\n", header->DataFile);
+        ix_verbose_text("Debug: Output kss file name is %s\n", name.c_str());
+    }
+    return name;
+}
+
+bool IxRun::write_header(const std::string &header_name) const {
+    if (ix_selected_debug())
+        ix_verbose_text("Debug: Writing %s header\n", ".kss");
+    return put_dshdr_import(header, header_name.c_str()) == 0;
+}
+
+void IxRun::say_success(bool closing) const {
+    if (!ix_selected_debug())
+        return;
+    ix_verbose_text("Debug: Import was successful\n");
+    if (closing)
+        ix_verbose_text("Debug: closing files\n");
+}
+
+int finish_raw_copy(const IxRun &run, bool copied, const std::string &header_name,
+                    ksm_generic_file **in, RasterHandle *out, const Outputs &outputs) {
+    if (!copied || put_dshdr_import(run.header, header_name.c_str()) != 0) {
+        outputs.remove();
+        return 1;
+    }
+    int status = 0;
+    if (ksm_generic_close(*in) != 0) {
+        ix_error_text("%s: %s\n", run.program, KSS_error_text());
+        status = 1;
+    }
+    *in = nullptr;
+    if (ec_raster(out) != 0) {
+        ix_error_text("Can't close output data file\n");
+        status = 1;
+    }
+    if (status != 0)
+        outputs.remove();
+    return status;
+}
+
+RawWindow raw_window(const ImportControl *c, int cell_bytes) {
+    RawWindow w;
+    w.header_skip = std::max(0, c->header_bytes_to_skip);
+    w.lines = c->input_lines;
+    w.cells = c->input_cells;
+    w.bands = c->input_bands;
+    w.cell_bytes = cell_bytes;
+    w.first_line = c->first_line;
+    w.last_line = c->last_line;
+    w.first_cell = c->first_cell;
+    w.last_cell = c->last_cell;
+    return w;
 }
 
 void print_contents_sizes(const DatasetHeader *h, int32_t lines, int32_t cells, int32_t bands,

@@ -3,6 +3,8 @@
 // program's own: start (records made), parse (usage and parse failures settled), settle (the
 // sizes asked for, the request checked and the header completed).
 
+#include "bip_lines.h"
+
 #include "kestrum/engine/raster.h"
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 
 struct DatasetHeader;
+struct ksm_generic_file;
 struct ImportControl;
 
 namespace kestrum::imp {
@@ -31,6 +34,14 @@ class IxRun {
     bool read_sensor();
     // set_lcb_range, check_lcb_range and fill_dshdr_import; false after their messages.
     bool settle();
+    // The name of the output's header file ("Debug: Output BIL file name is …" and "Debug:
+    // Output kss file name is …" with -g).
+    std::string output_header_name() const;
+    // "Debug: Writing .kss header" with -g, then the header written (put_dshdr_import); false
+    // when it cannot be.
+    bool write_header(const std::string &header_name) const;
+    // "Debug: Import was successful", and "Debug: closing files" where `closing`, with -g.
+    void say_success(bool closing = true) const;
     // The header's data file created and opened into `out`, and the data and header files named
     // to the kill trap ("Debug: Opened files OK\n" with -g). False after "%s: Unable to open the
     // BIL data file [%s]\n" and `failure`, by default "%s: ERROR: Unable to open files\n".
@@ -52,6 +63,16 @@ struct IxFiles {
     IxFiles(const IxFiles &) = delete;
     IxFiles &operator=(const IxFiles &) = delete;
 };
+
+// The end of a raw copy from a generic input: after a copy that succeeded the header written, the
+// input closed ("<program>: <error>") and the output closed ("Can't close output data file");
+// after any failure both output files removed. 0, or 1.
+int finish_raw_copy(const IxRun &run, bool copied, const std::string &header_name,
+                    ksm_generic_file **in, RasterHandle *out, const Outputs &outputs);
+
+// The raw input's layout and window as the control record has them (the header skip never below
+// 0), for cells of `cell_bytes`.
+RawWindow raw_window(const ImportControl *control, int cell_bytes);
 
 // The end of a table of contents: the input's sizes, then the units, sensor, projection and datum
 // that the header has, and a closing rule.

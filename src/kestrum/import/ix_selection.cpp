@@ -116,6 +116,24 @@ void ix_set_selected_debug(void) {
 void ix_set_selected_toc(void) {
     select(IX_TOC);
 }
+int ix_select_by_switch(int letter) {
+    switch (letter) {
+    case 'x':
+        ix_set_selected_gui();
+        return 1;
+    case 'v':
+        ix_set_selected_verbose();
+        return 1;
+    case 'g':
+        ix_set_selected_debug();
+        return 1;
+    case 't':
+        ix_set_selected_toc();
+        return 1;
+    default:
+        return 0;
+    }
+}
 void ix_set_selected_datum(void) {
     select(IX_DATUM);
 }

@@ -133,10 +133,6 @@ int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
     return rc;
 }
 
-int CloseDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source != nullptr)
-        free_state(source);
-    return 0;
-}
+KSM_STATE_EXTRACTOR_CLOSE()
 
 } // extern "C"

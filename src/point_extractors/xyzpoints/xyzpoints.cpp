@@ -94,10 +94,6 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     return 0;
 }
 
-int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
-    return open_text_source(source);
-}
-
 int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
     SourceState *state = nullptr;
     if (int rc = opened_text_state(source, state))
@@ -121,10 +117,6 @@ int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
     return 0;
 }
 
-int CloseDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source != nullptr)
-        free_state(source);
-    return 0;
-}
+KSM_TEXT_EXTRACTOR_ENTRY_POINTS()
 
 } // extern "C"

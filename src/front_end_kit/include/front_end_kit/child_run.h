@@ -39,6 +39,8 @@ class ChildRun {
 
     std::function<void(const char *)> question_hook; // a question is put to the user
     std::function<void(const std::vector<std::string> &)> child_hook; // a child was started
+    // Tells the question hook of a question, when there is one.
+    void announce_question(const char *text);
 
   protected:
     virtual vdialog *main_dialog() = 0;
@@ -46,8 +48,12 @@ class ChildRun {
     virtual const std::string &program() = 0;
     // The program has ended (error or success), its texts appended; sets finished() on success.
     virtual void report_end(bool error) = 0;
-    // A kill request, in the GUI thread.
-    virtual void on_signal(int number) = 0;
+    // A kill request, in the GUI thread: 8 and 11 are faults of this program (and 10 where
+    // user_signal_is_fault), 13 is the program's end of a pipe gone, 1, 2, 10, 12 and 15 end the
+    // front end (quit).
+    virtual void on_signal(int number);
+    virtual bool user_signal_is_fault() const { return false; }
+    virtual void quit() = 0;
     // A failed write of an answer (the program is gone).
     virtual void write_failed() { stop(); }
     // An end of which nothing is known counts as an error.
@@ -56,7 +62,6 @@ class ChildRun {
     virtual void errors_left(const std::string &) {}
 
     void append(const std::string &text);
-    void announce_question(const char *text);
     // A fault of this program: said, and the run stopped.
     void serious_error();
     // The program's end of a pipe is gone while it runs.

@@ -13,6 +13,12 @@ namespace dlinks {
 bool run_link(const std::string &program, const std::vector<std::string> &words,
               std::string *message);
 
+// A wrapper of the vector link: with the dataset of the parameter string there ("Parameter
+// FILESPEC <invalid_text>" for an empty string, "Could not open file : <dataset>" for a missing
+// one) and KSMBIN set, writes `prologue`, runs ksmps_ksvec with the link's fifteen arguments and
+// writes "GR". 1 after a message, or when the drawing or the output fails; else 0.
+int wrap_vector_link(int argc, char **argv, const char *invalid_text, const char *prologue);
+
 // The file a vector link's parameter string names first: the dataset of "<dataset>|<algorithm>"
 // or of two quoted names, else the whole string.
 std::string first_file(const char *parameters);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+struct dlinkargs;
+
 namespace dlinks {
 
 // The number of command-line entries of a link, the program's name included.
@@ -25,10 +27,18 @@ std::string strip_quotes(std::string_view word);
 // on standard error.
 bool link_arguments(int argc, char **argv, std::vector<std::string> *args);
 
+// A file link's arguments read (ksm_initdlinkargs) with a parameter string that names a file;
+// false after "Filespec is null " on standard error when it names none.
+bool file_link_arguments(int argc, char **argv, dlinkargs *args);
+
 // The canvas width and height and the two resolutions (entries 11 to 14), whole numbers written
 // as reals, truncated. false after "<name>: Argument N is out of range: <entry>" (and a line feed)
 // on standard error for an entry beyond the integers, or "nan".
 bool canvas_arguments(const std::vector<std::string> &args, const std::string &name, int out[4]);
+
+// A word that can stand in PostScript as a name: printable, no white space or delimiter, at most
+// 127 characters.
+bool is_ps_name(const std::string &word);
 
 // Text for the inside of a PostScript string "( )": backslash and parentheses escaped, bytes
 // below 32 and above 126 written as three-digit octal escapes.
@@ -39,8 +49,17 @@ std::string ps_escape(std::string_view text);
 // (a double quote inside a field cannot be written and becomes a blank).
 std::string extents_line(const std::vector<std::string> &fields);
 
+// An initialisation link's answer to a layer's set-up: the given datum and projection (a raw space
+// reported as AGD66 / TMAMG54) as easting/northing in metres, the given rotation (or 0 when
+// `given_rotation` is false), the corners and the resolution, multi-extent. `fallback_name` names
+// the program when argv[0] does not. 1 when the arguments are wrong or the output fails.
+int answer_en_metres(int argc, char **argv, const char *fallback_name, bool given_rotation);
+
 // A real as the links write it: "%.17G".
 std::string real_text(double value);
+
+// The words as a child's argument vector, ended by a null pointer; the words must outlive it.
+std::vector<char *> argument_vector(std::vector<std::string> &words);
 
 // Writes the whole text to a descriptor; false when a write fails.
 bool write_all(int fd, std::string_view text);

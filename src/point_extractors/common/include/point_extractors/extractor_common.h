@@ -133,3 +133,18 @@ inline point_extractors::SourceState *
 point_extractors::state_of(const KSMProjectgridlayerinputinfo *source) {
     return static_cast<SourceState *>(source->private_state);
 }
+
+// The entry points that every extractor whose state is a SourceState shares: CloseDataSource
+// frees the state (free_state); OpenDataSource of a text format as well (open_text_source) with
+// KSM_TEXT_EXTRACTOR_ENTRY_POINTS. Written inside the extractor's extern "C" block.
+#define KSM_STATE_EXTRACTOR_CLOSE()                                                                \
+    int CloseDataSource(KSMProjectgridlayerinputinfo *source) {                                    \
+        if (source != nullptr)                                                                     \
+            point_extractors::free_state(source);                                                  \
+        return 0;                                                                                  \
+    }
+#define KSM_TEXT_EXTRACTOR_ENTRY_POINTS()                                                          \
+    int OpenDataSource(KSMProjectgridlayerinputinfo *source) {                                     \
+        return point_extractors::open_text_source(source);                                         \
+    }                                                                                              \
+    KSM_STATE_EXTRACTOR_CLOSE()

@@ -90,5 +90,8 @@ void ix_set_selected_datum(void);
 void ix_set_selected_proj(void);
 void ix_set_selected_rot(void);
 void ix_set_selected_export(void);
+// -x, -v, -g or -t as the ARC/INFO programs read them: the GUI, verbose, debug or table-of-contents
+// selection set; 0 for any other letter.
+int ix_select_by_switch(int letter);
 
 } // extern "C"
