@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -347,6 +348,23 @@ int read_from_tiles(KsmRotate *h, uint8_t *out, int32_t cells) {
     return 0;
 }
 
+// The image turned in memory: every byte of it is written before it is read, so it is not
+// cleared first, and it is asked for in huge pages, which spare the turn most of its page
+// faults and address translations.
+uint8_t *image_block(size_t bytes) {
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    (void)madvise(p, bytes, MADV_HUGEPAGE); // a hint: without it the block has small pages
+
+    return static_cast<uint8_t *>(p);
+}
+
+size_t image_bytes(const KsmRotate *h) {
+    return static_cast<size_t>(h->in_cells) * static_cast<size_t>(h->in_lines) *
+           static_cast<size_t>(h->cell_size);
+}
+
 void rotate_free_handle(KsmRotate *h) {
     if (h->by_input) {
         for (int32_t row = 0; row < h->down; ++row)
@@ -356,7 +374,8 @@ void rotate_free_handle(KsmRotate *h) {
     safe_free(h->by_input);
     safe_free(h->by_output);
     safe_free(h->scratch);
-    safe_free(h->memory_tile);
+    if (h->memory_tile)
+        munmap(h->memory_tile, image_bytes(h));
     safe_free(h);
 }
 
@@ -415,8 +434,11 @@ int ksm_rotate_open(KsmRotate **handle, int32_t in_cells, int32_t in_lines, int3
     h->mode = in_memory ? 0 : file_mode_2 ? 2 : 1;
     if (in_memory) {
         rotate_progress(h, false, "Single tile memory rotate.\n");
-        h->memory_tile = static_cast<uint8_t *>(
-            malloc_array_or_die(static_cast<size_t>(in_cells) * in_lines, cell_size));
+        h->memory_tile = image_block(image_bytes(h));
+        if (h->memory_tile == nullptr) {
+            rotate_free_handle(h);
+            return kss_error::internal_error("Not enough memory to rotate the image");
+        }
         *handle = h;
         return 0;
     }
