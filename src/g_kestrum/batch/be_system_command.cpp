@@ -81,9 +81,11 @@ struct PoolFull {
     const char *message;
 };
 
-// The program's output pipe is widened so that a program that writes much is not woken for every
-// 64 KiB. Narrower pipes (a limit on a user's pipe memory) only cost more reads.
-constexpr int kPipeBytes = 1 << 20;
+// The program's output pipe is made 256 KiB: a pipe of a page or two costs a wake-up and a read
+// for every few kilobytes, while one far larger than the processor's cache lets the program
+// write so far ahead that its output is read back from memory. A pipe the system keeps narrower
+// (a limit on a user's pipe memory) only costs more reads.
+constexpr int kPipeBytes = 256 << 10;
 // The room a read is offered at least; the text grows geometrically, so that a read may take
 // much more.
 constexpr size_t kReadBytes = 65536;
