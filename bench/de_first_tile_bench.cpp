@@ -1,8 +1,8 @@
 // The display engine's first tile: a 10,000 x 10,000 three-band byte dataset shown whole in a
-// 1024 x 768 roam_memory window. With the file's pages evicted before each run, the time from
-// KSMroam_create_info to the first DRAWN tile (the host polling every millisecond) against a
-// plain pread of the bytes that tile shows (its 64 source rows, the columns it spans, every
-// band), measured in the same run after another eviction. Prints "ratio first-tile/read = X".
+// 1024 x 768 roam_memory window. With the file's pages evicted before each run (none left), the
+// time from KSMroam_create_info to the first DRAWN tile (the host polling every millisecond)
+// against a plain pread of the bytes that tile shows (its 64 source rows, the columns it spans,
+// every band), measured in the same run after another eviction. Prints "ratio first-tile/read = X".
 // For comparison it also reads the same source rows over the whole width of the view (the
 // engine renders the window's first row of tiles as one block): counter rows_read_ms.
 
@@ -18,12 +18,15 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -83,13 +86,27 @@ const Files &files() {
     return f;
 }
 
-// Drops the file's pages from the page cache.
+// Drops the file's pages from the page cache, and again while any is still there: pages that
+// a read-ahead still fills when it is asked stay, and would make the next reading warm.
 void evict(const std::string &path) {
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0)
         std::abort();
     fsync(fd);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    struct stat st {};
+    fstat(fd, &st);
+    const size_t size = static_cast<size_t>(st.st_size), page = size_t(sysconf(_SC_PAGESIZE));
+    void *view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        if (view == MAP_FAILED || mincore(view, size, resident.data()) != 0 ||
+            std::none_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (view != MAP_FAILED)
+        munmap(view, size);
     close(fd);
 }
 
@@ -183,3 +200,13 @@ void BM_FirstTile(benchmark::State &state) {
 BENCHMARK(BM_FirstTile)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv) {
+    // The engine starts from the installation beside the benchmark, as the others here do.
+    if (!kestrum_bench::use_installation_beside_benchmark())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

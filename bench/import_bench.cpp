@@ -1,20 +1,25 @@
 // Imports: imp_bsq's copy of a 4-band 4096 x 4096 UInt16 band-sequential file into a dataset
 // interleaved by line, against GDAL translating the same file (with its ENVI header) into an
-// ENVI file interleaved by line; and imp_xyzgrid's reading of a 2000 x 2000 XYZ grid into a
-// dataset of reals, against GDAL translating the XYZ file into ENVI. Both in this process
-// (GDALTranslate, gdal_translate's own code), outputs checked byte for byte first. Our imports
-// write through a replacement made durable at its end; GDAL is timed twice, as it runs (its
-// output left to the kernel) and with its output synchronised (fdatasync) in the same run.
+// ENVI file interleaved by line; imp_translator's import of a 4096 x 4096 Float32 GeoTIFF (the
+// whole program: the file opened through its translator, its lines copied, the dataset and its
+// header written), against GDAL translating the same GeoTIFF into ENVI; and imp_xyzgrid's
+// reading of a 2000 x 2000 XYZ grid into a dataset of reals, against GDAL translating the XYZ
+// file into ENVI. All in this process (GDALTranslate, gdal_translate's own code), outputs
+// checked byte for byte first. Our imports write through a replacement made durable at its end;
+// GDAL is timed twice, as it runs (its output left to the kernel) and with its output
+// synchronised (fdatasync) in the same run.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
 #include "imp_bsq.h"
+#include "imp_translator.h"
 #include "import_common.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/import/import_framework.h"
 #include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/options.h"
 #include "ratio_reporter.h"
 #include "xyz_lines.h"
 
@@ -34,10 +39,31 @@ namespace {
 constexpr int kBsqSize = 4096, kBsqBands = 4;
 constexpr int64_t kBsqBytes = int64_t{kBsqSize} * kBsqSize * kBsqBands * 2;
 constexpr int kXyzSize = 2000;
+constexpr int kTiffSize = 4096;
 
 struct Files {
-    std::string dir, bsq, bsq_ours, bsq_gdal, xyz, xyz_ours, xyz_gdal;
+    std::string dir, bsq, bsq_ours, bsq_gdal, xyz, xyz_ours, xyz_gdal, tiff, tiff_ours, tiff_gdal;
 };
+
+// A striped Float32 GeoTIFF in UTM zone 55 south, as GDAL writes one.
+void write_tiff(const std::string &path) {
+    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kTiffSize, kTiffSize, 1,
+                                GDT_Float32, nullptr);
+    if (d == nullptr)
+        std::abort();
+    double transform[6] = {500000, 10, 0, 6000000, 0, -10};
+    GDALSetGeoTransform(d, transform);
+    GDALSetProjection(d, "EPSG:32755");
+    std::vector<float> line(kTiffSize);
+    for (int l = 0; l < kTiffSize; ++l) {
+        for (int c = 0; c < kTiffSize; ++c)
+            line[size_t(c)] = static_cast<float>((l * 37 + c * 11) % 10007) / 4.0f - 100.0f;
+        if (GDALRasterIO(GDALGetRasterBand(d, 1), GF_Write, 0, l, kTiffSize, 1, line.data(),
+                         kTiffSize, 1, GDT_Float32, 0, 0) != CE_None)
+            std::abort();
+    }
+    GDALClose(d);
+}
 
 const Files &files() {
     static const Files f = [] {
@@ -48,7 +74,11 @@ const Files &files() {
                   d + "/bsq_gdal.bil",
                   d + "/in.xyz",
                   d + "/xyz_ours",
-                  d + "/xyz_gdal.raw"};
+                  d + "/xyz_gdal.raw",
+                  d + "/in.tif",
+                  d + "/tiff_ours",
+                  d + "/tiff_gdal.raw"};
+        write_tiff(out.tiff);
         std::ofstream bsq(out.bsq, std::ios::binary);
         std::vector<uint16_t> line(kBsqSize);
         for (int b = 0; b < kBsqBands; ++b)
@@ -134,6 +164,22 @@ int xyz_ours() {
     return rc;
 }
 
+// The import program as a user runs it: "imp_translator -w in.tif tiff_ours" (-w: the header
+// of the run before is overwritten).
+int tiff_ours() {
+    std::string name = "imp_translator", w = "-w", in = files().tiff, out = files().tiff_ours;
+    char *argv[] = {name.data(), w.data(), in.data(), out.data(), nullptr};
+    ksm_optind = 1;
+    return kestrum::imp::imp_translator_main(4, argv);
+}
+
+int tiff_gdal() {
+    return kestrum_bench::gdal_translate(files().tiff, files().tiff_gdal, {"-q", "-of", "ENVI"});
+}
+int tiff_gdal_synced() {
+    return tiff_gdal() || kestrum_bench::sync_outputs(files().dir, "tiff_gdal");
+}
+
 int gdal_translate(const std::string &from, const std::string &to, bool bil) {
     GDALDatasetH source = GDALOpen(from.c_str(), GA_ReadOnly);
     if (source == nullptr)
@@ -171,10 +217,16 @@ int xyz_gdal_synced() {
     return xyz_gdal() || kestrum_bench::sync_outputs(files().dir, "xyz_gdal");
 }
 
+// The output of the run before is removed outside the timing on both sides: freeing the blocks
+// of a file already on the disk costs more than dropping pages the kernel has not written yet.
 template <int (*Copy)(), const std::string Files::*Output> void BM_Copy(benchmark::State &state) {
-    for (auto _ : state)
-        if (std::filesystem::remove(files().*Output), Copy() != 0)
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(files().*Output);
+        state.ResumeTiming();
+        if (Copy() != 0)
             state.SkipWithError("import failed");
+    }
 }
 
 } // namespace
@@ -183,14 +235,17 @@ int main(int argc, char **argv) {
     if (!kestrum_bench::start_installed_gdal_benchmark(&argc, argv))
         return 1;
     files();
-    if (bsq_ours() != 0 || bsq_gdal() != 0 || xyz_ours() != 0 || xyz_gdal() != 0) {
+    if (bsq_ours() != 0 || bsq_gdal() != 0 || xyz_ours() != 0 || xyz_gdal() != 0 ||
+        tiff_ours() != 0 || tiff_gdal() != 0) {
         std::fprintf(stderr, "an import failed\n");
         return 1;
     }
     if (kestrum_bench::file_contents(files().bsq_ours) !=
             kestrum_bench::file_contents(files().bsq_gdal) ||
         kestrum_bench::file_contents(files().xyz_ours) !=
-            kestrum_bench::file_contents(files().xyz_gdal)) {
+            kestrum_bench::file_contents(files().xyz_gdal) ||
+        kestrum_bench::file_contents(files().tiff_ours) !=
+            kestrum_bench::file_contents(files().tiff_gdal)) {
         std::fprintf(stderr, "an import differs from gdal_translate's\n");
         return 1;
     }
@@ -202,6 +257,16 @@ int main(int argc, char **argv) {
         ->Iterations(3);
     benchmark::RegisterBenchmark("bsq/gdal_translate_synced",
                                  BM_Copy<bsq_gdal_synced, &Files::bsq_gdal>)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("geotiff/ours", BM_Copy<tiff_ours, &Files::tiff_ours>)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("geotiff/gdal_translate", BM_Copy<tiff_gdal, &Files::tiff_gdal>)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("geotiff/gdal_translate_synced",
+                                 BM_Copy<tiff_gdal_synced, &Files::tiff_gdal>)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("xyz/ours", BM_Copy<xyz_ours, &Files::xyz_ours>)
@@ -218,10 +283,16 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\noutputs checked against gdal_translate's: identical\n");
     const double bsq = reporter.time_of("bsq/ours"), xyz = reporter.time_of("xyz/ours");
+    const double tiff = reporter.time_of("geotiff/ours");
     if (bsq > 0)
         std::printf("bsq: ratio gdal/ours = %.2f unsynced, %.2f with GDAL's output synced\n",
                     reporter.time_of("bsq/gdal_translate") / bsq,
                     reporter.time_of("bsq/gdal_translate_synced") / bsq);
+    if (tiff > 0)
+        std::printf("float32 geotiff: ratio gdal/ours = %.2f unsynced, %.2f with GDAL's output "
+                    "synced\n",
+                    reporter.time_of("geotiff/gdal_translate") / tiff,
+                    reporter.time_of("geotiff/gdal_translate_synced") / tiff);
     if (xyz > 0)
         std::printf("xyz grid: ratio gdal/ours = %.2f unsynced, %.2f with GDAL's output synced\n",
                     reporter.time_of("xyz/gdal_translate") / xyz,

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 int be_system_words(char *command, char **words, bool *quoted) {
@@ -79,12 +81,24 @@ struct PoolFull {
     const char *message;
 };
 
-// Reads what the pipe holds now into the text; false at its end (or a failed read).
+// The program's output pipe is made 256 KiB: a pipe of a page or two costs a wake-up and a read
+// for every few kilobytes, while one far larger than the processor's cache lets the program
+// write so far ahead that its output is read back from memory. A pipe the system keeps narrower
+// (a limit on a user's pipe memory) only costs more reads.
+constexpr int kPipeBytes = 256 << 10;
+// The room a read is offered at least; the text grows geometrically, so that a read may take
+// much more.
+constexpr size_t kReadBytes = 65536;
+
+// Reads what the pipe holds now into the text; false at its end (or a failed read). A read that
+// fills the room offered may leave more behind, so it is read again at once; a shorter one has
+// emptied the pipe.
 bool read_some(int &fd, PoolText &t) {
     for (;;) {
-        if (!t.reserve(65536))
+        if (!t.reserve(kReadBytes))
             throw PoolFull{t.text ? t.grow_failure : t.alloc_failure};
-        const ssize_t n = read(fd, t.text + t.length, t.room - t.length - 1);
+        const size_t room = t.room - t.length - 1;
+        const ssize_t n = read(fd, t.text + t.length, room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -93,15 +107,18 @@ bool read_some(int &fd, PoolText &t) {
             return false;
         }
         t.length += static_cast<size_t>(n);
-        return true;
+        if (static_cast<size_t>(n) < room)
+            return true;
     }
 }
 
-// Reads both pipes while data comes; waits at most `ms` for the first data of a round.
-void read_pipes(int fds[2], PoolText *texts[2], int ms) {
+// Reads both pipes while data comes; waits at most `ms` (-1: without limit) for the first data
+// of a round. With `ended` (a descriptor that becomes readable when the program ends), the
+// wait also ends when the program does: true then.
+bool read_pipes(int fds[2], PoolText *texts[2], int ms, int ended = -1) {
     for (;;) {
-        pollfd p[2];
-        int count = 0, which[2];
+        pollfd p[3];
+        int count = 0, which[3];
         for (int i = 0; i < 2; i++)
             if (fds[i] >= 0) {
                 p[count].fd = fds[i];
@@ -110,17 +127,37 @@ void read_pipes(int fds[2], PoolText *texts[2], int ms) {
                 which[count++] = i;
             }
         if (!count)
-            return;
+            return false;
+        if (ended >= 0) {
+            p[count].fd = ended;
+            p[count].events = POLLIN;
+            p[count].revents = 0;
+            which[count++] = 2;
+        }
         const int r = poll(p, static_cast<nfds_t>(count), ms);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
-            return;
+            return false;
         for (int k = 0; k < count; k++)
-            if (p[k].revents & (POLLIN | POLLHUP | POLLERR))
+            if (p[k].revents & (POLLIN | POLLHUP | POLLERR)) {
+                if (which[k] == 2)
+                    return true;
                 read_some(fds[which[k]], *texts[which[k]]);
-        ms = 0; // then only what is there already
+            }
+        if (ended < 0)
+            ms = 0; // then only what is there already
     }
+}
+
+// A descriptor that becomes readable when the program ends, or -1 where the system has none.
+int end_of(ksm_pid pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 // The variable takes the text over (an empty text when nothing was read).
@@ -191,16 +228,34 @@ void be_system_argv(char *const *argv) {
     int fds[2] = {out, err};
     PoolText *texts[2] = {&output, &errors};
     int status = 0, signal = 0;
+    fcntl(out, F_SETPIPE_SZ, kPipeBytes);
+    // While the program runs its pipes are read as data comes, and the wait for data ends when
+    // the program does: pipes that a program it left behind holds open keep SYSTEM no longer.
+    // Without such a descriptor the program is looked for between waits of 100 ms.
+    int ended = end_of(pid);
+    const auto close_all = [&] {
+        for (int &fd : fds)
+            if (fd >= 0)
+                close(fd);
+        fds[0] = fds[1] = -1;
+        if (ended >= 0)
+            close(ended);
+        ended = -1;
+    };
+    const bool watched = ended >= 0;
     try {
+        if (watched)
+            while ((fds[0] >= 0 || fds[1] >= 0) && !read_pipes(fds, texts, -1, ended)) {
+            }
         for (;;) {
-            read_pipes(fds, texts, 100);
-            // Both pipes at their end: the program is ending, wait for it without polling.
-            const bool closed = fds[0] < 0 && fds[1] < 0;
+            if (!watched)
+                read_pipes(fds, texts, 100);
+            // The program has ended or both pipes are at their end (the program is ending):
+            // wait for it without polling.
+            const bool closed = watched || (fds[0] < 0 && fds[1] < 0);
             const ksm_pid r = KSM_waitpid_signal(pid, &status, &signal, closed ? -1 : 0);
             if (r < 0) {
-                for (int fd : fds)
-                    if (fd >= 0)
-                        close(fd);
+                close_all();
                 be_yyerror("Internal error on WaitPid for SYSTEM command");
             }
             if (r > 0)
@@ -208,15 +263,11 @@ void be_system_argv(char *const *argv) {
         }
         read_pipes(fds, texts, 0); // what the program left in its pipes
     } catch (const PoolFull &full) {
-        for (int fd : fds)
-            if (fd >= 0)
-                close(fd);
+        close_all();
         KSM_waitpid(pid, &status, -1);
         be_yyerror(full.message);
     }
-    for (int fd : fds)
-        if (fd >= 0)
-            close(fd);
+    close_all();
     be_var_set_number("$SYS_RCODE", signal ? 128 + signal : status);
     hand_over("$SYS_STDOUT", output);
     hand_over("$SYS_STDERR", errors);

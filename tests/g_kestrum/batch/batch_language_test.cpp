@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -560,6 +562,19 @@ TEST_F(BatchLanguage, SystemTakesLongOutputOfBothStreamsWhole) {
     EXPECT_EQ(std::count(o.begin(), o.end(), 'x'), 1500000);
     EXPECT_EQ(std::count(o.begin(), o.end(), '\n'), 1500000);
     EXPECT_EQ(std::count(e.begin(), e.end(), 'y'), 1500000);
+}
+
+TEST_F(BatchLanguage, SystemReturnsWhenItsProgramEndsThoughAProgramItLeftHoldsThePipes) {
+    // The shell ends at once; the sleep it leaves behind keeps both pipes open for a minute.
+    const std::string pid_file = dir.file("P");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(system_of(dir, "sh -c \\\"printf a; printf b >&2; sleep 60 & echo $! > " + pid_file +
+                                 "\\\""),
+              "0|a|b");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    const std::string pid = kestrum_test::read_file(pid_file);
+    ASSERT_FALSE(pid.empty());
+    kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
 }
 
 TEST_F(BatchLanguage, SystemTakesAReadyArgumentVector) {

@@ -118,8 +118,17 @@ TEST_F(Rotate, TurnsEveryCellSizeInMemoryAndThroughTiles) {
         int32_t cells, lines, tile;
         int mode; // 0 in memory, 1 tiles in files
     } cases[] = {
-        {3, 2, 4, 0}, {4, 4, 4, 0}, {10, 7, 4, 1}, {8, 8, 4, 1},
-        {1, 9, 4, 1}, {9, 1, 4, 1}, {5, 5, 1, 1},  {37, 23, 8, 1},
+        {3, 2, 4, 0},
+        {4, 4, 4, 0},
+        {10, 7, 4, 1},
+        {8, 8, 4, 1},
+        {1, 9, 4, 1},
+        {9, 1, 4, 1},
+        {5, 5, 1, 1},
+        {37, 23, 8, 1},
+        // Blocks of 64 cells and lines with squares of cells cut at both edges.
+        {150, 70, 160, 0},
+        {131, 77, 64, 1},
     };
     for (int32_t size : {1, 2, 4, 8}) {
         for (const Case &c : cases) {

@@ -10,11 +10,17 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,20 +29,118 @@ template <size_t N> void copy_cell(uint8_t *dst, size_t di, const uint8_t *src, 
     std::memcpy(dst + di * N, src + si * N, N);
 }
 
+// A square of K x K cells turned in registers: src points at input row y, cell x (rows
+// src_row bytes apart); dst at output row width - 1 - x, cell y, with the rows of the following
+// input cells dst_row bytes before it. K is 1 where no vector form is written.
+template <size_t N> struct Square {
+    static constexpr int32_t K = 1;
+    static void turn(uint8_t *dst, ptrdiff_t, const uint8_t *src, size_t) {
+        std::memcpy(dst, src, N);
+    }
+};
+
+#if defined(__SSE2__)
+template <> struct Square<1> {
+    static constexpr int32_t K = 8;
+    static void turn(uint8_t *dst, ptrdiff_t dst_row, const uint8_t *src, size_t src_row) {
+        __m128i r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + i * src_row));
+        const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
+                              _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
+        for (int j = 0; j < 4; ++j) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(dst - 2 * j * dst_row), c[j]);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(dst - (2 * j + 1) * dst_row),
+                             _mm_unpackhi_epi64(c[j], c[j]));
+        }
+    }
+};
+
+template <> struct Square<2> {
+    static constexpr int32_t K = 8;
+    static void turn(uint8_t *dst, ptrdiff_t dst_row, const uint8_t *src, size_t src_row) {
+        __m128i r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * src_row));
+        __m128i a[8], b[8];
+        for (int i = 0; i < 4; ++i) {
+            a[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+            a[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+        }
+        for (int h = 0; h < 2; ++h)
+            for (int i = 0; i < 2; ++i) {
+                b[4 * h + 2 * i] = _mm_unpacklo_epi32(a[4 * h + i], a[4 * h + i + 2]);
+                b[4 * h + 2 * i + 1] = _mm_unpackhi_epi32(a[4 * h + i], a[4 * h + i + 2]);
+            }
+        for (int j = 0; j < 4; ++j) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - 2 * j * dst_row),
+                             _mm_unpacklo_epi64(b[j], b[j + 4]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - (2 * j + 1) * dst_row),
+                             _mm_unpackhi_epi64(b[j], b[j + 4]));
+        }
+    }
+};
+
+template <> struct Square<4> {
+    static constexpr int32_t K = 4;
+    static void turn(uint8_t *dst, ptrdiff_t dst_row, const uint8_t *src, size_t src_row) {
+        const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + src_row));
+        const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * src_row));
+        const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 3 * src_row));
+        const __m128i a0 = _mm_unpacklo_epi32(r0, r1), a1 = _mm_unpackhi_epi32(r0, r1);
+        const __m128i a2 = _mm_unpacklo_epi32(r2, r3), a3 = _mm_unpackhi_epi32(r2, r3);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi64(a0, a2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - dst_row), _mm_unpackhi_epi64(a0, a2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - 2 * dst_row),
+                         _mm_unpacklo_epi64(a1, a3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - 3 * dst_row),
+                         _mm_unpackhi_epi64(a1, a3));
+    }
+};
+
+template <> struct Square<8> {
+    static constexpr int32_t K = 2;
+    static void turn(uint8_t *dst, ptrdiff_t dst_row, const uint8_t *src, size_t src_row) {
+        const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + src_row));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi64(r0, r1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - dst_row), _mm_unpackhi_epi64(r0, r1));
+    }
+};
+#endif
+
 // Turns a block of `height` input rows of `width` cells (rows src_stride cells apart) into
 // dst, whose rows are dst_stride cells apart: input row y, cell x goes to row (width - 1 - x),
-// cell y. Square sub-blocks keep both the reads and the writes within the cache.
+// cell y. Square sub-blocks keep both the reads and the writes within the cache; inside them
+// squares of cells are turned in registers, the cells left over at the edges one by one.
 template <size_t N>
 void turn_block(uint8_t *dst, size_t dst_stride, const uint8_t *src, size_t src_stride,
                 int32_t width, int32_t height) {
     constexpr int32_t kBlock = 64;
+    constexpr int32_t K = Square<N>::K;
+    const size_t src_row = src_stride * N;
+    const auto dst_row = static_cast<ptrdiff_t>(dst_stride * N);
     for (int32_t x0 = 0; x0 < width; x0 += kBlock) {
         const int32_t x1 = std::min(width, x0 + kBlock);
+        const int32_t xk = x0 + (x1 - x0) / K * K;
         for (int32_t y0 = 0; y0 < height; y0 += kBlock) {
             const int32_t y1 = std::min(height, y0 + kBlock);
+            const int32_t yk = y0 + (y1 - y0) / K * K;
+            for (int32_t x = x0; x < xk; x += K) {
+                uint8_t *row = dst + static_cast<size_t>(width - 1 - x) * dst_stride * N;
+                for (int32_t y = y0; y < yk; y += K)
+                    Square<N>::turn(row + static_cast<size_t>(y) * N, dst_row,
+                                    src + static_cast<size_t>(y) * src_row + x * N, src_row);
+            }
+            // The edges: the rows below the last whole square, then the cells right of it.
             for (int32_t x = x0; x < x1; ++x) {
                 const size_t row = static_cast<size_t>(width - 1 - x) * dst_stride;
-                for (int32_t y = y0; y < y1; ++y)
+                for (int32_t y = x < xk ? yk : y0; y < y1; ++y)
                     copy_cell<N>(dst, row + y, src, static_cast<size_t>(y) * src_stride + x);
             }
         }
@@ -244,6 +348,23 @@ int read_from_tiles(KsmRotate *h, uint8_t *out, int32_t cells) {
     return 0;
 }
 
+// The image turned in memory: every byte of it is written before it is read, so it is not
+// cleared first, and it is asked for in huge pages, which spare the turn most of its page
+// faults and address translations.
+uint8_t *image_block(size_t bytes) {
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    (void)madvise(p, bytes, MADV_HUGEPAGE); // a hint: without it the block has small pages
+
+    return static_cast<uint8_t *>(p);
+}
+
+size_t image_bytes(const KsmRotate *h) {
+    return static_cast<size_t>(h->in_cells) * static_cast<size_t>(h->in_lines) *
+           static_cast<size_t>(h->cell_size);
+}
+
 void rotate_free_handle(KsmRotate *h) {
     if (h->by_input) {
         for (int32_t row = 0; row < h->down; ++row)
@@ -253,7 +374,8 @@ void rotate_free_handle(KsmRotate *h) {
     safe_free(h->by_input);
     safe_free(h->by_output);
     safe_free(h->scratch);
-    safe_free(h->memory_tile);
+    if (h->memory_tile)
+        munmap(h->memory_tile, image_bytes(h));
     safe_free(h);
 }
 
@@ -312,8 +434,11 @@ int ksm_rotate_open(KsmRotate **handle, int32_t in_cells, int32_t in_lines, int3
     h->mode = in_memory ? 0 : file_mode_2 ? 2 : 1;
     if (in_memory) {
         rotate_progress(h, false, "Single tile memory rotate.\n");
-        h->memory_tile = static_cast<uint8_t *>(
-            malloc_array_or_die(static_cast<size_t>(in_cells) * in_lines, cell_size));
+        h->memory_tile = image_block(image_bytes(h));
+        if (h->memory_tile == nullptr) {
+            rotate_free_handle(h);
+            return kss_error::internal_error("Not enough memory to rotate the image");
+        }
         *handle = h;
         return 0;
     }
