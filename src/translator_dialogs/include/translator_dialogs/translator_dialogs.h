@@ -1,0 +1,17 @@
+#pragma once
+// What the dialogs of the raster translator plug-ins share: a plug-in's dialog resources prepared
+// once per process, and the modal run of an options dialog over the window that has the focus.
+
+struct vdialog;
+
+namespace translator_dialogs {
+
+// Prepares a plug-in's dialogs once per process: the GUI glue library's classes, the item names
+// (`intern`) and the plug-in's compiled-in bundle registered under its name; false when the
+// bundle cannot be registered.
+bool register_dialogs(const char *bundle, int (*intern)());
+// Shows the dialog modally over the window that has the focus, with the title icon, runs it
+// until it closes and destroys it.
+void run_modal(vdialog *dialog);
+
+} // namespace translator_dialogs
