@@ -37,6 +37,12 @@ int open_saveas(const SaveAsMode *modes, int32_t cell_types) {
 
 namespace translator_dialogs {
 
+int intern_names(const char *const *names, size_t count) {
+    for (size_t k = 0; k < count; ++k)
+        vnameInternGlobal(names[k]);
+    return 0;
+}
+
 bool register_dialogs(const char *bundle, int (*intern)()) {
     static std::map<std::string, bool> done; // GUI thread only
     auto it = done.find(bundle);

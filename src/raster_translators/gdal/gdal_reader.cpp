@@ -85,24 +85,6 @@ unsigned char clamp_byte(double v) {
     return v > 255 ? 255 : static_cast<unsigned char>(v);
 }
 
-uint32_t cell_value(const unsigned char *line, int32_t c, int32_t size) {
-    if (size == 2) {
-        uint16_t v;
-        std::memcpy(&v, line + size_t(c) * 2, 2);
-        return v;
-    }
-    return line[c];
-}
-
-void set_cell(unsigned char *line, int32_t c, int32_t size, uint32_t v) {
-    if (size == 2) {
-        const auto w = static_cast<uint16_t>(v);
-        std::memcpy(line + size_t(c) * 2, &w, 2);
-    } else {
-        line[c] = static_cast<unsigned char>(v);
-    }
-}
-
 // The colour conversion of one delivered line (w cells) of every selected band.
 int convert_line(CKSMGDALDataset *s, RasterHandle *h, unsigned char **lines, int32_t w) {
     const int32_t size = h->cellsizeof;
@@ -131,7 +113,7 @@ int convert_line(CKSMGDALDataset *s, RasterHandle *h, unsigned char **lines, int
         // Every selected buffer holds the index; each takes its band's component.
         std::vector<uint32_t> index(size_t(w > 0 ? w : 0));
         for (int32_t c = 0; c < w; ++c)
-            index[size_t(c)] = cell_value(lines[0], c, size);
+            index[size_t(c)] = raster_translators::narrow_cell(lines[0], c, size);
         for (int32_t k = 0; k < h->nr_bands; ++k) {
             const int32_t band = raster_translators::selected_band(h, k);
             if (band < 0 || band > 2)
@@ -139,7 +121,10 @@ int convert_line(CKSMGDALDataset *s, RasterHandle *h, unsigned char **lines, int
             for (int32_t c = 0; c < w; ++c) {
                 GDALColorEntry e{0, 0, 0, 0};
                 table->GetColorEntryAsRGB(int(index[size_t(c)]), &e);
-                set_cell(lines[k], c, size, uint32_t(band == 0 ? e.c1 : band == 1 ? e.c2 : e.c3));
+                raster_translators::put_narrow_cell(lines[k], c, size,
+                                                    uint32_t(band == 0   ? e.c1
+                                                             : band == 1 ? e.c2
+                                                                         : e.c3));
             }
         }
     }

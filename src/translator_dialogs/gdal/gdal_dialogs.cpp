@@ -254,9 +254,7 @@ bool is(const char *description, const char *format) {
 extern "C" {
 
 int tagInternNames(void) {
-    for (const char *name : kNames)
-        vnameInternGlobal(name);
-    return 0;
+    return translator_dialogs::intern_names(kNames);
 }
 
 int NITFOpenOptionsGui(raster_feature_set *features) {

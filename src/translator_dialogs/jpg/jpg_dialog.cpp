@@ -36,9 +36,7 @@ void on_button(vdialogItem *item, vevent *, int code) {
 extern "C" {
 
 int tagInternNames(void) {
-    for (const char *name : kNames)
-        vnameInternGlobal(name);
-    return 0;
+    return translator_dialogs::intern_names(kNames);
 }
 
 int JpgOpenOptionsGui(int32_t *quality) {

@@ -58,6 +58,10 @@ int selected_band(const RasterHandle *h, int32_t k);
 // this format.\n" in the seek message.
 int refuse_seek(const RasterHandle *handle, const char *description);
 
+// Cell c of a line of 8- or 16-bit unsigned cells (machine order), read or stored.
+uint32_t narrow_cell(const unsigned char *line, int32_t c, int32_t cell_size);
+void put_narrow_cell(unsigned char *line, int32_t c, int32_t cell_size, uint32_t value);
+
 // The header taken as the core's raw band-interleaved data for the span of a call into the core
 // (eow_raster, ep_raster): the way a plug-in whose data file is plain band-interleaved data hands
 // the cells to the core.
