@@ -5,9 +5,9 @@
 // loops end.
 #include "batch.h"
 #include "be_exec.h"
+#include "be_host_entries.h"
 #include "be_lexer.h"
 #include "be_save_as_dataset.h"
-#include "be_system.h"
 #include "be_system_command.h"
 #include "scratch_directory.h"
 

@@ -5,7 +5,7 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/geo/foreign_projections.h"
-#include "kestrum/import/import_headers.h"
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 

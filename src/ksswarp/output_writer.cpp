@@ -21,6 +21,7 @@
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/world_file.h"
 #include "ksmguig/status.h"
+#include "write_options/write_options.h"
 
 #include <atomic>
 #include <cerrno>
@@ -362,6 +363,7 @@ int open_output(WarpRun &run) {
     kestrum::text::set_out(&run.to_header->DataFile, o.beside);
     kestrum::text::set_out(&run.to_header->Name, o.beside);
     o.raster = static_cast<RasterHandle *>(malloc_or_die(sizeof(RasterHandle)));
+    o.raster->write_options = raster_write_options_from_preferences();
     const int opened = eow_raster(o.raster, run.to_header);
     const std::string world = world_file_of(run);
     if (!world.empty())

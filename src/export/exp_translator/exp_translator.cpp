@@ -36,6 +36,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
+#include "write_options/write_options.h"
 
 #include <climits>
 #include <cmath>
@@ -592,6 +593,7 @@ struct Writer {
         }
         RasterHandle raster{};
         raster.fd = -1;
+        raster.write_options = raster_write_options_from_preferences();
         const bool opened = eow_raster(&raster, header) == 0;
         if (!opened) {
             fail(KSS_error_text());

@@ -28,6 +28,7 @@
 #include "ksmguig/notices.h"
 #include "ksmguig/progress.h"
 #include "ksmguig/resources.h"
+#include "write_options/write_options.h"
 
 #include <cmath>
 #include <cstdio>
@@ -444,6 +445,7 @@ struct Worker {
             lines.push_back(s.data());
         std::vector<uint32_t> colours(info.output_mode == 3 ? 0 : static_cast<size_t>(width));
         RasterHandle raster{};
+        raster.write_options = raster_write_options_from_preferences();
         raster.fd = -1;
         bool opened = eow_raster(&raster, header) == 0;
         if (!opened)

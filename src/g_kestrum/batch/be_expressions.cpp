@@ -1,8 +1,8 @@
 // The value forms of the batch language: literals, variables, operators and functions.
 #include "be_exec.h"
+#include "be_host_entries.h"
 #include "be_lexer.h"
 #include "be_objects.h"
-#include "be_system.h"
 
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/free_space.h"

@@ -5,11 +5,11 @@
 #include "be_ask_args.h"
 #include "be_container_layout.h"
 #include "be_exec.h"
+#include "be_host_entries.h"
 #include "be_lexer.h"
 #include "be_objects.h"
 #include "be_requests.h"
 #include "be_structure.h"
-#include "be_system.h"
 #include "be_system_command.h"
 
 #include "kestrum/platform/memory.h"

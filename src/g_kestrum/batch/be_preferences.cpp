@@ -2,9 +2,9 @@
 // thread while the parser thread waits; the answer of a GET is left in a variable named exactly
 // like the preference. The mathematical functions, and directory listings into arrays.
 #include "be_exec.h"
+#include "be_host_entries.h"
 #include "be_lexer.h"
 #include "be_structure.h"
-#include "be_system.h"
 
 #include "kestrum/arcinfo/aio.h"
 

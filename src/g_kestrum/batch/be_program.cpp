@@ -1,8 +1,8 @@
 // Program structure of the batch language: line ends, labels and jumps, INCLUDE, EXIT, IF, and
 // assignment.
 #include "be_exec.h"
+#include "be_host_entries.h"
 #include "be_lexer.h"
-#include "be_system.h"
 
 #include "kestrum/platform/files.h"
 

@@ -2,9 +2,9 @@
 // for data values, written one line at a time into a new raster dataset.
 #include "be_save_as_dataset.h"
 
+#include "be_host_entries.h"
 #include "be_lexer.h"
 #include "be_objects.h"
-#include "be_system.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/coords/conversion.h"
@@ -304,6 +304,8 @@ int be_save_write(BeSaveInfo *info) {
         buffers.push_back(b.data());
     std::string message;
     RasterHandle raster{};
+    if (be_system_entries().write_options)
+        raster.write_options = be_system_entries().write_options();
     raster.fd = -1;
     if (eow_raster(&raster, h) != 0)
         message = KSS_error_text();

@@ -3,9 +3,9 @@
 #include "be_structure.h"
 
 #include "be_exec.h"
+#include "be_host_entries.h"
 #include "be_lexer.h"
 #include "be_objects.h"
-#include "be_system.h"
 
 #include "kestrum/platform/error.h"
 #include "kestrum/records/algorithm.h"

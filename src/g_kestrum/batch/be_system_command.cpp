@@ -2,8 +2,8 @@
 // back in $SYS_STDOUT, $SYS_STDERR and $SYS_RCODE.
 #include "be_system_command.h"
 
+#include "be_host_entries.h"
 #include "be_lexer.h"
-#include "be_system.h"
 #include "be_values.h"
 
 #include "kestrum/platform/process.h"

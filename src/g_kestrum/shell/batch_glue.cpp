@@ -3,8 +3,8 @@
 
 #include "batch.h"
 #include "be_gui.h"
+#include "be_host_entries.h"
 #include "be_requests.h"
-#include "be_system.h"
 #include "main_thread.h"
 #include "records.h"
 
@@ -14,6 +14,7 @@
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
+#include "write_options/write_options.h"
 
 #include <climits>
 #include <cmath>
@@ -108,5 +109,6 @@ void batch_engine_init(void (*job_spooled)(int job, int argc, char **argv)) {
     be_system_entries().colour_values = &colour_values;
     be_system_entries().save_preference = &save_preference;
     be_system_entries().load_preference = &load_preference;
+    be_system_entries().write_options = &raster_write_options_from_preferences;
     batch_requests_init();
 }

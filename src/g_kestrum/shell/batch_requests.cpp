@@ -32,9 +32,9 @@
 #include "zoom.h"
 
 #include "be_gui_text.h"
+#include "be_host_entries.h"
 #include "be_objects.h"
 #include "be_run_statements.h"
-#include "be_system.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/platform/files.h"

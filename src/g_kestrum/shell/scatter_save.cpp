@@ -14,6 +14,7 @@
 #include "ksmguig/load_layer.h"
 #include "ksmguig/notices.h"
 #include "preferences.h"
+#include "write_options/write_options.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +243,7 @@ int scatter_write_dataset(const ScatterInfo *si, const char *path, std::string *
         set_text(&header->rasterinfo.bandids[b].Value, names[b]);
     int failed = ep_dshdr(header, path);
     RasterHandle raster{};
+    raster.write_options = raster_write_options_from_preferences();
     if (!failed)
         failed = eow_raster(&raster, header);
     std::vector<uint8_t> lines(static_cast<size_t>(w) * 3);

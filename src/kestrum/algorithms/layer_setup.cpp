@@ -441,15 +441,6 @@ int64_t KSS_dataset_time_stamp(const DatasetHeader *h) {
     return t >= 0 ? t : h->LastUpdated;
 }
 
-int KSM_get_reproject_on_fly_pref(int default_value) {
-    return KSM_get_user_flag_pref("UseReprojectOnFly", default_value);
-}
-
-int KSM_set_reproject_on_fly_pref(int flag) {
-    return KSM_set_user_flag_pref("UseReprojectOnFly", flag,
-                                  "Error setting UseReprojectOnFly preference.");
-}
-
 int setup_extents_from_dsh(const DatasetHeader *h, Dscoord *tl, Dscoord *br) {
     if (h == nullptr)
         return kss_error::null_dataset_header();

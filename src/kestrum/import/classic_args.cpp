@@ -25,7 +25,7 @@ using kestrum::text::set_out;
 
 namespace {
 
-constexpr const char *kOptions = "wxvt4BT:S:MRqgs:VuH:C:e:l:c:b:f:P:D:r:?";
+constexpr const char *kClassicOptions = "wxvt4BT:S:MRqgs:VuH:C:e:l:c:b:f:P:D:r:?";
 constexpr size_t kMaxBands = 4096;
 
 constexpr const char *kUsageFormat =
@@ -236,7 +236,7 @@ int import_args(import_info *info, int argc, char **argv) {
         *n = -1;
 
     int c = 0;
-    while ((c = ksm_getopt(argc, argv, kOptions)) != -1) {
+    while ((c = ksm_getopt(argc, argv, kClassicOptions)) != -1) {
         switch (c) {
         case 'w':
             kestrum::import::set_overwrite();

@@ -1,4 +1,4 @@
-// On/off preferences of the current user in the registry.
+// On/off preferences of the current user in the registry: the core library's preference store.
 
 #include "kestrum/util/preferences.h"
 
@@ -39,6 +39,33 @@ int KSM_set_user_flag_pref(const char *name, int flag, const char *failure_text)
     if (failed == 0)
         return 0;
     return kss_error::internal_error(failure_text);
+}
+
+int KSM_get_world_file_pref(int default_value) {
+    return KSM_get_user_flag_pref("WriteWorldFileOnHeaderUpdate", default_value);
+}
+
+int KSM_get_world_file_save_as_pref(int default_value) {
+    return KSM_get_user_flag_pref("WriteWorldFileOnSave", default_value);
+}
+
+int KSM_set_world_file_pref(int flag) {
+    return KSM_set_user_flag_pref("WriteWorldFileOnHeaderUpdate", flag,
+                                  "Error setting WriteWorldFileOnHeaderUpdate preference.");
+}
+
+int KSM_set_world_file_save_as_pref(int flag) {
+    return KSM_set_user_flag_pref("WriteWorldFileOnSave", flag,
+                                  "Error setting WriteWorldFileOnSave preference.");
+}
+
+int KSM_get_reproject_on_fly_pref(int default_value) {
+    return KSM_get_user_flag_pref("UseReprojectOnFly", default_value);
+}
+
+int KSM_set_reproject_on_fly_pref(int flag) {
+    return KSM_set_user_flag_pref("UseReprojectOnFly", flag,
+                                  "Error setting UseReprojectOnFly preference.");
 }
 
 } // extern "C"

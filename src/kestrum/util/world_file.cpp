@@ -327,22 +327,4 @@ int KSM_decompose_affine_transform(const double *t, double *scale_x, double *sca
     return 0;
 }
 
-int KSM_get_world_file_pref(int default_value) {
-    return KSM_get_user_flag_pref("WriteWorldFileOnHeaderUpdate", default_value);
-}
-
-int KSM_get_world_file_save_as_pref(int default_value) {
-    return KSM_get_user_flag_pref("WriteWorldFileOnSave", default_value);
-}
-
-int KSM_set_world_file_pref(int flag) {
-    return KSM_set_user_flag_pref("WriteWorldFileOnHeaderUpdate", flag,
-                                  "Error setting WriteWorldFileOnHeaderUpdate preference.");
-}
-
-int KSM_set_world_file_save_as_pref(int flag) {
-    return KSM_set_user_flag_pref("WriteWorldFileOnSave", flag,
-                                  "Error setting WriteWorldFileOnSave preference.");
-}
-
 } // extern "C"

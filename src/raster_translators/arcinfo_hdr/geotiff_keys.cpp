@@ -9,11 +9,10 @@
 
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/coords/conversion.h"
-#include "kestrum/import/import_headers.h"
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/world_file.h"
-#include "ksmguig/prefs.h"
 
 #include <geotiff/geo_tiffp.h>
 #include <geotiff/geotiff.h>
@@ -47,10 +46,7 @@ bool same(const char *a, const char *b) {
     return a != nullptr && b != nullptr && strcasecmp(a, b) == 0;
 }
 
-void set_text(char **field, const std::string &value) {
-    safe_free(*field);
-    *field = strsave(value.c_str());
-}
+using raster_translators::set_text;
 
 std::string take_string(char *s) {
     std::string r = s ? s : "";
@@ -247,7 +243,7 @@ void georeference_header(GeoTiffState *s, DatasetHeader *h) {
     space.rotation = s->rotation * kDegreesToRadians;
 }
 
-int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice) {
+int write_keys(GeoTiffState *s, DatasetHeader *h, bool georeferencing, std::string *notice) {
     notice->clear();
     TIFF *t = s->tif;
     GTIF *g = s->gtif;
@@ -290,7 +286,7 @@ int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice) {
         GTIFWriteKeys(g);
         return 0;
     }
-    if (!g_load_bool_pref("savegeo", 1)) {
+    if (!georeferencing) {
         *notice = "This algorithm will be saved as a standard TIFF file.\n";
         return 0;
     }

@@ -200,15 +200,6 @@ uint32_t sample_at(const unsigned char *row, int64_t index, int bits) {
     }
 }
 
-void put_cell(unsigned char *out, int32_t k, uint32_t value, int32_t cell_size) {
-    if (cell_size == 2) {
-        const auto v = static_cast<uint16_t>(value);
-        std::memcpy(out + size_t(k) * 2, &v, 2);
-    } else {
-        out[k] = static_cast<unsigned char>(value);
-    }
-}
-
 // Where the rows of a line come from, for each plane that is read.
 struct LineSource {
     const unsigned char *rows[4] = {}; // by plane slot; tiled images use tile addressing instead
@@ -463,7 +454,7 @@ int read_lines(GeoTiffState *s, RasterHandle *h, void **buffers, int32_t first_l
                 } else if (s->photometric == PHOTOMETRIC_MINISWHITE) {
                     v = max - v;
                 }
-                put_cell(out, c, v, h->cellsizeof);
+                raster_translators::put_narrow_cell(out, c, h->cellsizeof, v);
             }
         }
     }

@@ -72,8 +72,9 @@ bool open_tiff(GeoTiffState *s, const char *file, const char *mode);
 void read_keys(GeoTiffState *s);
 void georeference_header(GeoTiffState *s, DatasetHeader *h);
 
-// Writing a header's georeferencing as keys and tags: 0 or an error; *notice receives the text to
-// show (empty for none).
-int write_keys(GeoTiffState *s, DatasetHeader *h, std::string *notice);
+// Writing a header's georeferencing as keys and tags (none but a local space's tie point and scale
+// when `georeferencing` is false: the program's "savegeo" choice): 0 or an error; *notice receives
+// the text to show (empty for none).
+int write_keys(GeoTiffState *s, DatasetHeader *h, bool georeferencing, std::string *notice);
 
 } // namespace arcinfo_hdr

@@ -4,7 +4,7 @@
 
 #include "geotiff_tables.h"
 
-#include "kestrum/import/import_headers.h"
+#include "kestrum/geo/geodetic_lookups.h"
 
 #include <cstring>
 #include <strings.h>

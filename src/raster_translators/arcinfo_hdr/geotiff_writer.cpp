@@ -66,7 +66,8 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     if (s->cell_size <= 0)
         s->cell_size = 1;
     std::string notice;
-    const int georeferencing = arcinfo_hdr::write_keys(s.get(), header, &notice);
+    const int georeferencing = arcinfo_hdr::write_keys(
+        s.get(), header, h->write_options.no_geotiff_georeferencing == 0, &notice);
     raster_translators::notify(notice, kModuleFailure);
     TIFF *t = s->tif;
     TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(features.words[1]));

@@ -4,7 +4,7 @@
 
 #include "arcinfo_hdr.h"
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/raster.h"
@@ -15,7 +15,6 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
-#include "ksmguig/saveas.h"
 
 #include <cerrno>
 #include <cmath>
@@ -43,10 +42,7 @@ std::string take_string(char *s) {
     return r;
 }
 
-void set_text(char **field, const std::string &value) {
-    safe_free(*field);
-    *field = strsave(value.c_str());
-}
+using raster_translators::set_text;
 
 // The feature query every record of this format starts from: "RGB" and "MultiLayer", each with
 // one empty value, and the default feature set 0, 72, 72, 0, 1, 1, 0, 8, 0 with one cleared entry.
@@ -258,7 +254,7 @@ int read_bil_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t 
     for (int32_t i = 0; i < count; ++i) {
         const int64_t line = int64_t{first_line} + i;
         for (int32_t k = 0; k < h->nr_bands; ++k) {
-            const int64_t band = h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
+            const int64_t band = raster_translators::selected_band(h, k);
             int64_t offset = 0;
             if (__builtin_mul_overflow(line, int64_t{h->bands_per_line}, &offset) ||
                 __builtin_add_overflow(offset, band, &offset) ||
@@ -286,137 +282,83 @@ int read_bil_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t 
     return 0;
 }
 
-// The core's raw band-interleaved writer, reached with the header taken as raw data for the span
-// of the call.
-struct RawSpan {
-    DatasetHeader *header;
-    int32_t type;
-    explicit RawSpan(DatasetHeader *h) : header(h), type(h ? h->DataSetType : 0) {
-        if (header)
-            header->DataSetType = DataSetType_KSStorage;
+int file_attrs(DatasetHeader *header, const char *file) {
+    DatasetHeader *trial = nullptr;
+    ea_dshdr(&trial);
+    trial->rasterinfo.CellType = CellType_Unsigned8BitInteger;
+    trial->rasterinfo.CellSize = 1;
+    const int rc = build_header(trial, file);
+    ef_dshdr(trial);
+    if (rc != 0)
+        return kss_error::raster_filetype_unknown();
+    TranslatorSetCaps(header, 0);
+    return 0;
+}
+
+int open_read(RasterHandle *h, DatasetHeader *header) {
+    if (bil_file(h->file_name)) {
+        h->fd = open(h->file_name, O_RDONLY | O_CLOEXEC);
+        if (h->fd < 0) {
+            h->fd = -1;
+            return kss_error::cannot_open_file(h->file_name);
+        }
+        return 0;
     }
-    ~RawSpan() {
-        if (header)
-            header->DataSetType = type;
+    if (header != nullptr && header->DataSetType == DataSetType_Translated) {
+        h->fd = -1;
+        return ksm_raster_open_read_geotiff(h, header);
     }
-    RawSpan(const RawSpan &) = delete;
-    RawSpan &operator=(const RawSpan &) = delete;
+    return raster_error("Unknown dataset type. Must be .bil or GeoSPOT.");
+}
+
+int open_write(RasterHandle *h, DatasetHeader *header) {
+    if (header->coordspace.rotation != 0)
+        return raster_error("Cannot save a rotated dataset to an ArcInfo \".HDR\" file.");
+    set_text(&header->DataFile, std::string(header->DataFile ? header->DataFile : "") + ".bil");
+    {
+        raster_translators::RawSpan raw(header);
+        if (eow_raster(h, header) != 0)
+            return raster_error("Unable to open output bil file");
+    }
+    return ksm_raster_arcinfo_write_header(header);
+}
+
+// The translator's entry points: a BIL file's lines go through the core's raw reader and writer,
+// a GeoSPOT raster through the TIFF reader.
+struct HdrTranslator : raster_translators::Translator<HdrTranslator> {
+    static constexpr const char *kDescription = ::kDescription;
+    static constexpr raster_translators::SaveAsMode kSaveAsModes[] = {
+        {3, "MultiLayer"}, {1, "RGB"}, {0, nullptr}};
+    static constexpr int32_t kSaveAsCellTypes = 126;
+    static int get_info(RasterTranslator *t) {
+        raster_translators::describe(t, kDescription, ".hdr", "1.0", TRANSLATOR_READ_WRITE);
+        fill_feature_query(&t->feature_query);
+        return 0;
+    }
+    static constexpr auto get_dataset_header = build_header;
+    static constexpr auto get_file_attrs = file_attrs;
+    static constexpr auto open_dataset_read = open_read;
+    static int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+        if (h->translator_data != nullptr)
+            return ksm_raster_read_geotiff(h, buffers, first_line, count);
+        return read_bil_lines(h, buffers, first_line, count);
+    }
+    static int close_dataset(RasterHandle *h) {
+        if (h->translator_data != nullptr)
+            return ksm_raster_close_geotiff(h);
+        return raster_translators::close_data_file(h);
+    }
+    static constexpr auto open_dataset_write = open_write;
+    static constexpr auto write_lines = raster_translators::write_raw_lines;
 };
 
 } // namespace
 
+KESTRUM_RASTER_TRANSLATOR(HdrTranslator, GetInfo, FreeInfo, GetDatasetHeader, GetFileAttrs,
+                          OpenDatasetRead, ReadLines, CloseDataset, OpenDatasetWrite, WriteLines,
+                          Seek, GetFileSize, OpenSaveGuiInternal)
+
 extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->description, kDescription);
-        set_text(&t->extensions, ".hdr");
-        set_text(&t->version, "1.0");
-        t->mode = TRANSLATOR_READ_WRITE;
-        fill_feature_query(&t->feature_query);
-        return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
-    return guarded("TranslatorGetDatasetHeader", [&] { return build_header(h, file); });
-}
-
-int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs", [&] {
-        DatasetHeader *trial = nullptr;
-        ea_dshdr(&trial);
-        trial->rasterinfo.CellType = CellType_Unsigned8BitInteger;
-        trial->rasterinfo.CellSize = 1;
-        const int rc = build_header(trial, file);
-        ef_dshdr(trial);
-        if (rc != 0)
-            return kss_error::raster_filetype_unknown();
-        TranslatorSetCaps(header, 0);
-        return 0;
-    });
-}
-
-int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetRead", [&] {
-        if (bil_file(h->file_name)) {
-            h->fd = open(h->file_name, O_RDONLY | O_CLOEXEC);
-            if (h->fd < 0) {
-                h->fd = -1;
-                return kss_error::cannot_open_file(h->file_name);
-            }
-            return 0;
-        }
-        if (header != nullptr && header->DataSetType == DataSetType_Translated) {
-            h->fd = -1;
-            return ksm_raster_open_read_geotiff(h, header);
-        }
-        return raster_error("Unknown dataset type. Must be .bil or GeoSPOT.");
-    });
-}
-
-int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
-    return guarded("TranslatorReadLines", [&] {
-        if (h->translator_data != nullptr)
-            return ksm_raster_read_geotiff(h, buffers, first_line, count);
-        return read_bil_lines(h, buffers, first_line, count);
-    });
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
-        if (h->translator_data != nullptr)
-            return ksm_raster_close_geotiff(h);
-        if (h->fd >= 0) {
-            const int rc = close(h->fd);
-            h->fd = -1;
-            if (rc != 0)
-                return kss_error::cannot_close_file(h->file_name ? h->file_name : "");
-        }
-        return 0;
-    });
-}
-
-int TranslatorOpenDatasetWrite(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetWrite", [&] {
-        if (header->coordspace.rotation != 0)
-            return raster_error("Cannot save a rotated dataset to an ArcInfo \".HDR\" file.");
-        set_text(&header->DataFile, std::string(header->DataFile ? header->DataFile : "") + ".bil");
-        {
-            RawSpan raw(header);
-            if (eow_raster(h, header) != 0)
-                return raster_error("Unable to open output bil file");
-        }
-        return ksm_raster_arcinfo_write_header(header);
-    });
-}
-
-int TranslatorWriteLines(RasterHandle *h, void **buffers, int32_t count) {
-    return guarded("TranslatorWriteLines", [&] {
-        RawSpan raw(h->dshdr);
-        return ep_raster(h, buffers, count);
-    });
-}
-
-int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
-    return raster_translators::refuse_seek(h, kDescription);
-}
-
-int TranslatorGetFileSize(int32_t, int32_t cells, int32_t lines, const double *, int32_t bytes,
-                          int32_t bands, int64_t *size) {
-    return raster_translators::file_size(cells, lines, bytes, bands, size);
-}
-
-int TranslatorOpenSaveGuiInternal(int32_t, int32_t, const char *) {
-    return guarded("TranslatorOpenSaveGuiInternal", [&] {
-        static const g_saveas_mode modes[] = {{3, "MultiLayer"}, {1, "RGB"}, {0, nullptr}};
-        return raster_translators::open_saveas(modes, 126);
-    });
-}
 
 int ksm_raster_arcinfo_write_header(DatasetHeader *h) {
     return guarded("ksm_raster_arcinfo_write_header", [&] {

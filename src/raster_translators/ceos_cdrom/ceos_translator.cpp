@@ -5,7 +5,7 @@
 
 #include "ceos_scene.h"
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
@@ -26,7 +26,6 @@
 namespace {
 
 using kestrum::text::format_text;
-using raster_translators::guarded;
 using raster_translators::set_text;
 
 constexpr const char *kDescription = "RESTEC/NASDA CEOS ";
@@ -158,13 +157,7 @@ int build_header(DatasetHeader *h, const char *file) {
     raster_translators::start_translated_header(h, file);
     set_text(&h->Version, "1.0");
     h->ByteOrder = 1; // the files' cells are most significant byte first
-    CoordSpace &cs = h->coordspace;
-    set_text(&cs.datum, "WGS84");
-    set_text(&cs.projection, "LOCAL");
-    set_text(&cs.units, "natural");
-    cs.coordinate_type = CoordSys_EN;
-    cs.rotation = 0;
-    cs.unit_factor = 1;
+    raster_translators::set_space(&h->coordspace, "WGS84", "LOCAL", "natural", CoordSys_EN);
     RasterInfo &r = h->rasterinfo;
     r.RegistrationCoord = Dscoord{0, 0, 0};
     r.RegistrationCellX = r.RegistrationCellY = 0;
@@ -213,7 +206,7 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
         if (line < 0 || line >= s->lines)
             return kss_error::lines_outside_dataset();
         for (int32_t k = 0; k < h->nr_bands; ++k) {
-            const int band = h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
+            const int band = raster_translators::selected_band(h, k);
             if (band < 0 || band >= s->bands)
                 return kss_error::invalid_band_number();
             const bool bil = s->volume.layout == ceos::kBandInterleaved;
@@ -238,63 +231,32 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
     return 0;
 }
 
-} // namespace
-
-extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->description, kDescription);
-        set_text(&t->extensions, ".dat");
-        set_text(&t->version, "1.0");
-        t->mode = TRANSLATOR_READ;
+// The translator's entry points.
+struct CeosTranslator : raster_translators::Translator<CeosTranslator> {
+    static int get_info(RasterTranslator *t) {
+        raster_translators::describe(t, kDescription, ".dat", "1.0", TRANSLATOR_READ);
         return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs",
-                   [&] { return raster_translators::file_attrs(header, file, build_header); });
-}
-
-int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
-    return guarded("TranslatorGetDatasetHeader", [&] { return build_header(h, file); });
-}
-
-int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetRead", [&] { return open_read(h, header); });
-}
-
-int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
-    return guarded("TranslatorReadLines",
-                   [&] { return read_lines(h, buffers, first_line, count); });
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
+    }
+    static constexpr auto get_dataset_header = build_header;
+    static constexpr auto open_dataset_read = open_read;
+    static constexpr auto read_lines = ::read_lines;
+    static int close_dataset(RasterHandle *h) {
         std::unique_ptr<Scene> s(static_cast<Scene *>(h->translator_data));
         h->translator_data = nullptr;
         if (!s)
             return kss_error::cannot_close_file("NULL pointer in file structure.");
         return 0;
-    });
-}
+    }
+    static int open_dataset_write(RasterHandle *, DatasetHeader *) {
+        return kss_error::raster_error("Write option not yet supported");
+    }
+    static int write_lines(RasterHandle *, void **, int32_t) {
+        return kss_error::cannot_write_file("This function is not yet supported by the translator");
+    }
+};
 
-int TranslatorGetFileSize(int32_t, int32_t cells, int32_t lines, const double *,
-                          int32_t bytes_per_cell, int32_t bands, int64_t *size) {
-    return raster_translators::file_size(cells, lines, bytes_per_cell, bands, size);
-}
+} // namespace
 
-int TranslatorOpenDatasetWrite(RasterHandle *, DatasetHeader *) {
-    return kss_error::raster_error("Write option not yet supported");
-}
-
-int TranslatorWriteLines(RasterHandle *, void **, int32_t) {
-    return kss_error::cannot_write_file("This function is not yet supported by the translator");
-}
-
-} // extern "C"
+KESTRUM_RASTER_TRANSLATOR(CeosTranslator, GetInfo, FreeInfo, GetFileAttrs, GetDatasetHeader,
+                          OpenDatasetRead, ReadLines, CloseDataset, GetFileSize, OpenDatasetWrite,
+                          WriteLines)

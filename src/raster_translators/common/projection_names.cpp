@@ -4,7 +4,7 @@
 
 #include "raster_translators/translator_common.h"
 
-#include "kestrum/import/import_headers.h"
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 

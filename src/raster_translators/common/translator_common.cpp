@@ -1,5 +1,5 @@
-// Entry-point guards, the seek refusal, output sizes, the save-as dialog's block, the options
-// dialogs' set-up and modal run, notices and the test for quiet runs, shared by the raster
+// Entry-point guards, band selection, the raw span of a plug-in over band-interleaved data, the
+// seek refusal, output sizes, notices and the test for quiet runs, shared by the raster
 // translator plug-ins.
 
 #include "raster_translators/translator_common.h"
@@ -11,16 +11,11 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
-#include "ksmguig/icons.h"
-#include "ksmguig/resources.h"
-#include "ksmguig/saveas.h"
-#include "rovuzu/rovuzu.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <strings.h>
 #include <unistd.h>
 
@@ -71,6 +66,28 @@ void set_text(char **field, const char *value) {
     *field = value ? strsave(value) : nullptr;
 }
 
+void set_text(char **field, const std::string &value) {
+    set_text(field, value.c_str());
+}
+
+void describe(RasterTranslator *record, const char *description, const char *extensions,
+              const char *version, int32_t mode) {
+    set_text(&record->description, description);
+    set_text(&record->extensions, extensions);
+    set_text(&record->version, version);
+    record->mode = mode;
+}
+
+void set_space(CoordSpace *space, const char *datum, const char *projection, const char *units,
+               int32_t coordinate_type) {
+    set_text(&space->datum, datum);
+    set_text(&space->projection, projection);
+    set_text(&space->units, units);
+    space->coordinate_type = coordinate_type;
+    space->rotation = 0;
+    space->unit_factor = 1;
+}
+
 void start_translated_header(DatasetHeader *h, const char *file) {
     set_text(&h->SourceDataset, file);
     set_text(&h->DataFile, file);
@@ -92,6 +109,10 @@ int file_attrs(DatasetHeader *header, const char *file,
     return 0;
 }
 
+int selected_band(const RasterHandle *h, int32_t k) {
+    return h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
+}
+
 int refuse_seek(const RasterHandle *handle, const char *description) {
     char text[1024];
     std::snprintf(text, sizeof text,
@@ -101,49 +122,52 @@ int refuse_seek(const RasterHandle *handle, const char *description) {
     return kss_error::cannot_seek_file(text);
 }
 
+uint32_t narrow_cell(const unsigned char *line, int32_t c, int32_t cell_size) {
+    if (cell_size == 2) {
+        uint16_t v;
+        std::memcpy(&v, line + size_t(c) * 2, 2);
+        return v;
+    }
+    return line[c];
+}
+
+void put_narrow_cell(unsigned char *line, int32_t c, int32_t cell_size, uint32_t value) {
+    if (cell_size == 2) {
+        const auto v = static_cast<uint16_t>(value);
+        std::memcpy(line + size_t(c) * 2, &v, 2);
+    } else {
+        line[c] = static_cast<unsigned char>(value);
+    }
+}
+
+RawSpan::RawSpan(DatasetHeader *header) : header_(header), type_(header ? header->DataSetType : 0) {
+    if (header_)
+        header_->DataSetType = DataSetType_KSStorage;
+}
+
+RawSpan::~RawSpan() {
+    if (header_)
+        header_->DataSetType = type_;
+}
+
+int write_raw_lines(RasterHandle *handle, void **buffers, int32_t count) {
+    RawSpan raw(handle->dshdr);
+    return ep_raster(handle, buffers, count);
+}
+
+int close_data_file(RasterHandle *handle) {
+    if (handle->fd < 0)
+        return 0;
+    const int rc = close(handle->fd);
+    handle->fd = -1;
+    return rc == 0 ? 0 : kss_error::cannot_close_file(handle->file_name ? handle->file_name : "");
+}
+
 int file_size(int32_t cells, int32_t lines, int32_t bytes_per_cell, int32_t bands, int64_t *size) {
     auto factor = [](int32_t v) { return v > 0 ? static_cast<int64_t>(v) : int64_t{0}; };
     if (size != nullptr)
         *size = factor(cells) * factor(lines) * factor(bytes_per_cell) * factor(bands);
     return 0;
-}
-
-int open_saveas(const g_saveas_mode *modes, int32_t cell_types) {
-    g_saveas_state state{255, modes, cell_types, 0.0f, 10000, 10000, 96, 96};
-    g_saveas_gui_open(&state);
-    return 0;
-}
-
-bool register_dialogs(const char *bundle, int (*intern)()) {
-    static std::map<std::string, bool> done; // GUI thread only
-    auto it = done.find(bundle);
-    if (it == done.end()) {
-        g_ksmguig_init();
-        intern();
-        const bool ok = g_register_vr_resource(bundle, vresourceGetCompiledIn(bundle)) == 0;
-        it = done.emplace(bundle, ok).first;
-    }
-    return it->second;
-}
-
-namespace {
-bool closed(void *dialog) {
-    return !vwindowIsOpen(static_cast<vdialog *>(dialog));
-}
-} // namespace
-
-void run_modal(vdialog *dialog) {
-    vwindowSetModal(dialog, 1);
-    if (vwindow *focus = vwindowGetFocusWindow()) {
-        vwindowSetLeader(dialog, focus);
-        vwindowPlace(dialog, focus, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    }
-    vdialogOpen(dialog);
-    g_set_title_icon(dialog);
-    while (vwindowIsOpen(dialog))
-        veventProcessFor(1000, closed, dialog);
-    vdialogSetData(dialog, nullptr);
-    vdialogDestroy(dialog);
 }
 
 bool called_by_module(const char *module, const char *failure) {

@@ -1,7 +1,7 @@
 #include "doq_reader.h"
 
 #include "kestrum/engine/raster.h"
-#include "kestrum/import/import_headers.h"
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"

@@ -4,7 +4,7 @@
 
 #include "doq_reader.h"
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
@@ -13,7 +13,6 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
-#include "ksmguig/saveas.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +22,6 @@
 
 namespace {
 
-using raster_translators::guarded;
 using raster_translators::set_text;
 
 constexpr const char *kDescription = "USGS Digital Ortho Quad ";
@@ -100,78 +98,27 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
                 : rd_bil_range(h, buffers, first_line, count, h->swap);
 }
 
-constexpr const char *kNotSupported = "This function not supported by DOQQ translator";
+// The translator's entry points; it refuses points, positioned writes and writing, and offers the
+// save-as dialog's block all the same.
+struct DoqTranslator : raster_translators::Translator<DoqTranslator> {
+    using State = doq::Image;
+    static constexpr const char *kDescription = ::kDescription;
+    static constexpr const char *kNotSupported = "This function not supported by DOQQ translator";
+    static constexpr raster_translators::SaveAsMode kSaveAsModes[] = {
+        {3, "Multi-Layer"}, {1, "RGB"}, {4, "GrayScale"}, {2, "Palette"}, {0, nullptr}};
+    static constexpr int32_t kSaveAsCellTypes = 8;
+    static int get_info(RasterTranslator *t) {
+        raster_translators::describe(t, kDescription, ".doq", "1.0", TRANSLATOR_READ);
+        return 0;
+    }
+    static constexpr auto get_file_attrs = file_attrs;
+    static constexpr auto get_dataset_header = build_header;
+    static constexpr auto open_dataset_read = open_read;
+    static constexpr auto read_lines = ::read_lines;
+};
 
 } // namespace
 
-extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->description, kDescription);
-        set_text(&t->extensions, ".doq");
-        set_text(&t->version, "1.0");
-        t->mode = TRANSLATOR_READ;
-        return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs", [&] { return file_attrs(header, file); });
-}
-
-int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
-    return guarded("TranslatorGetDatasetHeader", [&] { return build_header(h, file); });
-}
-
-int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetRead", [&] { return open_read(h, header); });
-}
-
-int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
-    return guarded("TranslatorReadLines",
-                   [&] { return read_lines(h, buffers, first_line, count); });
-}
-
-int TranslatorReadPoint(RasterHandle *, void **, int32_t, int32_t) {
-    return kss_error::cannot_seek_file(kNotSupported);
-}
-
-int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
-    return raster_translators::refuse_seek(h, kDescription);
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
-        std::unique_ptr<doq::Image> image(static_cast<doq::Image *>(h->translator_data));
-        h->translator_data = nullptr;
-        return 0;
-    });
-}
-
-int TranslatorOpenDatasetWrite(RasterHandle *, DatasetHeader *) {
-    return kss_error::cannot_seek_file(kNotSupported);
-}
-
-int TranslatorWriteLines(RasterHandle *, void **, int32_t) {
-    return kss_error::cannot_seek_file(kNotSupported);
-}
-
-int TranslatorGetFileSize(int32_t, int32_t cells, int32_t lines, const double *,
-                          int32_t bytes_per_cell, int32_t bands, int64_t *size) {
-    return raster_translators::file_size(cells, lines, bytes_per_cell, bands, size);
-}
-
-int TranslatorOpenSaveGuiInternal(int32_t, int32_t, const char *) {
-    return guarded("TranslatorOpenSaveGuiInternal", [&] {
-        static const g_saveas_mode modes[] = {
-            {3, "Multi-Layer"}, {1, "RGB"}, {4, "GrayScale"}, {2, "Palette"}, {0, nullptr}};
-        return raster_translators::open_saveas(modes, 8);
-    });
-}
-
-} // extern "C"
+KESTRUM_RASTER_TRANSLATOR(DoqTranslator, GetInfo, FreeInfo, GetFileAttrs, GetDatasetHeader,
+                          OpenDatasetRead, ReadLines, ReadPoint, Seek, CloseDataset,
+                          OpenDatasetWrite, WriteLines, GetFileSize, OpenSaveGuiInternal)

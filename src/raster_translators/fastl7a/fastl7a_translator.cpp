@@ -5,12 +5,12 @@
 
 #include "fastl7a_scene.h"
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
-#include "kestrum/import/import_headers.h"
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -30,7 +30,6 @@
 
 namespace {
 
-using raster_translators::guarded;
 using raster_translators::set_text;
 
 struct Fd {
@@ -142,12 +141,7 @@ int build_header(DatasetHeader *h, const char *file) {
     raster_translators::start_translated_header(h, file);
     set_text(&h->Version, "1.0");
     CoordSpace &cs = h->coordspace;
-    set_text(&cs.projection, "local");
-    set_text(&cs.datum, "WGS84");
-    set_text(&cs.units, "NATURAL");
-    cs.coordinate_type = CoordSys_EN;
-    cs.rotation = 0;
-    cs.unit_factor = 1;
+    raster_translators::set_space(&cs, "WGS84", "local", "NATURAL", CoordSys_EN);
     RasterInfo &r = h->rasterinfo;
     r.cellinfo.Xdimension = r.cellinfo.Ydimension = 1.0;
     if (!s.headers[fastl7a::kPan].empty()) {
@@ -244,7 +238,7 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
         if (line < 0 || line >= s->lines)
             return kss_error::lines_outside_dataset();
         for (int32_t k = 0; k < h->nr_bands; ++k) {
-            const int band = h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
+            const int band = raster_translators::selected_band(h, k);
             if (band < 0 || static_cast<size_t>(band) >= s->slots.size())
                 return kss_error::invalid_band_number();
             auto *out = static_cast<unsigned char *>(buffers[k]) + int64_t{i} * h->nr_cells;
@@ -257,63 +251,22 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
     return 0;
 }
 
-constexpr const char *kNotSupported = "This function not supported by translator";
+// The translator's entry points; it refuses points and writing.
+struct FastL7aTranslator : raster_translators::Translator<FastL7aTranslator> {
+    using State = Scene;
+    static constexpr const char *kNotSupported = "This function not supported by translator";
+    static int get_info(RasterTranslator *t) {
+        set_text(&t->dll, "ksm_raster_fastl7a.so");
+        raster_translators::describe(t, "Landsat 7 FastL7A", ".fst", "1.0", TRANSLATOR_READ);
+        return 0;
+    }
+    static constexpr auto get_dataset_header = build_header;
+    static constexpr auto open_dataset_read = open_read;
+    static constexpr auto read_lines = ::read_lines;
+};
 
 } // namespace
 
-extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->dll, "ksm_raster_fastl7a.so");
-        set_text(&t->description, "Landsat 7 FastL7A");
-        set_text(&t->extensions, ".fst");
-        set_text(&t->version, "1.0");
-        t->mode = TRANSLATOR_READ;
-        return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs",
-                   [&] { return raster_translators::file_attrs(header, file, build_header); });
-}
-
-int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
-    return guarded("TranslatorGetDatasetHeader", [&] { return build_header(h, file); });
-}
-
-int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetRead", [&] { return open_read(h, header); });
-}
-
-int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
-    return guarded("TranslatorReadLines",
-                   [&] { return read_lines(h, buffers, first_line, count); });
-}
-
-int TranslatorReadPoint(RasterHandle *, void **, int32_t, int32_t) {
-    return kss_error::cannot_seek_file(kNotSupported);
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
-        std::unique_ptr<Scene> s(static_cast<Scene *>(h->translator_data));
-        h->translator_data = nullptr;
-        return 0;
-    });
-}
-
-int TranslatorOpenDatasetWrite(RasterHandle *, DatasetHeader *) {
-    return kss_error::cannot_seek_file(kNotSupported);
-}
-
-int TranslatorWriteLines(RasterHandle *, void **, int32_t) {
-    return kss_error::cannot_seek_file(kNotSupported);
-}
-
-} // extern "C"
+KESTRUM_RASTER_TRANSLATOR(FastL7aTranslator, GetInfo, FreeInfo, GetFileAttrs, GetDatasetHeader,
+                          OpenDatasetRead, ReadLines, ReadPoint, CloseDataset, OpenDatasetWrite,
+                          WriteLines)

@@ -9,7 +9,7 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/translator.h"
-#include "kestrum/import/import_headers.h"
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -30,10 +30,7 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
-void set_text(char **field, const std::string &value) {
-    safe_free(*field);
-    *field = strsave(value.c_str());
-}
+using raster_translators::set_text;
 
 std::string band_name(GDALColorInterp interp, int band, int bands) {
     const std::string layer = "Layer " + std::to_string(band);
@@ -291,10 +288,7 @@ void raw_space(DatasetHeader *h) {
 }
 
 int build_header(DatasetHeader *h, const char *file) {
-    set_up();
-    if (file == nullptr || !claimed_extension(file))
-        return kss_error::raster_filetype_unknown();
-    GDALDataset *d = open_dataset(file);
+    GDALDataset *d = open_claimed(file);
     if (d == nullptr)
         return kss_error::raster_filetype_unknown();
     struct Closer {
@@ -351,9 +345,8 @@ int build_header(DatasetHeader *h, const char *file) {
 
 } // namespace
 
-} // namespace gdal_translator
-
-extern "C" int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
-    return raster_translators::guarded("TranslatorGetDatasetHeader",
-                                       [&] { return gdal_translator::build_header(h, file); });
+int GdalTranslator::get_dataset_header(DatasetHeader *h, const char *file) {
+    return build_header(h, file);
 }
+
+} // namespace gdal_translator

@@ -75,12 +75,8 @@ std::vector<int> band_map(const CKSMGDALDataset *s, const RasterHandle *h) {
         return map;
     }
     for (int32_t k = 0; k < h->nr_bands; ++k)
-        map.push_back((h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k) + 1);
+        map.push_back(raster_translators::selected_band(h, k) + 1);
     return map;
-}
-
-int32_t band_number(const RasterHandle *h, int32_t k) {
-    return h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
 }
 
 unsigned char clamp_byte(double v) {
@@ -89,32 +85,15 @@ unsigned char clamp_byte(double v) {
     return v > 255 ? 255 : static_cast<unsigned char>(v);
 }
 
-uint32_t cell_value(const unsigned char *line, int32_t c, int32_t size) {
-    if (size == 2) {
-        uint16_t v;
-        std::memcpy(&v, line + size_t(c) * 2, 2);
-        return v;
-    }
-    return line[c];
-}
-
-void set_cell(unsigned char *line, int32_t c, int32_t size, uint32_t v) {
-    if (size == 2) {
-        const auto w = static_cast<uint16_t>(v);
-        std::memcpy(line + size_t(c) * 2, &w, 2);
-    } else {
-        line[c] = static_cast<unsigned char>(v);
-    }
-}
-
 // The colour conversion of one delivered line (w cells) of every selected band.
 int convert_line(CKSMGDALDataset *s, RasterHandle *h, unsigned char **lines, int32_t w) {
     const int32_t size = h->cellsizeof;
     if (s->ycbcr) {
         // Y, Cb and Cr of the first three bands become red, green and blue (BT.601 studio range,
         // fractions cut off).
-        if (h->nr_bands < 3 || size != 1 || band_number(h, 0) != 0 || band_number(h, 1) != 1 ||
-            band_number(h, 2) != 2)
+        if (h->nr_bands < 3 || size != 1 || raster_translators::selected_band(h, 0) != 0 ||
+            raster_translators::selected_band(h, 1) != 1 ||
+            raster_translators::selected_band(h, 2) != 2)
             return 0;
         for (int32_t c = 0; c < w; ++c) {
             const double y = 1.164 * (double(lines[0][c]) - 16);
@@ -134,15 +113,18 @@ int convert_line(CKSMGDALDataset *s, RasterHandle *h, unsigned char **lines, int
         // Every selected buffer holds the index; each takes its band's component.
         std::vector<uint32_t> index(size_t(w > 0 ? w : 0));
         for (int32_t c = 0; c < w; ++c)
-            index[size_t(c)] = cell_value(lines[0], c, size);
+            index[size_t(c)] = raster_translators::narrow_cell(lines[0], c, size);
         for (int32_t k = 0; k < h->nr_bands; ++k) {
-            const int32_t band = band_number(h, k);
+            const int32_t band = raster_translators::selected_band(h, k);
             if (band < 0 || band > 2)
                 continue;
             for (int32_t c = 0; c < w; ++c) {
                 GDALColorEntry e{0, 0, 0, 0};
                 table->GetColorEntryAsRGB(int(index[size_t(c)]), &e);
-                set_cell(lines[k], c, size, uint32_t(band == 0 ? e.c1 : band == 1 ? e.c2 : e.c3));
+                raster_translators::put_narrow_cell(lines[k], c, size,
+                                                    uint32_t(band == 0   ? e.c1
+                                                             : band == 1 ? e.c2
+                                                                         : e.c3));
             }
         }
     }
@@ -242,84 +224,70 @@ int read_plain(CKSMGDALDataset *s, RasterHandle *h, void **buffers, int32_t firs
 
 } // namespace
 
+int GdalTranslator::open_dataset_read(RasterHandle *h, DatasetHeader *) {
+    Locked lock;
+    int rc = 0;
+    auto s = open_state(h, &rc);
+    if (s == nullptr)
+        return rc;
+    h->translator_data = s.release();
+    return 0;
+}
+
+int GdalTranslator::open_dataset_read_resample(RasterHandle *h, DatasetHeader *real,
+                                               DatasetHeader *view) {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0, lines = 0;
+    if (int rc = TranslatorCalculateVirtualArea(h, real, view, &x0, &y0, &x1, &y1, &w, &lines))
+        return rc;
+    int rc = 0;
+    auto s = open_state(h, &rc);
+    if (s == nullptr)
+        return rc;
+    const int32_t cells = s->dataset->GetRasterXSize(), rows = s->dataset->GetRasterYSize();
+    x1 = std::min(x1, cells - 1);
+    y1 = std::min(y1, rows - 1);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    w = std::min(w, cells);
+    lines = std::min(lines, rows);
+    if (w <= 0 || lines <= 0 || x0 > x1 || y0 > y1)
+        return kss_error::raster_error("The resampled window lies outside the dataset.");
+    s->window_first_cell = x0;
+    s->window_first_line = y0;
+    s->output_width = w;
+    s->output_height = lines;
+    s->window_width = std::abs(x1 - x0) + 1;
+    s->window_height = std::abs(y1 - y0) + 1;
+    s->resample = 1;
+    s->vertical_scale = double(s->window_height) / lines;
+    s->subsample = lines < s->window_height ? 1 : 0;
+    const int64_t line_bytes = int64_t(h->cellsizeof) * (s->palette ? 1 : h->nr_bands) * w;
+    if (line_bytes <= 0 || line_bytes > INT32_MAX)
+        return kss_error::raster_error("Could not allocate data buffer for CKSMGDALDataset class.");
+    s->bytes_per_line = int32_t(line_bytes);
+    int32_t per_block = int32_t(kBlockBytes / line_bytes);
+    per_block = (per_block + 63) / 64 * 64;
+    s->lines_per_block = std::max(1, std::min(per_block, lines));
+    CKSMGDALDataset *state = s.release();
+    h->translator_data = state;
+    try {
+        state->buffer.resize(size_t(state->lines_per_block) * size_t(line_bytes));
+    } catch (const std::bad_alloc &) {
+        return kss_error::raster_error("Could not allocate data buffer for CKSMGDALDataset class.");
+    }
+    return 0;
+}
+
+int GdalTranslator::read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
+    Locked lock;
+    CKSMGDALDataset *s = state_of(h);
+    if (s == nullptr)
+        return kss_error::raster_error("NULL pointer in dataset structure.");
+    if (s->dataset == nullptr)
+        return kss_error::raster_error("NULL pointer to GDAL handle in dataset structure.");
+    if (s->resample && s->lines_per_block > 0)
+        return read_resampled(s, h, buffers, first_line, count);
+    return read_plain(s, h, buffers, first_line, count);
+}
+
 } // namespace gdal_translator
-
-using gdal_translator::CKSMGDALDataset;
-using raster_translators::guarded;
-
-extern "C" {
-
-int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *) {
-    return guarded("TranslatorOpenDatasetRead", [&] {
-        gdal_translator::Locked lock;
-        int rc = 0;
-        auto s = gdal_translator::open_state(h, &rc);
-        if (s == nullptr)
-            return rc;
-        h->translator_data = s.release();
-        return 0;
-    });
-}
-
-int TranslatorOpenDatasetReadResample(RasterHandle *h, DatasetHeader *real, DatasetHeader *view) {
-    return guarded("TranslatorOpenDatasetReadResample", [&] {
-        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0, lines = 0;
-        if (int rc = TranslatorCalculateVirtualArea(h, real, view, &x0, &y0, &x1, &y1, &w, &lines))
-            return rc;
-        int rc = 0;
-        auto s = gdal_translator::open_state(h, &rc);
-        if (s == nullptr)
-            return rc;
-        const int32_t cells = s->dataset->GetRasterXSize(), rows = s->dataset->GetRasterYSize();
-        x1 = std::min(x1, cells - 1);
-        y1 = std::min(y1, rows - 1);
-        x0 = std::max(x0, 0);
-        y0 = std::max(y0, 0);
-        w = std::min(w, cells);
-        lines = std::min(lines, rows);
-        if (w <= 0 || lines <= 0 || x0 > x1 || y0 > y1)
-            return kss_error::raster_error("The resampled window lies outside the dataset.");
-        s->window_first_cell = x0;
-        s->window_first_line = y0;
-        s->output_width = w;
-        s->output_height = lines;
-        s->window_width = std::abs(x1 - x0) + 1;
-        s->window_height = std::abs(y1 - y0) + 1;
-        s->resample = 1;
-        s->vertical_scale = double(s->window_height) / lines;
-        s->subsample = lines < s->window_height ? 1 : 0;
-        const int64_t line_bytes = int64_t(h->cellsizeof) * (s->palette ? 1 : h->nr_bands) * w;
-        if (line_bytes <= 0 || line_bytes > INT32_MAX)
-            return kss_error::raster_error(
-                "Could not allocate data buffer for CKSMGDALDataset class.");
-        s->bytes_per_line = int32_t(line_bytes);
-        int32_t per_block = int32_t(gdal_translator::kBlockBytes / line_bytes);
-        per_block = (per_block + 63) / 64 * 64;
-        s->lines_per_block = std::max(1, std::min(per_block, lines));
-        CKSMGDALDataset *state = s.release();
-        h->translator_data = state;
-        try {
-            state->buffer.resize(size_t(state->lines_per_block) * size_t(line_bytes));
-        } catch (const std::bad_alloc &) {
-            return kss_error::raster_error(
-                "Could not allocate data buffer for CKSMGDALDataset class.");
-        }
-        return 0;
-    });
-}
-
-int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
-    return guarded("TranslatorReadLines", [&] {
-        gdal_translator::Locked lock;
-        CKSMGDALDataset *s = gdal_translator::state_of(h);
-        if (s == nullptr)
-            return kss_error::raster_error("NULL pointer in dataset structure.");
-        if (s->dataset == nullptr)
-            return kss_error::raster_error("NULL pointer to GDAL handle in dataset structure.");
-        if (s->resample && s->lines_per_block > 0)
-            return gdal_translator::read_resampled(s, h, buffers, first_line, count);
-        return gdal_translator::read_plain(s, h, buffers, first_line, count);
-    });
-}
-
-} // extern "C"

@@ -276,55 +276,47 @@ GDALDataType gdal_type(int32_t cell_type) {
 
 } // namespace gdal_translator
 
-using raster_translators::guarded;
+namespace gdal_translator {
 
-extern "C" {
+GDALDataset *open_claimed(const char *file) {
+    set_up();
+    if (file == nullptr || !claimed_extension(file))
+        return nullptr;
+    return open_dataset(file);
+}
 
-int TranslatorGetInfoEx(RasterTranslator ***records) {
-    return guarded("TranslatorGetInfoEx", [&] {
-        gdal_translator::set_up();
-        auto **list =
-            static_cast<RasterTranslator **>(malloc_or_die(10 * sizeof(RasterTranslator *)));
-        list[0] = gdal_translator::record(gdal_translator::kNitf, ".ntf", TRANSLATOR_READ_WRITE);
-        gdal_translator::fill_feature_query(&list[0]->feature_query, true);
-        list[1] = gdal_translator::record("ArcInfo ASCII Grid", ".asc", TRANSLATOR_READ);
-        list[2] = gdal_translator::record("ERDAS Imagine", ".img", TRANSLATOR_READ);
-        list[3] =
-            gdal_translator::record(gdal_translator::kGeoTiff, ".tiff;.tif", TRANSLATOR_READ_WRITE);
-        gdal_translator::fill_feature_query(&list[3]->feature_query, false);
-        list[4] = gdal_translator::record("Portable Network Graphics", ".png", TRANSLATOR_READ);
-        list[5] = gdal_translator::record("USGS ASCII DEM", ".dem", TRANSLATOR_READ);
-        list[6] = gdal_translator::record("USGS SDTS DEM", ".ddf", TRANSLATOR_READ);
-        list[7] = gdal_translator::record("Military Elevation Data", ".dt0;.dt1", TRANSLATOR_READ);
-        // The object layer's compressor writes both as JPEG 2000 files.
-        list[8] = gdal_translator::record("JPEG 2000", ".jp2;.kwv", TRANSLATOR_READ);
-        list[9] = nullptr;
-        *records = list;
-        return 0;
-    });
+int GdalTranslator::get_info_ex(RasterTranslator ***records) {
+    set_up();
+    auto **list = static_cast<RasterTranslator **>(malloc_or_die(10 * sizeof(RasterTranslator *)));
+    list[0] = record(kNitf, ".ntf", TRANSLATOR_READ_WRITE);
+    fill_feature_query(&list[0]->feature_query, true);
+    list[1] = record("ArcInfo ASCII Grid", ".asc", TRANSLATOR_READ);
+    list[2] = record("ERDAS Imagine", ".img", TRANSLATOR_READ);
+    list[3] = record(kGeoTiff, ".tiff;.tif", TRANSLATOR_READ_WRITE);
+    fill_feature_query(&list[3]->feature_query, false);
+    list[4] = record("Portable Network Graphics", ".png", TRANSLATOR_READ);
+    list[5] = record("USGS ASCII DEM", ".dem", TRANSLATOR_READ);
+    list[6] = record("USGS SDTS DEM", ".ddf", TRANSLATOR_READ);
+    list[7] = record("Military Elevation Data", ".dt0;.dt1", TRANSLATOR_READ);
+    // The object layer's compressor writes both as JPEG 2000 files.
+    list[8] = record("JPEG 2000", ".jp2;.kwv", TRANSLATOR_READ);
+    list[9] = nullptr;
+    *records = list;
+    return 0;
 }
 
 // A file this plug-in does not claim is not its file (169), so that the claim passes go on to the
 // next translator.
-int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs", [&] {
-        gdal_translator::set_up();
-        if (file == nullptr || !gdal_translator::claimed_extension(file))
-            return kss_error::raster_filetype_unknown();
-        GDALDataset *d = gdal_translator::open_dataset(file);
-        if (d == nullptr)
-            return kss_error::raster_filetype_unknown();
-        TranslatorSetCaps(header, gdal_translator::resampling_driver(d) ? 1 : 0);
-        GDALClose(GDALDataset::ToHandle(d));
-        return 0;
-    });
+int GdalTranslator::get_file_attrs(DatasetHeader *header, const char *file) {
+    GDALDataset *d = open_claimed(file);
+    if (d == nullptr)
+        return kss_error::raster_filetype_unknown();
+    TranslatorSetCaps(header, resampling_driver(d) ? 1 : 0);
+    GDALClose(GDALDataset::ToHandle(d));
+    return 0;
 }
 
-int TranslatorReadPoint(RasterHandle *, void **, int32_t, int32_t) {
-    return kss_error::cannot_seek_file("TranslatorReadPoint() function not supported for GDAL.");
-}
-
-int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
+int GdalTranslator::seek(RasterHandle *h, void **, int32_t, int64_t) {
     char text[1024];
     std::snprintf(text, sizeof text,
                   "%s: GDAL raster translator does not support TranslatorSeek() function.\n",
@@ -332,20 +324,15 @@ int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
     return kss_error::cannot_seek_file(text);
 }
 
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorGetFileSize(int32_t mode, int32_t cells, int32_t lines, const double *, int32_t bytes,
-                          int32_t bands, int64_t *size) {
-    return raster_translators::file_size(cells, lines, bytes, mode == 2 || mode == 4 ? 1 : bands,
-                                         size);
-}
-
-int TranslatorShutdown(void) {
-    if (!gdal_translator::g_exiting)
+int GdalTranslator::shutdown() {
+    if (!g_exiting)
         GDALDestroyDriverManager();
     return 0;
 }
 
-} // extern "C"
+} // namespace gdal_translator
+
+KESTRUM_RASTER_TRANSLATOR(gdal_translator::GdalTranslator, GetInfoEx, GetFileAttrs,
+                          GetDatasetHeader, ReadPoint, Seek, FreeInfo, GetFileSize, Shutdown,
+                          OpenDatasetRead, OpenDatasetReadResample, ReadLines, OpenDatasetWrite,
+                          WriteLines, CloseDataset)

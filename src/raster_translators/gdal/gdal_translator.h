@@ -3,6 +3,8 @@
 // (GeoTIFF and NITF) written. What its sources share: the one-time set-up, the claim test, the
 // per-dataset state and the names of the formats.
 
+#include "raster_translators/translator_base.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +76,10 @@ bool claimed_extension(const char *file);
 // printed); null when it does not open or names no file on disk (GDAL's "/vsi" names).
 GDALDataset *open_dataset(const char *file);
 
+// After the set-up, the file opened as open_dataset opens it when its extension is one this plug-in
+// claims; null otherwise.
+GDALDataset *open_claimed(const char *file);
+
 // Whether the driver reads through the resampled path ("GTiff", "NITF", "MrSID").
 bool resampling_driver(GDALDataset *dataset);
 
@@ -102,6 +108,34 @@ class QuietErrors {
     ~QuietErrors();
     QuietErrors(const QuietErrors &) = delete;
     QuietErrors &operator=(const QuietErrors &) = delete;
+};
+
+// The plug-in's entry points: the set-up's, the reader's and the writer's in their sources
+// (exported by gdal_setup.cpp), the save dialogs' with the dialogs (translator_dialogs/gdal).
+struct GdalTranslator : raster_translators::Translator<GdalTranslator> {
+    static int get_info_ex(RasterTranslator ***records);
+    static int get_file_attrs(DatasetHeader *header, const char *file);
+    static int get_dataset_header(DatasetHeader *header, const char *file);
+    static int read_point(RasterHandle *, void **, int32_t, int32_t) {
+        return kss_error::cannot_seek_file(
+            "TranslatorReadPoint() function not supported for GDAL.");
+    }
+    static int seek(RasterHandle *handle, void **, int32_t, int64_t);
+    static int get_file_size(int32_t mode, int32_t cells, int32_t lines, const double *,
+                             int32_t bytes, int32_t bands, int64_t *size) {
+        return raster_translators::file_size(cells, lines, bytes,
+                                             mode == 2 || mode == 4 ? 1 : bands, size);
+    }
+    static int shutdown();
+    static int open_dataset_read(RasterHandle *handle, DatasetHeader *header);
+    static int open_dataset_read_resample(RasterHandle *handle, DatasetHeader *real,
+                                          DatasetHeader *view);
+    static int read_lines(RasterHandle *handle, void **buffers, int32_t first_line, int32_t count);
+    static int open_dataset_write(RasterHandle *handle, DatasetHeader *header);
+    static int write_lines(RasterHandle *handle, void **buffers, int32_t count);
+    static int close_dataset(RasterHandle *handle);
+    static int open_save_gui_internal(int32_t, int32_t, const char *description);
+    static int open_save_options_gui(raster_feature_set *features, const char *description);
 };
 
 } // namespace gdal_translator

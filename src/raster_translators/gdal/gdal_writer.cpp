@@ -19,7 +19,6 @@
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/world_file.h"
-#include "ksmguig/prefs.h"
 #include "wavelet/wvl_geodetic.h"
 
 #include <cmath>
@@ -221,8 +220,10 @@ int en_form_of_cell(const DatasetHeader *h, double cell_x, double cell_y, Dscoor
 }
 
 // The NITF's corner coordinates as creation options; *message tells why they are not carried.
-void nitf_corners(DatasetHeader *h, std::vector<std::string> *options, std::string *message) {
-    if (!g_load_bool_pref("NITFSaveGeo", 1)) {
+// Without `georeferencing` (the program's "NITFSaveGeo" choice) none are.
+void nitf_corners(DatasetHeader *h, bool georeferencing, std::vector<std::string> *options,
+                  std::string *message) {
+    if (!georeferencing) {
         *message = kNoGeoreferencingNitf;
         return;
     }
@@ -379,7 +380,7 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
                 return kss_error::raster_error("Error writing to file, unknown byte order");
             options.push_back(s->byte_order == 1 ? "IREPBAND=R,G,B" : "IREPBAND=B,G,R");
         }
-        nitf_corners(header, &options, &message);
+        nitf_corners(header, h->write_options.no_nitf_georeferencing == 0, &options, &message);
     } else {
         options.push_back("IREP=" + irep);
         // Signed bytes are GDAL bytes marked as signed (the TIFF's sample format).
@@ -508,45 +509,34 @@ int finish_nitf(CKSMGDALDataset *s) {
 
 } // namespace
 
+int GdalTranslator::open_dataset_write(RasterHandle *h, DatasetHeader *header) {
+    return open_write(h, header);
+}
+
+int GdalTranslator::write_lines(RasterHandle *h, void **buffers, int32_t count) {
+    return gdal_translator::write_lines(h, buffers, count);
+}
+
+int GdalTranslator::close_dataset(RasterHandle *h) {
+    std::unique_ptr<CKSMGDALDataset> s(static_cast<CKSMGDALDataset *>(h->translator_data));
+    h->translator_data = nullptr;
+    if (s == nullptr)
+        return 0;
+    int rc = 0;
+    if (!s->nitf_name.empty() && s->dataset != nullptr) {
+        s->dataset->FlushCache();
+        rc = finish_nitf(s.get());
+    }
+    if (s->dataset != nullptr) {
+        QuietErrors quiet;
+        CPLErrorReset();
+        GDALClose(GDALDataset::ToHandle(s->dataset));
+        const bool closed = CPLGetLastErrorType() != CE_Failure;
+        s->dataset = nullptr;
+        if (!closed && rc == 0 && s->nitf_name.empty())
+            rc = kss_error::cannot_write_file(h->file_name ? h->file_name : "");
+    }
+    return rc;
+}
+
 } // namespace gdal_translator
-
-using gdal_translator::CKSMGDALDataset;
-using raster_translators::guarded;
-
-extern "C" {
-
-int TranslatorOpenDatasetWrite(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetWrite",
-                   [&] { return gdal_translator::open_write(h, header); });
-}
-
-int TranslatorWriteLines(RasterHandle *h, void **buffers, int32_t count) {
-    return guarded("TranslatorWriteLines",
-                   [&] { return gdal_translator::write_lines(h, buffers, count); });
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
-        std::unique_ptr<CKSMGDALDataset> s(static_cast<CKSMGDALDataset *>(h->translator_data));
-        h->translator_data = nullptr;
-        if (s == nullptr)
-            return 0;
-        int rc = 0;
-        if (!s->nitf_name.empty() && s->dataset != nullptr) {
-            s->dataset->FlushCache();
-            rc = gdal_translator::finish_nitf(s.get());
-        }
-        if (s->dataset != nullptr) {
-            gdal_translator::QuietErrors quiet;
-            CPLErrorReset();
-            GDALClose(GDALDataset::ToHandle(s->dataset));
-            const bool closed = CPLGetLastErrorType() != CE_Failure;
-            s->dataset = nullptr;
-            if (!closed && rc == 0 && s->nitf_name.empty())
-                rc = kss_error::cannot_write_file(h->file_name ? h->file_name : "");
-        }
-        return rc;
-    });
-}
-
-} // extern "C"

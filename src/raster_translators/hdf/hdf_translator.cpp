@@ -5,7 +5,7 @@
 
 #include "ksmhdf/ksmhdf.h"
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-using raster_translators::guarded;
+using raster_translators::selected_band;
 using raster_translators::set_text;
 
 struct HdfCloser {
@@ -60,13 +60,7 @@ int build_header(DatasetHeader *h, const char *file) {
     }
     set_text(&h->DataFile, chosen.c_str());
     set_text(&h->Version, "7.1");
-    CoordSpace &space = h->coordspace;
-    set_text(&space.datum, "WGS84");
-    set_text(&space.projection, "LOCAL");
-    set_text(&space.units, "NATURAL");
-    space.coordinate_type = CoordSys_EN;
-    space.rotation = 0;
-    space.unit_factor = 1;
+    raster_translators::set_space(&h->coordspace, "WGS84", "LOCAL", "NATURAL", CoordSys_EN);
     h->DataType = DataType_Raster;
     RasterInfo &r = h->rasterinfo;
     r.null_value_set = 0;
@@ -216,10 +210,6 @@ double y_ratio_of(const hdfinfo *info, const bandinfo *b) {
     return static_cast<double>(info->largest_height) / b->dim_sizes[b->y_dim];
 }
 
-int selected_band(const RasterHandle *h, int32_t k) {
-    return h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
-}
-
 int read_cells(RasterHandle *h, void **buffers, int32_t first_line, int32_t count,
                int32_t first_cell, int32_t cells, int64_t stride, bool point) {
     auto *info = static_cast<hdfinfo *>(h->translator_data);
@@ -269,51 +259,23 @@ int read_cells(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
     return 0;
 }
 
-} // namespace
-
-extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->description, "Aster/Modis/Landsat7/EODIS/Spot Vegetation");
-        set_text(&t->extensions, ".hdf;.met;.l1r;.l1g");
-        set_text(&t->version, "1.0");
-        t->mode = TRANSLATOR_READ;
+// The translator's entry points; a single cell is read as a window of one.
+struct HdfTranslator : raster_translators::Translator<HdfTranslator> {
+    static int get_info(RasterTranslator *t) {
+        raster_translators::describe(t, "Aster/Modis/Landsat7/EODIS/Spot Vegetation",
+                                     ".hdf;.met;.l1r;.l1g", "1.0", TRANSLATOR_READ);
         return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs",
-                   [&] { return raster_translators::file_attrs(header, file, build_header); });
-}
-
-int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
-    return guarded("TranslatorGetDatasetHeader", [&] { return build_header(h, file); });
-}
-
-int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetRead", [&] { return open_read(h, header); });
-}
-
-int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
-    return guarded("TranslatorReadLines", [&] {
+    }
+    static constexpr auto get_dataset_header = build_header;
+    static constexpr auto open_dataset_read = open_read;
+    static int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
         return read_cells(h, buffers, first_line, count, h->first_cell_nr, h->nr_cells,
                           int64_t{h->nr_cells} * h->cellsizeof, false);
-    });
-}
-
-int TranslatorReadPoint(RasterHandle *h, void **values, int32_t line, int32_t cell) {
-    return guarded("TranslatorReadPoint",
-                   [&] { return read_cells(h, values, line, 1, cell, 1, 0, true); });
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
+    }
+    static int read_point(RasterHandle *h, void **values, int32_t line, int32_t cell) {
+        return read_cells(h, values, line, 1, cell, 1, 0, true);
+    }
+    static int close_dataset(RasterHandle *h) {
         auto *info = static_cast<hdfinfo *>(h->translator_data);
         if (info) {
             ksmhdf::end_interfaces(info);
@@ -321,7 +283,10 @@ int TranslatorCloseDataset(RasterHandle *h) {
             h->translator_data = nullptr;
         }
         return 0;
-    });
-}
+    }
+};
 
-} // extern "C"
+} // namespace
+
+KESTRUM_RASTER_TRANSLATOR(HdfTranslator, GetInfo, FreeInfo, GetFileAttrs, GetDatasetHeader,
+                          OpenDatasetRead, ReadLines, ReadPoint, CloseDataset)

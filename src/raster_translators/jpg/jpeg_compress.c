@@ -9,32 +9,19 @@
 
 #include <jpeglib.h>
 
+#include "raster_translators/jpeg_failure.h"
+
 /* The core library's removal of a failed writer's output (kestrum/platform/files.h, a C++
    header): only a plain file goes, never a device, a pipe or a link written through. */
 int remove_partial_output(const char *path);
 
-struct failure {
-    struct jpeg_error_mgr manager;
-    jmp_buf back;
-};
-
 struct jpeg_writer {
     struct jpeg_compress_struct cinfo;
-    struct failure error;
+    struct jpeg_failure error;
     FILE *file;
     char *path;
     JSAMPARRAY row;
 };
-
-static void fail_fatally(j_common_ptr cinfo) {
-    struct failure *f = (struct failure *)cinfo->err;
-    longjmp(f->back, 1);
-}
-
-static void quiet(j_common_ptr cinfo, int level) {
-    (void)cinfo;
-    (void)level;
-}
 
 /* Frees the writer; the partial file goes too, when it is a plain file and `remove_file` is set. */
 static void finish(struct jpeg_writer **writer, int remove_file) {
@@ -52,9 +39,7 @@ static void finish(struct jpeg_writer **writer, int remove_file) {
 }
 
 static int library_failure(struct jpeg_writer **writer, char *message, size_t size) {
-    char text[JMSG_LENGTH_MAX] = "";
-    (*writer)->error.manager.format_message((j_common_ptr) & (*writer)->cinfo, text);
-    snprintf(message, size, "%s", text);
+    jpeg_failure_message((j_common_ptr) & (*writer)->cinfo, message, size);
     finish(writer, 1);
     return JPEG_WRITER_LIBRARY;
 }
@@ -76,9 +61,7 @@ int jpeg_writer_open(struct jpeg_writer **writer, const char *path, int width, i
         return JPEG_WRITER_CANNOT_OPEN;
     }
     *writer = w;
-    w->cinfo.err = jpeg_std_error(&w->error.manager);
-    w->error.manager.error_exit = fail_fatally;
-    w->error.manager.emit_message = quiet;
+    w->cinfo.err = jpeg_failure_manager(&w->error);
     if (setjmp(w->error.back))
         return library_failure(writer, message, message_size);
     jpeg_create_compress(&w->cinfo);

@@ -6,7 +6,7 @@
 #include "jpg_translator.h"
 #include "jpeg_compress.h"
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
@@ -15,7 +15,6 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/util/convtype.h"
-#include "ksmguig/saveas.h"
 
 #include <cstring>
 #include <memory>
@@ -23,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-using raster_translators::guarded;
 
 constexpr const char *kDescription = "JPEG ";
 
@@ -40,11 +37,6 @@ struct WriterState {
     int mode = 1; // compressing
     ~WriterState() { jpeg_writer_abort(&writer); }
 };
-
-void set_text(char **field, const char *value) {
-    safe_free(*field);
-    *field = strsave(value);
-}
 
 void fill_feature_query(raster_feature_query *q) {
     raster_feature_option modes[2] = {{{1, 1}, const_cast<char *>("RGB"), 0, nullptr},
@@ -128,99 +120,75 @@ int write_line(RasterHandle *h, void **buffers) {
     return 0;
 }
 
-} // namespace
-
-extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->description, kDescription);
-        set_text(&t->extensions, ".jpg");
-        set_text(&t->version, "6a");
-        t->mode = TRANSLATOR_WRITE;
-        fill_feature_query(&t->feature_query);
-        return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
+// One line a call; a caller handing several gets them written one after another.
+int write_lines(RasterHandle *h, void **buffers, int32_t count) {
+    auto *s = static_cast<WriterState *>(h->translator_data);
+    if (s == nullptr || count == 1)
+        return write_line(h, buffers);
+    const size_t line_bytes = size_t(h->nr_cells) * size_t(s->cell_size);
+    s->lines.resize(size_t(h->nr_bands));
+    for (int32_t i = 0; i < count; ++i) {
+        for (int32_t b = 0; b < h->nr_bands; ++b)
+            s->lines[size_t(b)] = static_cast<unsigned char *>(buffers[b]) + size_t(i) * line_bytes;
+        if (int rc = write_line(h, s->lines.data()))
+            return rc;
+    }
     return 0;
 }
 
-int TranslatorGetDatasetHeader(DatasetHeader *, const char *) {
-    return kss_error::raster_filetype_unknown();
+int close_writer(RasterHandle *h) {
+    std::unique_ptr<WriterState> s(static_cast<WriterState *>(h->translator_data));
+    h->translator_data = nullptr;
+    if (s == nullptr)
+        return kss_error::cannot_close_file(h->file_name ? h->file_name : "");
+    if (s->writer == nullptr)
+        return 0; // failed earlier: the file is gone and the failure was reported
+    char message[256] = "";
+    const int rc = jpeg_writer_close(&s->writer, message, sizeof message);
+    if (rc == JPEG_WRITER_CANNOT_CLOSE)
+        return kss_error::cannot_close_file(s->name.c_str());
+    if (rc != JPEG_WRITER_OK)
+        return kss_error::raster_error(message);
+    return 0;
 }
 
-int TranslatorOpenDatasetRead(RasterHandle *, DatasetHeader *) {
-    return kss_error::raster_error("JPEG translator does not support read operation");
-}
-
-int TranslatorReadLines(RasterHandle *, void **, int32_t, int32_t) {
-    return kss_error::raster_error("JPEG translator does not support read operation");
-}
-
-int TranslatorReadPoint(RasterHandle *, void **, int32_t, int32_t) {
-    return kss_error::cannot_seek_file("Seek function not supported by JPEG translator");
-}
-
-int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
-    return kss_error::cannot_seek_file(h && h->file_name ? h->file_name : "");
-}
-
-int TranslatorOpenDatasetWrite(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetWrite", [&] { return open_write(h, header); });
-}
-
-int TranslatorWriteLines(RasterHandle *h, void **buffers, int32_t count) {
-    return guarded("TranslatorWriteLines", [&] {
-        // One line a call; a caller handing several gets them written one after another.
-        auto *s = static_cast<WriterState *>(h->translator_data);
-        if (s == nullptr || count == 1)
-            return write_line(h, buffers);
-        const size_t line_bytes = size_t(h->nr_cells) * size_t(s->cell_size);
-        s->lines.resize(size_t(h->nr_bands));
-        for (int32_t i = 0; i < count; ++i) {
-            for (int32_t b = 0; b < h->nr_bands; ++b)
-                s->lines[size_t(b)] =
-                    static_cast<unsigned char *>(buffers[b]) + size_t(i) * line_bytes;
-            if (int rc = write_line(h, s->lines.data()))
-                return rc;
-        }
+// The translator's entry points: it refuses reading, and its options dialog sets the quality.
+struct JpgTranslator : raster_translators::Translator<JpgTranslator> {
+    static constexpr raster_translators::SaveAsMode kSaveAsModes[] = {
+        {1, "RGB"}, {4, "GreyScale"}, {0, nullptr}};
+    static constexpr int32_t kSaveAsCellTypes = 2;
+    static int get_info(RasterTranslator *t) {
+        raster_translators::describe(t, kDescription, ".jpg", "6a", TRANSLATOR_WRITE);
+        fill_feature_query(&t->feature_query);
         return 0;
-    });
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
-        std::unique_ptr<WriterState> s(static_cast<WriterState *>(h->translator_data));
-        h->translator_data = nullptr;
-        if (s == nullptr)
-            return kss_error::cannot_close_file(h->file_name ? h->file_name : "");
-        if (s->writer == nullptr)
-            return 0; // failed earlier: the file is gone and the failure was reported
-        char message[256] = "";
-        const int rc = jpeg_writer_close(&s->writer, message, sizeof message);
-        if (rc == JPEG_WRITER_CANNOT_CLOSE)
-            return kss_error::cannot_close_file(s->name.c_str());
-        if (rc != JPEG_WRITER_OK)
-            return kss_error::raster_error(message);
-        return 0;
-    });
-}
-
-int TranslatorOpenSaveGuiInternal(int32_t, int32_t, const char *) {
-    return guarded("TranslatorOpenSaveGuiInternal", [&] {
-        static const g_saveas_mode modes[] = {{1, "RGB"}, {4, "GreyScale"}, {0, nullptr}};
-        return raster_translators::open_saveas(modes, 2);
-    });
-}
-
-int TranslatorOpenSaveOptionsGui(raster_feature_set *features, const char *) {
-    return guarded("TranslatorOpenSaveOptionsGui", [&] {
+    }
+    static int get_dataset_header(DatasetHeader *, const char *) {
+        return kss_error::raster_filetype_unknown();
+    }
+    static int open_dataset_read(RasterHandle *, DatasetHeader *) {
+        return kss_error::raster_error("JPEG translator does not support read operation");
+    }
+    static int read_lines(RasterHandle *, void **, int32_t, int32_t) {
+        return kss_error::raster_error("JPEG translator does not support read operation");
+    }
+    static int read_point(RasterHandle *, void **, int32_t, int32_t) {
+        return kss_error::cannot_seek_file("Seek function not supported by JPEG translator");
+    }
+    static int seek(RasterHandle *h, void **, int32_t, int64_t) {
+        return kss_error::cannot_seek_file(h && h->file_name ? h->file_name : "");
+    }
+    static constexpr auto open_dataset_write = open_write;
+    static constexpr auto write_lines = ::write_lines;
+    static constexpr auto close_dataset = close_writer;
+    static int open_save_options_gui(raster_feature_set *features, const char *) {
         if (features != nullptr)
             JpgOpenOptionsGui(&features->words[0]);
         return 0;
-    });
-}
+    }
+};
 
-} // extern "C"
+} // namespace
+
+KESTRUM_RASTER_TRANSLATOR(JpgTranslator, GetInfo, FreeInfo, GetDatasetHeader, OpenDatasetRead,
+                          ReadLines, ReadPoint, Seek, OpenDatasetWrite, WriteLines, CloseDataset,
+                          OpenSaveGuiInternal, OpenSaveOptionsGui)

@@ -10,17 +10,14 @@
 #include <jconfig.h>
 #include <jpeglib.h>
 
+#include "raster_translators/jpeg_failure.h"
+
 #define TEXT_OF(x) #x
 #define VERSION_TEXT(x) TEXT_OF(x)
 
-struct failure {
-    struct jpeg_error_mgr manager;
-    jmp_buf back;
-};
-
 struct ijl_decoder {
     struct jpeg_decompress_struct cinfo;
-    struct failure error;
+    struct jpeg_failure error;
     FILE *file;
     char *path;
     int colour;
@@ -30,37 +27,19 @@ struct ijl_decoder {
     unsigned char *line; /* one decoded line: the cells asked for and a margin */
 };
 
-static void fail_fatally(j_common_ptr cinfo) {
-    struct failure *f = (struct failure *)cinfo->err;
-    longjmp(f->back, 1);
-}
-
-static void quiet(j_common_ptr cinfo, int level) {
-    (void)cinfo;
-    (void)level;
-}
-
-static void message_of(j_common_ptr cinfo, char *message, size_t size) {
-    char text[JMSG_LENGTH_MAX] = "";
-    cinfo->err->format_message(cinfo, text);
-    snprintf(message, size, "%s", text);
-}
-
 const char *ijl_version(void) {
     return VERSION_TEXT(LIBJPEG_TURBO_VERSION);
 }
 
 int ijl_read_params(const char *path, struct ijl_params *params, char *message, size_t size) {
     struct jpeg_decompress_struct cinfo;
-    struct failure error;
+    struct jpeg_failure error;
     FILE *file = fopen(path, "rb");
     if (file == NULL)
         return IJL_CANNOT_OPEN;
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = fail_fatally;
-    error.manager.emit_message = quiet;
+    cinfo.err = jpeg_failure_manager(&error);
     if (setjmp(error.back)) {
-        message_of((j_common_ptr)&cinfo, message, size);
+        jpeg_failure_message((j_common_ptr)&cinfo, message, size);
         jpeg_destroy_decompress(&cinfo);
         fclose(file);
         return IJL_LIBRARY;
@@ -91,7 +70,7 @@ static void close_decoder(struct ijl_decoder **decoder) {
 }
 
 static int library_failure(struct ijl_decoder **decoder, char *message, size_t size) {
-    message_of((j_common_ptr) & (*decoder)->cinfo, message, size);
+    jpeg_failure_message((j_common_ptr) & (*decoder)->cinfo, message, size);
     close_decoder(decoder);
     return IJL_LIBRARY;
 }
@@ -162,9 +141,7 @@ int ijl_open(struct ijl_decoder **decoder, const char *path, int colour, int lef
         free(d);
         return IJL_CANNOT_OPEN;
     }
-    d->cinfo.err = jpeg_std_error(&d->error.manager);
-    d->error.manager.error_exit = fail_fatally;
-    d->error.manager.emit_message = quiet;
+    d->cinfo.err = jpeg_failure_manager(&d->error);
     *decoder = d;
     if (setjmp(d->error.back))
         return library_failure(decoder, message, size);

@@ -3,7 +3,7 @@
 
 #include "ijl_adapter.h"
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using raster_translators::guarded;
+using raster_translators::set_text;
 
 constexpr const char *kDescription = "JPEG ";
 constexpr int kBand = 16;
@@ -38,11 +38,6 @@ struct ReaderState {
     std::vector<unsigned char> block;
     ~ReaderState() { ijl_close(&decoder); }
 };
-
-void set_text(char **field, const char *value) {
-    safe_free(*field);
-    *field = strsave(value);
-}
 
 std::string band_name(int channels, int band) {
     static const char *const kRgb[3] = {"Red", "Green", "Blue"};
@@ -66,21 +61,10 @@ int build_header(DatasetHeader *h, const char *file) {
         return kss_error::raster_filetype_unknown();
     if (p.progressive)
         return kss_error::raster_error("Progressive JPEG files are not currently supported");
-    set_text(&h->SourceDataset, file);
-    set_text(&h->DataFile, file);
-    CoordSpace &space = h->coordspace;
-    set_text(&space.projection, "RAW");
-    set_text(&space.datum, "RAW");
-    set_text(&space.units, "natural");
-    space.coordinate_type = CoordSys_RAW;
-    space.rotation = 0;
-    space.unit_factor = 1;
+    raster_translators::start_translated_header(h, file);
+    raster_translators::set_space(&h->coordspace, "RAW", "RAW", "natural", CoordSys_RAW);
     RasterInfo &r = h->rasterinfo;
     r.cellinfo.Xdimension = r.cellinfo.Ydimension = 1.0;
-    h->DataType = DataType_Raster;
-    h->DataSetType = DataSetType_Translated;
-    ef_algorithm(h->algorithm);
-    h->algorithm = nullptr;
     set_text(&h->Version, "1.0");
     r.NrOfBands = p.channels;
     r.NrOfCellsPerLine = p.width;
@@ -155,7 +139,7 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
         }
         const size_t row = size_t(line - s->top) * size_t(s->window_width) * size_t(s->channels);
         for (int32_t k = 0; k < h->nr_bands; ++k) {
-            const int band = h->band_mode == 1 ? h->band_index[k] : h->band_index[0] + k;
+            const int band = raster_translators::selected_band(h, k);
             if (band < 0 || band >= s->channels)
                 return kss_error::invalid_band_number();
             auto *out = static_cast<unsigned char *>(buffers[k]) + size_t(i) * size_t(h->nr_cells);
@@ -171,72 +155,46 @@ int read_lines(RasterHandle *h, void **buffers, int32_t first_line, int32_t coun
     return 0;
 }
 
-} // namespace
-
-extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->description, kDescription);
-        set_text(&t->extensions, ".jpg");
-        set_text(&t->version, ijl_version());
-        t->mode = TRANSLATOR_READ;
+// The translator's entry points: it refuses writing, points and positioned writes.
+struct JpgIjlTranslator : raster_translators::Translator<JpgIjlTranslator> {
+    static int get_info(RasterTranslator *t) {
+        raster_translators::describe(t, kDescription, ".jpg", ijl_version(), TRANSLATOR_READ);
         return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorGetFileAttrs(DatasetHeader *header, const char *file) {
-    return guarded("TranslatorGetFileAttrs", [&] {
+    }
+    static int get_file_attrs(DatasetHeader *header, const char *file) {
         ijl_params p{};
         char message[256] = "";
         if (file == nullptr || ijl_read_params(file, &p, message, sizeof message) != IJL_OK)
             return kss_error::raster_filetype_unknown();
         TranslatorSetCaps(header, 0);
         return 0;
-    });
-}
-
-int TranslatorGetDatasetHeader(DatasetHeader *h, const char *file) {
-    return guarded("TranslatorGetDatasetHeader", [&] { return build_header(h, file); });
-}
-
-int TranslatorOpenDatasetRead(RasterHandle *h, DatasetHeader *) {
-    return guarded("TranslatorOpenDatasetRead", [&] { return open_read(h); });
-}
-
-int TranslatorReadLines(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
-    return guarded("TranslatorReadLines",
-                   [&] { return read_lines(h, buffers, first_line, count); });
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
+    }
+    static constexpr auto get_dataset_header = build_header;
+    static int open_dataset_read(RasterHandle *h, DatasetHeader *) { return open_read(h); }
+    static constexpr auto read_lines = ::read_lines;
+    static int close_dataset(RasterHandle *h) {
         std::unique_ptr<ReaderState> s(static_cast<ReaderState *>(h->translator_data));
         h->translator_data = nullptr;
         if (s == nullptr)
             return kss_error::cannot_close_file(h->file_name ? h->file_name : "");
         return 0;
-    });
-}
+    }
+    static int open_dataset_write(RasterHandle *, DatasetHeader *) {
+        return kss_error::raster_error("Intel JPEG translator does not support write operation");
+    }
+    static int write_lines(RasterHandle *, void **, int32_t) {
+        return kss_error::raster_error("Intel JPEG translator does not support write operation");
+    }
+    static int read_point(RasterHandle *, void **, int32_t, int32_t) {
+        return kss_error::cannot_seek_file("Seek function not supported by JPEG translator");
+    }
+    static int seek(RasterHandle *h, void **, int32_t, int64_t) {
+        return kss_error::cannot_seek_file(h && h->file_name ? h->file_name : "");
+    }
+};
 
-int TranslatorOpenDatasetWrite(RasterHandle *, DatasetHeader *) {
-    return kss_error::raster_error("Intel JPEG translator does not support write operation");
-}
+} // namespace
 
-int TranslatorWriteLines(RasterHandle *, void **, int32_t) {
-    return kss_error::raster_error("Intel JPEG translator does not support write operation");
-}
-
-int TranslatorReadPoint(RasterHandle *, void **, int32_t, int32_t) {
-    return kss_error::cannot_seek_file("Seek function not supported by JPEG translator");
-}
-
-int TranslatorSeek(RasterHandle *h, void **, int32_t, int64_t) {
-    return kss_error::cannot_seek_file(h && h->file_name ? h->file_name : "");
-}
-
-} // extern "C"
+KESTRUM_RASTER_TRANSLATOR(JpgIjlTranslator, GetInfo, FreeInfo, GetFileAttrs, GetDatasetHeader,
+                          OpenDatasetRead, ReadLines, CloseDataset, OpenDatasetWrite, WriteLines,
+                          ReadPoint, Seek)

@@ -3,7 +3,7 @@
 // header writer, loaded for the span of that step. The result opens both as a native dataset and
 // as a BIL file.
 
-#include "raster_translators/translator_common.h"
+#include "raster_translators/translator_base.h"
 
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
@@ -13,39 +13,18 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/install_dirs.h"
-#include "ksmguig/saveas.h"
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char *kDescription = "UDF ";
 constexpr const char *kHeaderLibrary = "ksm_raster_arcinfo_hdr.so";
 
-using raster_translators::guarded;
+using raster_translators::RawSpan;
 
-void set_text(char **field, const std::string &value) {
-    safe_free(*field);
-    *field = strsave(value.c_str());
-}
-
-// The header as raw band-interleaved data for the span of a call into the core.
-struct RawSpan {
-    DatasetHeader *header;
-    int32_t type;
-    explicit RawSpan(DatasetHeader *h) : header(h), type(h ? h->DataSetType : 0) {
-        if (header)
-            header->DataSetType = DataSetType_KSStorage;
-    }
-    ~RawSpan() {
-        if (header)
-            header->DataSetType = type;
-    }
-    RawSpan(const RawSpan &) = delete;
-    RawSpan &operator=(const RawSpan &) = delete;
-};
+using raster_translators::set_text;
 
 // The ".hdr" beside the header, by the ".hdr" translator's header writer; nothing (and success)
 // when that library or its export is not installed.
@@ -91,55 +70,21 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     return write_arcinfo_header(header);
 }
 
+// The translator's entry points: the core's raw writer does the writing.
+struct UdfTranslator : raster_translators::Translator<UdfTranslator> {
+    static constexpr raster_translators::SaveAsMode kSaveAsModes[] = {
+        {3, "MultiLayer"}, {1, "RGB"}, {0, nullptr}};
+    static constexpr int32_t kSaveAsCellTypes = 126;
+    static int get_info(RasterTranslator *t) {
+        raster_translators::describe(t, kDescription, ".kss", "6a", TRANSLATOR_WRITE);
+        return 0;
+    }
+    static constexpr auto open_dataset_write = open_write;
+    static constexpr auto write_lines = raster_translators::write_raw_lines;
+    static constexpr auto close_dataset = raster_translators::close_data_file;
+};
+
 } // namespace
 
-extern "C" {
-
-int TranslatorGetInfo(RasterTranslator *t) {
-    return guarded("TranslatorGetInfo", [&] {
-        set_text(&t->description, kDescription);
-        set_text(&t->extensions, ".kss");
-        set_text(&t->version, "6a");
-        t->mode = TRANSLATOR_WRITE;
-        return 0;
-    });
-}
-
-int TranslatorFreeInfo(void) {
-    return 0;
-}
-
-int TranslatorOpenDatasetWrite(RasterHandle *h, DatasetHeader *header) {
-    return guarded("TranslatorOpenDatasetWrite", [&] { return open_write(h, header); });
-}
-
-int TranslatorWriteLines(RasterHandle *h, void **buffers, int32_t count) {
-    return guarded("TranslatorWriteLines", [&] {
-        RawSpan raw(h->dshdr);
-        return ep_raster(h, buffers, count);
-    });
-}
-
-int TranslatorCloseDataset(RasterHandle *h) {
-    return guarded("TranslatorCloseDataset", [&] {
-        if (h->fd < 0)
-            return 0;
-        const int rc = close(h->fd);
-        h->fd = -1;
-        return rc == 0 ? 0 : kss_error::cannot_close_file(h->file_name ? h->file_name : "");
-    });
-}
-
-int TranslatorGetFileSize(int32_t, int32_t cells, int32_t lines, const double *, int32_t bytes,
-                          int32_t bands, int64_t *size) {
-    return raster_translators::file_size(cells, lines, bytes, bands, size);
-}
-
-int TranslatorOpenSaveGuiInternal(int32_t, int32_t, const char *) {
-    return guarded("TranslatorOpenSaveGuiInternal", [&] {
-        static const g_saveas_mode modes[] = {{3, "MultiLayer"}, {1, "RGB"}, {0, nullptr}};
-        return raster_translators::open_saveas(modes, 126);
-    });
-}
-
-} // extern "C"
+KESTRUM_RASTER_TRANSLATOR(UdfTranslator, GetInfo, FreeInfo, OpenDatasetWrite, WriteLines,
+                          CloseDataset, GetFileSize, OpenSaveGuiInternal)

@@ -1,8 +1,8 @@
 // The batch language run whole: lexer, values and variables, the parser and program structure,
 // expressions and assignment.
 #include "batch_script.h"
+#include "be_host_entries.h"
 #include "be_lexer.h"
-#include "be_system.h"
 #include "be_system_command.h"
 
 #include "kestrum/platform/environment.h"

@@ -1,7 +1,7 @@
 // Preferences through the program's store, the mathematical functions against python's, and
 // directory listings against find.
 #include "batch_script.h"
-#include "be_system.h"
+#include "be_host_entries.h"
 
 #include <gtest/gtest.h>
 

@@ -394,13 +394,15 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
     out->coordspace.projection = strsave("SUTM55");
     out->coordspace.units = strsave("METERS");
     out->coordspace.coordinate_type = CoordSys_EN;
+    // The handle's options decide, whatever the user's preference holds: the program read it.
     const int pref = KSM_get_world_file_save_as_pref(0);
     for (int on : {1, 0})
         for (const char *name : {"kept.tbil", "refuse.tbil"}) {
-            KSM_set_world_file_save_as_pref(on);
+            KSM_set_world_file_save_as_pref(on ? 0 : 1);
             safe_free(out->DataFile);
             out->DataFile = strsave(dir.file(std::to_string(on) + name).c_str());
             RasterHandle r{};
+            r.write_options.world_file = on;
             const int rc = eow_raster(&r, out);
             EXPECT_EQ(rc != 0, std::strstr(name, "refuse") != nullptr) << name;
             ec_raster(&r);
@@ -410,10 +412,10 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
             safe_free(world);
             EXPECT_EQ(has_world, on == 1 && rc == 0) << on << name;
         }
+    KSM_set_world_file_save_as_pref(pref);
     // A save names its data by the output's name without the extension: the world file takes the
     // output's name, also when that holds a dot of its own, and leaves the world file of an image
     // named like the part before that dot alone.
-    KSM_set_world_file_save_as_pref(1);
     for (const char *stem : {"kept.v2", "refuse.v2", "plain"}) {
         SCOPED_TRACE(stem);
         const std::string other =
@@ -424,6 +426,7 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
         safe_free(out->DataFile);
         out->DataFile = strsave(dir.file(stem).c_str());
         RasterHandle r{};
+        r.write_options.world_file = 1;
         const int rc = eow_raster(&r, out);
         ec_raster(&r);
         const bool refused = std::strstr(stem, "refuse") != nullptr;
@@ -447,12 +450,12 @@ TEST(TranslatorPlugins, WritingThroughThePlugin) {
         safe_free(out->DataFile);
         out->DataFile = strsave(dir.file("refuse_again").c_str());
         RasterHandle r{};
+        r.write_options.world_file = 1;
         EXPECT_NE(eow_raster(&r, out), 0);
         ec_raster(&r);
         EXPECT_EQ(kestrum_test::read_file(before), "1\n0\n0\n-1\n100\n200\n");
         unlink(before.c_str());
     }
-    KSM_set_world_file_save_as_pref(pref);
     safe_free(bil->extensions);
     bil->extensions = saved;
     ef_dshdr(out);

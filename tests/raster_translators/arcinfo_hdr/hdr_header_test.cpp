@@ -209,14 +209,13 @@ TEST(HdrHeader, RefusedOutputLeavesNoFileBehind) {
     DatasetHeader *out = r.header;
     out->rasterinfo.translator = record;
     ASSERT_EQ(mkdir(dir.file("refused.v2.hdr").c_str(), 0700), 0); // the header cannot be made
-    const int pref = KSM_get_world_file_save_as_pref(0);
-    KSM_set_world_file_save_as_pref(1);
     for (const std::string stem : {"kept", "refused.v2"}) {
         safe_free(out->Name);
         out->Name = strsave(dir.file(stem + ".hdr").c_str());
         safe_free(out->DataFile);
         out->DataFile = strsave(dir.file(stem).c_str());
         RasterHandle h{};
+        h.write_options.world_file = 1;
         int rc = eow_raster(&h, out);
         EXPECT_EQ(rc == 0, stem == "kept") << stem;
         std::vector<unsigned char> line(4);
@@ -225,7 +224,6 @@ TEST(HdrHeader, RefusedOutputLeavesNoFileBehind) {
             rc = ep_raster(&h, bands, 1);
         EXPECT_EQ(ec_raster(&h) == 0, stem == "kept") << stem;
     }
-    KSM_set_world_file_save_as_pref(pref);
     EXPECT_EQ(
         kestrum_test::directory_entries(dir.path()),
         (std::vector<std::string>{"kept.bil", "kept.blw", "kept.hdr", "refused.v2.hdr", "x.hdr"}));

@@ -34,6 +34,7 @@
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/install_dirs.h"
 #include "kestrum/util/numbers.h"
+#include "write_options/write_options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -267,6 +268,7 @@ DatasetHeader *output_header(const DatasetHeader *in, const char *out,
 // Copies every line of IN into the output opened for the header.
 void copy_lines(DatasetHeader *in, DatasetHeader *out) {
     RasterHandle writer{};
+    writer.write_options = raster_write_options_from_preferences();
     int rc = eow_raster(&writer, out);
     if (rc != 0) {
         ec_raster(&writer);

@@ -366,7 +366,7 @@ int eow_raster(RasterHandle *h, DatasetHeader *header) {
     // output: the image it belongs to is still there.
     std::string replaced_world_file, replaced_text;
     const CoordSpace &space = header->coordspace;
-    if (KSM_get_world_file_save_as_pref(0) && !is_raw_text(space.projection) &&
+    if (h->write_options.world_file && !is_raw_text(space.projection) &&
         !is_raw_text(space.datum) && space.coordinate_type != CoordSys_RAW) {
         const char *image = ksm_world_file_image(header);
         char *found = nullptr;

@@ -1,18 +1,18 @@
 #pragma once
 // What the raster translator plug-ins share: keeping exceptions inside an entry point, the
 // header texts and start of a translated dataset's header, the refusal of positioned writes, the
-// output size the save-as dialog shows, the save-as dialog's block, the options dialogs' set-up and
-// modal run, notices and the test for quiet runs, and projection names found by their parameters in
-// the geodetic tables.
+// output size the save-as dialog shows, the save-as dialog's block, notices and the test for quiet
+// runs, and projection names found by their parameters in the geodetic tables. Nothing here
+// touches the GUI: the dialogs of the plug-ins live in src/translator_dialogs.
 
 #include <cstdint>
 #include <new>
 #include <string>
 
+struct CoordSpace;
 struct DatasetHeader;
 struct RasterHandle;
-struct g_saveas_mode;
-struct vdialog;
+struct RasterTranslator;
 
 namespace raster_translators {
 
@@ -31,34 +31,70 @@ template <class F> int guarded(const char *entry, F &&body) noexcept {
 
 // A header's text replaced by a copy of `value` (the old text freed); a null value leaves none.
 void set_text(char **field, const char *value);
+void set_text(char **field, const std::string &value);
 
 // The start of the header of a file that a translator reads in place: `file` as its source and
 // data file, a translated raster dataset, no algorithm.
 void start_translated_header(DatasetHeader *h, const char *file);
+
+// TranslatorGetInfo of a plug-in of one format: its description, extension list, version and mode.
+void describe(RasterTranslator *record, const char *description, const char *extensions,
+              const char *version, int32_t mode);
+
+// A coordinate space with no rotation and a unit factor of 1 (the texts as a format names them).
+void set_space(CoordSpace *space, const char *datum, const char *projection, const char *units,
+               int32_t coordinate_type);
 
 // TranslatorGetFileAttrs of a read-only translator whose header query is `build`: the header of
 // the file built into a scratch header; 169 when that fails, else no capability bit and 0.
 int file_attrs(DatasetHeader *header, const char *file,
                int (*build)(DatasetHeader *, const char *));
 
+// The file band (from 0) of the k-th selected band of a handle: from its band list (RR_LIST) or
+// counted from the list's first entry (RR_RANGE).
+int selected_band(const RasterHandle *h, int32_t k);
+
 // Error 6: "<data file>: Raster Translator (<description>) does not support seek function for
 // this format.\n" in the seek message.
 int refuse_seek(const RasterHandle *handle, const char *description);
 
+// Cell c of a line of 8- or 16-bit unsigned cells (machine order), read or stored.
+uint32_t narrow_cell(const unsigned char *line, int32_t c, int32_t cell_size);
+void put_narrow_cell(unsigned char *line, int32_t c, int32_t cell_size, uint32_t value);
+
+// The header taken as the core's raw band-interleaved data for the span of a call into the core
+// (eow_raster, ep_raster): the way a plug-in whose data file is plain band-interleaved data hands
+// the cells to the core.
+class RawSpan {
+  public:
+    explicit RawSpan(DatasetHeader *header);
+    ~RawSpan();
+    RawSpan(const RawSpan &) = delete;
+    RawSpan &operator=(const RawSpan &) = delete;
+
+  private:
+    DatasetHeader *header_;
+    int32_t type_;
+};
+// TranslatorWriteLines of such a plug-in: the lines appended by the core's raw writer.
+int write_raw_lines(RasterHandle *handle, void **buffers, int32_t count);
+// Closes the handle's data file when one is open: 0, or error 2 naming it.
+int close_data_file(RasterHandle *handle);
+
 // cells x lines x bytes per cell x bands in 64 bits (negative factors count as 0); 0.
 int file_size(int32_t cells, int32_t lines, int32_t bytes_per_cell, int32_t bands, int64_t *size);
 
-// Opens the common save-as dialog with every part shown, the colour modes (ended by a null
-// name), the cell-type mask, a 10000 x 10000 output at 96 dots per inch; 0.
-int open_saveas(const g_saveas_mode *modes, int32_t cell_types);
+// A colour mode the save-as dialog offers: its id and name; a null name ends a list.
+struct SaveAsMode {
+    int32_t identifier;
+    const char *name;
+};
 
-// Prepares a plug-in's dialogs once per process: the GUI glue library's classes, the item names
-// (`intern`) and the plug-in's compiled-in bundle registered under its name; false when the
-// bundle cannot be registered.
-bool register_dialogs(const char *bundle, int (*intern)());
-// Shows the dialog modally over the window that has the focus, with the title icon, runs it
-// until it closes and destroys it.
-void run_modal(vdialog *dialog);
+// Opens the common save-as dialog with every part shown, the colour modes (a list that lives as
+// long as the plug-in), the cell-type mask, a 10000 x 10000 output at 96 dots per inch; 0.
+// Defined with the plug-ins' dialogs (translator_dialogs), which a plug-in that has a save-as
+// dialog links.
+int open_saveas(const SaveAsMode *modes, int32_t cell_types);
 
 // Whether the running program's file name (base name of /proc/self/exe, with or without ".exe")
 // is `module`, case ignored. When it cannot be read, `failure` goes to the library's error stream

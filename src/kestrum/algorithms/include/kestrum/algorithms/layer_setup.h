@@ -6,6 +6,8 @@
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+// KSM_get_reproject_on_fly_pref and its setter are the preference store's.
+#include "kestrum/util/preferences.h"
 
 extern "C" {
 
@@ -22,8 +24,6 @@ int64_t KSS_dataset_time_stamp(const DatasetHeader *header);
 int setup_extents_from_dsh(const DatasetHeader *header, Dscoord *top_left, Dscoord *bottom_right);
 // The 24-bit colours of the class and link layers from their 16-bit colours.
 void setup_color24(Algorithm *algorithm);
-int KSM_get_reproject_on_fly_pref(int default_value);
-int KSM_set_reproject_on_fly_pref(int flag);
 
 // Turns a layer into an annotation (any kind but 1 to 3), region outline (1), region fill (2) or
 // ARC/INFO (3) link layer over the algorithm.

@@ -26,6 +26,19 @@ typedef int (*RasterReadLinesExFn)(RasterHandle *handle, void **buffers, RasterL
                                    int32_t first_line, int32_t count);
 typedef void (*RasterWordSwapFn)(void *words, size_t count);
 
+// What the program decides for an output from the user's preferences; the writers (this library
+// and the translator plug-ins) read no preference themselves. Zero everywhere is the preferences'
+// defaults.
+struct RasterWriteOptions {
+    // 1: a translated output gets its world file ("WriteWorldFileOnSave").
+    int32_t world_file;
+    // 1: a GeoTIFF output is written as a standard TIFF, without georeferencing keys ("savegeo"
+    // off).
+    int32_t no_geotiff_georeferencing;
+    // 1: a NITF output is written without corner coordinates ("NITFSaveGeo" off).
+    int32_t no_nitf_georeferencing;
+};
+
 // Zero-filled by the caller and filled by the open call; ec_raster releases what it owns (the
 // caller frees the record). A failed open is closed with ec_raster all the same.
 struct RasterHandle {
@@ -65,6 +78,8 @@ struct RasterHandle {
     int64_t written_end;
     // Reading a raw data file whose band lines are kept between reads (owned).
     void *block_source;
+    // Set by the caller before eow_raster; the translator's writer reads them from the handle.
+    RasterWriteOptions write_options;
 };
 
 // Opens a window for reading: band names are 1-based numbers as text; in band mode 1 every name
@@ -74,11 +89,11 @@ int eo_raster(RasterHandle *handle, DatasetHeader *header, int32_t first_line, i
               char **band_names);
 int ec_raster(RasterHandle *handle);
 
-// Creates the output for the whole dataset of the header. Lines are written from the header's
-// HeaderOffset on; bytes before it are left as they are. A raw data file is written beside the
-// file it replaces: ec_raster puts it in place once its last line has been written, and
-// otherwise (a write failed, or the writer stopped early) removes it and leaves any old data
-// file as it was, returning error 5.
+// Creates the output for the whole dataset of the header, as the handle's write_options say. Lines
+// are written from the header's HeaderOffset on; bytes before it are left as they are. A raw data
+// file is written beside the file it replaces: ec_raster puts it in place once its last line has
+// been written, and otherwise (a write failed, or the writer stopped early) removes it and leaves
+// any old data file as it was, returning error 5.
 int eow_raster(RasterHandle *handle, DatasetHeader *header);
 // Appends lines (each band line of NrOfCellsPerLine cells, band after band).
 int ep_raster(RasterHandle *handle, void **buffers, int32_t count);

@@ -7,6 +7,9 @@
 // holds the six as text lines in the order A, D, B, E, C, F.
 // Extension lists are ";"-separated (".tif;.tiff").
 
+// The world-file preferences (KSM_get_world_file_pref, ...) are the preference store's.
+#include "kestrum/util/preferences.h"
+
 extern "C" {
 
 enum { KSM_AFFINE_B = 0, KSM_AFFINE_D, KSM_AFFINE_A, KSM_AFFINE_E, KSM_AFFINE_C, KSM_AFFINE_F };
@@ -31,11 +34,5 @@ int KSM_get_translation_y(double *value, const double *transform);
 int KSM_decompose_affine_transform(const double *transform, double *scale_x, double *scale_y,
                                    double *translation_x, double *translation_y, double *angle,
                                    double *shear);
-
-// "WriteWorldFileOnHeaderUpdate" and "WriteWorldFileOnSave" of the current user.
-int KSM_get_world_file_pref(int default_value);
-int KSM_get_world_file_save_as_pref(int default_value);
-int KSM_set_world_file_pref(int flag);
-int KSM_set_world_file_save_as_pref(int flag);
 
 } // extern "C"

@@ -3,8 +3,8 @@
 // columns on their first line, in orders that differ from table to table, so parameters are
 // matched to columns by name, never by position.
 
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/geo/tables.h"
-#include "kestrum/import/import_headers.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"

@@ -2,6 +2,8 @@
 // The entries through which batch statements reach the system: replaceable, so that the fuzz
 // target and tests can keep scripts away from the process environment and the files.
 
+#include "kestrum/engine/raster.h"
+
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct BeSystemEntries {
                                                bool directories_only);
     // SAVE AS DATASET: writes the prepared copy (be_save_write): 0 written, 1 reported.
     int (*write_dataset)(BeSaveInfo *info);
+    // SAVE AS DATASET: how the output is written, as the program's preferences choose (null:
+    // the preferences' defaults).
+    RasterWriteOptions (*write_options)();
 };
 
 BeSystemEntries &be_system_entries();

@@ -2,8 +2,8 @@
 // import read from a foreign file. The values come typed, one per column, so that a caller and
 // the table can never disagree about how many there are or what they are.
 
+#include "kestrum/geo/geodetic_lookups.h"
 #include "kestrum/geo/tables.h"
-#include "kestrum/import/import_headers.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"
 #include "kestrum/platform/threads.h"

@@ -1,9 +1,11 @@
-// The JPEG writer's quality dialog: a slider of the amount of compression (100 - quality), OK and
-// Cancel. It runs modally over the window that has the focus until it closes.
+// The JPEG writer's quality dialog, linked into ksm_raster_jpg: a slider of the amount of
+// compression (100 - quality), OK and Cancel. It runs modally over the window that has the focus
+// until it closes.
 
 #include "jpg_translator.h"
 
 #include "raster_translators/translator_common.h"
+#include "translator_dialogs/translator_dialogs.h"
 
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
@@ -34,13 +36,11 @@ void on_button(vdialogItem *item, vevent *, int code) {
 extern "C" {
 
 int tagInternNames(void) {
-    for (const char *name : kNames)
-        vnameInternGlobal(name);
-    return 0;
+    return translator_dialogs::intern_names(kNames);
 }
 
 int JpgOpenOptionsGui(int32_t *quality) {
-    if (quality == nullptr || !raster_translators::register_dialogs(kBundle, tagInternNames))
+    if (quality == nullptr || !translator_dialogs::register_dialogs(kBundle, tagInternNames))
         return 0;
     vdialog *d = g_dialog_plus("jpg_options", __FILE__, __LINE__);
     if (d == nullptr)
@@ -58,7 +58,7 @@ int JpgOpenOptionsGui(int32_t *quality) {
     vcontrolSetValue(slider, 100 - *quality);
     vdialogItemSetNotify(ok, on_button);
     vdialogItemSetNotify(cancel, on_button);
-    raster_translators::run_modal(d);
+    translator_dialogs::run_modal(d);
     return 0;
 }
 

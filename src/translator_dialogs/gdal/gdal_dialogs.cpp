@@ -1,18 +1,18 @@
-// The GDAL translator's save dialogs: the common save-as dialog with the GeoTIFF or NITF choices,
-// and the two formats' options dialogs, which edit the output's feature set and remember the
-// choices as preferences. An options dialog runs modally until it closes, so the feature set it
-// edits stays the caller's for the whole run.
+// The GDAL translator's save dialogs, linked into ksm_raster_gdal: the common save-as dialog with
+// the GeoTIFF or NITF choices, and the two formats' options dialogs, which edit the output's
+// feature set and remember the choices as preferences. An options dialog runs modally until it
+// closes, so the feature set it edits stays the caller's for the whole run.
 
 #include "gdal_translator.h"
 
 #include "raster_translators/translator_common.h"
+#include "translator_dialogs/translator_dialogs.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/rasterinfo.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
-#include "ksmguig/saveas.h"
 #include "ksmguig/text_values.h"
 #include "rovuzu/rovuzu.h"
 
@@ -163,7 +163,7 @@ void set_up_profiles(NitfSession *s) {
 }
 
 void open_nitf(raster_feature_set *features) {
-    if (!raster_translators::register_dialogs(kBundle, tagInternNames))
+    if (!translator_dialogs::register_dialogs(kBundle, tagInternNames))
         return;
     vdialog *d = g_dialog_plus("nitf_options", __FILE__, __LINE__);
     if (d == nullptr)
@@ -195,7 +195,7 @@ void open_nitf(raster_feature_set *features) {
         if (vdialogItem *b = item(d, name))
             vdialogItemSetNotify(b, on_nitf_button);
     set_up_profiles(&s);
-    raster_translators::run_modal(d);
+    translator_dialogs::run_modal(d);
 }
 
 // The GeoTIFF dialog: whether to save the georeferencing (remembered only) and the compression.
@@ -224,7 +224,7 @@ void on_geotiff_button(vdialogItem *it, vevent *, int code) {
 }
 
 void open_geotiff(raster_feature_set *features) {
-    if (!raster_translators::register_dialogs(kBundle, tagInternNames))
+    if (!translator_dialogs::register_dialogs(kBundle, tagInternNames))
         return;
     vdialog *d = g_dialog_plus("Geotiff_options", __FILE__, __LINE__);
     if (d == nullptr)
@@ -242,7 +242,7 @@ void open_geotiff(raster_feature_set *features) {
     for (const char *name : {"ok", "cancel"})
         if (vdialogItem *b = item(d, name))
             vdialogItemSetNotify(b, on_geotiff_button);
-    raster_translators::run_modal(d);
+    translator_dialogs::run_modal(d);
 }
 
 bool is(const char *description, const char *format) {
@@ -254,9 +254,7 @@ bool is(const char *description, const char *format) {
 extern "C" {
 
 int tagInternNames(void) {
-    for (const char *name : kNames)
-        vnameInternGlobal(name);
-    return 0;
+    return translator_dialogs::intern_names(kNames);
 }
 
 int NITFOpenOptionsGui(raster_feature_set *features) {
@@ -275,19 +273,22 @@ int GTIFFOpenOptionsGui(raster_feature_set *features) {
     });
 }
 
-int TranslatorOpenSaveGuiInternal(int32_t, int32_t, const char *description) {
-    return guarded("TranslatorOpenSaveGuiInternal", [&] {
-        static const g_saveas_mode modes[] = {
-            {1, "RGB"}, {4, "GreyScale"}, {3, "MultiLayer"}, {0, nullptr}};
-        if (is(description, kGeoTiff))
-            return raster_translators::open_saveas(modes, kGeoTiffCellTypes);
-        if (is(description, kNitf))
-            return raster_translators::open_saveas(modes, kNitfCellTypes);
-        return 0;
-    });
+} // extern "C"
+
+// The save dialogs chosen by the format's description.
+int gdal_translator::GdalTranslator::open_save_gui_internal(int32_t, int32_t,
+                                                            const char *description) {
+    static const raster_translators::SaveAsMode modes[] = {
+        {1, "RGB"}, {4, "GreyScale"}, {3, "MultiLayer"}, {0, nullptr}};
+    if (is(description, kGeoTiff))
+        return raster_translators::open_saveas(modes, kGeoTiffCellTypes);
+    if (is(description, kNitf))
+        return raster_translators::open_saveas(modes, kNitfCellTypes);
+    return 0;
 }
 
-int TranslatorOpenSaveOptionsGui(raster_feature_set *features, const char *description) {
+int gdal_translator::GdalTranslator::open_save_options_gui(raster_feature_set *features,
+                                                           const char *description) {
     if (is(description, kGeoTiff))
         return GTIFFOpenOptionsGui(features);
     if (is(description, kNitf))
@@ -295,4 +296,4 @@ int TranslatorOpenSaveOptionsGui(raster_feature_set *features, const char *descr
     return 0;
 }
 
-} // extern "C"
+KESTRUM_RASTER_TRANSLATOR(gdal_translator::GdalTranslator, OpenSaveGuiInternal, OpenSaveOptionsGui)

@@ -1,5 +1,6 @@
-// The batch engine's entries to the system.
-#include "be_system.h"
+// The batch engine's entries to the host system (environment, files, colours, preferences,
+// commands): replaceable so that tests and the fuzz target can keep scripts away from the process.
+#include "be_host_entries.h"
 
 #include "be_save_as_dataset.h"
 
@@ -53,8 +54,8 @@ bool has_data_file(const char *path) {
 }
 
 BeSystemEntries entries = {
-    plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,    plain_remove,
-    nullptr,      nullptr,      be_system,           be_directory_entries, be_save_write};
+    plain_getenv, plain_setenv, plain_colour_values,  plain_colour_name, plain_remove, nullptr,
+    nullptr,      be_system,    be_directory_entries, be_save_write,     nullptr};
 
 } // namespace
 
@@ -79,7 +80,7 @@ BeSystemEntries &be_system_entries() {
 }
 
 void be_system_entries_reset() {
-    entries = {
-        plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,    plain_remove,
-        nullptr,      nullptr,      be_system,           be_directory_entries, be_save_write};
+    entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,    plain_remove,
+               nullptr,      nullptr,      be_system,           be_directory_entries, be_save_write,
+               nullptr};
 }
