@@ -68,41 +68,6 @@ cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
 prog=$1 w=$2 run=$3
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
-gone() { # waits until no visible window's name matches
-    for _ in $(seq 1 600); do
-        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
-        sleep 0.1
-    done
-    echo "window '$1' stays" >&2
-    return 1
-}
-choose() { # $1 the menu key, $2 the item's letter, $3 the chooser's title, $4 the name typed
-    # (the menu and its letter again, after Escape, while no chooser comes up)
-    echo "step: $1 $2 $4" >&2
-    local c=
-    for _ in $(seq 1 10); do
-        xdotool windowactivate --sync "$main" 2>/dev/null || true
-        xdotool key "$1"
-        sleep 0.7
-        xdotool key "$2"
-        for _ in $(seq 1 50); do
-            c=$(xdotool search --onlyvisible --name "$3" 2>/dev/null | head -1 || true)
-            [[ -n $c ]] && break 2
-            sleep 0.1
-        done
-        xdotool key Escape Escape
-    done
-    [[ -n $c ]] || { echo "no chooser '$3'" >&2; screen; return 1; }
-    active "$c"
-    sleep 0.5
-    # The one chooser dialog first opens in its directory field, later where it was left: in
-    # the name field.
-    if [[ -z ${chosen:-} ]]; then xdotool key Tab Tab; fi
-    chosen=1
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$4"
-    xdotool key Return
-}
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$w/screen.png" || true; }
 dialogs() { # the program's dialog windows that show
     local id

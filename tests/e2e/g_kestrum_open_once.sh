@@ -57,40 +57,6 @@ set -euo pipefail
 prog=$1 w=$2
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$w/screen.png" || true; }
-gone() { # waits until no visible window's name matches
-    for _ in $(seq 1 600); do
-        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
-        sleep 0.1
-    done
-    echo "window '$1' stays" >&2
-    return 1
-}
-choose() { # $1 the item's letter in the File menu, $2 the name typed into the Open chooser
-    echo "step: $1 $2" >&2
-    local c=
-    for _ in $(seq 1 10); do
-        xdotool windowactivate --sync "$main" 2>/dev/null || true
-        xdotool key alt+f
-        sleep 0.7
-        xdotool key "$1"
-        for _ in $(seq 1 50); do
-            c=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -1 || true)
-            [[ -n $c ]] && break 2
-            sleep 0.1
-        done
-        xdotool key Escape Escape
-    done
-    [[ -n $c ]] || { echo "no chooser" >&2; screen; return 1; }
-    active "$c"
-    sleep 0.5
-    # The chooser first opens in its directory field, later in the name field.
-    if [[ -z ${chosen:-} ]]; then xdotool key Tab Tab; fi
-    chosen=1
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-    xdotool key Return
-    gone '^Open$'
-}
 settled() { # $1 the file whose reads are counted: waits until its count stays for 2 seconds
     local before=-1 now
     for _ in $(seq 1 60); do
@@ -103,11 +69,13 @@ settled() { # $1 the file whose reads are counted: waits until its count stays f
 }
 start_main_window
 
-choose v "$w/virt.kss"
+choose alt+f v '^Open$' "$w/virt.kss"
+gone '^Open$'
 window '^\*\*\* 1 : once \*\*\*$' >/dev/null
 echo "virt.kss: $(settled virt.kss)"
 : >"$w/reads.txt"
-choose o "$w/once.alg"
+choose alt+f o '^Open$' "$w/once.alg"
+gone '^Open$'
 window '^\*\*\* 1 : once\.alg \*\*\*$' >/dev/null
 echo "once.alg ramp.kss: $(settled ramp.kss)"
 echo "done"

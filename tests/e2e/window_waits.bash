@@ -1,7 +1,8 @@
 # Sourced by the scripts that drive g_kestrum on an X display, beside scripts/main_window.bash:
 # start_main_window starts the program $prog and waits for its main window to have the focus,
-# window waits for a window by its name, menu opens a menu of the main window ($main) by its key
-# and shot reads a window's steady picture. A script that defines screen has the whole screen
+# window waits for a window by its name and gone until none shows, menu opens a menu of the main
+# window ($main) by its key, choose types a name into a file chooser that a menu item opens and
+# shot reads a window's steady picture. A script that defines screen has the whole screen
 # saved by it when one of them fails.
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
@@ -60,4 +61,41 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
     echo "no steady picture for $2" >&2
     failed_screen
     return 1
+}
+
+gone() { # waits until no visible window's name matches
+    for _ in $(seq 1 600); do
+        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
+        sleep 0.1
+    done
+    echo "window '$1' stays" >&2
+    return 1
+}
+choose() { # a file chooser from a menu of the main window ($main): $1 the menu key, $2 the
+    # item's letter, $3 the chooser's title, $4 the name typed (the menu and its letter again,
+    # after Escape, while no chooser comes up)
+    echo "step: $1 $2 $4" >&2
+    local c=
+    for _ in $(seq 1 10); do
+        xdotool windowactivate --sync "$main" 2>/dev/null || true
+        xdotool key "$1"
+        sleep 0.7
+        xdotool key "$2"
+        for _ in $(seq 1 50); do
+            c=$(xdotool search --onlyvisible --name "$3" 2>/dev/null | head -1 || true)
+            [[ -n $c ]] && break 2
+            sleep 0.1
+        done
+        xdotool key Escape Escape
+    done
+    [[ -n $c ]] || { echo "no chooser '$3'" >&2; failed_screen; return 1; }
+    active "$c"
+    sleep 0.5
+    # The one chooser dialog first opens in its directory field, later where it was left: in
+    # the name field.
+    if [[ -z ${chosen:-} ]]; then xdotool key Tab Tab; fi
+    chosen=1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$4"
+    xdotool key Return
 }

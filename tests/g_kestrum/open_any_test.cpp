@@ -58,6 +58,11 @@ struct Files {
                                           "DatasetHeader End\n");
     }
     std::string operator()(const char *name) const { return dir.file(name); }
+    // A 3 x 2 8-bit file of the test raster translator's format.
+    void translated(const char *name) const {
+        const char bytes[] = "KTST\3\0\0\0\2\0\0\0\1\0\2Labcdef";
+        write_file(dir.file(name), std::string(bytes, sizeof bytes - 1));
+    }
 };
 
 std::vector<std::string> g_reads;
@@ -75,6 +80,7 @@ struct Counted {
 
 TEST(OpenAny, TellsWhatANameIsByReadingItOnce) {
     Files f;
+    f.translated("t.tbil");
     const struct {
         const char *name;
         OpenAs as;
@@ -86,6 +92,7 @@ TEST(OpenAny, TellsWhatANameIsByReadingItOnce) {
         {"r.kss", OpenAs::by_name, OpenedKind::dataset_header, false, 1},
         {"virt.kss", OpenAs::by_name, OpenedKind::dataset_header, true, 1},
         {"v.ksv", OpenAs::by_name, OpenedKind::vector_file, false, 1},
+        {"t.tbil", OpenAs::by_name, OpenedKind::translator_dataset, false, 1},
         // Read as asked, whatever the extension.
         {"a.alg", OpenAs::dataset, OpenedKind::dataset_header, true, 1},
         {"virt.kss", OpenAs::algorithm_file, OpenedKind::none, false, 0},
