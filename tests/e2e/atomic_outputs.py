@@ -202,9 +202,11 @@ def on_full_disk(work, full, kss, radar, stream):
 
 
 def tree(folder):
-    """Every file under folder, by its path there, with its bytes."""
+    """Every file under folder, by its path there, with its bytes (a folder with None)."""
     found = {}
-    for top, _, names in os.walk(folder):
+    for top, folders, names in os.walk(folder):
+        for n in folders:
+            found[os.path.relpath(os.path.join(top, n), folder)] = None
         for n in names:
             found[os.path.relpath(os.path.join(top, n), folder)] = read(os.path.join(top, n))
     return found
@@ -272,6 +274,15 @@ def arccover_on_full_disk(work, full):
         check(after == before, "exp_arccover with room for one coverage: status %d, files "
               "changed %s" % (status, sorted(k for k in set(before) | set(after)
                                              if before.get(k) != after.get(k))))
+    # With no room at all the new coverage cannot be made: nothing of it is left.
+    before = tree(ws)
+    filler = fill(full)
+    status, out, err = run("exp_arccover", [small, os.path.join(ws, "roads")], work)
+    os.remove(filler)
+    after = tree(ws)
+    check(status != 0 and after == before,
+          "exp_arccover on a full disk: status %d, files changed %s" %
+          (status, sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))))
     clear(full)
 
 
