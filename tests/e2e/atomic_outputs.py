@@ -148,6 +148,8 @@ def full_disk_cases(work, full, kss, radar, stream):
     return [
         ("imp_erdaslan", "imp_erdaslan", ["-w", w("in.lan"), o("lan.kss")],
          [o("lan.kss"), o("lan")], None, None),
+        ("imp_erdaslan -L (the data file a link)", "imp_erdaslan",
+         ["-w", "-L", w("in.lan"), o("lanl.kss")], [o("lanl.kss"), o("lanl")], None, None),
         ("imp_shape", "imp_shape", ["-w", w("in_shp.shp"), o("shp.ksv")],
          [o("shp.ksv"), o("shp")], None, None),
         ("imp_dgn", "imp_dgn", ["-w", w("in.dgn"), o("dgn.ksv")], [o("dgn.ksv"), o("dgn")], None,
@@ -432,6 +434,20 @@ def print_stopped(work):
     kept("ksmhe printing to a file through hc_tiff, stopped", olds, folder, p.returncode, err)
 
 
+def linked_import(work):
+    """imp_erdaslan -L over an old dataset: the data file becomes a link to the input, in one
+    step, and the header describes it."""
+    olds = old_files([os.path.join(work, "linked.kss"), os.path.join(work, "linked")])
+    status, out, err = run("imp_erdaslan", ["-w", "-L", "in.lan", "linked.kss"], work)
+    data = os.path.join(work, "linked")
+    check(status == 0 and os.path.islink(data) and os.readlink(data) == "in.lan" and
+          read(os.path.join(work, "linked.kss")) != olds[os.path.join(work, "linked.kss")] and
+          b"\nDatasetHeader Begin" in read(os.path.join(work, "linked.kss")) and
+          not left_beside(work),
+          "imp_erdaslan -L: status %d, link %s, left %s %s" %
+          (status, os.path.islink(data), left_beside(work), out + err))
+
+
 def overwrite_checks(work, kss, radar):
     """Without -w a data file with no header beside it is not replaced either; an output that
     is the input is refused."""
@@ -490,6 +506,7 @@ def main():
     hc_tiff_one_message(full)
     stopped(work)
     print_stopped(work)
+    linked_import(work)
     overwrite_checks(work, kss, radar)
     foreign_links(work, kss)
     finish()
