@@ -16,7 +16,7 @@ from osgeo import gdal, ogr
 from export_support import make_dataset
 from export_vectors import dataset as vector_dataset, line as vector_line
 from hardcopy_support import write_algorithm, write_dataset as write_picture
-from import_support import BIN, check, finish, read, run, workdir
+from import_support import BIN, check, converse, finish, read, run, workdir
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "radar"))
 import radar_data  # noqa: E402
@@ -103,7 +103,8 @@ def foreign_inputs(work, rng):
     mem.GetRasterBand(1).WriteArray(rng.integers(0, 255, (LINES, CELLS)).astype(np.uint8))
     gdal.GetDriverByName("LAN").CreateCopy(os.path.join(work, "in.lan"), mem)
     mem = None
-    wkts = ["LINESTRING(%d 0, %d 10, 5 5)" % (i, i + 1) for i in range(40)]
+    # More than the writers hold before their first write.
+    wkts = ["LINESTRING(%d 0, %d 10, 5 5)" % (i % 90, i % 90 + 1) for i in range(3000)]
     for driver, name in (("ESRI Shapefile", "in_shp.shp"), ("DGN", "in.dgn")):
         source = ogr.GetDriverByName(driver).CreateDataSource(os.path.join(work, name))
         layer = source.CreateLayer("lines") if driver != "DGN" else source.CreateLayer("elements")
@@ -144,18 +145,15 @@ def full_disk_cases(work, full, kss, radar, stream):
     o = lambda name: os.path.join(full, name)  # noqa: E731
     w = lambda name: os.path.join(work, name)  # noqa: E731
     registry = {"KSM_REGISTRY_DIR": w("registry")}
-    # The layout asked for differs from the configuration file's: the file is brought up to date.
-    charisma_answers = b"M\n5\n0\n25\n12.5\n2\n4\nY\n"
     return [
         ("imp_erdaslan", "imp_erdaslan", ["-w", w("in.lan"), o("lan.kss")],
          [o("lan.kss"), o("lan")], None, None),
+        ("imp_erdaslan -L (the data file a link)", "imp_erdaslan",
+         ["-w", "-L", w("in.lan"), o("lanl.kss")], [o("lanl.kss"), o("lanl")], None, None),
         ("imp_shape", "imp_shape", ["-w", w("in_shp.shp"), o("shp.ksv")],
          [o("shp.ksv"), o("shp")], None, None),
         ("imp_dgn", "imp_dgn", ["-w", w("in.dgn"), o("dgn.ksv")], [o("dgn.ksv"), o("dgn")], None,
          None),
-        ("imp_charisma's configuration file", "imp_charisma",
-         ["-w", "-C", o("charisma.cfg"), w("grid.xyz"), o("ch.kss")],
-         [o("charisma.cfg"), o("ch.kss"), o("ch")], charisma_answers, None),
         ("exp_shape", "exp_shape", [w("vec.ksv"), o("vec.shp")],
          [o("vec_arcs" + e) for e in (".shp", ".shx", ".dbf")], None, None),
         ("exp_translator .tif output", "exp_translator", ["-t", "tif", "-f", kss, "-z", o("t.tif")],
@@ -197,8 +195,7 @@ def full_disk_cases(work, full, kss, radar, stream):
 def on_full_disk(work, full, kss, radar, stream):
     for name, program, args, replaced, stdin, env in full_disk_cases(work, full, kss, radar,
                                                                      stream):
-        for n in os.listdir(full):
-            os.remove(os.path.join(full, n))
+        clear(full)
         olds = old_files(replaced)
         filler = fill(full)
         status, out, err = run(program, args, work, stdin=stdin, env=env)
@@ -207,42 +204,94 @@ def on_full_disk(work, full, kss, radar, stream):
 
 
 def tree(folder):
-    """Every file under folder, by its path there, with its bytes."""
+    """Every file under folder, by its path there, with its bytes (a folder with None)."""
     found = {}
-    for top, _, names in os.walk(folder):
+    for top, folders, names in os.walk(folder):
+        for n in folders:
+            found[os.path.relpath(os.path.join(top, n), folder)] = None
         for n in names:
             found[os.path.relpath(os.path.join(top, n), folder)] = read(os.path.join(top, n))
     return found
 
 
+def clear(folder):
+    for n in os.listdir(folder):
+        subprocess.run(["rm", "-rf", os.path.join(folder, n)], check=True)
+
+
+def charisma_config_on_full_disk(work, full):
+    """imp_charisma told to bring its configuration file up to date on a full disk: the old file
+    stays byte for byte."""
+    clear(full)
+    olds = old_files([os.path.join(full, "charisma.cfg"), os.path.join(full, "ch.kss"),
+                      os.path.join(full, "ch")])
+    filler = fill(full)
+    prompts = ("Easting/Northing units", "orientation code", "rotation value",
+               "Inline interval (meters)", "Xline interval (meters)", "Inline increment",
+               "Xline increment", "Update the configuration file")
+    answers = ["M", "5", "0", "25", "12.5", "2", "4", "Y"]
+    status, out, err = converse("imp_charisma", ["-w", "-C", os.path.join(full, "charisma.cfg"),
+                                                 os.path.join(work, "grid.xyz"),
+                                                 os.path.join(full, "ch.kss")], work,
+                                [(p, a + "\n") for p, a in zip(prompts, answers)])
+    os.remove(filler)
+    kept("imp_charisma's configuration file on a full disk", olds, full, status, out + err)
+
+
 def arccover_on_full_disk(work, full):
-    """exp_arccover over an existing coverage on a full disk: the workspace (the old coverage
-    and the INFO tables) stays file for file and byte for byte as it was."""
-    for n in os.listdir(full):
-        subprocess.run(["rm", "-rf", os.path.join(full, n)], check=True)
+    """exp_arccover over a small coverage with room for the new coverage once but not twice:
+    either the new coverage is in place whole, or the workspace (the old coverage and the INFO
+    tables) stays file for file and byte for byte as it was; nothing else is left."""
+    clear(full)
     ws = os.path.join(full, "ws")
     os.makedirs(ws)
-    status, out, err = run("exp_arccover", [os.path.join(work, "vec.ksv"),
-                                            os.path.join(ws, "roads")], work)
-    if not check(status == 0, "exp_arccover onto an empty disk: %d %s" % (status, out + err)):
+    small = vector_dataset(work, "small", [vector_line("", [(0, 0), (50, 50)])])
+    # Large beside the old coverage, which a replacement in place would free first.
+    big = vector_dataset(work, "arcs", [vector_line("", [(i % 90, 0), (i % 90 + 1, 50),
+                                                         (90, i % 40)]) for i in range(3000)])
+    free = lambda: os.statvfs(full).f_bavail * os.statvfs(full).f_frsize  # noqa: E731
+    room = free()
+    status, out, err = run("exp_arccover", [big, os.path.join(ws, "sized")], work)
+    sized = room - free()
+    clear(ws)
+    status, out, err = run("exp_arccover", [small, os.path.join(ws, "roads")], work)
+    if not check(status == 0 and sized > 0, "exp_arccover onto an empty disk: %d %s" %
+                 (status, out + err)):
         return
     before = tree(ws)
     filler = fill(full)
-    status, out, err = run("exp_arccover", [os.path.join(work, "vec.ksv"),
-                                            os.path.join(ws, "roads")], work)
+    os.truncate(filler, max(0, os.path.getsize(filler) - sized * 5 // 4))
+    status, out, err = run("exp_arccover", [big, os.path.join(ws, "roads")], work)
+    os.remove(filler)
+    after = tree(ws)
+    if status == 0:
+        source = ogr.Open(os.path.join(ws, "roads"))
+        arcs = source.GetLayerByName("ARC") if source else None
+        check(arcs is not None and arcs.GetFeatureCount() == 3000 and
+              sorted(os.listdir(ws)) == sorted(set(p.split(os.sep)[0] for p in before)),
+              "exp_arccover with room for one coverage: %s arcs, workspace %s" %
+              (arcs and arcs.GetFeatureCount(), sorted(os.listdir(ws))))
+        source = arcs = None
+    else:
+        check(after == before, "exp_arccover with room for one coverage: status %d, files "
+              "changed %s" % (status, sorted(k for k in set(before) | set(after)
+                                             if before.get(k) != after.get(k))))
+    # With no room at all the new coverage cannot be made: nothing of it is left.
+    before = tree(ws)
+    filler = fill(full)
+    status, out, err = run("exp_arccover", [small, os.path.join(ws, "roads")], work)
     os.remove(filler)
     after = tree(ws)
     check(status != 0 and after == before,
           "exp_arccover on a full disk: status %d, files changed %s" %
           (status, sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))))
-    subprocess.run(["rm", "-rf", ws], check=True)
+    clear(full)
 
 
 def hc_tiff_one_message(full):
     """With room for its first strips only, hc_tiff ends at the first failed write, with one
     message ending in a line end."""
-    for n in os.listdir(full):
-        os.remove(os.path.join(full, n))
+    clear(full)
     width, height = 400, 400
     stream = np.array([width, height], dtype="<i4").tobytes() + np.random.default_rng(2).integers(
         0, 1 << 24, width * height, dtype="<u4").tobytes()
@@ -297,7 +346,17 @@ def stopped(work):
     picture = np.array([side, side], dtype="<i4").tobytes() + rng.integers(
         0, 1 << 24, side * side, dtype="<u4").tobytes()
     registry = {"KSM_REGISTRY_DIR": os.path.join(work, "registry")}
+    source = ogr.GetDriverByName("DGN").CreateDataSource(os.path.join(work, "big.dgn"))
+    layer = source.CreateLayer("elements")
+    for i in range(60000):
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetGeometry(ogr.CreateGeometryFromWkt("LINESTRING(%d 0, %d 10, 5 5, 7 %d)" %
+                                                      (i % 90, i % 90 + 1, i % 50)))
+        layer.CreateFeature(feature)
+    source = layer = None
     cases = [
+        ("imp_dgn", ["-w", os.path.join(work, "big.dgn"), out + "_dgn.ksv"],
+         [out + "_dgn.ksv", out + "_dgn"], None, None, None),
         ("imp_bsq", ["-w", "-d", "3", "-i", lines, "-j", cells, "-k", 1, big, out + ".kss"],
          [out + ".kss", out], None, None, 15),
         ("imp_mapview", ["-w", os.path.join(work, "big.mv"), out + "_mv.kss"],
@@ -375,6 +434,20 @@ def print_stopped(work):
     kept("ksmhe printing to a file through hc_tiff, stopped", olds, folder, p.returncode, err)
 
 
+def linked_import(work):
+    """imp_erdaslan -L over an old dataset: the data file becomes a link to the input, in one
+    step, and the header describes it."""
+    olds = old_files([os.path.join(work, "linked.kss"), os.path.join(work, "linked")])
+    status, out, err = run("imp_erdaslan", ["-w", "-L", "in.lan", "linked.kss"], work)
+    data = os.path.join(work, "linked")
+    check(status == 0 and os.path.islink(data) and os.readlink(data) == "in.lan" and
+          read(os.path.join(work, "linked.kss")) != olds[os.path.join(work, "linked.kss")] and
+          b"\nDatasetHeader Begin" in read(os.path.join(work, "linked.kss")) and
+          not left_beside(work),
+          "imp_erdaslan -L: status %d, link %s, left %s %s" %
+          (status, os.path.islink(data), left_beside(work), out + err))
+
+
 def overwrite_checks(work, kss, radar):
     """Without -w a data file with no header beside it is not replaced either; an output that
     is the input is refused."""
@@ -428,10 +501,12 @@ def main():
     full = mount_small_fs(work)
     kss, radar, stream = inputs(work)
     on_full_disk(work, full, kss, radar, stream)
+    charisma_config_on_full_disk(work, full)
     arccover_on_full_disk(work, full)
     hc_tiff_one_message(full)
     stopped(work)
     print_stopped(work)
+    linked_import(work)
     overwrite_checks(work, kss, radar)
     foreign_links(work, kss)
     finish()

@@ -29,9 +29,8 @@ def ends_with_dictionary(path):
 
 def rotated(work):
     """The sample's rotated GeoTIFF (5.22 m cells turned 73.3 degrees) as a dataset with that
-    rotation: the IMAGINE file keeps the cell size, and the first cell's outer corner where GDAL
-    places the source's; the grid, which the map information cannot turn, runs east and south
-    from there over 20 x 5.22 m."""
+    rotation: GDAL reads the IMAGINE file (a map-to-cell transform in place of the map
+    information, which cannot turn) with the source's cell size and its four corners."""
     import math
     from import_support import sample
     src = gdal.Open(sample("geomatrix.tif"))
@@ -61,10 +60,15 @@ def rotated(work):
     if not export(work, os.path.join(work, "rotated.kss"), out):
         return
     ours = gdal.Open(out).GetGeoTransform()
-    check(abs(ours[1] - size) < 0.01 and abs(ours[5] + size) < 0.01 and ours[2] == 0 and
-          ours[4] == 0, "rotated: cell size %r, source %r" % (ours, size))
-    check(abs(ours[0] - gt[0]) < 0.01 and abs(ours[3] - gt[3]) < 0.01,
-          "rotated: upper-left corner %r %r, source %r %r" % (ours[0], ours[3], gt[0], gt[3]))
+    check(abs(math.hypot(ours[1], ours[4]) - size) < 0.01 and
+          abs(math.hypot(ours[2], ours[5]) - size) < 0.01,
+          "rotated: cell size %r, source %r" % (ours, size))
+
+    def corners(t):
+        return [(t[0] + t[1] * c + t[2] * r, t[3] + t[4] * c + t[5] * r)
+                for c, r in ((0, 0), (cells, 0), (0, lines), (cells, lines))]
+    check(all(abs(a - b) < 0.01 for p, q in zip(corners(ours), corners(gt)) for a, b in zip(p, q)),
+          "rotated: corners %r, source %r" % (corners(ours), corners(gt)))
     check(checksums(out) == checksums(sample("geomatrix.tif")), "rotated: cells")
 
 

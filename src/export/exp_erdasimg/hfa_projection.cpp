@@ -9,6 +9,7 @@
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
@@ -160,6 +161,12 @@ int hfa_projection(const DatasetHeader *header, int first_line, int last_line, i
     }
     map->cell_width = std::hypot(xa - x0, ya - y0);
     map->cell_height = std::hypot(xd - x0, yd - y0);
+    const double affine[6] = {x0, xa - x0, xd - x0, y0, ya - y0, yd - y0};
+    std::copy(affine, affine + 6, map->affine);
+    // Turned when a step along a line moves north or south, or a step down a column east or
+    // west, by more than a millionth of a cell.
+    map->turned =
+        std::fabs(ya - y0) > 1e-6 * map->cell_width || std::fabs(xd - x0) > 1e-6 * map->cell_height;
     map->upper_left_x = corner_x + 0.5 * map->cell_width;
     map->upper_left_y = corner_y - 0.5 * map->cell_height;
     map->lower_right_x = map->upper_left_x + (last_cell - first_cell) * map->cell_width;

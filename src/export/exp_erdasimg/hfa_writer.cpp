@@ -51,7 +51,17 @@ class Packer {
     std::string bytes_;
 };
 
-enum class Record { Root, Layer, Projection, MapInfo, Dms, HfaLayer };
+enum class Record {
+    Root,
+    Layer,
+    Projection,
+    MapInfo,
+    Dms,
+    HfaLayer,
+    MapInformation,
+    XFormHeader,
+    Polynomial
+};
 
 struct Entry {
     std::string name, type;
@@ -121,6 +131,40 @@ void pack_map_info(Packer &p, const HfaMapInfo &m) {
     p.text(m.units);
 }
 
+// An Egda_BaseData matrix of 8-byte reals behind its pointer: rows, columns, the type (f64)
+// and the object type (a matrix), then the values.
+void pack_matrix(Packer &p, int32_t rows, int32_t columns, const double *values) {
+    p.pointer(1);
+    p.u32(uint32_t(rows));
+    p.u32(uint32_t(columns));
+    p.u16(10); // EGDA_TYPE_F64
+    p.u16(2);  // EGDA_MATRIX_OBJECT
+    for (int32_t i = 0; i < rows * columns; ++i)
+        p.f64(values[i]);
+}
+
+// The first-order polynomial from map coordinates to cells (from 0 at the centre of the
+// window's first cell): the inverse of the grid's affine.
+void pack_polynomial(Packer &p, const HfaMapInfo &m) {
+    const double *a = m.affine;
+    const double det = a[1] * a[5] - a[2] * a[4];
+    const double i1 = a[5] / det, i2 = -a[2] / det, i4 = -a[4] / det, i5 = a[1] / det;
+    // column = c0 + i1 x + i2 y, line = c1 + i4 x + i5 y
+    const double c0 = -(i1 * a[0] + i2 * a[3]), c1 = -(i4 * a[0] + i5 * a[3]);
+    p.u32(1); // order
+    p.u32(2); // numdimtransform
+    p.u32(2); // numdimpolynomial
+    p.u32(3); // termcount: 1, x, y
+    p.pointer(6);
+    for (uint32_t e : {0u, 0u, 1u, 0u, 0u, 1u})
+        p.u32(e);
+    // The coefficients of x and y, column by column of the 2 x 2 matrix.
+    const double matrix[4] = {i1, i4, i2, i5};
+    pack_matrix(p, 2, 2, matrix);
+    const double vector[2] = {c0, c1};
+    pack_matrix(p, 2, 1, vector);
+}
+
 std::string pack(const Entry &e, uint64_t base, const HfaLayout &l, const HfaMapInfo &m,
                  int32_t sense_date) {
     Packer p(base);
@@ -142,6 +186,18 @@ std::string pack(const Entry &e, uint64_t base, const HfaLayout &l, const HfaMap
     case Record::HfaLayer:
         p.u16(0); // raster
         p.u32(kHeaderEnd);
+        break;
+    case Record::MapInformation:
+        // Two Emif_String objects: the projection's name and the units.
+        p.text(m.projection);
+        p.text(m.units);
+        break;
+    case Record::XFormHeader:
+        p.pointer(1); // titleList: one Emif_String
+        p.text("Affine");
+        break;
+    case Record::Polynomial:
+        pack_polynomial(p, m);
         break;
     }
     return std::move(p.bytes());
@@ -165,18 +221,36 @@ std::vector<Entry> build_tree(const HfaLayout &l, const HfaMapInfo &m) {
         std::vector<Entry> children;
         if (m.present) {
             children.push_back({"Projection", "Eprj_ProParameters", Record::Projection, b});
-            children.push_back({"Map_Info", "Eprj_MapInfo", Record::MapInfo, b});
+            if (m.turned) {
+                children.push_back(
+                    {"MapInformation", "Eimg_MapInformation", Record::MapInformation, b});
+                children.push_back(
+                    {"MapToPixelXForm", "Exfr_GenericXFormHeader", Record::XFormHeader, b});
+            } else {
+                children.push_back({"Map_Info", "Eprj_MapInfo", Record::MapInfo, b});
+            }
         }
         children.push_back({"RasterDMS", "Edms_State", Record::Dms, b});
         children.push_back({"Ehfa_Layer", "Ehfa_Layer", Record::HfaLayer, b});
-        const int first = int(tree.size());
-        tree[size_t(band)].child = first;
-        for (size_t k = 0; k < children.size(); ++k) {
-            Entry c = children[k];
+        int previous = -1;
+        for (Entry c : children) {
+            const int at = int(tree.size());
             c.parent = band;
-            c.prev = k == 0 ? -1 : first + int(k) - 1;
-            c.next = k + 1 == children.size() ? -1 : first + int(k) + 1;
+            c.prev = previous;
+            if (previous < 0)
+                tree[size_t(band)].child = at;
+            else
+                tree[size_t(previous)].next = at;
+            previous = at;
+            const bool transform = c.record == Record::XFormHeader;
             tree.push_back(c);
+            if (transform) {
+                // The transform's one step.
+                Entry step{"XForm0", "Efga_Polynomial", Record::Polynomial, b};
+                step.parent = at;
+                tree[size_t(at)].child = int(tree.size());
+                tree.push_back(step);
+            }
         }
     }
     return tree;
@@ -215,7 +289,7 @@ bool hfa_layout(int cell_type, int32_t cells, int32_t lines, int32_t bands, HfaL
     return true;
 }
 
-const std::string &hfa_dictionary() {
+std::string hfa_dictionary(bool turned) {
     static const std::string kDictionary =
         "{1:lversion,1:LfreeList,1:LrootEntryPtr,1:sentryHeaderLength,1:LdictionaryPtr,}Ehfa_File,"
         "{1:e2:raster,vector,type,1:LdictionaryPtr,}Ehfa_Layer,"
@@ -256,7 +330,16 @@ const std::string &hfa_dictionary() {
         "{1:lnumBins,1:e4:direct,linear,logarithmic,explicit,binFunctionType,1:dminLimit,1:"
         "dmaxLimit,1:*bbinLimits,}Edsc_BinFunction,"
         ".";
-    return kDictionary;
+    if (!turned)
+        return kDictionary;
+    // The types of a turned grid's map information and transform, before the end mark.
+    return kDictionary.substr(0, kDictionary.size() - 1) +
+           "{0:pcstring,}Emif_String,"
+           "{1:oEmif_String,projection,1:oEmif_String,units,}Eimg_MapInformation,"
+           "{0:poEmif_String,titleList,}Exfr_GenericXFormHeader,"
+           "{1:lorder,1:lnumdimtransform,1:lnumdimpolynomial,1:ltermcount,0:plexponentlist,1:*"
+           "bpolycoefmtx,1:*bpolycoefvector,}Efga_Polynomial,"
+           ".";
 }
 
 std::string hfa_file_start(const HfaLayout &layout, uint32_t dictionary_position) {
@@ -303,7 +386,7 @@ std::string hfa_file_end(const HfaLayout &layout, const HfaMapInfo &map, int32_t
         out += data;
     }
     *dictionary_position = uint32_t(position);
-    out += hfa_dictionary();
+    out += hfa_dictionary(map.present && map.turned);
     return out;
 }
 

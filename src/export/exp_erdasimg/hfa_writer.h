@@ -37,10 +37,19 @@ struct HfaMapInfo {
     double lower_right_x = 0, lower_right_y = 0; // and of its last
     double cell_width = 0, cell_height = 0;
     std::string units; // "meters", or "dd" for degrees
+    // A grid turned (or sheared) in map space, which the map information cannot hold: the
+    // layers carry the affine from map coordinates to cells instead (a first-order polynomial
+    // transform, with the projection's name and units beside it).
+    bool turned = false;
+    // The map position of the centre of cell (column, line) of the window, both from 0:
+    // x = affine[0] + affine[1] * column + affine[2] * line,
+    // y = affine[3] + affine[4] * column + affine[5] * line.
+    double affine[6] = {};
 };
 
-// The 2249 characters of the type dictionary.
-const std::string &hfa_dictionary();
+// The type dictionary: its 2249 characters, or for a turned grid (HfaMapInfo::turned) the
+// types of the map-to-cell transform as well.
+std::string hfa_dictionary(bool turned = false);
 
 // The bytes before the first block: the file header (with the root entry and dictionary
 // positions of the finished file) and the block type definition.

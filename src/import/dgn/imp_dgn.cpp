@@ -136,13 +136,16 @@ int import_role(int argc, char **argv) {
             std::printf("Output file name is %s\nOutput Kestrum header file name will be %s%s\n",
                         output.c_str(), output.c_str(), ".ksv");
     }
+    // False when the data file could not be put in place.
     const auto close_output = [&] {
+        bool closed = true;
         if (out != nullptr) {
             if (verbose)
                 std::printf("Closing files\n");
-            ec_vector(out);
+            closed = ec_vector(out) == 0;
             out = nullptr;
         }
+        return closed;
     };
     h->DataType = DataType_Vector;
     if (fill_dshdr_import(run.control, h, nullptr) != 0) {
@@ -191,7 +194,11 @@ int import_role(int argc, char **argv) {
     }
     if (verbose)
         std::printf("Writing Kestrum vector file header\n");
-    close_output();
+    if (!close_output()) {
+        std::fprintf(stderr, "%s: ERROR: Could not write to the vector file\n%s\n", program,
+                     KSS_error_text() ? KSS_error_text() : "");
+        return 1;
+    }
     if (im_ep_dshdr(h) != 0) {
         std::fprintf(stderr, "%s: ERROR: Could not write to the dataset header\n%s\n", program,
                      KSS_error_text() ? KSS_error_text() : "");
