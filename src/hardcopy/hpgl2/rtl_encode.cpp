@@ -220,6 +220,17 @@ size_t delta_row_walk(const uint8_t *row, const Bits &differ, size_t bound, uint
         const size_t end = clear ? (k << 6) + static_cast<size_t>(__builtin_ctzll(clear))
                                  : differ.next<false>(at, size);
         const size_t offset = at - done, length = end - at;
+        if (clear && length <= 8 && offset < 31 && (!Write || at + 8 <= size)) {
+            // The usual command: one byte, its stretch within the word.
+            if constexpr (Write) {
+                out[n] = static_cast<uint8_t>((length - 1) * 32 + offset);
+                memcpy(out + n + 1, row + at, 8);
+            }
+            n += 1 + length;
+            done = end;
+            word &= ~uint64_t{0} << (end & 63);
+            continue;
+        }
         if constexpr (Write) {
             size_t i = at;
             size_t count = std::min<size_t>(length, 8);

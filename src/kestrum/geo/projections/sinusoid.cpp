@@ -31,22 +31,34 @@ int gdt_sinusoid_init(void *block, const char *) {
 // so that the pair stays consistent.
 int gdt_sinusoid_forward(void *block, double lon, double lat, double *x, double *y) {
     const auto *b = static_cast<const SinusoidBlock *>(block);
+    const double easting = b->radius * (lon - b->centre_merid) * std::cos(lat);
+    if (b->eccentricity == 0) {
+        // On the sphere the meridian distance is the latitude times the radius (the series'
+        // other terms are nought) and the parallel's radius needs no correction.
+        return kestrum::geo::deliver(b->false_east + easting, lat * b->meridian[4] + b->false_east,
+                                     x, y);
+    }
     const double s = std::sin(lat);
-    return kestrum::geo::deliver(b->false_east + b->radius * (lon - b->centre_merid) *
-                                                     std::cos(lat) / std::sqrt(1.0 - b->e2 * s * s),
+    return kestrum::geo::deliver(b->false_east + easting / std::sqrt(1.0 - b->e2 * s * s),
                                  gdt_snyder_eqn_3_21(lat, b->meridian) + b->false_east, x, y);
 }
 
 int gdt_sinusoid_backward(void *block, double x, double y, double *lon, double *lat) {
     const auto *b = static_cast<const SinusoidBlock *>(block);
     const double mu = (y - b->false_east) / b->meridian[4];
-    const double phi = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
+    // On the sphere the footpoint latitude is the rectifying latitude itself.
+    const bool sphere = b->eccentricity == 0;
+    const double phi = sphere ? mu : mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
     if (!(std::fabs(phi) <= M_PI_2 + pole_tolerance))
         return GDT_PROJ_OUTSIDE; // beyond the poles of the map
     double lam = b->centre_merid;
     if (std::fabs(M_PI_2 - std::fabs(phi)) > pole_tolerance) {
-        const double s = std::sin(phi);
-        lam += (x - b->false_east) * std::sqrt(1.0 - b->e2 * s * s) / (b->radius * std::cos(phi));
+        double dx = x - b->false_east;
+        if (!sphere) {
+            const double s = std::sin(phi);
+            dx *= std::sqrt(1.0 - b->e2 * s * s);
+        }
+        lam += dx / (b->radius * std::cos(phi));
     }
     return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
 }
