@@ -153,6 +153,10 @@ int run_classic_program(int (*run)(import_info *, int, char **), int argc, char 
     return status;
 }
 
+bool unused_general_switch(int letter) {
+    return letter != 0 && std::strchr("rsflcbq", letter) != nullptr;
+}
+
 int run_own_program(int (*run)(int, char **), int argc, char **argv) {
     import_signal_set_trap();
     return run(argc, argv);

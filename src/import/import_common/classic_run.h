@@ -1,6 +1,10 @@
 #pragma once
-// The steps that the classic-frame import programs share: opening a text input, the end of an
-// import, reading text lines, and the program's main.
+// The run skeleton of the classic-frame import programs: the program's main, the start of a run
+// (switches, kind, GUI messages, file skip), the road from a format's header to its opened output,
+// the next tape volume and the end of an import; and the smaller steps they share (a text input,
+// text lines, system errors). Each importer calls it with its own specifics.
+
+#include "kestrum/import/line_protocol.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,22 +43,6 @@ bool start_classic_import(import_info *info, int argc, char **argv, int kind, un
 // -t's table of contents (`contents`; then 0), else the output dataset created and opened and its
 // files named to the kill trap. -1 to go on, else the status the program ends with.
 int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs);
-
-// The start of a classic raster import of a format with a header of its own, up to its opened
-// output: start_classic_import (with the GUI's messages), the run's record and program name set,
-// its read_header, then open_classic_output with its table_of_contents. -1 to go on, else the
-// status the program ends with.
-template <class Run>
-int open_header_import(import_info *info, int argc, char **argv, Run &run, Outputs *outputs) {
-    if (!start_classic_import(info, argc, argv, kRasterKind, kGuiMessages))
-        return 1;
-    run.info = info;
-    run.program = argv[0];
-    if (!run.read_header())
-        return 1;
-    return open_classic_output(
-        info, [&run] { run.table_of_contents(); }, outputs);
-}
 
 // The lines of a table of contents said as one text.
 void say_contents(std::initializer_list<std::string> lines);
@@ -99,11 +87,47 @@ bool next_tape_volume(import_info *info, const std::function<bool()> &read_heade
 int run_classic_program(int (*run)(import_info *info, int argc, char **argv), int argc,
                         char **argv);
 
+// One of the general import switches (-r -s -f -l -c -b -q) that a program reading its own
+// switches accepts without acting on it.
+bool unused_general_switch(int letter);
+
 // A program's main for an import that reads its own switches: the kill trap, then `run`.
 int run_own_program(int (*run)(int, char **), int argc, char **argv);
 
 // A text line of up to size - 1 characters; the rest of a longer line is passed over. False at
 // the end of the input.
 bool read_text_line(FILE *in, char *line, int size);
+
+// The start of a classic raster import of a format with a header of its own, up to its opened
+// output: start_classic_import (with the GUI's messages), the run's record and program name set,
+// its read_header, then open_classic_output with its table_of_contents. -1 to go on, else the
+// status the program ends with.
+template <class Run>
+int open_header_import(import_info *info, int argc, char **argv, Run &run, Outputs *outputs) {
+    if (!start_classic_import(info, argc, argv, kRasterKind, kGuiMessages))
+        return 1;
+    run.info = info;
+    run.program = argv[0];
+    if (!run.read_header())
+        return 1;
+    return open_classic_output(
+        info, [&run] { run.table_of_contents(); }, outputs);
+}
+
+// The next tape volume of such an import (next_tape_volume with the run's read_header and close).
+template <class Run> bool next_volume(import_info *info, Run &run) {
+    return next_tape_volume(
+        info, [&run] { return run.read_header(); }, [&run] { run.close(); });
+}
+
+// The end of such an import: its input closed, the gauge full after a copy that succeeded, then
+// finish_classic_import.
+template <class Run>
+int finish_header_import(import_info *info, Run &run, bool ok, const Outputs &outputs) {
+    run.close();
+    if (ok)
+        ix_update_gauge(100);
+    return finish_classic_import(info, ok, outputs);
+}
 
 } // namespace kestrum::imp
