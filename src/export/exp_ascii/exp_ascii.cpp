@@ -22,11 +22,7 @@ bool write_values(ExportFile &out, ExportState &st) {
     FILE *f = out.stream();
     int on_line = 0;
     const bool written = export_each_band(
-        st,
-        [&st](int line) {
-            if (st.verbose >= 1)
-                ix_verbose_text("\rreading line %d", line);
-        },
+        st, "\rreading line %d", 0,
         [] {
             KSS_output_error();
             ix_error_text("%s, Error reading input file\n", progname);

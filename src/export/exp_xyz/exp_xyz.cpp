@@ -63,11 +63,7 @@ bool write_cells(ExportFile &out, ExportState &st, const Role &role) {
     const double angle = ll && !role.radians ? 1.0 / kRadians : 1.0;
     FILE *f = out.stream();
     const bool written = export_each_band(
-        st,
-        [&st](int l) {
-            if (st.verbose >= 1)
-                ix_verbose_text("reading line %d\n", st.first_line + l);
-        },
+        st, "reading line %d\n", st.first_line,
         [] { ix_error_text("%s Error: Unable to read dataset: %s\n", progname, KSS_error_text()); },
         [&](int l, int, const unsigned char *cells) {
             for (int i = 0; i < st.cells; ++i) {

@@ -59,11 +59,12 @@ int export_open_input(ExportState &state);
 // Line `line` of the window (from 0) into state.buffers; 0, or the reader's error code.
 int export_read_line(ExportState &state, int line);
 void export_close_input(ExportState &state);
-// Each line of the window read in turn (`before_read` first; a failed read said by `read_failed`
-// ends the walk), the gauge moved, then `band` on the cells of each selected band (", band N" said
-// first at verbosity 2). False after a failed read or when `band` returns false.
+// Each line of the window read in turn (at verbosity 1 `reading` said first with the line's number
+// counted from `first_number`; a failed read said by `read_failed` ends the walk), the gauge moved,
+// then `band` on the cells of each selected band (", band N" said first at verbosity 2). False
+// after a failed read or when `band` returns false.
 bool export_each_band(
-    ExportState &state, const std::function<void(int line)> &before_read,
+    ExportState &state, const char *reading, int first_number,
     const std::function<void()> &read_failed,
     const std::function<bool(int line, int band, const unsigned char *cells)> &band);
 void export_print_values(const ExportState &state);
