@@ -113,15 +113,9 @@ int exp_xyz_main(int argc, char **argv) {
     int rc = export_start(st, argc, argv, kTitle, kRule);
     if (rc >= 0)
         return rc;
-    ExportFile out;
-    if (!export_create(st, out))
-        return 1;
-    if (!write_cells(out, st, role))
-        return 1;
-    if (!out.close())
-        return write_failed(out), 1;
-    export_close_input(st);
-    return 0;
+    return export_to_file(
+        st, [&](ExportFile &out) { return write_cells(out, st, role); },
+        [](const ExportFile &out) { write_failed(out); });
 }
 
 } // namespace kestrum::exp

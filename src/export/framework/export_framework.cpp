@@ -467,6 +467,19 @@ bool export_create(ExportState &state, ExportFile &out) {
     return export_open_input(state) == 0;
 }
 
+int export_to_file(ExportState &state, const std::function<bool(ExportFile &)> &write,
+                   const std::function<void(const ExportFile &)> &close_failed) {
+    ExportFile out;
+    if (!export_create(state, out) || !write(out))
+        return 1;
+    if (!out.close()) {
+        close_failed(out);
+        return 1;
+    }
+    export_close_input(state);
+    return 0;
+}
+
 int export_start(ExportState &state, int argc, char **argv, const char *title, const char *rule,
                  bool trap) {
     state.command = argc > 0 && argv[0] ? argv[0] : "export";

@@ -102,6 +102,10 @@ inline double export_cell_value(const unsigned char *line, int64_t i, int cell_t
 // The output file created (after "%s: Could not open output file '%s'\n" when it cannot be) and
 // then the input opened for reading; false after the message.
 bool export_create(ExportState &state, ExportFile &out);
+// The rest of a raster export to one file: the output created (export_create), `write` on it, the
+// output closed (`close_failed` says why it could not be) and the input closed. 0, or 1.
+int export_to_file(ExportState &state, const std::function<bool(ExportFile &)> &write,
+                   const std::function<void(const ExportFile &)> &close_failed);
 
 // The common start of every raster exporter's main: the kill trap (unless `trap` is false), the
 // switch parser reset for a new run, the switches and the header. -1 to go on to the export, 0
