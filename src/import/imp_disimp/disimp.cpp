@@ -309,11 +309,8 @@ int run_disimp(import_info *info, int argc, char **argv) {
         const int rc = flip ? ep_seek_raster(&info->raster, bands, 1,
                                              (info->output_lines - 1 - k) * out_line_bytes)
                             : ep_raster(&info->raster, bands, 1);
-        if (rc != 0) {
-            import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n", progname,
-                           a, KSS_error_text());
+        if (!line_written(info, rc, a))
             ok = false;
-        }
     }
     return finish_classic_import(info, ok, outputs);
 }

@@ -98,6 +98,21 @@ int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
     return 0;
 }
 
+bool line_written(const import_info *info, int status, int line) {
+    if (status == 0)
+        return true;
+    import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n", progname, line,
+                   KSS_error_text());
+    return false;
+}
+
+bool copied_any(const import_info *info, bool ok, int64_t written) {
+    if (!ok || written != 0)
+        return ok;
+    import_message(info, "%s: no record was copied\n", progname);
+    return false;
+}
+
 void end_output_after(import_info *info, int32_t lines) {
     info->output_header->rasterinfo.NrOfLines = lines;
     info->raster.nr_lines = lines;

@@ -66,6 +66,13 @@ bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_
 int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
                           const char *header_failure = nullptr);
 
+// The status of a line's write to the raster output: false after "\n<program>: Unable to write
+// line <line> to output (error=<error>)" when it failed.
+bool line_written(const import_info *info, int status, int line);
+
+// A copy that went well but wrote no record fails, after "<program>: no record was copied".
+bool copied_any(const import_info *info, bool ok, int64_t written);
+
 // The output ends after its first lines: its header and its writer count only those (an input
 // whose length only its end tells).
 void end_output_after(import_info *info, int32_t lines);
