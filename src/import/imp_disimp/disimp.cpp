@@ -192,11 +192,8 @@ int run_disimp(import_info *info, int argc, char **argv) {
     if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages | kSkipFiles))
         return 1;
     OwnedFd in;
-    in.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0) {
-        report_system_error(info, errno);
+    if (!open_input_fd(info, &in.fd))
         return 1;
-    }
     std::vector<unsigned char> bytes(16384, 0);
     if (!read_line(in.fd, bytes.data(), kDisimpRead)) {
         import_message(info, "%s: Could not read header information from input dataset.\n",

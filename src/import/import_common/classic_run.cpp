@@ -14,7 +14,9 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 namespace kestrum::imp {
 
@@ -38,16 +40,17 @@ InputFile open_classic_input(import_info *info, int argc, char **argv) {
     return in;
 }
 
-int open_classic_output(import_info *info, const std::function<void()> &contents,
-                        Outputs *outputs) {
+int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs,
+                        bool raster) {
     if (import_setup(info) != 0)
         return 1;
-    null_value_defaults_to_zero(info);
+    if (raster)
+        null_value_defaults_to_zero(info);
     if (info->toc_only) {
         contents();
         return 0;
     }
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
+    if (import_create_ds(info) != 0 || (raster && import_open_ds(info) != 0))
         return 1;
     outputs->name(progname, info->output_header_name, info->output_data_name);
     return -1;
@@ -60,6 +63,15 @@ void say_contents(std::initializer_list<std::string> lines) {
     for (const std::string &l : lines)
         all += l;
     ix_verbose_text("%s", all.c_str());
+}
+
+void set_one_band_input(import_info *info, int cell_bytes, int cell_type, int32_t lines,
+                        int32_t cells) {
+    info->input_bytes_per_cell = cell_bytes;
+    info->output_cell_type = cell_type;
+    info->input_bands = 1;
+    info->input_lines = lines;
+    info->input_cells = cells;
 }
 
 void null_value_defaults_to_zero(import_info *info) {
@@ -118,6 +130,14 @@ void end_output_after(import_info *info, int32_t lines) {
     info->raster.nr_lines = lines;
     info->output_lines = lines;
     info->output_last_line = info->output_first_line + lines - 1;
+}
+
+bool open_input_fd(const import_info *info, int *fd) {
+    *fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
+    if (*fd >= 0)
+        return true;
+    report_system_error(info, errno);
+    return false;
 }
 
 void report_system_error(const import_info *info, int error) {

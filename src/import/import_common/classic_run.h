@@ -41,8 +41,10 @@ bool start_classic_import(import_info *info, int argc, char **argv, int kind, un
 
 // The middle of a classic import whose header was read: import_setup, a missing null value 0,
 // -t's table of contents (`contents`; then 0), else the output dataset created and opened and its
-// files named to the kill trap. -1 to go on, else the status the program ends with.
-int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs);
+// files named to the kill trap. -1 to go on, else the status the program ends with. A vector
+// import (not `raster`) keeps its null value and opens its output itself.
+int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs,
+                        bool raster = true);
 
 // The lines of a table of contents said as one text.
 void say_contents(std::initializer_list<std::string> lines);
@@ -50,6 +52,10 @@ void say_contents(std::initializer_list<std::string> lines);
 // import_args, the raster kind, the -f file skip, then the input opened for reading ("%s:
 // Could not find input dataset '%s'\n" when it cannot be). Null after the message.
 InputFile open_classic_input(import_info *info, int argc, char **argv);
+
+// The input is one band of lines x cells of `cell_bytes` each, copied as cells of `cell_type`.
+void set_one_band_input(import_info *info, int cell_bytes, int cell_type, int32_t lines,
+                        int32_t cells);
 
 // The input header's null value becomes 0 when it has none.
 void null_value_defaults_to_zero(import_info *info);
@@ -76,6 +82,9 @@ bool copied_any(const import_info *info, bool ok, int64_t written);
 // The output ends after its first lines: its header and its writer count only those (an input
 // whose length only its end tells).
 void end_output_after(import_info *info, int32_t lines);
+
+// The import's input opened for reading into `fd`; false after report_system_error.
+bool open_input_fd(const import_info *info, int *fd);
 
 // "%s: System error: '%s'\n" with the text of the error number (or "Unknown: %d").
 void report_system_error(const import_info *info, int error);
