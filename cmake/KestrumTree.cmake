@@ -18,6 +18,31 @@ function(kestrum_add_program name)
     install(TARGETS ${name} RUNTIME DESTINATION bin/linux)
 endfunction()
 
+# A program whose code is a library of its own: kestrum_add_run_program(name sources... [LIBS
+# libs...]) builds the static library ${name}_run of the sources (which the program's tests, fuzz
+# targets and benchmarks call too) on the core library and `libs`, and the program ${name} of the
+# folder's main.cpp over it.
+function(kestrum_add_run_program name)
+    cmake_parse_arguments(R "" "" "LIBS" ${ARGN})
+    add_library(${name}_run STATIC ${R_UNPARSED_ARGUMENTS})
+    target_include_directories(${name}_run PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name}_run PUBLIC kestrum ${R_LIBS} PRIVATE kestrum_warnings)
+    set_target_properties(${name}_run PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    kestrum_add_program(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp LIBS ${name}_run)
+endfunction()
+
+# kestrum_add_folders(pattern): the folders below this one whose names match `pattern` (imp_*,
+# exp_*, hc_*), one program each, added in the order of their names.
+macro(kestrum_add_folders pattern)
+    file(GLOB _kestrum_folders LIST_DIRECTORIES true CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${pattern}/CMakeLists.txt)
+    list(SORT _kestrum_folders)
+    foreach(_kestrum_folder IN LISTS _kestrum_folders)
+        get_filename_component(_kestrum_dir ${_kestrum_folder} DIRECTORY)
+        add_subdirectory(${_kestrum_dir})
+    endforeach()
+endmacro()
+
 # kestrum_precompile(target PUBLIC|PRIVATE headers...): precompiled headers of a target whose
 # sources all include the same heavy headers (Qt's, GoogleTest's). Every source then sees them,
 # so Qt's lower-case keyword macros (slots, signals, emit) are off: names of our own may be

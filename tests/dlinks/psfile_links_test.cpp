@@ -144,6 +144,34 @@ TEST(PsFileLinks, RescaledPageIsInlineOnTheDatasetsRectangle) {
     EXPECT_EQ(painted(p, 100, 0, 200, 200), 0);
 }
 
+// The letter page and the short page in the item's colour, written by one copy, each keep their
+// scale, their colour line and their last line.
+TEST(PsFileLinks, LetterAndShortPagesKeepTheirScaleColourAndLastLine) {
+    TempDir dir;
+    kestrum_test::write_file(dir.file("page.ps"), "0 0 10 10 rectfill\n");
+    struct Case {
+        const char *link, *scale, *colour, *end;
+    };
+    const Case cases[] = {
+        {"dl_psfile2", "WidthI 8.5 inch div HeightI 11.0 inch div scale", "\n%%PSColor setrgbcolor",
+         "\n0 0 10 10 rectfill\n% end of postscript\n"},
+        {"dl_psfile4", "WidthI 8.5 inch div HeightI 5.666666 inch div scale",
+         "\nPSColor setrgbcolor", "\n0 0 10 10 rectfill\n% end of postscript"},
+    };
+    for (const Case &c : cases) {
+        const Result r =
+            dlinks_test::run_program(dir.path(), c.link, args(dir.file("page.ps")), "");
+        ASSERT_EQ(r.status, 0) << c.link << r.err;
+        EXPECT_EQ(r.out.rfind("%!PS-Adobe-1.0\n% Postscript dynamic link for file $FNAME\n", 0), 0u)
+            << c.link;
+        EXPECT_NE(r.out.find(c.scale), std::string::npos) << c.link;
+        EXPECT_NE(r.out.find(c.colour), std::string::npos) << c.link;
+        const std::string end = c.end;
+        ASSERT_GE(r.out.size(), end.size()) << c.link;
+        EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << c.link;
+    }
+}
+
 TEST(PsFileLinks, PageLinksCopyTheirFileOrSayWhyNot) {
     TempDir dir;
     kestrum_test::write_file(dir.file("page.z"), "0 0 10 10 rectfill\n");

@@ -22,11 +22,7 @@ bool write_values(ExportFile &out, ExportState &st) {
     FILE *f = out.stream();
     int on_line = 0;
     const bool written = export_each_band(
-        st,
-        [&st](int line) {
-            if (st.verbose >= 1)
-                ix_verbose_text("\rreading line %d", line);
-        },
+        st, "\rreading line %d", 0,
         [] {
             KSS_output_error();
             ix_error_text("%s, Error reading input file\n", progname);
@@ -58,18 +54,12 @@ int exp_ascii_main(int argc, char **argv) {
     int rc = export_start(st, argc, argv, kTitle, kRule);
     if (rc >= 0)
         return rc;
-    ExportFile out;
-    if (!export_create(st, out))
-        return 1;
-    if (!write_values(out, st))
-        return 1;
-    if (!out.close()) {
-        ix_error_text("\n%s: unexpected EOF while writing line,band,cell:%d,%d,%d\n", progname,
-                      st.lines - 1, st.bands - 1, st.cells - 1);
-        return 1;
-    }
-    export_close_input(st);
-    return 0;
+    return export_to_file(
+        st, [&st](ExportFile &out) { return write_values(out, st); },
+        [&st](const ExportFile &) {
+            ix_error_text("\n%s: unexpected EOF while writing line,band,cell:%d,%d,%d\n", progname,
+                          st.lines - 1, st.bands - 1, st.cells - 1);
+        });
 }
 
 } // namespace kestrum::exp

@@ -83,11 +83,7 @@ int grid_value(double v, bool has_null, double null) {
 bool write_grid(FILE *f, ExportState &st) {
     const RasterInfo &r = st.header->rasterinfo;
     const bool written = export_each_band(
-        st,
-        [&st](int line) {
-            if (st.verbose >= 1)
-                ix_verbose_text("\rreading line %d", line);
-        },
+        st, "\rreading line %d", 0,
         [&st] {
             ix_error_text("%s Error: Unable to read dataset: %s\n", st.command.c_str(),
                           KSS_error_text());

@@ -63,11 +63,7 @@ bool write_cells(ExportFile &out, ExportState &st, const Role &role) {
     const double angle = ll && !role.radians ? 1.0 / kRadians : 1.0;
     FILE *f = out.stream();
     const bool written = export_each_band(
-        st,
-        [&st](int l) {
-            if (st.verbose >= 1)
-                ix_verbose_text("reading line %d\n", st.first_line + l);
-        },
+        st, "reading line %d\n", st.first_line,
         [] { ix_error_text("%s Error: Unable to read dataset: %s\n", progname, KSS_error_text()); },
         [&](int l, int, const unsigned char *cells) {
             for (int i = 0; i < st.cells; ++i) {
@@ -117,15 +113,9 @@ int exp_xyz_main(int argc, char **argv) {
     int rc = export_start(st, argc, argv, kTitle, kRule);
     if (rc >= 0)
         return rc;
-    ExportFile out;
-    if (!export_create(st, out))
-        return 1;
-    if (!write_cells(out, st, role))
-        return 1;
-    if (!out.close())
-        return write_failed(out), 1;
-    export_close_input(st);
-    return 0;
+    return export_to_file(
+        st, [&](ExportFile &out) { return write_cells(out, st, role); },
+        [](const ExportFile &out) { write_failed(out); });
 }
 
 } // namespace kestrum::exp

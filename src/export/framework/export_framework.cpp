@@ -300,27 +300,26 @@ int export_read_header(ExportState &state) {
         state.lines = window_int(int64_t{state.last_line} - state.first_line + 1);
     if (state.cells == -1)
         state.cells = window_int(int64_t{state.last_cell} - state.first_cell + 1);
-    if (state.first_line < state.in_first_line)
-        return refuse("%s: Bad first line %d (must be at least %d)\n", cmd, state.first_line,
-                      state.in_first_line);
-    if (state.first_cell < state.in_first_cell)
-        return refuse("%s: Bad first cell %d (must be at least %d)\n", cmd, state.first_cell,
-                      state.in_first_cell);
-    if (state.last_line > state.in_last_line)
-        return refuse("%s: Bad last line %d (maximum %d)\n", cmd, state.last_line,
-                      state.in_last_line);
-    if (state.last_cell > state.in_last_cell)
-        return refuse("%s: Bad last cell %d (maximum %d)\n", cmd, state.last_cell,
-                      state.in_last_cell);
-    if (state.bands > state.in_bands)
-        return refuse("%s: Bad number of bands %d (maximum %d)\n", cmd, state.bands,
-                      state.in_bands);
-    if (state.lines > state.in_lines)
-        return refuse("%s: Bad number of lines %d (maximum %d)\n", cmd, state.lines,
-                      state.in_lines);
-    if (state.cells > state.in_cells)
-        return refuse("%s: Bad number of cells %d (maximum %d)\n", cmd, state.cells,
-                      state.in_cells);
+    // Each part of the window within the input's: not below its least, not above its most.
+    const struct {
+        const char *what;
+        int value, limit;
+        bool least;
+    } limits[] = {
+        {"first line", state.first_line, state.in_first_line, true},
+        {"first cell", state.first_cell, state.in_first_cell, true},
+        {"last line", state.last_line, state.in_last_line, false},
+        {"last cell", state.last_cell, state.in_last_cell, false},
+        {"number of bands", state.bands, state.in_bands, false},
+        {"number of lines", state.lines, state.in_lines, false},
+        {"number of cells", state.cells, state.in_cells, false},
+    };
+    for (const auto &k : limits) {
+        if (k.least && k.value < k.limit)
+            return refuse("%s: Bad %s %d (must be at least %d)\n", cmd, k.what, k.value, k.limit);
+        if (!k.least && k.value > k.limit)
+            return refuse("%s: Bad %s %d (maximum %d)\n", cmd, k.what, k.value, k.limit);
+    }
     // A window whose end lies past the largest int (and so past the dataset).
     if (int64_t{state.first_line} + state.lines - 1 > state.in_last_line)
         return refuse("%s: Bad last line %lld (maximum %d)\n", cmd,
@@ -385,11 +384,17 @@ int export_read_line(ExportState &state, int line) {
 }
 
 bool export_each_band(
-    ExportState &st, const std::function<void(int line)> &before_read,
+    ExportState &st, const char *reading, int first_number,
     const std::function<void()> &read_failed,
     const std::function<bool(int line, int band, const unsigned char *cells)> &band) {
     for (int line = 0; line < st.lines; ++line) {
-        before_read(line);
+        if (st.verbose >= 1) {
+            // The caller's text with one %d.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            ix_verbose_text(reading, first_number + line);
+#pragma GCC diagnostic pop
+        }
         if (export_read_line(st, line) != 0) {
             read_failed();
             return false;
@@ -460,6 +465,19 @@ bool export_create(ExportState &state, ExportFile &out) {
         return false;
     }
     return export_open_input(state) == 0;
+}
+
+int export_to_file(ExportState &state, const std::function<bool(ExportFile &)> &write,
+                   const std::function<void(const ExportFile &)> &close_failed) {
+    ExportFile out;
+    if (!export_create(state, out) || !write(out))
+        return 1;
+    if (!out.close()) {
+        close_failed(out);
+        return 1;
+    }
+    export_close_input(state);
+    return 0;
 }
 
 int export_start(ExportState &state, int argc, char **argv, const char *title, const char *rule,

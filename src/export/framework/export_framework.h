@@ -59,11 +59,12 @@ int export_open_input(ExportState &state);
 // Line `line` of the window (from 0) into state.buffers; 0, or the reader's error code.
 int export_read_line(ExportState &state, int line);
 void export_close_input(ExportState &state);
-// Each line of the window read in turn (`before_read` first; a failed read said by `read_failed`
-// ends the walk), the gauge moved, then `band` on the cells of each selected band (", band N" said
-// first at verbosity 2). False after a failed read or when `band` returns false.
+// Each line of the window read in turn (at verbosity 1 `reading` said first with the line's number
+// counted from `first_number`; a failed read said by `read_failed` ends the walk), the gauge moved,
+// then `band` on the cells of each selected band (", band N" said first at verbosity 2). False
+// after a failed read or when `band` returns false.
 bool export_each_band(
-    ExportState &state, const std::function<void(int line)> &before_read,
+    ExportState &state, const char *reading, int first_number,
     const std::function<void()> &read_failed,
     const std::function<bool(int line, int band, const unsigned char *cells)> &band);
 void export_print_values(const ExportState &state);
@@ -101,6 +102,10 @@ inline double export_cell_value(const unsigned char *line, int64_t i, int cell_t
 // The output file created (after "%s: Could not open output file '%s'\n" when it cannot be) and
 // then the input opened for reading; false after the message.
 bool export_create(ExportState &state, ExportFile &out);
+// The rest of a raster export to one file: the output created (export_create), `write` on it, the
+// output closed (`close_failed` says why it could not be) and the input closed. 0, or 1.
+int export_to_file(ExportState &state, const std::function<bool(ExportFile &)> &write,
+                   const std::function<void(const ExportFile &)> &close_failed);
 
 // The common start of every raster exporter's main: the kill trap (unless `trap` is false), the
 // switch parser reset for a new run, the switches and the header. -1 to go on to the export, 0

@@ -17,12 +17,8 @@ namespace {
 constexpr int kMaxDots = 5950;
 
 constexpr char kUsage[] =
-    "%s: Correct Usage is: \n%s -M <mode {A,B,C,D or E} = print mode> \n\t -D <dither reduction "
-    "coefficient {higher=less dither}> \n\t -R <gamma number for Red, default = 1.0>\n\t -G "
-    "<gamma number for Green, default = 1.0>\n\t -B <gamma number for Blue, default = 1.0>\n\t -g "
-    "<gamma number for Red, Green and Blue, default = 1.0>\n\t      * All gamma switches adjust "
-    "the image's colour-map\n\t      Gamma = 1   => no change\n\t      Gamma > 1   => lighten "
-    "image\n\t      Gamma < 1   => darken image\n\t -V perform vector-pass filtering\n";
+    "%s: Correct Usage is: \n%s -M <mode {A,B,C,D or E} = print mode> " HC_DITHER_GAMMA_USAGE
+    "V perform vector-pass filtering\n";
 
 struct Settings {
     int mode = 0; // A to E as 0 to 4

@@ -13,15 +13,11 @@ namespace kestrum::hc {
 
 namespace {
 
-constexpr char kUsage[] =
-    "%s: Correct Usage is: \n%s -d <dots per inch> \n\t -T <threshold {for quantisation}> \n\t -D "
-    "<dither reduction coefficient {higher=less dither}> \n\t -R <gamma number for Red, default = "
-    "1.0>\n\t -G <gamma number for Green, default = 1.0>\n\t -B <gamma number for Blue, default = "
-    "1.0>\n\t -g <gamma number for Red, Green and Blue, default = 1.0>\n\t      * All gamma "
-    "switches adjust the image's colour-map\n\t      Gamma = 1   => no change\n\t      Gamma > 1 "
-    "  => lighten image\n\t      Gamma < 1   => darken image\n\t -P <perturbation level>\n\t -S "
-    "<turn off Serpentine raster: 1=right only ; 2=left only>\n\t      * Dont use -S if you want a "
-    "Serpentine Raster (default)\n\t -V perform vector-pass filtering\n";
+constexpr char kUsage[] = "%s: Correct Usage is: \n%s -d <dots per inch> \n\t -T <threshold {for "
+                          "quantisation}> " HC_DITHER_GAMMA_USAGE
+                          "P <perturbation level>\n\t -S <turn off Serpentine raster: 1=right only "
+                          "; 2=left only>\n\t      * Dont use -S if you want a Serpentine Raster "
+                          "(default)\n\t -V perform vector-pass filtering\n";
 
 struct Settings {
     int dpi = 0, reduction = 0, perturbation = 0, threshold = 127, pass = 0;

@@ -63,21 +63,17 @@ int run_as2482(import_info *info, int argc, char **argv, bool binary) {
         report_system_error(info, errno);
         return 1;
     }
-    if (import_setup(info) != 0)
-        return 1;
-    if (info->toc_only) {
+    Outputs outputs;
+    const auto contents = [info] {
         const char *t = build_str("----Import AS2482 (Coded Digital Data): file Table of "
                                   "Contents-----\n");
         t = build_str(kestrum::text::format_text("File name   : %s\n", info->input_name).c_str());
         t = build_str("File format : AS2482 format\n");
         t = build_str("-------------------------------------------------------------------\n");
         ix_verbose_text("%s", t);
-        return 0;
-    }
-    if (import_create_ds(info) != 0)
-        return 1;
-    Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    };
+    if (const int status = open_classic_output(info, contents, &outputs, false); status >= 0)
+        return status;
     DatasetHeader *h = info->output_header;
     h->DataType = DataType_Vector;
     // The binary program writes old-format elements, which a dataset of that type holds.

@@ -101,11 +101,10 @@ bool ascii_copy(FILE *in, AsciiOrder order, import_info *info) {
                             return eof_message(info, c, j + 1, i + 1);
                 }
             }
-            if (ep_raster(&info->raster, reinterpret_cast<void **>(info->band_pointers), 1) != 0) {
-                import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n",
-                               progname, c, KSS_error_text());
+            if (!line_written(
+                    info,
+                    ep_raster(&info->raster, reinterpret_cast<void **>(info->band_pointers), 1), c))
                 return false;
-            }
         }
         return true;
     }
@@ -122,12 +121,12 @@ bool ascii_copy(FILE *in, AsciiOrder order, import_info *info) {
             for (int32_t i = 0; i < cells; ++i)
                 if (!scan_float(in, &line[i]))
                     return eof_message(info, c, b + 1, i + 1);
-            if (k >= 0 && ep_raster_1band_1line(&info->raster, line + info->cells_skipped_before, k,
-                                                c - info->output_first_line) != 0) {
-                import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n",
-                               progname, c, KSS_error_text());
+            if (k >= 0 && !line_written(info,
+                                        ep_raster_1band_1line(&info->raster,
+                                                              line + info->cells_skipped_before, k,
+                                                              c - info->output_first_line),
+                                        c))
                 return false;
-            }
         }
         if (!skip_values(in, line_values * info->lines_skipped_after))
             return eof_message(info, info->output_last_line + 1, b + 1, 1);

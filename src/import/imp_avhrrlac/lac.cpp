@@ -174,9 +174,9 @@ int run_lac(import_info *info, int argc, char **argv) {
         if (!read_record(in, record.data()))
             break;
         lac_record_to_bands(record.data(), swapped, bands);
-        if (ep_raster(&info->raster, reinterpret_cast<void **>(info->band_pointers), 1) != 0) {
-            import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n", progname,
-                           a, KSS_error_text());
+        if (!line_written(
+                info, ep_raster(&info->raster, reinterpret_cast<void **>(info->band_pointers), 1),
+                a)) {
             ok = false;
             break;
         }
@@ -186,10 +186,7 @@ int run_lac(import_info *info, int argc, char **argv) {
         import_message(info, "\n");
     if (info->debug)
         import_message(info, "end of do_import");
-    if (ok && written == 0) {
-        import_message(info, "%s: no record was copied\n", progname);
-        ok = false;
-    }
+    ok = copied_any(info, ok, written);
     if (ok)
         end_output_after(info, written);
     return finish_classic_import(info, ok, outputs);

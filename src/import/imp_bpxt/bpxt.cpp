@@ -407,9 +407,7 @@ int run_bpxt(import_info *info, int argc, char **argv) {
             unsigned char *cells =
                 buffer.data() + int64_t{info->cells_skipped_before} * x.cell_bytes;
             xt_cells(cells, info->output_cells, x);
-            if (ep_raster_1band_1line(&info->raster, cells, j, k) != 0) {
-                import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n",
-                               progname, a, KSS_error_text());
+            if (!line_written(info, ep_raster_1band_1line(&info->raster, cells, j, k), a)) {
                 ok = false;
                 break;
             }

@@ -130,9 +130,7 @@ int run_ct2t(import_info *info, int argc, char **argv) {
         ct2t_cells(record.data(), info->cells_skipped_before, cells,
                    static_cast<unsigned char *>(bands[0]), static_cast<unsigned char *>(bands[1]),
                    static_cast<unsigned char *>(bands[2]));
-        if (ep_raster(&info->raster, bands, 1) != 0) {
-            import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n", progname,
-                           a, KSS_error_text());
+        if (!line_written(info, ep_raster(&info->raster, bands, 1), a)) {
             ok = false;
             break;
         }
@@ -140,10 +138,7 @@ int run_ct2t(import_info *info, int argc, char **argv) {
     }
     if (info->verbose)
         import_message(info, "\n");
-    if (ok && written == 0) {
-        import_message(info, "%s: no record was copied\n", progname);
-        ok = false;
-    }
+    ok = copied_any(info, ok, written);
     if (ok) {
         end_output_after(info, written);
         RasterInfo &r = info->output_header->rasterinfo;

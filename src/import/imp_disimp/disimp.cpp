@@ -192,11 +192,8 @@ int run_disimp(import_info *info, int argc, char **argv) {
     if (!start_classic_import(info, argc, argv, DataType_Raster, kGuiMessages | kSkipFiles))
         return 1;
     OwnedFd in;
-    in.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0) {
-        report_system_error(info, errno);
+    if (!open_input_fd(info, &in.fd))
         return 1;
-    }
     std::vector<unsigned char> bytes(16384, 0);
     if (!read_line(in.fd, bytes.data(), kDisimpRead)) {
         import_message(info, "%s: Could not read header information from input dataset.\n",
@@ -309,11 +306,8 @@ int run_disimp(import_info *info, int argc, char **argv) {
         const int rc = flip ? ep_seek_raster(&info->raster, bands, 1,
                                              (info->output_lines - 1 - k) * out_line_bytes)
                             : ep_raster(&info->raster, bands, 1);
-        if (rc != 0) {
-            import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n", progname,
-                           a, KSS_error_text());
+        if (!line_written(info, rc, a))
             ok = false;
-        }
     }
     return finish_classic_import(info, ok, outputs);
 }

@@ -137,11 +137,8 @@ int run_dlg(import_info *info, int argc, char **argv) {
     if (!start_classic_import(info, argc, argv, DataType_Vector, kSkipFiles | kKindBeforeArgs))
         return 1;
     OwnedFd input;
-    input.fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) {
-        report_system_error(info, errno);
+    if (!open_input_fd(info, &input.fd))
         return 1;
-    }
     char record[145];
     Reader reader;
     DlgInfo &s = reader.state;
@@ -167,16 +164,11 @@ int run_dlg(import_info *info, int argc, char **argv) {
                                   "USGS Digital Line Graph (DLG-3) OPTIONAL Type 2 vector data"};
     kestrum::text::set_out(&info->title, descriptions[static_cast<int>(variant)]);
     default_space(info, s);
-    if (import_setup(info) != 0)
-        return 1;
-    if (info->toc_only) {
-        print_contents(s, variant);
-        return 0;
-    }
-    if (import_create_ds(info) != 0)
-        return 1;
     Outputs outputs;
-    outputs.name(progname, info->output_header_name, info->output_data_name);
+    if (const int status = open_classic_output(
+            info, [&] { print_contents(s, variant); }, &outputs, false);
+        status >= 0)
+        return status;
 
     DatasetHeader *h = info->output_header;
     h->vectorinfo.Type = VecType_KSVEC;

@@ -109,11 +109,7 @@ int run_dted(import_info *info, int argc, char **argv) {
                        static_cast<int>(std::min<int64_t>(fit, INT32_MAX)));
         return 1;
     }
-    info->input_bytes_per_cell = 2;
-    info->output_cell_type = CellType_Signed16BitInteger;
-    info->input_bands = 1;
-    info->input_lines = cell.rows;
-    info->input_cells = cell.columns;
+    set_one_band_input(info, 2, CellType_Signed16BitInteger, cell.rows, cell.columns);
     set_out(&info->datum, "WGS84");
     set_out(&info->projection, "GEODETIC");
     info->cell_size_x = cell.lon_interval / 10.0 / 3600.0;

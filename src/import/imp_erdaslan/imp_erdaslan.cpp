@@ -339,17 +339,11 @@ int run_lan(int argc, char **argv) {
         case 'w':
             unsupported = false;
             break;
-        case 'r':
-        case 's':
-        case 'f':
-        case 'l':
-        case 'c':
-        case 'b':
-        case 'q':
-            unsupported = true;
-            break;
         default:
-            bad_switch = true;
+            if (unused_general_switch(c))
+                unsupported = true;
+            else
+                bad_switch = true;
             break;
         }
     }

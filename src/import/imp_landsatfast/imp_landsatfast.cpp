@@ -410,13 +410,9 @@ int run_fast(import_info *info, int argc, char **argv) {
             break;
         // The next volume.
         (void)ended;
-        volume = next_tape_volume(
-            info, [&] { return run.read_header(); }, [&] { run.close(); });
+        volume = next_volume(info, run);
     }
-    run.close();
-    if (ok)
-        ix_update_gauge(100);
-    return finish_classic_import(info, ok, outputs);
+    return finish_header_import(info, run, ok, outputs);
 }
 
 } // namespace

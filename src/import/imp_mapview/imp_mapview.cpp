@@ -87,11 +87,7 @@ int run_mapview(import_info *info, int argc, char **argv) {
                        h.columns);
         return 1;
     }
-    info->input_bytes_per_cell = 4;
-    info->output_cell_type = CellType_IEEE4ByteReal;
-    info->input_bands = 1;
-    info->input_lines = h.rows;
-    info->input_cells = h.columns;
+    set_one_band_input(info, 4, CellType_IEEE4ByteReal, h.rows, h.columns);
     if (KSS_strcasecmp(info->datum, "RAW") == 0) {
         set_out(&info->datum, "USINT24");
         set_out(&info->projection, "LOCAL");

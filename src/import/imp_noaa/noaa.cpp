@@ -120,20 +120,17 @@ int run(int argc, char **argv) {
             gui = true;
             break;
         case 'L':
-        case 'r':
         case 'D':
         case 'P':
-        case 's':
-        case 'l':
-        case 'f':
-        case 'c':
-        case 'b':
-        case 'q':
             unsupported = true;
             break;
         default:
-            usage(program);
-            return 0;
+            if (!unused_general_switch(c)) {
+                usage(program);
+                return 0;
+            }
+            unsupported = true;
+            break;
         }
     }
     if (unsupported) {

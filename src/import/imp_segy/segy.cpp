@@ -3,6 +3,7 @@
 
 #include "segy.h"
 
+#include "classic_run.h"
 #include "import_common.h"
 
 #include "kestrum/import/import_framework.h"
@@ -136,18 +137,13 @@ int run(int argc, char **argv, bool convert) {
         case 'P':
             o.projection = ksm_optarg;
             break;
-        case 'r':
-        case 's':
-        case 'f':
-        case 'l':
-        case 'c':
-        case 'b':
-        case 'q':
+        default:
+            if (!unused_general_switch(c)) {
+                usage(program, o.gui);
+                return 1;
+            }
             unsupported = true;
             break;
-        default:
-            usage(program, o.gui);
-            return 1;
         }
     }
     if (unsupported) {

@@ -108,11 +108,7 @@ int run_xyz(import_info *info, int argc, char **argv, bool helava) {
     XyzGrid g;
     if (!find_grid(info, in, helava, &g))
         return 1;
-    info->input_bytes_per_cell = 4;
-    info->output_cell_type = CellType_IEEE4ByteReal;
-    info->input_bands = 1;
-    info->input_lines = g.lines;
-    info->input_cells = g.cells;
+    set_one_band_input(info, 4, CellType_IEEE4ByteReal, g.lines, g.cells);
     const bool charisma = !helava && argv[0] && std::strstr(argv[0], "charisma");
     info->title = strsave(helava     ? "Helava ASCII XYZ Regular Grid File data"
                           : charisma ? "Charisma ASCII XYZ Regular Grid File data"

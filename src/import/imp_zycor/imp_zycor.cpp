@@ -72,11 +72,7 @@ int run_zycor(import_info *info, int argc, char **argv) {
                        progname);
         return 1;
     }
-    info->input_bytes_per_cell = 4;
-    info->output_cell_type = CellType_IEEE4ByteReal;
-    info->input_bands = 1;
-    info->input_lines = g.rows;
-    info->input_cells = g.columns;
+    set_one_band_input(info, 4, CellType_IEEE4ByteReal, g.rows, g.columns);
     info->title = strsave("Zycor (ASCII) Grid Exchange File data");
     if (import_setup(info) != 0)
         return 1;

@@ -14,7 +14,9 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/vector/vector_file.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 namespace kestrum::imp {
 
@@ -38,16 +40,17 @@ InputFile open_classic_input(import_info *info, int argc, char **argv) {
     return in;
 }
 
-int open_classic_output(import_info *info, const std::function<void()> &contents,
-                        Outputs *outputs) {
+int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs,
+                        bool raster) {
     if (import_setup(info) != 0)
         return 1;
-    null_value_defaults_to_zero(info);
+    if (raster)
+        null_value_defaults_to_zero(info);
     if (info->toc_only) {
         contents();
         return 0;
     }
-    if (import_create_ds(info) != 0 || import_open_ds(info) != 0)
+    if (import_create_ds(info) != 0 || (raster && import_open_ds(info) != 0))
         return 1;
     outputs->name(progname, info->output_header_name, info->output_data_name);
     return -1;
@@ -60,6 +63,15 @@ void say_contents(std::initializer_list<std::string> lines) {
     for (const std::string &l : lines)
         all += l;
     ix_verbose_text("%s", all.c_str());
+}
+
+void set_one_band_input(import_info *info, int cell_bytes, int cell_type, int32_t lines,
+                        int32_t cells) {
+    info->input_bytes_per_cell = cell_bytes;
+    info->output_cell_type = cell_type;
+    info->input_bands = 1;
+    info->input_lines = lines;
+    info->input_cells = cells;
 }
 
 void null_value_defaults_to_zero(import_info *info) {
@@ -98,11 +110,34 @@ int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
     return 0;
 }
 
+bool line_written(const import_info *info, int status, int line) {
+    if (status == 0)
+        return true;
+    import_message(info, "\n%s: Unable to write line %d to output (error=%s)\n", progname, line,
+                   KSS_error_text());
+    return false;
+}
+
+bool copied_any(const import_info *info, bool ok, int64_t written) {
+    if (!ok || written != 0)
+        return ok;
+    import_message(info, "%s: no record was copied\n", progname);
+    return false;
+}
+
 void end_output_after(import_info *info, int32_t lines) {
     info->output_header->rasterinfo.NrOfLines = lines;
     info->raster.nr_lines = lines;
     info->output_lines = lines;
     info->output_last_line = info->output_first_line + lines - 1;
+}
+
+bool open_input_fd(const import_info *info, int *fd) {
+    *fd = open(info->input_name, O_RDONLY | O_CLOEXEC);
+    if (*fd >= 0)
+        return true;
+    report_system_error(info, errno);
+    return false;
 }
 
 void report_system_error(const import_info *info, int error) {
@@ -151,6 +186,10 @@ int run_classic_program(int (*run)(import_info *, int, char **), int argc, char 
     kestrum::settle_replaced_files(status != 0);
     ef_import_info_contents(&info);
     return status;
+}
+
+bool unused_general_switch(int letter) {
+    return letter != 0 && std::strchr("rsflcbq", letter) != nullptr;
 }
 
 int run_own_program(int (*run)(int, char **), int argc, char **argv) {

@@ -1,6 +1,10 @@
 #pragma once
-// The steps that the classic-frame import programs share: opening a text input, the end of an
-// import, reading text lines, and the program's main.
+// The run skeleton of the classic-frame import programs: the program's main, the start of a run
+// (switches, kind, GUI messages, file skip), the road from a format's header to its opened output,
+// the next tape volume and the end of an import; and the smaller steps they share (a text input,
+// text lines, system errors). Each importer calls it with its own specifics.
+
+#include "kestrum/import/line_protocol.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,24 +41,10 @@ bool start_classic_import(import_info *info, int argc, char **argv, int kind, un
 
 // The middle of a classic import whose header was read: import_setup, a missing null value 0,
 // -t's table of contents (`contents`; then 0), else the output dataset created and opened and its
-// files named to the kill trap. -1 to go on, else the status the program ends with.
-int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs);
-
-// The start of a classic raster import of a format with a header of its own, up to its opened
-// output: start_classic_import (with the GUI's messages), the run's record and program name set,
-// its read_header, then open_classic_output with its table_of_contents. -1 to go on, else the
-// status the program ends with.
-template <class Run>
-int open_header_import(import_info *info, int argc, char **argv, Run &run, Outputs *outputs) {
-    if (!start_classic_import(info, argc, argv, kRasterKind, kGuiMessages))
-        return 1;
-    run.info = info;
-    run.program = argv[0];
-    if (!run.read_header())
-        return 1;
-    return open_classic_output(
-        info, [&run] { run.table_of_contents(); }, outputs);
-}
+// files named to the kill trap. -1 to go on, else the status the program ends with. A vector
+// import (not `raster`) keeps its null value and opens its output itself.
+int open_classic_output(import_info *info, const std::function<void()> &contents, Outputs *outputs,
+                        bool raster = true);
 
 // The lines of a table of contents said as one text.
 void say_contents(std::initializer_list<std::string> lines);
@@ -62,6 +52,10 @@ void say_contents(std::initializer_list<std::string> lines);
 // import_args, the raster kind, the -f file skip, then the input opened for reading ("%s:
 // Could not find input dataset '%s'\n" when it cannot be). Null after the message.
 InputFile open_classic_input(import_info *info, int argc, char **argv);
+
+// The input is one band of lines x cells of `cell_bytes` each, copied as cells of `cell_type`.
+void set_one_band_input(import_info *info, int cell_bytes, int cell_type, int32_t lines,
+                        int32_t cells);
 
 // The input header's null value becomes 0 when it has none.
 void null_value_defaults_to_zero(import_info *info);
@@ -78,9 +72,19 @@ bool start_grid_import(import_info *info, GridImage *grid, int32_t lines, int32_
 int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
                           const char *header_failure = nullptr);
 
+// The status of a line's write to the raster output: false after "\n<program>: Unable to write
+// line <line> to output (error=<error>)" when it failed.
+bool line_written(const import_info *info, int status, int line);
+
+// A copy that went well but wrote no record fails, after "<program>: no record was copied".
+bool copied_any(const import_info *info, bool ok, int64_t written);
+
 // The output ends after its first lines: its header and its writer count only those (an input
 // whose length only its end tells).
 void end_output_after(import_info *info, int32_t lines);
+
+// The import's input opened for reading into `fd`; false after report_system_error.
+bool open_input_fd(const import_info *info, int *fd);
 
 // "%s: System error: '%s'\n" with the text of the error number (or "Unknown: %d").
 void report_system_error(const import_info *info, int error);
@@ -99,11 +103,47 @@ bool next_tape_volume(import_info *info, const std::function<bool()> &read_heade
 int run_classic_program(int (*run)(import_info *info, int argc, char **argv), int argc,
                         char **argv);
 
+// One of the general import switches (-r -s -f -l -c -b -q) that a program reading its own
+// switches accepts without acting on it.
+bool unused_general_switch(int letter);
+
 // A program's main for an import that reads its own switches: the kill trap, then `run`.
 int run_own_program(int (*run)(int, char **), int argc, char **argv);
 
 // A text line of up to size - 1 characters; the rest of a longer line is passed over. False at
 // the end of the input.
 bool read_text_line(FILE *in, char *line, int size);
+
+// The start of a classic raster import of a format with a header of its own, up to its opened
+// output: start_classic_import (with the GUI's messages), the run's record and program name set,
+// its read_header, then open_classic_output with its table_of_contents. -1 to go on, else the
+// status the program ends with.
+template <class Run>
+int open_header_import(import_info *info, int argc, char **argv, Run &run, Outputs *outputs) {
+    if (!start_classic_import(info, argc, argv, kRasterKind, kGuiMessages))
+        return 1;
+    run.info = info;
+    run.program = argv[0];
+    if (!run.read_header())
+        return 1;
+    return open_classic_output(
+        info, [&run] { run.table_of_contents(); }, outputs);
+}
+
+// The next tape volume of such an import (next_tape_volume with the run's read_header and close).
+template <class Run> bool next_volume(import_info *info, Run &run) {
+    return next_tape_volume(
+        info, [&run] { return run.read_header(); }, [&run] { run.close(); });
+}
+
+// The end of such an import: its input closed, the gauge full after a copy that succeeded, then
+// finish_classic_import.
+template <class Run>
+int finish_header_import(import_info *info, Run &run, bool ok, const Outputs &outputs) {
+    run.close();
+    if (ok)
+        ix_update_gauge(100);
+    return finish_classic_import(info, ok, outputs);
+}
 
 } // namespace kestrum::imp

@@ -55,6 +55,23 @@ int format_test(const KSMProjectgridlayerinputinfo *source, std::string &path, D
     return ok ? 0 : not_in_format(path, ".dlg");
 }
 
+// A source's DLG header read (format_test) under the reader's lock, which it holds until it goes;
+// the header is freed then.
+struct HeaderScan {
+    explicit HeaderScan(const KSMProjectgridlayerinputinfo *source) {
+        init_dlg(&s);
+        rc = format_test(source, path, s);
+    }
+    ~HeaderScan() { free_dlg(&s); }
+    HeaderScan(const HeaderScan &) = delete;
+    HeaderScan &operator=(const HeaderScan &) = delete;
+
+    kestrum::MutexGuard lock{g_dlg_lock};
+    std::string path;
+    DlgInfo s;
+    int rc = 0;
+};
+
 } // namespace
 
 extern "C" {
@@ -66,26 +83,17 @@ int GetExtractorInfo(point_extractor *e) {
 int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
     if (source == nullptr)
         return no_source();
-    kestrum::MutexGuard lock(g_dlg_lock);
-    std::string path;
-    DlgInfo s;
-    init_dlg(&s);
-    const int rc = format_test(source, path, s);
-    free_dlg(&s);
-    return rc;
+    return HeaderScan(source).rc;
 }
 
 int InitDataSource(KSMProjectgridlayerinputinfo *source) {
     if (source == nullptr)
         return no_source();
-    kestrum::MutexGuard lock(g_dlg_lock);
-    std::string path;
-    DlgInfo s;
-    init_dlg(&s);
-    if (int rc = format_test(source, path, s)) {
-        free_dlg(&s);
-        return rc;
-    }
+    HeaderScan scan(source);
+    if (scan.rc)
+        return scan.rc;
+    const DlgInfo &s = scan.s;
+    const std::string &path = scan.path;
     if (source->coordspace == nullptr)
         ea_coordspace(&source->coordspace);
     else
@@ -114,7 +122,6 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
         min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
         min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
     }
-    free_dlg(&s);
     if (source->extents == nullptr)
         ea_extents(&source->extents);
     source->extents->TopLeftCorner = Dscoord{min_x, max_y, 0};

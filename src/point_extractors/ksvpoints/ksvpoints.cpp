@@ -17,8 +17,12 @@ using namespace point_extractors;
 
 namespace {
 
+// The header of the source's vector dataset; no_source without a source.
 int vector_header(const KSMProjectgridlayerinputinfo *source, std::string &path,
                   DatasetHeader *&header) {
+    header = nullptr;
+    if (source == nullptr)
+        return no_source();
     return dataset_header(source, DataType_Vector, ".ksv", path, header);
 }
 
@@ -47,8 +51,6 @@ int CheckIsValidDataSource(KSMProjectgridlayerinputinfo *source) {
 }
 
 int InitDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
     std::string path;
     DatasetHeader *header = nullptr;
     if (int rc = vector_header(source, path, header))
@@ -63,8 +65,6 @@ int InitDataSource(KSMProjectgridlayerinputinfo *source) {
 }
 
 int OpenDataSource(KSMProjectgridlayerinputinfo *source) {
-    if (source == nullptr)
-        return no_source();
     std::string path;
     DatasetHeader *header = nullptr;
     if (int rc = vector_header(source, path, header))

@@ -41,6 +41,15 @@ struct ItemGroup {
     char letter;
     const char *items[5];
 };
+// The groups both front ends have: the line, cell and band ranges and the table-of-contents toggle.
+inline constexpr ItemGroup kLineGroup{
+    'L', {"line_range_text", "line_range_label", "line_range_optional"}};
+inline constexpr ItemGroup kCellGroup{
+    'C', {"cell_range_text", "cell_range_label", "cell_range_optional"}};
+inline constexpr ItemGroup kBandGroup{
+    'B', {"band_range_text", "band_range_label", "band_range_optional"}};
+inline constexpr ItemGroup kTocGroup{'T', {"table_of_contents_toggle"}};
+
 // Disables and hides the items of the group.
 void hide_group(vdialog *dialog, const ItemGroup &group);
 
@@ -92,7 +101,10 @@ struct CommandName {
     vname name;
 };
 // The selectors of the commands both front ends have; a front end's own begin at kOwnCommand.
+// A front end's command table takes them with the table's type from front_end_kit::commands.
+inline namespace commands {
 enum CommonCommand : short { kQuit = 1, kGo, kStop, kToggle, kStatus, kClose, kHelp, kOwnCommand };
+}
 // What the common commands do in one front end.
 struct CommandActions {
     void (*quit)();

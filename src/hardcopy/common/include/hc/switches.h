@@ -35,6 +35,15 @@ class Switches {
     const char *spec_;
 };
 
+// The usage lines of the dither reduction and gamma switches (-D, -R, -G, -B, -g), between the
+// colour printers' own lines: it ends with the next line's "\n\t -".
+#define HC_DITHER_GAMMA_USAGE                                                                      \
+    "\n\t -D <dither reduction coefficient {higher=less dither}> \n\t -R <gamma number for Red, "  \
+    "default = 1.0>\n\t -G <gamma number for Green, default = 1.0>\n\t -B <gamma number for "      \
+    "Blue, default = 1.0>\n\t -g <gamma number for Red, Green and Blue, default = 1.0>\n\t"        \
+    "      * All gamma switches adjust the image's colour-map\n\t      Gamma = 1   => no change"   \
+    "\n\t      Gamma > 1   => lighten image\n\t      Gamma < 1   => darken image\n\t -"
+
 // The colour printers' gamma switches: -R, -G and -B set red, green and blue, -g each of them
 // still exactly 1.0; a value not above 0 becomes 0.0001. False for any other switch.
 inline bool gamma_switch(int c, const char *argument, double gamma[3]) {

@@ -31,11 +31,9 @@ namespace {
 FrontEnd g_front;
 const ProbeHooks *g_probe = nullptr;
 
-using front_end_kit::CommandName;
-using front_end_kit::kClose, front_end_kit::kGo, front_end_kit::kHelp, front_end_kit::kOwnCommand,
-    front_end_kit::kQuit, front_end_kit::kStatus, front_end_kit::kStop, front_end_kit::kToggle;
+using namespace front_end_kit::commands;
 constexpr short kNothing = kOwnCommand;
-CommandName g_commands[] = {
+front_end_kit::CommandName g_commands[] = {
     {"quit_exportgui", kQuit, 'c', nullptr},
     {"go_exportgui", kGo, 'o', nullptr},
     {"progress_stop", kStop, 's', nullptr},
@@ -50,11 +48,9 @@ constexpr int kCommandCount = sizeof g_commands / sizeof g_commands[0];
 
 // The groups that -H hides, by letter.
 const front_end_kit::ItemGroup kGroups[] = {
-    {'L', {"line_range_text", "line_range_label", "line_range_optional"}},
-    {'C', {"cell_range_text", "cell_range_label", "cell_range_optional"}},
-    {'B', {"band_range_text", "band_range_label", "band_range_optional"}},
-    {'D', {"tape_size_text", "tape_size_label", "tape_size_optional"}},
-    {'T', {"table_of_contents_toggle"}},
+    front_end_kit::kLineGroup, front_end_kit::kCellGroup,
+    front_end_kit::kBandGroup, {'D', {"tape_size_text", "tape_size_label", "tape_size_optional"}},
+    front_end_kit::kTocGroup,
 };
 
 front_end_kit::Items items() {

@@ -35,11 +35,9 @@ FrontEnd g_front;
 const ProbeHooks *g_probe = nullptr;
 
 // The command space: a name variable per command, interned at start-up.
-using front_end_kit::CommandName;
-using front_end_kit::kClose, front_end_kit::kGo, front_end_kit::kHelp, front_end_kit::kOwnCommand,
-    front_end_kit::kQuit, front_end_kit::kStatus, front_end_kit::kStop, front_end_kit::kToggle;
+using namespace front_end_kit::commands;
 enum Selector : short { kOkSetup = kOwnCommand, kCancelSetup, kSetup, kDatum, kProjection, kInput };
-CommandName g_commands[] = {
+front_end_kit::CommandName g_commands[] = {
     {"quit_importgui", kQuit, 'c', nullptr},
     {"go_importgui", kGo, 'g', nullptr},
     {"progress_stop", kStop, 's', nullptr},
@@ -60,9 +58,9 @@ constexpr int kCommandCount = sizeof g_commands / sizeof g_commands[0];
 
 // The groups that -H hides, by letter.
 const front_end_kit::ItemGroup kGroups[] = {
-    {'L', {"line_range_text", "line_range_label", "line_range_optional"}},
-    {'C', {"cell_range_text", "cell_range_label", "cell_range_optional"}},
-    {'B', {"band_range_text", "band_range_label", "band_range_optional"}},
+    front_end_kit::kLineGroup,
+    front_end_kit::kCellGroup,
+    front_end_kit::kBandGroup,
     {'S', {"sensor_type_text", "sensor_type_label", "sensor_type_optional", "sensor_type_select"}},
     {'F',
      {"skip_files_text", "skip_files_label", "skip_files_optional", "rewind_toggle",
@@ -70,7 +68,7 @@ const front_end_kit::ItemGroup kGroups[] = {
     {'D', {"datum_text", "datum_label", "datum_select"}},
     {'P', {"projection_text", "projection_label", "projection_select"}},
     {'R', {"rotation_text", "rotation_label", "rotation_optional"}},
-    {'T', {"table_of_contents_toggle"}},
+    front_end_kit::kTocGroup,
 };
 
 front_end_kit::Items items() {
