@@ -56,20 +56,9 @@ constexpr char kKeys[kCommandCount] = {'o', 's', 'a', 0, 'l', 'd', 'g', 'r', 'f'
                                        'm', 'h', 0,   0, 0,   0,   0,   0,   0};
 
 const g_command_entry *command_table() {
-    static vname names[kCommandCount];
-    static g_command_entry table[kCommandCount + 1];
-    static bool made = false;
-    if (!made) {
-        int k = 0;
-        for (int i = 0; i < kCommandCount; i++)
-            if (kCommandNames[i]) {
-                names[i] = vnameInternGlobal(kCommandNames[i]);
-                table[k++] = {&names[i], static_cast<short>(i),
-                              kKeys[i] ? vkeyStroke(kKeys[i], vkeyCOMMAND) : 0};
-            }
-        table[k] = {nullptr, 0, 0};
-        made = true;
-    }
+    static const g_command_entry *table = g_command_table(kCommandNames, kCommandCount, [](int i) {
+        return kKeys[i] ? vkeyStroke(kKeys[i], vkeyCOMMAND) : 0;
+    });
     return table;
 }
 

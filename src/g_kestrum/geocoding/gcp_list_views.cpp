@@ -206,43 +206,33 @@ void fp_draw_cell(vlistview *view, int row, int column, const vrect *cell) {
     draw_cell(view, row, column, cell, true);
 }
 
-void gcp_view_notify(vdialogItem *item, vevent *, int code) {
+// A selection in a point list: the heading row is not selectable; any other notice ends the
+// cell edit.
+void list_view_notify(vdialogItem *item, int code, void (*end_edit)(), void (*select)(int, int)) {
     auto *view = dynamic_cast<vlistview *>(item);
     if (!view || !G())
         return;
     if (code != vnotifySELECT) {
-        gcp_cell_edit_end();
+        end_edit();
         return;
     }
     int row = -1, column = -1;
     vlistviewGetSelectedCell(view, &row, &column);
     if (row == 0) {
-        // The heading row is not selectable.
         vlistviewSelectCell(view, -1, -1);
         return;
     }
     if (row < 0 || column < 0)
         return;
-    gcp_list_select(row, column);
+    select(row, column);
+}
+
+void gcp_view_notify(vdialogItem *item, vevent *, int code) {
+    list_view_notify(item, code, gcp_cell_edit_end, gcp_list_select);
 }
 
 void fp_view_notify(vdialogItem *item, vevent *, int code) {
-    auto *view = dynamic_cast<vlistview *>(item);
-    if (!view || !G())
-        return;
-    if (code != vnotifySELECT) {
-        fp_cell_edit_end();
-        return;
-    }
-    int row = -1, column = -1;
-    vlistviewGetSelectedCell(view, &row, &column);
-    if (row == 0) {
-        vlistviewSelectCell(view, -1, -1);
-        return;
-    }
-    if (row < 0 || column < 0)
-        return;
-    fp_list_select(row, column);
+    list_view_notify(item, code, fp_cell_edit_end, fp_list_select);
 }
 
 int gcp_edit_key(vobject *obj, vevent *ev) {

@@ -13,6 +13,7 @@
 #include "kestrum/rectify/warp_extents.h"
 #include "kestrum/util/angles.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
@@ -57,15 +58,6 @@ bool extension_is(const char *name, const char *ext) {
     return is;
 }
 
-void set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text);
-    else
-        vdialogItemSetTitle(item, text);
-}
-
 void enable(vdialogItem *item, bool on) {
     if (!item)
         return;
@@ -93,12 +85,12 @@ int show_size() {
     }
     const std::string text =
         geocode_size_text(bytes, extension_is(w->OutputFile, ".kwv") ? info->kwv_ratio : 0);
-    set_label(size_label, text.c_str());
+    g_item_set_label(size_label, text.c_str());
     char number[32];
     std::snprintf(number, sizeof number, "%d", lines);
-    set_label(lines_label, number);
+    g_item_set_label(lines_label, number);
     std::snprintf(number, sizeof number, "%d", cells);
-    set_label(cells_label, number);
+    g_item_set_label(cells_label, number);
     return 0;
 }
 
@@ -108,7 +100,7 @@ void show_cell_sizes(bool use_flags) {
         return;
     const CoordSpace *s = geocode_output_cspace(geocode_info->header);
     if (geodetic(s)) {
-        set_label(units_label, "Decimal Degrees or degrees:minutes:seconds.");
+        g_item_set_label(units_label, "Decimal Degrees or degrees:minutes:seconds.");
         const double values[2] = {w->OutputCellSizeX, w->OutputCellSizeY};
         const bool decimal[2] = {!use_flags || cell_size_x_decimal,
                                  !use_flags || cell_size_y_decimal};
@@ -125,7 +117,7 @@ void show_cell_sizes(bool use_flags) {
             vtextitemSetText(texts[i], text);
         }
     } else {
-        set_label(units_label, "Meters");
+        g_item_set_label(units_label, "Meters");
         if (cellx_text)
             g_set_as_float(cellx_text, w->OutputCellSizeX, 4);
         if (celly_text)

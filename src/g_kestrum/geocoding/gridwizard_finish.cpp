@@ -294,18 +294,6 @@ struct grid_cspace_dialog {
     CoordSpace *saved_cspace = nullptr;
 } csp;
 
-void shown(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on) {
-        vdialogItemEnable(i);
-        vdialogItemShow(i);
-    } else {
-        vdialogItemDisable(i);
-        vdialogItemHide(i);
-    }
-}
-
 void enable(vdialogItem *i, bool on) {
     if (!i)
         return;
@@ -400,23 +388,23 @@ void grid_extents_fill() {
     CoordSpace *space = nullptr;
     grid_output_cspace(&space);
     if (is_geo(space)) {
-        shown(ext.meter_labels[0], false);
-        shown(ext.meter_labels[1], false);
+        g_item_set_shown(ext.meter_labels[0], false);
+        g_item_set_shown(ext.meter_labels[1], false);
         for (vtextitem *t : {ext.lat_tl, ext.long_tl, ext.lat_br, ext.long_br})
-            shown(t, true);
+            g_item_set_shown(t, true);
         for (vdialogItem *l : ext.en_labels)
-            shown(l, true);
+            g_item_set_shown(l, true);
         grid_extents_show_corner(shown_extents->TopLeftCorner, space, true, nullptr);
         grid_extents_show_corner(shown_extents->BottomRightCorner, space, false, nullptr);
     } else {
         for (vtextitem *t : {ext.lat_tl, ext.long_tl, ext.lat_br, ext.long_br})
-            shown(t, false);
+            g_item_set_shown(t, false);
         for (int k = 2; k < 4; ++k)
-            shown(ext.en_labels[k], false);
-        shown(ext.en_labels[0], false);
-        shown(ext.en_labels[1], false);
-        shown(ext.meter_labels[0], true);
-        shown(ext.meter_labels[1], true);
+            g_item_set_shown(ext.en_labels[k], false);
+        g_item_set_shown(ext.en_labels[0], false);
+        g_item_set_shown(ext.en_labels[1], false);
+        g_item_set_shown(ext.meter_labels[0], true);
+        g_item_set_shown(ext.meter_labels[1], true);
         set_text(ext.east_tl, plain(shown_extents->TopLeftCorner.x).c_str());
         set_text(ext.north_tl, plain(shown_extents->TopLeftCorner.y).c_str());
         set_text(ext.east_br, plain(shown_extents->BottomRightCorner.x).c_str());
