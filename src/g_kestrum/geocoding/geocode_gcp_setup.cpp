@@ -48,15 +48,6 @@ vdialogItem *find(const char *name) {
     return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
 }
 
-void enabled(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
-}
-
 void point_editor_at_input() {
     GeocodeToolInfo *info = geocode_info;
     if (!info || !info->gcp)
@@ -92,14 +83,14 @@ void geocode_gcp_setup_toggle_notify(vdialogItem *item, vevent *, int) {
         if (w)
             w->ChooseGcpsFromImage = on;
         if (on) {
-            enabled(alg_text, true);
+            g_item_set_enabled(alg_text, true);
             g_item_set_shown(alg_button, true);
             g->sources |= GcpFromImages;
             if (alg_text)
                 vtextitemSetText(alg_text, w && w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
         } else {
             g->sources &= ~GcpFromImages;
-            enabled(alg_text, false);
+            g_item_set_enabled(alg_text, false);
             g_item_set_shown(alg_button, false);
         }
     } else if (t && t == digitizer_toggle) {
@@ -145,12 +136,12 @@ int geocode_update_gcp_setup_page(int, int) {
     if (!w->ChooseGcpsFromImage) {
         if (image_toggle)
             vtoggleSetValue(image_toggle, 0);
-        enabled(alg_text, false);
+        g_item_set_enabled(alg_text, false);
         g_item_set_shown(alg_button, false);
     } else {
         if (image_toggle)
             vtoggleSetValue(image_toggle, 1);
-        enabled(alg_text, true);
+        g_item_set_enabled(alg_text, true);
         g_item_set_shown(alg_button, true);
         if (alg_text)
             vtextitemSetText(alg_text, w->GcpsChosenFrom ? w->GcpsChosenFrom : "");

@@ -37,15 +37,6 @@ WarpControl *warp_of_input() {
     return h ? h->rasterinfo.warp_control : nullptr;
 }
 
-void enable(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
-}
-
 MapToMapInfo *new_map_info() {
     return static_cast<MapToMapInfo *>(std::calloc(1, sizeof(MapToMapInfo)));
 }
@@ -77,8 +68,8 @@ void geocode_maptomap_optimize_notify(vdialogItem *, vevent *, int) {
         return;
     info->dirty = true;
     info->map_use_tolerance = optimize && vtoggleGetValue(optimize) != 0;
-    enable(tolerance_text, info->map_use_tolerance);
-    enable(tolerance_label, info->map_use_tolerance);
+    g_item_set_enabled(tolerance_text, info->map_use_tolerance);
+    g_item_set_enabled(tolerance_label, info->map_use_tolerance);
 }
 
 void geocode_maptomap_coord_notify(vdialogItem *, vevent *, int) {

@@ -294,15 +294,6 @@ struct grid_cspace_dialog {
     CoordSpace *saved_cspace = nullptr;
 } csp;
 
-void enable(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 double leading_number(vtextitem *t) {
     return t ? atof(vtextitemGetText(t)) : 0;
 }
@@ -462,9 +453,9 @@ void discard_grid_extents() {
 void mode_changed(int position) {
     if (position == 0) {
         discard_grid_extents();
-        enable(ext.corners, false);
+        g_item_set_enabled(ext.corners, false);
     } else {
-        enable(ext.corners, true);
+        g_item_set_enabled(ext.corners, true);
     }
 }
 
@@ -543,7 +534,7 @@ void open_extents() {
     set_extents(ext.saved_output_extents, ext.saved_custom ? g->output_extents : nullptr);
     if (ext.mode)
         voptionmenuSetSelection(ext.mode, ext.saved_custom ? 1 : 0);
-    enable(ext.corners, ext.saved_custom);
+    g_item_set_enabled(ext.corners, ext.saved_custom);
     if (ext.use_outside)
         vtoggleSetValue(ext.use_outside, ext.saved_use_outside);
     grid_wizard_show_window(ext.extents_window);
@@ -812,7 +803,7 @@ void set_stop_enabled(bool on) {
     vdialog *p = W().progress_window;
     if (vdialogItem *stop =
             p ? g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__) : nullptr)
-        enable(stop, on);
+        g_item_set_enabled(stop, on);
 }
 
 int grid_run_channel_handler(int kind, char *text, int) {

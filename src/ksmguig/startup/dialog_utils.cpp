@@ -70,6 +70,15 @@ void g_item_set_label(vdialogItem *item, const char *text) {
         vdialogItemSetTitle(item, text ? text : "");
 }
 
+void g_item_set_enabled(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on)
+        vdialogItemEnable(item);
+    else
+        vdialogItemDisable(item);
+}
+
 void g_item_set_shown(vdialogItem *item, bool on) {
     if (!item)
         return;

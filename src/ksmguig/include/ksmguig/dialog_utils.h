@@ -4,6 +4,8 @@
 
 struct DatasetHeader;
 
+// Enables or disables an item (a null item does nothing).
+void g_item_set_enabled(vdialogItem *item, bool on);
 // Enables and shows an item, or disables and hides it (a null item does nothing).
 void g_item_set_shown(vdialogItem *item, bool on);
 // Sets the text of a text item, or the title of any other item (a null item does nothing; a
