@@ -19,6 +19,7 @@
 #include "kestrum/records/warp_control.h"
 #include "kestrum/rectify/warp_extents.h"
 #include "kestrum/util/numbers.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -138,18 +139,6 @@ std::string text(const char *name) {
     return t ? stripped_text(vtextitemGetText(t)) : std::string();
 }
 
-void show_item(vdialogItem *i, bool shown) {
-    if (!i)
-        return;
-    if (shown) {
-        vdialogItemEnable(i);
-        vdialogItemShow(i);
-    } else {
-        vdialogItemDisable(i);
-        vdialogItemHide(i);
-    }
-}
-
 void append_status(const char *line) {
     if (g_dialog.status)
         g_progress_append_text(g_dialog.status, line);
@@ -255,7 +244,7 @@ void set_item_states() {
         return;
     for (const Row &r : kRows)
         for (const char *name : r.items)
-            show_item(item_of(g_dialog.setup, name), r.shown_for == type);
+            g_item_set_shown(item_of(g_dialog.setup, name), r.shown_for == type);
 }
 
 // --- the input header's defaults --------------------------------------------------------------
@@ -333,7 +322,7 @@ void set_extents_text(const char *name, const std::string &value) {
 
 void show_extents_items(const char *const *names, int count, bool shown) {
     for (int i = 0; i < count; ++i)
-        show_item(item_of(g_dialog.extents, names[i]), shown);
+        g_item_set_shown(item_of(g_dialog.extents, names[i]), shown);
 }
 
 bool needs_control_points(int warp_type) {
@@ -914,7 +903,7 @@ int dialog_command(vcommand *command, vobject *sender) {
     case kOptimize: {
         run.fast_transform = run.fast_transform ? 0 : 1;
         for (const char *name : {"error_tol_label", "error_tol_text", "error_tol_percent"})
-            show_item(item_of(from, name), run.fast_transform != 0);
+            g_item_set_shown(item_of(from, name), run.fast_transform != 0);
         return 1;
     }
     case kPolyOrder:
@@ -1199,7 +1188,7 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
             vdialogItemSetNotify(i, &extent_latlong_entered);
     show_extents_items(kEnHeadings, 4, true);
     for (const char *name : {"raw_x_label", "raw_y_label"})
-        show_item(item_of(d.extents, name), false);
+        g_item_set_shown(item_of(d.extents, name), false);
     for (const char *name : {"rotation_text", "cell_height_text", "cell_width_text"})
         if (vdialogItem *i = item_of(d.setup, name))
             vdialogItemSetNotify(i, &setup_size_entered);

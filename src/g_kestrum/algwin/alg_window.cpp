@@ -162,19 +162,7 @@ int key_of(int command) {
 }
 
 const g_command_entry *command_table() {
-    static vname names[kCommandCount];
-    static g_command_entry table[kCommandCount + 1];
-    static bool built = false;
-    if (!built) {
-        int k = 0;
-        for (int i = 0; i < kCommandCount; i++)
-            if (kCommandNames[i]) {
-                names[i] = vnameInternGlobal(kCommandNames[i]);
-                table[k++] = {&names[i], static_cast<short>(i), key_of(i)};
-            }
-        table[k] = {nullptr, 0, 0};
-        built = true;
-    }
+    static const g_command_entry *table = g_command_table(kCommandNames, kCommandCount, key_of);
     return table;
 }
 

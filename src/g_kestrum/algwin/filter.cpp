@@ -21,6 +21,7 @@
 #include "kestrum/records/kernel.h"
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -81,16 +82,7 @@ void set_number(const char *name, double value) {
 }
 
 void show_page(const char *name, bool on) {
-    vdialogItem *i = item(name);
-    if (!i)
-        return;
-    if (on) {
-        vdialogItemEnable(i);
-        vdialogItemShow(i);
-    } else {
-        vdialogItemDisable(i);
-        vdialogItemHide(i);
-    }
+    g_item_set_shown(item(name), on);
 }
 
 std::string abs_kernel_path(const Kernel *k) {
@@ -347,18 +339,8 @@ const g_command_entry *command_table() {
         "load_button",   "save_button",   "save_as_button",     "edit_button",     "append_button",
         "insert_button", "delete_button", "prev_button",        "next_button",     "help_button"};
     static const char keys[] = {0, 0, 0, 0, 'c', 'l', 's', 'a', 'e', 'p', 'i', 'd', 0, 0, 'h'};
-    static vname interned[15];
-    static g_command_entry table[16];
-    static bool made = false;
-    if (!made) {
-        for (int i = 0; i < 15; i++) {
-            interned[i] = vnameInternGlobal(names[i]);
-            table[i] = {&interned[i], static_cast<short>(i),
-                        keys[i] ? vkeyStroke(keys[i], vkeyCOMMAND) : 0};
-        }
-        table[15] = {nullptr, 0, 0};
-        made = true;
-    }
+    static const g_command_entry *table = g_command_table(
+        names, 15, [](int i) { return keys[i] ? vkeyStroke(keys[i], vkeyCOMMAND) : 0; });
     return table;
 }
 

@@ -114,20 +114,8 @@ const char *const kShapeTips[] = {"Create default linear transform",
                                   "Display histogram only"};
 
 const g_command_entry *command_table() {
-    static vname names[kCommandCount];
-    static g_command_entry table[kCommandCount + 1];
-    static bool built = false;
-    if (!built) {
-        int k = 0;
-        for (int i = 0; i < kCommandCount; i++)
-            if (kCommandNames[i]) {
-                names[i] = vnameInternGlobal(kCommandNames[i]);
-                table[k++] = {&names[i], static_cast<short>(i),
-                              i == 27 ? vkeyStroke(vkeyF1, 0) : 0};
-            }
-        table[k] = {nullptr, 0, 0};
-        built = true;
-    }
+    static const g_command_entry *table = g_command_table(
+        kCommandNames, kCommandCount, [](int i) { return i == 27 ? vkeyStroke(vkeyF1, 0) : 0; });
     return table;
 }
 

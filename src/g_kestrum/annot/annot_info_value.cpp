@@ -5,6 +5,7 @@
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,29 +16,8 @@
 
 namespace {
 
-std::string printf_string(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_string(const char *format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    va_list again;
-    va_copy(again, ap);
-    const int n = vsnprintf(nullptr, 0, format, ap);
-    va_end(ap);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0)
-        vsnprintf(out.data(), out.size() + 1, format, again);
-    va_end(again);
-    return out;
-}
-
-std::string stripped(const std::string &s) {
-    size_t a = 0, b = s.size();
-    while (a < b && isspace(static_cast<unsigned char>(s[a])))
-        a++;
-    while (b > a && isspace(static_cast<unsigned char>(s[b - 1])))
-        b--;
-    return s.substr(a, b - a);
-}
+using kestrum::text::format_text;
+using kestrum::text::trim_space;
 
 // Field widths beyond what a row can show are limited, so that a damaged table cannot ask for
 // huge texts.
@@ -94,23 +74,22 @@ std::string format_info_value(const ArcInfoField *item, int record, int mode) {
         return {};
     const char *name = item->name ? item->name : "";
     if (mode == 1)
-        return printf_string("%s:", name);
+        return format_text("%s:", name);
     if (!slot_ok(item, record))
-        return mode == 2 ? std::string() : printf_string("%s:''", name);
+        return mode == 2 ? std::string() : format_text("%s:''", name);
     const ArcInfoValue &v = item->values[record];
     const int w = width_of(item->output_width), d = decimals_of(item->decimals);
     switch (item->type) {
     case 5:
-        return mode == 2 ? printf_string("%*d", w, v.integer)
-                         : printf_string("%s:%*d", name, w, v.integer);
+        return mode == 2 ? format_text("%*d", w, v.integer)
+                         : format_text("%s:%*d", name, w, v.integer);
     case 6:
-        return mode == 2 ? printf_string("%*.*f", w, d, v.real)
-                         : printf_string("%s:%*.*f", name, w, d, v.real);
+        return mode == 2 ? format_text("%*.*f", w, d, v.real)
+                         : format_text("%s:%*.*f", name, w, d, v.real);
     default:
         if (!v.text)
-            return mode == 2 ? std::string() : printf_string("%s:''", name);
-        return mode == 2 ? printf_string("%-*s", w, v.text)
-                         : printf_string("%s:%-*s", name, w, v.text);
+            return mode == 2 ? std::string() : format_text("%s:''", name);
+        return mode == 2 ? format_text("%-*s", w, v.text) : format_text("%s:%-*s", name, w, v.text);
     }
 }
 
@@ -144,7 +123,7 @@ AnnotInfoCheck annot_info_check(const ArcInfoField *item, const std::string &typ
     AnnotInfoCheck r{true, typed, {}};
     if (!item)
         return r;
-    const std::string text = stripped(annot_info_expand(typed));
+    const std::string text = trim_space(annot_info_expand(typed));
     const int w = width_of(item->output_width);
     switch (item->type) {
     case 1:
@@ -153,27 +132,27 @@ AnnotInfoCheck annot_info_check(const ArcInfoField *item, const std::string &typ
             r.accepted = false;
             r.warning =
                 item->type == 1
-                    ? printf_string("The ARC/INFO date value entered is invalid for this field.\n"
-                                    "\"%s\"\nResetting to the last valid date.\n\nDate fields "
-                                    "must be in the form \"19870223\" which is 23rd Feb 1987 and "
-                                    "must be %d characters or less",
-                                    text.c_str(), item->width)
-                    : printf_string("The ARC/INFO string value entered is invalid for this "
-                                    "field.\n\"%s\"\nResetting to the last valid value.\n\nThe "
-                                    "string must be %d characters or less.",
-                                    text.c_str(), item->width);
+                    ? format_text("The ARC/INFO date value entered is invalid for this field.\n"
+                                  "\"%s\"\nResetting to the last valid date.\n\nDate fields "
+                                  "must be in the form \"19870223\" which is 23rd Feb 1987 and "
+                                  "must be %d characters or less",
+                                  text.c_str(), item->width)
+                    : format_text("The ARC/INFO string value entered is invalid for this "
+                                  "field.\n\"%s\"\nResetting to the last valid value.\n\nThe "
+                                  "string must be %d characters or less.",
+                                  text.c_str(), item->width);
         }
         break;
     case 3:
     case 5: {
         const int v = static_cast<int>(strtol(text.c_str(), nullptr, 10));
-        r.shown = item->type == 3 ? printf_string("%-*d", w, v) : printf_string("%*d", w, v);
+        r.shown = item->type == 3 ? format_text("%-*d", w, v) : format_text("%*d", w, v);
         break;
     }
     case 4:
     case 6: {
         const double v = strtod(text.c_str(), nullptr);
-        r.shown = item->type == 4 ? printf_string("%-*lf", w, v) : printf_string("%*lf", w, v);
+        r.shown = item->type == 4 ? format_text("%-*lf", w, v) : format_text("%*lf", w, v);
         break;
     }
     default:
@@ -185,7 +164,7 @@ AnnotInfoCheck annot_info_check(const ArcInfoField *item, const std::string &typ
 std::string annot_info_store(ArcInfoField *item, int record, const std::string &typed) {
     if (!slot_ok(item, record))
         return {};
-    const std::string text = stripped(annot_info_expand(typed));
+    const std::string text = trim_space(annot_info_expand(typed));
     ArcInfoValue &v = item->values[record];
     switch (item->type) {
     case 1:

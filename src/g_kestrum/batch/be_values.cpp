@@ -6,6 +6,7 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/system_info.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/platform/threads.h"
 
 #include <cctype>
@@ -722,14 +723,8 @@ void be_set_error(int code, const char *format, ...) {
     if (format) {
         va_list ap;
         va_start(ap, format);
-        va_list again;
-        va_copy(again, ap);
-        const int n = vsnprintf(nullptr, 0, format, ap);
+        const std::string text = kestrum::text::vformat_text(format, ap);
         va_end(ap);
-        std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-        if (n > 0)
-            vsnprintf(text.data(), text.size() + 1, format, again);
-        va_end(again);
         be_var_set_string("$ERROR_TEXT", text.c_str());
     } else if (!be_var_get("$ERROR_TEXT")) {
         be_var_set_string("$ERROR_TEXT", "");

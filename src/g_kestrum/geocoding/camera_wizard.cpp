@@ -11,6 +11,7 @@
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -91,17 +92,6 @@ void set_enabled(vdialogItem *item, bool on) {
         return;
     on ? vdialogItemEnable(item) : vdialogItemDisable(item);
 }
-void set_shown(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on) {
-        vdialogItemEnable(item);
-        vdialogItemShow(item);
-    } else {
-        vdialogItemDisable(item);
-        vdialogItemHide(item);
-    }
-}
 void set_toggle(vtoggle *t, bool on) {
     if (t)
         vtoggleSetValue(t, on ? 1 : 0);
@@ -150,9 +140,9 @@ void warn(const char *format, const char *argument = nullptr) {
 void show_rows(const int *rows, bool shown) {
     for (int k = 0; k < 4; ++k) {
         const int r = rows[k];
-        set_shown(cam.x[r], shown);
-        set_shown(cam.y[r], shown);
-        set_shown(cam.label[r], shown);
+        g_item_set_shown(cam.x[r], shown);
+        g_item_set_shown(cam.y[r], shown);
+        g_item_set_shown(cam.label[r], shown);
         for (vdialogItem *l : {cam.x_label[r], cam.y_label[r]})
             if (l)
                 shown ? vdialogItemShow(l) : vdialogItemHide(l);
@@ -493,12 +483,12 @@ void cam_mode_changed(vdialogItem *item, vevent *, int) {
     if (t == cam.edit_existing) {
         if (on)
             for (vdialogItem *i : load_items)
-                set_shown(i, true);
+                g_item_set_shown(i, true);
         select_edit_mode();
     } else if (t == cam.create_new) {
         if (on)
             for (vdialogItem *i : load_items)
-                set_shown(i, false);
+                g_item_set_shown(i, false);
         select_create_mode();
     }
 }
@@ -655,7 +645,7 @@ bool cam_build_dialog() {
     if (cam.create_new && vtoggleGetValue(cam.create_new))
         for (vdialogItem *i : {static_cast<vdialogItem *>(cam.load_text),
                                static_cast<vdialogItem *>(cam.load_button), cam.load_label})
-            set_shown(i, false);
+            g_item_set_shown(i, false);
     cam.manufacturer = find_as<vtextitem>("cam_manufacturer");
     cam.model = find_as<vtextitem>("cam_model");
     cam.serial = find_as<vtextitem>("cam_serial_no");

@@ -2,6 +2,7 @@
 // The GCP editor's entry points that the wizard and its pages call.
 #include "geocode.h"
 
+struct CoordSpace;
 struct g_chsr_info;
 struct vevent;
 struct vobject;
@@ -59,6 +60,8 @@ int gcp_set_corrected_datum(g_chsr_info *chooser, const char *name);
 // The GCP setup page's labels of the CORRECTED space (null before the page is built).
 vdialogItem *geocode_get_gcp_setup_proj_text();
 vdialogItem *geocode_get_gcp_setup_datum_text();
+// Shows a space's datum, projection and type in the GCP setup page's labels.
+void geocode_show_gcp_space(const CoordSpace &space);
 vdialogItem *geocode_get_gcp_setup_cspace_text();
 // The in-place editors of the GCP and fiducial lists.
 void gcp_cell_edit_start();

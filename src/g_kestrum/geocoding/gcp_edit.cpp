@@ -490,6 +490,28 @@ int fp_slot_of_row(const GcpEditInfo *gcp, int row) {
     return slot < GCP_FIDUCIAL_SLOTS ? slot : -1;
 }
 
+namespace {
+
+// A fiducial's row of the list after its name: on, editable, the undo text, cell x and y and
+// the residual (an unset number shows empty).
+void fill_fiducial_row(GcpCells *cells, int row, const FiducialPoint &f, const char *undo,
+                       double residual) {
+    cells->set(row, 1, f.IsOn ? "On" : "Off");
+    cells->set(row, 2, f.IsLocked ? "No" : "Edit");
+    cells->set(row, 3, undo);
+    auto number = [&](int column, double value) {
+        char text[64] = "";
+        if (value != KSS_UNSET_DOUBLE)
+            std::snprintf(text, sizeof text, "%.2f", value);
+        cells->set(row, column, text);
+    };
+    number(4, f.CellX);
+    number(5, f.CellY);
+    number(6, residual);
+}
+
+} // namespace
+
 void fp_row_show(int slot) {
     GcpEditInfo *gcp = gcp_edit_info;
     if (!gcp || !gcp->fiducials || slot < 0 || slot >= GCP_FIDUCIAL_SLOTS)
@@ -499,23 +521,8 @@ void fp_row_show(int slot) {
         return;
     if (f->CellX == KSS_UNSET_DOUBLE || f->CellY == KSS_UNSET_DOUBLE)
         f->IsOn = 0;
-    GcpCells *cells = fp_list_cells(gcp);
-    const int row = fp_row_of_slot(gcp, slot);
-    char text[64];
-    cells->set(row, 1, f->IsOn ? "On" : "Off");
-    cells->set(row, 2, f->IsLocked ? "No" : "Edit");
-    cells->set(row, 3, undo_text(gcp->fp_rows[slot].undo));
-    auto number = [&](int column, double value) {
-        if (value == KSS_UNSET_DOUBLE) {
-            cells->set(row, column, "");
-        } else {
-            std::snprintf(text, sizeof text, "%.2f", value);
-            cells->set(row, column, text);
-        }
-    };
-    number(4, f->CellX);
-    number(5, f->CellY);
-    number(6, gcp->fp_rows[slot].residual);
+    fill_fiducial_row(fp_list_cells(gcp), fp_row_of_slot(gcp, slot), *f,
+                      undo_text(gcp->fp_rows[slot].undo), gcp->fp_rows[slot].residual);
 }
 
 void gcp_fill_fiducial_list() {
@@ -536,22 +543,8 @@ void gcp_fill_fiducial_list() {
         const FiducialPoint *f = gcp->fiducials->points[slot];
         if (!f)
             continue;
-        char text[64];
         cells->set(row, 0, gcp_fiducial_name(slot));
-        cells->set(row, 1, f->IsOn ? "On" : "Off");
-        cells->set(row, 2, f->IsLocked ? "No" : "Edit");
-        cells->set(row, 3, "");
-        auto number = [&](int column, double value) {
-            if (value == KSS_UNSET_DOUBLE) {
-                cells->set(row, column, "");
-            } else {
-                std::snprintf(text, sizeof text, "%.2f", value);
-                cells->set(row, column, text);
-            }
-        };
-        number(4, f->CellX);
-        number(5, f->CellY);
-        number(6, gcp->fp_rows[slot].residual);
+        fill_fiducial_row(cells, row, *f, "", gcp->fp_rows[slot].residual);
         ++row;
     }
     if (gcp_edit_hooks.fp_cells_changed)

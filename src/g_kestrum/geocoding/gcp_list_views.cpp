@@ -7,6 +7,7 @@
 #include "geocodetool.h"
 
 #include "kestrum/records/warp_control.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
@@ -30,15 +31,6 @@ template <class T> T *find(const char *name) {
     if (!d)
         return nullptr;
     return dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__));
-}
-
-void enable(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
 }
 
 bool toggle_value(vtoggle *t) {
@@ -101,16 +93,16 @@ void select_cell(int row, int column) {
 
 void four_point_controls(bool on) {
     GcpEditInfo *g = G();
-    enable(g->show_grid_toggle, on);
-    enable(g->show_errors_toggle, on);
-    enable(g->show_rms_toggle, on);
-    enable(g->show_errors_x10_toggle, on && g->show_errors);
+    g_item_set_enabled(g->show_grid_toggle, on);
+    g_item_set_enabled(g->show_errors_toggle, on);
+    g_item_set_enabled(g->show_rms_toggle, on);
+    g_item_set_enabled(g->show_errors_x10_toggle, on && g->show_errors);
 }
 
 void fp_four_point_controls(bool on) {
     GcpEditInfo *g = G();
-    enable(g->fp_show_errors_toggle, on);
-    enable(g->fp_show_errors_x10_toggle, on && g->fp_show_errors);
+    g_item_set_enabled(g->fp_show_errors_toggle, on);
+    g_item_set_enabled(g->fp_show_errors_x10_toggle, on && g->fp_show_errors);
 }
 
 void notice(const char *text) {
@@ -206,43 +198,33 @@ void fp_draw_cell(vlistview *view, int row, int column, const vrect *cell) {
     draw_cell(view, row, column, cell, true);
 }
 
-void gcp_view_notify(vdialogItem *item, vevent *, int code) {
+// A selection in a point list: the heading row is not selectable; any other notice ends the
+// cell edit.
+void list_view_notify(vdialogItem *item, int code, void (*end_edit)(), void (*select)(int, int)) {
     auto *view = dynamic_cast<vlistview *>(item);
     if (!view || !G())
         return;
     if (code != vnotifySELECT) {
-        gcp_cell_edit_end();
+        end_edit();
         return;
     }
     int row = -1, column = -1;
     vlistviewGetSelectedCell(view, &row, &column);
     if (row == 0) {
-        // The heading row is not selectable.
         vlistviewSelectCell(view, -1, -1);
         return;
     }
     if (row < 0 || column < 0)
         return;
-    gcp_list_select(row, column);
+    select(row, column);
+}
+
+void gcp_view_notify(vdialogItem *item, vevent *, int code) {
+    list_view_notify(item, code, gcp_cell_edit_end, gcp_list_select);
 }
 
 void fp_view_notify(vdialogItem *item, vevent *, int code) {
-    auto *view = dynamic_cast<vlistview *>(item);
-    if (!view || !G())
-        return;
-    if (code != vnotifySELECT) {
-        fp_cell_edit_end();
-        return;
-    }
-    int row = -1, column = -1;
-    vlistviewGetSelectedCell(view, &row, &column);
-    if (row == 0) {
-        vlistviewSelectCell(view, -1, -1);
-        return;
-    }
-    if (row < 0 || column < 0)
-        return;
-    fp_list_select(row, column);
+    list_view_notify(item, code, fp_cell_edit_end, fp_list_select);
 }
 
 int gcp_edit_key(vobject *obj, vevent *ev) {
@@ -347,7 +329,7 @@ void gcp_edit_build() {
     g->sort_by_rms = toggle_value(g->show_rms_toggle);
     g->few_gcps = false;
     if (!g->show_errors)
-        enable(g->show_errors_x10_toggle, false);
+        g_item_set_enabled(g->show_errors_x10_toggle, false);
 
     g->gcp_view = find<vlistview>("gcp_list");
     if (g->gcp_view) {

@@ -11,6 +11,7 @@
 #include "kestrum/records/warp_control.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
@@ -54,22 +55,6 @@ WarpControl *warp() {
 
 template <class T> T *item_of(vdialog *d, const char *name) {
     return dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__));
-}
-
-void set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text ? text : "");
-    else
-        vdialogItemSetTitle(item, text ? text : "");
-}
-
-// The GCP setup page's labels of the CORRECTED space.
-void show_gcp_space(const CoordSpace &s) {
-    set_label(geocode_get_gcp_setup_datum_text(), s.datum);
-    set_label(geocode_get_gcp_setup_proj_text(), s.projection);
-    set_label(geocode_get_gcp_setup_cspace_text(), g_coordsystype_get_as_string(s.coordinate_type));
 }
 
 void close_dialog() {
@@ -155,7 +140,7 @@ void geocode_convert_gcps_answer(int answer, void *) {
         }
     }
     take_space(w->CoordinateSpace, space);
-    show_gcp_space(w->CoordinateSpace);
+    geocode_show_gcp_space(w->CoordinateSpace);
     // The space and the points are the input header's: closing the wizard asks to save them.
     if (geocode_info)
         geocode_info->dirty = true;
@@ -202,10 +187,10 @@ void geocode_cspace_ok_notify(vdialogItem *, vevent *, int) {
         if (GeocodeToolInfo *info = geocode_info; info && warp()) {
             CoordSpace &given = warp()->given_orientation.CoordinateSpace;
             apply_to(given, r);
-            set_label(geocode_get_extorient_datum_text(), given.datum);
-            set_label(geocode_get_extorient_proj_text(), given.projection);
-            set_label(geocode_get_extorient_cspace_text(),
-                      g_coordsystype_get_as_string(given.coordinate_type));
+            g_item_set_label(geocode_get_extorient_datum_text(), given.datum);
+            g_item_set_label(geocode_get_extorient_proj_text(), given.projection);
+            g_item_set_label(geocode_get_extorient_cspace_text(),
+                             g_coordsystype_get_as_string(given.coordinate_type));
             info->dirty = true;
         }
         close_dialog();
@@ -237,7 +222,7 @@ void geocode_cspace_ok_notify(vdialogItem *, vevent *, int) {
         return;
     }
     apply_to(w->CoordinateSpace, r);
-    show_gcp_space(w->CoordinateSpace);
+    geocode_show_gcp_space(w->CoordinateSpace);
     if (geocode_info)
         geocode_info->dirty = true;
     close_dialog();
@@ -363,4 +348,11 @@ void geocode_change_cspace_notify(vdialogItem *item, vevent *, int) {
     vwindowOpen(cspace_dialog);
     g_set_title_icon(cspace_dialog);
     vwindowRaise(cspace_dialog);
+}
+
+void geocode_show_gcp_space(const CoordSpace &s) {
+    g_item_set_label(geocode_get_gcp_setup_datum_text(), s.datum);
+    g_item_set_label(geocode_get_gcp_setup_proj_text(), s.projection);
+    g_item_set_label(geocode_get_gcp_setup_cspace_text(),
+                     g_coordsystype_get_as_string(s.coordinate_type));
 }

@@ -398,19 +398,7 @@ void apply(bool close_after) {
 }
 
 const g_command_entry *command_table() {
-    static vname names[kCommandCount];
-    static g_command_entry table[kCommandCount + 1];
-    static bool built = false;
-    if (!built) {
-        int k = 0;
-        for (int i = 0; i < kCommandCount; i++)
-            if (kCommandNames[i]) {
-                names[i] = vnameInternGlobal(kCommandNames[i]);
-                table[k++] = {&names[i], static_cast<short>(i), 0};
-            }
-        table[k] = {nullptr, 0, 0};
-        built = true;
-    }
+    static const g_command_entry *table = g_command_table(kCommandNames, kCommandCount);
     return table;
 }
 

@@ -70,15 +70,6 @@ template <typename T> T *item(g_resource_name_index name) {
         g_item_recurse_plus(S().dialog, g_resource_names[name], __FILE__, __LINE__));
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 bool toggle_on(vtoggle *t) {
     return t && vtoggleGetValue(t);
 }
@@ -425,31 +416,31 @@ int32_t selected_cell_type() {
 void apply_output_mode(int32_t id) {
     SaveAs &s = S();
     g_saveas_info *r = s.info;
-    enable(s.mode, true);
-    enable(s.mode_text, true);
+    g_item_set_enabled(s.mode, true);
+    g_item_set_enabled(s.mode_text, true);
     RasterTranslator *t = r->translator;
     if (t)
         ksm_raster_load_symbols(t);
     if (!t) {
-        enable(s.world, false);
+        g_item_set_enabled(s.world, false);
     } else {
-        enable(s.options, t->OpenSaveOptionsGui != nullptr);
+        g_item_set_enabled(s.options, t->OpenSaveOptionsGui != nullptr);
         if (!KSM_translator_supports_world_files(t->extensions))
-            enable(s.world, false);
+            g_item_set_enabled(s.world, false);
     }
     const PageSize &p = s.algorithm->pagesize;
-    enable(s.what, p.PageWidth > 0 && p.PageHeight > 0);
+    g_item_set_enabled(s.what, p.PageWidth > 0 && p.PageHeight > 0);
     r->output_mode = id;
     const bool multi = id == kMultiLayer;
     if (multi && s.size_mode)
         voptionmenuSetSelection(s.size_mode, kCells);
     for (vdialogItem *i : {static_cast<vdialogItem *>(s.null_value), s.null_text,
                            static_cast<vdialogItem *>(s.cell_type), s.cell_type_text})
-        enable(i, multi);
+        g_item_set_enabled(i, multi);
     for (vdialogItem *i : {static_cast<vdialogItem *>(s.size_mode),
                            static_cast<vdialogItem *>(s.xdpi), static_cast<vdialogItem *>(s.ydpi),
                            static_cast<vdialogItem *>(s.dpi_menu), s.xdpi_text, s.ydpi_text})
-        enable(i, !multi);
+        g_item_set_enabled(i, !multi);
     refresh_size_items(false);
 }
 

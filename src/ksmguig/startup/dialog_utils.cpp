@@ -61,6 +61,36 @@ void destroy_item(void *obj) {
 
 } // namespace
 
+void g_item_set_label(vdialogItem *item, const char *text) {
+    if (!item)
+        return;
+    if (auto *t = dynamic_cast<vtextitem *>(item))
+        vtextitemSetText(t, text ? text : "");
+    else
+        vdialogItemSetTitle(item, text ? text : "");
+}
+
+void g_item_set_enabled(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on)
+        vdialogItemEnable(item);
+    else
+        vdialogItemDisable(item);
+}
+
+void g_item_set_shown(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on) {
+        vdialogItemEnable(item);
+        vdialogItemShow(item);
+    } else {
+        vdialogItemDisable(item);
+        vdialogItemHide(item);
+    }
+}
+
 void g_position_text(vtextitem *item, const char *text) {
     if (!item)
         return;

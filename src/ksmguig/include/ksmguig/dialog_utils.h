@@ -4,6 +4,13 @@
 
 struct DatasetHeader;
 
+// Enables or disables an item (a null item does nothing).
+void g_item_set_enabled(vdialogItem *item, bool on);
+// Enables and shows an item, or disables and hides it (a null item does nothing).
+void g_item_set_shown(vdialogItem *item, bool on);
+// Sets the text of a text item, or the title of any other item (a null item does nothing; a
+// null text is empty).
+void g_item_set_label(vdialogItem *item, const char *text);
 // Sets the text of a text item and scrolls it so that its end shows (a null item does nothing).
 void g_position_text(vtextitem *item, const char *text);
 // The same with the item's own text, from the event loop.

@@ -3,6 +3,7 @@
 // handing a string back through a caller's char* that the library owns.
 #include "kestrum/platform/memory.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,16 @@ inline std::string format_text(const char *format, ...) {
     std::string s = vformat_text(format, ap);
     va_end(ap);
     return s;
+}
+
+// The text without the white space (as isspace) at its ends.
+inline std::string trim_space(const std::string &s) {
+    size_t a = 0, b = s.size();
+    while (a < b && isspace(static_cast<unsigned char>(s[a])))
+        a++;
+    while (b > a && isspace(static_cast<unsigned char>(s[b - 1])))
+        b--;
+    return s.substr(a, b - a);
 }
 
 // Frees what *out holds and puts a copy of value there.

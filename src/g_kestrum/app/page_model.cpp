@@ -3,6 +3,7 @@
 #include "page_model.h"
 
 #include "kestrum/coords/page.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/records/pagesize.h"
 
 #include <cctype>
@@ -58,15 +59,6 @@ double finite_or_zero(double v) {
     return std::isfinite(v) ? v : 0;
 }
 
-std::string trim(const std::string &s) {
-    size_t a = 0, b = s.size();
-    while (a < b && isspace(static_cast<unsigned char>(s[a])))
-        a++;
-    while (b > a && isspace(static_cast<unsigned char>(s[b - 1])))
-        b--;
-    return s.substr(a, b - a);
-}
-
 // Along one side of the page, `kept` stays and `other` takes what the contents leave; when
 // nothing is left, `other` goes to 0 and `kept` takes the rest.
 void fit_border(double span, double content, double *kept, double *other) {
@@ -89,10 +81,10 @@ double page_parse_length(const std::string &text, bool metric) {
     const char *start = text.c_str();
     char *end = nullptr;
     double v = strtod(start, &end);
-    std::string unit = trim(end ? end : "");
+    std::string unit = kestrum::text::trim_space(end ? end : "");
     if (unit.size() > 2)
         unit.resize(2);
-    unit = trim(unit);
+    unit = kestrum::text::trim_space(unit);
     double inches;
     if (unit.empty())
         inches = metric ? v / PAGE_MM_PER_INCH : v;
