@@ -19,10 +19,10 @@
 #include "preferences_dialog.h"
 #include "records.h"
 #include "run_control.h"
-#include "startup.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/commands.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -162,20 +162,8 @@ int key_of(int command) {
 }
 
 const g_command_entry *command_table() {
-    static vname names[kCommandCount];
-    static g_command_entry table[kCommandCount + 1];
-    static bool built = false;
-    if (!built) {
-        int k = 0;
-        for (int i = 0; i < kCommandCount; i++)
-            if (kCommandNames[i]) {
-                names[i] = vnameInternGlobal(kCommandNames[i]);
-                table[k++] = {&names[i], static_cast<short>(i), key_of(i)};
-            }
-        table[k] = {nullptr, 0, 0};
-        built = true;
-    }
-    return table;
+    static const g_command_table table(kCommandNames, kCommandCount, &key_of);
+    return table.entries();
 }
 
 int command_handler(vcommand *cmd, vobject *sender) {

@@ -21,6 +21,8 @@
 #include "kestrum/records/formula.h"
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -56,21 +58,10 @@ constexpr char kKeys[kCommandCount] = {'o', 's', 'a', 0, 'l', 'd', 'g', 'r', 'f'
                                        'm', 'h', 0,   0, 0,   0,   0,   0,   0};
 
 const g_command_entry *command_table() {
-    static vname names[kCommandCount];
-    static g_command_entry table[kCommandCount + 1];
-    static bool made = false;
-    if (!made) {
-        int k = 0;
-        for (int i = 0; i < kCommandCount; i++)
-            if (kCommandNames[i]) {
-                names[i] = vnameInternGlobal(kCommandNames[i]);
-                table[k++] = {&names[i], static_cast<short>(i),
-                              kKeys[i] ? vkeyStroke(kKeys[i], vkeyCOMMAND) : 0};
-            }
-        table[k] = {nullptr, 0, 0};
-        made = true;
-    }
-    return table;
+    static const g_command_table table(kCommandNames, kCommandCount, [](int i) {
+        return kKeys[i] ? vkeyStroke(kKeys[i], vkeyCOMMAND) : 0;
+    });
+    return table.entries();
 }
 
 const g_command_entry *comments_table() {
@@ -109,22 +100,13 @@ void set_text(const char *name, const char *text) {
         vtextitemSetText(t, text ? text : "");
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 // A command state into the dictionary and onto the dialog's items and menu entries of its name.
 void set_state(const char *name, bool on) {
     if (!editor.states)
         return;
     const vname n = vnameInternGlobal(name);
     vdictStore(editor.states, n, const_cast<char *>(on ? vname_Enabled : vname_Disabled));
-    enable(formula_item(name), on);
+    g_item_set_enabled(formula_item(name), on);
     std::vector<vmenu *> menus = editor.menus;
     while (!menus.empty()) {
         vmenu *m = menus.back();
@@ -389,7 +371,7 @@ void show_comments_text() {
         return;
     const Stream *layer = editor.layer;
     vtextitemSetText(t, layer && layer->formula.Comments ? layer->formula.Comments : "");
-    enable(t, layer != nullptr);
+    g_item_set_enabled(t, layer != nullptr);
 }
 
 void open_comments() {
@@ -416,7 +398,7 @@ void show_view(const char *name, bool on) {
         return;
     if (on) {
         vdialogItemShow(i);
-        enable(i, editor.layer != nullptr);
+        g_item_set_enabled(i, editor.layer != nullptr);
     } else {
         vdialogItemHide(i);
     }
@@ -739,7 +721,7 @@ void formula_show_layer(Stream *layer) {
         formula_drop_tree();
     editor.layer = layer;
     set_text("generic_text", layer && layer->formula.text ? layer->formula.text : "");
-    enable(formula_item("generic_container"), layer != nullptr);
+    g_item_set_enabled(formula_item("generic_container"), layer != nullptr);
     formula_fill_pages(layer);
     formula_show_specific(layer);
     set_text("desc_textitem",

@@ -45,15 +45,6 @@ int row_number(vdialogItem *item) {
     return static_cast<int>(reinterpret_cast<intptr_t>(vdialogItemGetData(item)));
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 // The posted announcement of a binding change: every listener but the editor reacts.
 int posted_change(vevent *) {
     ed().change_from_here = true;
@@ -394,7 +385,7 @@ void formula_fill_pages(Stream *layer) {
             e.dataset_choosers[k] = nullptr;
         }
     if (!layer) {
-        enable(formula_item("relations_container"), false);
+        g_item_set_enabled(formula_item("relations_container"), false);
         return;
     }
     struct Kind {
@@ -412,18 +403,18 @@ void formula_fill_pages(Stream *layer) {
     for (const Kind &k : kinds) {
         vdialogItem *b = formula_item(k.button);
         if (k.count <= 0) {
-            enable(b, false);
+            g_item_set_enabled(b, false);
             if (b && b == e.selected_page)
                 selected_disabled = true;
         } else {
             k.fill(layer);
-            enable(b, true);
+            g_item_set_enabled(b, true);
             candidate = b;
         }
     }
     if (selected_disabled && candidate)
         formula_show_page(candidate);
-    enable(formula_item("relations_container"), true);
+    g_item_set_enabled(formula_item("relations_container"), true);
 }
 
 void formula_show_page(vdialogItem *button) {

@@ -8,6 +8,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
 
@@ -51,16 +52,6 @@ void listener(int, void *) {
     layer_type_buttons_update();
 }
 
-void set_shown(vdialogItem *b, bool on) {
-    if (on) {
-        vdialogItemEnable(b);
-        vdialogItemShow(b);
-    } else {
-        vdialogItemDisable(b);
-        vdialogItemHide(b);
-    }
-}
-
 } // namespace
 
 const char *layer_type_button_name(int index) {
@@ -92,7 +83,7 @@ void layer_type_buttons_update() {
     for (DialogNode *n = registered; n; n = n->next)
         for (int i = 0; i < kLayerTypeButtonCount; i++)
             if (vdialogItem *b = button_of(n->dialog, i))
-                set_shown(b, current_dest && rows[i].present);
+                g_item_set_shown(b, current_dest && rows[i].present);
 }
 
 void layer_type_button_pressed(vdialogItem *button, vevent *, int code) {

@@ -15,6 +15,7 @@
 #include "ksmguig/notices.h"
 
 #include <cstdio>
+#include <mutex>
 
 DeviceStruct *device_list = nullptr;
 DeviceStruct *current_device = nullptr;
@@ -22,6 +23,8 @@ DestStruct *current_dest = nullptr;
 CanvasPointerEvent canvas_pointer_event_record{};
 
 namespace {
+
+std::mutex lists_mutex;
 
 template <class F> CanvasStruct *find_canvas(F match) {
     for (DeviceStruct *d = device_list; d; d = d->next)
@@ -272,6 +275,15 @@ void update_current_ptrs(int flag, void *) {
         fprintf(err, "kestrum: unknown event state in update_current_ptrs()\n");
         break;
     }
+}
+
+void status_message(const char *) {}
+
+void shell_lists_lock() {
+    lists_mutex.lock();
+}
+void shell_lists_unlock() {
+    lists_mutex.unlock();
 }
 
 void config_load() {

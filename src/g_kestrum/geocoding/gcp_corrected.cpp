@@ -14,6 +14,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "rovuzu/rovuzu.h"
 
@@ -46,19 +47,11 @@ bool is_raw(const char *name) {
     return name && strcasecmp(name, "RAW") == 0;
 }
 
-void set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text ? text : "");
-    else
-        vdialogItemSetTitle(item, text ? text : "");
-}
-
 void show_space(const CoordSpace &s) {
-    set_label(geocode_get_gcp_setup_datum_text(), s.datum);
-    set_label(geocode_get_gcp_setup_proj_text(), s.projection);
-    set_label(geocode_get_gcp_setup_cspace_text(), g_coordsystype_get_as_string(s.coordinate_type));
+    g_item_set_label(geocode_get_gcp_setup_datum_text(), s.datum);
+    g_item_set_label(geocode_get_gcp_setup_proj_text(), s.projection);
+    g_item_set_label(geocode_get_gcp_setup_cspace_text(),
+                     g_coordsystype_get_as_string(s.coordinate_type));
 }
 
 } // namespace
@@ -139,7 +132,7 @@ int gcp_set_corrected_projection(g_chsr_info *, const char *name) {
     char *copy = strsave(name);
     safe_free(g->warp->CoordinateSpace.projection);
     g->warp->CoordinateSpace.projection = copy;
-    set_label(geocode_get_gcp_setup_proj_text(), copy);
+    g_item_set_label(geocode_get_gcp_setup_proj_text(), copy);
     return 1;
 }
 
@@ -150,7 +143,7 @@ int gcp_set_corrected_datum(g_chsr_info *, const char *name) {
     char *copy = strsave(name);
     safe_free(g->warp->CoordinateSpace.datum);
     g->warp->CoordinateSpace.datum = copy;
-    set_label(geocode_get_gcp_setup_datum_text(), copy);
+    g_item_set_label(geocode_get_gcp_setup_datum_text(), copy);
     return 1;
 }
 
@@ -202,8 +195,8 @@ int gcp_load_corrected_alg(g_chsr_info *, const char *path) {
             gcp_set_corrected_projection(nullptr, alg->coordspace.projection);
             gcp_set_corrected_datum(nullptr, alg->coordspace.datum);
             s.coordinate_type = alg->coordspace.coordinate_type;
-            set_label(geocode_get_gcp_setup_cspace_text(),
-                      g_coordsystype_get_as_string(s.coordinate_type));
+            g_item_set_label(geocode_get_gcp_setup_cspace_text(),
+                             g_coordsystype_get_as_string(s.coordinate_type));
             s.unit_factor = get_meter_factor_from_datum_proj(s.datum, s.projection, s.units);
         }
         if (geocode_info)

@@ -7,6 +7,7 @@
 #include "geocodetool.h"
 
 #include "kestrum/records/warp_control.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
@@ -30,15 +31,6 @@ template <class T> T *find(const char *name) {
     if (!d)
         return nullptr;
     return dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__));
-}
-
-void enable(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
 }
 
 bool toggle_value(vtoggle *t) {
@@ -101,16 +93,16 @@ void select_cell(int row, int column) {
 
 void four_point_controls(bool on) {
     GcpEditInfo *g = G();
-    enable(g->show_grid_toggle, on);
-    enable(g->show_errors_toggle, on);
-    enable(g->show_rms_toggle, on);
-    enable(g->show_errors_x10_toggle, on && g->show_errors);
+    g_item_set_enabled(g->show_grid_toggle, on);
+    g_item_set_enabled(g->show_errors_toggle, on);
+    g_item_set_enabled(g->show_rms_toggle, on);
+    g_item_set_enabled(g->show_errors_x10_toggle, on && g->show_errors);
 }
 
 void fp_four_point_controls(bool on) {
     GcpEditInfo *g = G();
-    enable(g->fp_show_errors_toggle, on);
-    enable(g->fp_show_errors_x10_toggle, on && g->fp_show_errors);
+    g_item_set_enabled(g->fp_show_errors_toggle, on);
+    g_item_set_enabled(g->fp_show_errors_x10_toggle, on && g->fp_show_errors);
 }
 
 void notice(const char *text) {
@@ -347,7 +339,7 @@ void gcp_edit_build() {
     g->sort_by_rms = toggle_value(g->show_rms_toggle);
     g->few_gcps = false;
     if (!g->show_errors)
-        enable(g->show_errors_x10_toggle, false);
+        g_item_set_enabled(g->show_errors_x10_toggle, false);
 
     g->gcp_view = find<vlistview>("gcp_list");
     if (g->gcp_view) {

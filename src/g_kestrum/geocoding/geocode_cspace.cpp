@@ -11,6 +11,7 @@
 #include "kestrum/records/warp_control.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
@@ -56,20 +57,12 @@ template <class T> T *item_of(vdialog *d, const char *name) {
     return dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__));
 }
 
-void set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text ? text : "");
-    else
-        vdialogItemSetTitle(item, text ? text : "");
-}
-
 // The GCP setup page's labels of the CORRECTED space.
 void show_gcp_space(const CoordSpace &s) {
-    set_label(geocode_get_gcp_setup_datum_text(), s.datum);
-    set_label(geocode_get_gcp_setup_proj_text(), s.projection);
-    set_label(geocode_get_gcp_setup_cspace_text(), g_coordsystype_get_as_string(s.coordinate_type));
+    g_item_set_label(geocode_get_gcp_setup_datum_text(), s.datum);
+    g_item_set_label(geocode_get_gcp_setup_proj_text(), s.projection);
+    g_item_set_label(geocode_get_gcp_setup_cspace_text(),
+                     g_coordsystype_get_as_string(s.coordinate_type));
 }
 
 void close_dialog() {
@@ -202,10 +195,10 @@ void geocode_cspace_ok_notify(vdialogItem *, vevent *, int) {
         if (GeocodeToolInfo *info = geocode_info; info && warp()) {
             CoordSpace &given = warp()->given_orientation.CoordinateSpace;
             apply_to(given, r);
-            set_label(geocode_get_extorient_datum_text(), given.datum);
-            set_label(geocode_get_extorient_proj_text(), given.projection);
-            set_label(geocode_get_extorient_cspace_text(),
-                      g_coordsystype_get_as_string(given.coordinate_type));
+            g_item_set_label(geocode_get_extorient_datum_text(), given.datum);
+            g_item_set_label(geocode_get_extorient_proj_text(), given.projection);
+            g_item_set_label(geocode_get_extorient_cspace_text(),
+                             g_coordsystype_get_as_string(given.coordinate_type));
             info->dirty = true;
         }
         close_dialog();

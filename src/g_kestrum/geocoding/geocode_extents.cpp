@@ -13,6 +13,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 #include "kestrum/rectify/warp_extents.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
@@ -57,15 +58,6 @@ WarpControl *warp_of_input() {
 
 CoordSpace *output_space() {
     return geocode_info ? geocode_output_cspace(geocode_info->header) : nullptr;
-}
-
-void enable(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
 }
 
 void set_text(vtextitem *t, const char *text) {
@@ -128,10 +120,10 @@ void geocode_extents_choice_notify(vdialogItem *, vevent *, int) {
             member = i;
     if (member == 2) {
         w->ExtentsUsed = Extents_Custom;
-        enable(x->custom_container, true);
+        g_item_set_enabled(x->custom_container, true);
     } else {
         w->ExtentsUsed = member == 1 ? Extents_Optimum : Extents_Maximum;
-        enable(x->custom_container, false);
+        g_item_set_enabled(x->custom_container, false);
         KSMrect_get_default_nonLL_extents(geocode_info->header, member == 0, &x->top_left.x,
                                           &x->top_left.y, &x->bottom_right.x, &x->bottom_right.y);
         geocode_extents_show();
@@ -269,9 +261,9 @@ void geocode_rectify_edit_extents_notify(vdialogItem *, vevent *, int) {
     x->bottom_right.x = w->extents.BottomRightCorner.x;
     x->bottom_right.y = w->extents.BottomRightCorner.y;
     geocode_extents_show();
-    enable(x->from_window_button, current_dest != nullptr);
+    g_item_set_enabled(x->from_window_button, current_dest != nullptr);
     const bool ortho = w->WarpType == Warp_Ortho || w->WarpType == Warp_OrthoAdvanced;
-    enable(x->members[1], ortho);
+    g_item_set_enabled(x->members[1], ortho);
     int member = 0;
     if (w->ExtentsUsed == Extents_Optimum && ortho)
         member = 1;
@@ -287,7 +279,7 @@ void geocode_rectify_edit_extents_notify(vdialogItem *, vevent *, int) {
          {static_cast<vdialogItem *>(x->latt_tl), static_cast<vdialogItem *>(x->latt_br),
           static_cast<vdialogItem *>(x->long_tl), static_cast<vdialogItem *>(x->long_br),
           x->lat_label, x->long_label})
-        enable(i, !raw);
+        g_item_set_enabled(i, !raw);
     geocode_extents_choice_notify(nullptr, nullptr, 0);
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);

@@ -13,6 +13,7 @@
 #include "kestrum/records/warp_control.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/tooltip.h"
@@ -45,36 +46,6 @@ WarpControl *warp_of_input() {
 vdialogItem *find(const char *name) {
     vdialog *d = geocode_get_dialog();
     return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
-}
-
-void set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text ? text : "");
-    else
-        vdialogItemSetTitle(item, text ? text : "");
-}
-
-void shown(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on) {
-        vdialogItemEnable(item);
-        vdialogItemShow(item);
-    } else {
-        vdialogItemDisable(item);
-        vdialogItemHide(item);
-    }
-}
-
-void enabled(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
 }
 
 void point_editor_at_input() {
@@ -112,15 +83,15 @@ void geocode_gcp_setup_toggle_notify(vdialogItem *item, vevent *, int) {
         if (w)
             w->ChooseGcpsFromImage = on;
         if (on) {
-            enabled(alg_text, true);
-            shown(alg_button, true);
+            g_item_set_enabled(alg_text, true);
+            g_item_set_shown(alg_button, true);
             g->sources |= GcpFromImages;
             if (alg_text)
                 vtextitemSetText(alg_text, w && w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
         } else {
             g->sources &= ~GcpFromImages;
-            enabled(alg_text, false);
-            shown(alg_button, false);
+            g_item_set_enabled(alg_text, false);
+            g_item_set_shown(alg_button, false);
         }
     } else if (t && t == digitizer_toggle) {
         if (w)
@@ -129,7 +100,7 @@ void geocode_gcp_setup_toggle_notify(vdialogItem *item, vevent *, int) {
             g->sources |= GcpFromDigitizer;
         else
             g->sources &= ~GcpFromDigitizer;
-        shown(session_button, on);
+        g_item_set_shown(session_button, on);
     } else if (t && t == manual_toggle) {
         if (on)
             g->sources |= GcpFromTyping;
@@ -159,19 +130,19 @@ int geocode_update_gcp_setup_page(int, int) {
         g_chsr_set_fn(corrected_chooser, w->GcpsChosenFrom);
     CoordSpace &s = w->CoordinateSpace;
     fill_default(s.projection, "NUTM11");
-    set_label(proj_label, s.projection);
+    g_item_set_label(proj_label, s.projection);
     fill_default(s.datum, "NAD27");
-    set_label(datum_label, s.datum);
+    g_item_set_label(datum_label, s.datum);
     if (!w->ChooseGcpsFromImage) {
         if (image_toggle)
             vtoggleSetValue(image_toggle, 0);
-        enabled(alg_text, false);
-        shown(alg_button, false);
+        g_item_set_enabled(alg_text, false);
+        g_item_set_shown(alg_button, false);
     } else {
         if (image_toggle)
             vtoggleSetValue(image_toggle, 1);
-        enabled(alg_text, true);
-        shown(alg_button, true);
+        g_item_set_enabled(alg_text, true);
+        g_item_set_shown(alg_button, true);
         if (alg_text)
             vtextitemSetText(alg_text, w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
     }
@@ -181,7 +152,7 @@ int geocode_update_gcp_setup_page(int, int) {
     }
     if (s.coordinate_type == 0)
         s.coordinate_type = CoordSys_EN;
-    set_label(cspace_label, g_coordsystype_get_as_string(s.coordinate_type));
+    g_item_set_label(cspace_label, g_coordsystype_get_as_string(s.coordinate_type));
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 #include "ksmguig/choosers.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
@@ -34,24 +35,6 @@ DatasetHeader *input_header() {
 WarpControl *warp_of_input() {
     DatasetHeader *h = input_header();
     return h ? h->rasterinfo.warp_control : nullptr;
-}
-
-void set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text ? text : "");
-    else
-        vdialogItemSetTitle(item, text ? text : "");
-}
-
-void enable(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
 }
 
 MapToMapInfo *new_map_info() {
@@ -85,8 +68,8 @@ void geocode_maptomap_optimize_notify(vdialogItem *, vevent *, int) {
         return;
     info->dirty = true;
     info->map_use_tolerance = optimize && vtoggleGetValue(optimize) != 0;
-    enable(tolerance_text, info->map_use_tolerance);
-    enable(tolerance_label, info->map_use_tolerance);
+    g_item_set_enabled(tolerance_text, info->map_use_tolerance);
+    g_item_set_enabled(tolerance_label, info->map_use_tolerance);
 }
 
 void geocode_maptomap_coord_notify(vdialogItem *, vevent *, int) {
@@ -198,10 +181,10 @@ int geocode_update_maptomap_page(int, int) {
     if (coord2)
         voptionmenuSetSelection(coord2, out.coordinate_type == CoordSys_LL ? 1 : 0);
     const CoordSpace &in = input_header()->coordspace;
-    set_label(proj1, in.projection);
-    set_label(datum1, in.datum);
-    set_label(coord1, type_text(in.coordinate_type));
-    set_label(start_file, geocode_info->input_file);
+    g_item_set_label(proj1, in.projection);
+    g_item_set_label(datum1, in.datum);
+    g_item_set_label(coord1, type_text(in.coordinate_type));
+    g_item_set_label(start_file, geocode_info->input_file);
     geocode_maptomap_optimize_notify(optimize, nullptr, 0);
     if (tolerance_text)
         g_text_force_float_with_precision(tolerance_text, geocode_info->map_tolerance, 4,

@@ -47,25 +47,13 @@ template <typename T> T *item(const char *name) {
     return d ? dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__)) : nullptr;
 }
 
-void set_shown(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on) {
-        vdialogItemEnable(i);
-        vdialogItemShow(i);
-    } else {
-        vdialogItemDisable(i);
-        vdialogItemHide(i);
-    }
-}
-
 void show_layout(bool average) {
     for (vdialogItem *i :
          {desc1, static_cast<vdialogItem *>(dem_text), static_cast<vdialogItem *>(dem_button),
           static_cast<vdialogItem *>(band_menu), band_label})
-        set_shown(i, !average);
-    set_shown(desc2, average);
-    set_shown(height_text, average);
+        g_item_set_shown(i, !average);
+    g_item_set_shown(desc2, average);
+    g_item_set_shown(height_text, average);
     if (file_label)
         vdialogItemSetTitle(file_label, average ? "Average Height:" : "File to use as DEM:");
     if (use_height)

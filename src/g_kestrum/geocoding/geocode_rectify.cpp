@@ -13,6 +13,7 @@
 #include "kestrum/rectify/warp_extents.h"
 #include "kestrum/util/angles.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
@@ -57,24 +58,6 @@ bool extension_is(const char *name, const char *ext) {
     return is;
 }
 
-void set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text);
-    else
-        vdialogItemSetTitle(item, text);
-}
-
-void enable(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
-}
-
 // Lines, cells and size of the output; 0 or the library's error code (shown over the wizard).
 int show_size() {
     GeocodeToolInfo *info = geocode_info;
@@ -93,12 +76,12 @@ int show_size() {
     }
     const std::string text =
         geocode_size_text(bytes, extension_is(w->OutputFile, ".kwv") ? info->kwv_ratio : 0);
-    set_label(size_label, text.c_str());
+    g_item_set_label(size_label, text.c_str());
     char number[32];
     std::snprintf(number, sizeof number, "%d", lines);
-    set_label(lines_label, number);
+    g_item_set_label(lines_label, number);
     std::snprintf(number, sizeof number, "%d", cells);
-    set_label(cells_label, number);
+    g_item_set_label(cells_label, number);
     return 0;
 }
 
@@ -108,7 +91,7 @@ void show_cell_sizes(bool use_flags) {
         return;
     const CoordSpace *s = geocode_output_cspace(geocode_info->header);
     if (geodetic(s)) {
-        set_label(units_label, "Decimal Degrees or degrees:minutes:seconds.");
+        g_item_set_label(units_label, "Decimal Degrees or degrees:minutes:seconds.");
         const double values[2] = {w->OutputCellSizeX, w->OutputCellSizeY};
         const bool decimal[2] = {!use_flags || cell_size_x_decimal,
                                  !use_flags || cell_size_y_decimal};
@@ -125,7 +108,7 @@ void show_cell_sizes(bool use_flags) {
             vtextitemSetText(texts[i], text);
         }
     } else {
-        set_label(units_label, "Meters");
+        g_item_set_label(units_label, "Meters");
         if (cellx_text)
             g_set_as_float(cellx_text, w->OutputCellSizeX, 4);
         if (celly_text)
@@ -178,7 +161,7 @@ void geocode_rectify_null_notify(vdialogItem *, vevent *, int) {
         return;
     geocode_info->dirty = true;
     w->OutputHasNullCells = vtoggleGetValue(null_toggle) ? 1 : 0;
-    enable(null_text, w->OutputHasNullCells != 0);
+    g_item_set_enabled(null_text, w->OutputHasNullCells != 0);
     if (null_text)
         vdialogItemInval(null_text);
 }
@@ -327,9 +310,9 @@ void geocode_rectify_set_format_items(const char *name) {
     const bool tiff = strcasecmp(ext, ".tif") == 0 || strcasecmp(ext, ".tiff") == 0;
     const bool kwv = strcasecmp(ext, ".kwv") == 0;
     safe_free(ext);
-    enable(tiff_menu, tiff);
-    enable(ratio_text, kwv);
-    enable(ratio_label, kwv);
+    g_item_set_enabled(tiff_menu, tiff);
+    g_item_set_enabled(ratio_text, kwv);
+    g_item_set_enabled(ratio_label, kwv);
     geocode_rectify_size_update();
 }
 
@@ -374,7 +357,7 @@ int geocode_update_rectify_page(int, int) {
                                           &geocode_rectify_null_text_notify, nullptr);
     if (null_toggle)
         vtoggleSetValue(null_toggle, w->OutputHasNullCells ? 1 : 0);
-    enable(null_text, w->OutputHasNullCells != 0);
+    g_item_set_enabled(null_text, w->OutputHasNullCells != 0);
     if (ratio_text)
         g_text_force_int(ratio_text, info->kwv_ratio, &geocode_rectify_ratio_notify, nullptr);
     if (tiff_menu)
@@ -439,9 +422,9 @@ void geocode_init_rectify_page() {
                     &geocode_rectify_resamp_notify);
     tiff_menu = option_menu("geocode_rectify_output_tiff_compression", {"None", "LZW"},
                             &geocode_rectify_tiff_notify);
-    enable(tiff_menu, false);
-    enable(ratio_text, false);
-    enable(ratio_label, false);
+    g_item_set_enabled(tiff_menu, false);
+    g_item_set_enabled(ratio_text, false);
+    g_item_set_enabled(ratio_label, false);
     geocode_init_extents_dialog();
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageRectify)) {
         hooks->check = &geocode_check_rectify_page;

@@ -8,6 +8,7 @@
 #include "kestrum/rectify/gridproject.h"
 #include "kestrum/rectify/point_extractor.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -46,15 +47,6 @@ void save_button_shown(bool on) {
         vdialogItemHide(state.save_button);
         vdialogItemDisable(state.save_button);
     }
-}
-
-void set_enabled(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
 }
 
 // The replaced set-page method: every change of the current page passes here.
@@ -289,7 +281,7 @@ void grid_wizard_cb(vobject *) {
             vdialogItemSetTitle(state.next_button, "Next >");
         vwindowSetTitle(state.dialog, "Gridding Wizard - Step 1 of 5");
         save_button_shown(false);
-        set_enabled(state.back_button, false);
+        g_item_set_enabled(state.back_button, false);
         vwindowUnblock(state.dialog);
     }
     if (vwindowIsIconified(state.dialog))
@@ -365,7 +357,7 @@ void grid_wizard_change_page(grid_page_change *request) {
     if (!request)
         return;
     const int target = request->target_index;
-    set_enabled(state.back_button, target != 0);
+    g_item_set_enabled(state.back_button, target != 0);
     bool checked = true;
     if (target >= 2 && grid_sources_check() != 0) {
         checked = false;

@@ -294,27 +294,6 @@ struct grid_cspace_dialog {
     CoordSpace *saved_cspace = nullptr;
 } csp;
 
-void shown(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on) {
-        vdialogItemEnable(i);
-        vdialogItemShow(i);
-    } else {
-        vdialogItemDisable(i);
-        vdialogItemHide(i);
-    }
-}
-
-void enable(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 double leading_number(vtextitem *t) {
     return t ? atof(vtextitemGetText(t)) : 0;
 }
@@ -400,23 +379,23 @@ void grid_extents_fill() {
     CoordSpace *space = nullptr;
     grid_output_cspace(&space);
     if (is_geo(space)) {
-        shown(ext.meter_labels[0], false);
-        shown(ext.meter_labels[1], false);
+        g_item_set_shown(ext.meter_labels[0], false);
+        g_item_set_shown(ext.meter_labels[1], false);
         for (vtextitem *t : {ext.lat_tl, ext.long_tl, ext.lat_br, ext.long_br})
-            shown(t, true);
+            g_item_set_shown(t, true);
         for (vdialogItem *l : ext.en_labels)
-            shown(l, true);
+            g_item_set_shown(l, true);
         grid_extents_show_corner(shown_extents->TopLeftCorner, space, true, nullptr);
         grid_extents_show_corner(shown_extents->BottomRightCorner, space, false, nullptr);
     } else {
         for (vtextitem *t : {ext.lat_tl, ext.long_tl, ext.lat_br, ext.long_br})
-            shown(t, false);
+            g_item_set_shown(t, false);
         for (int k = 2; k < 4; ++k)
-            shown(ext.en_labels[k], false);
-        shown(ext.en_labels[0], false);
-        shown(ext.en_labels[1], false);
-        shown(ext.meter_labels[0], true);
-        shown(ext.meter_labels[1], true);
+            g_item_set_shown(ext.en_labels[k], false);
+        g_item_set_shown(ext.en_labels[0], false);
+        g_item_set_shown(ext.en_labels[1], false);
+        g_item_set_shown(ext.meter_labels[0], true);
+        g_item_set_shown(ext.meter_labels[1], true);
         set_text(ext.east_tl, plain(shown_extents->TopLeftCorner.x).c_str());
         set_text(ext.north_tl, plain(shown_extents->TopLeftCorner.y).c_str());
         set_text(ext.east_br, plain(shown_extents->BottomRightCorner.x).c_str());
@@ -474,9 +453,9 @@ void discard_grid_extents() {
 void mode_changed(int position) {
     if (position == 0) {
         discard_grid_extents();
-        enable(ext.corners, false);
+        g_item_set_enabled(ext.corners, false);
     } else {
-        enable(ext.corners, true);
+        g_item_set_enabled(ext.corners, true);
     }
 }
 
@@ -555,7 +534,7 @@ void open_extents() {
     set_extents(ext.saved_output_extents, ext.saved_custom ? g->output_extents : nullptr);
     if (ext.mode)
         voptionmenuSetSelection(ext.mode, ext.saved_custom ? 1 : 0);
-    enable(ext.corners, ext.saved_custom);
+    g_item_set_enabled(ext.corners, ext.saved_custom);
     if (ext.use_outside)
         vtoggleSetValue(ext.use_outside, ext.saved_use_outside);
     grid_wizard_show_window(ext.extents_window);
@@ -824,7 +803,7 @@ void set_stop_enabled(bool on) {
     vdialog *p = W().progress_window;
     if (vdialogItem *stop =
             p ? g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__) : nullptr)
-        enable(stop, on);
+        g_item_set_enabled(stop, on);
 }
 
 int grid_run_channel_handler(int kind, char *text, int) {

@@ -8,6 +8,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/rectify/gridproject.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -55,15 +56,6 @@ size_t data_index(vdialogItem *item) {
     return static_cast<size_t>(reinterpret_cast<std::uintptr_t>(vdialogItemGetData(item)));
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 void show_picture(int k) {
     if (page.image_item && page.type_images[k])
         vbuttonSetImage(page.image_item, page.type_images[k]);
@@ -79,7 +71,7 @@ void update_summary() {
     bool minc = false, other = false;
     for (KSMProjectgridlayerinfo *b = grid_list_head(W().grid->layers); b; b = b->next)
         (b->interpolation == Interpolation_Mincurve ? minc : other) = true;
-    enable(page.all_advanced, minc);
+    g_item_set_enabled(page.all_advanced, minc);
     show_picture(minc && !other ? 0 : minc ? 2 : 1);
 }
 
@@ -88,7 +80,7 @@ void show_rows() {
         const bool minc = r.band->interpolation == Interpolation_Mincurve;
         if (r.toggle)
             vtoggleSetValue(r.toggle, minc ? 1 : 0);
-        enable(r.advanced, minc);
+        g_item_set_enabled(r.advanced, minc);
     }
 }
 
@@ -205,7 +197,7 @@ void row_toggle_notify(vdialogItem *item, vevent *, int) {
     if (r.band->interpolation != want)
         grid_wizard_set_modified(true);
     r.band->interpolation = want;
-    enable(r.advanced, want == Interpolation_Mincurve);
+    g_item_set_enabled(r.advanced, want == Interpolation_Mincurve);
     update_summary();
 }
 
@@ -237,7 +229,7 @@ void all_notify(vdialogItem *item, vevent *, int) {
                 grid_wizard_set_modified(true);
             b->interpolation = want;
         }
-    enable(page.all_advanced, want == Interpolation_Mincurve);
+    g_item_set_enabled(page.all_advanced, want == Interpolation_Mincurve);
     show_picture(want == Interpolation_Mincurve ? 0 : 1);
     show_rows();
 }

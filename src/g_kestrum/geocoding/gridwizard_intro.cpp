@@ -28,15 +28,6 @@ vdialogItem *item(const char *name) {
     return g_item_recurse_plus(grid_wizard_get_dialog(), name, __FILE__, __LINE__);
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 void new_default_project() {
     grid_wizard_state &w = grid_wizard();
     safe_free(w.project_file);
@@ -160,9 +151,9 @@ void grid_intro_init() {
     if (existing_toggle)
         vdialogItemSetNotify(existing_toggle, &grid_intro_start_type_notify);
     new_default_project();
-    enable(file_button, false);
-    enable(file_text, false);
-    enable(file_label, false);
+    g_item_set_enabled(file_button, false);
+    g_item_set_enabled(file_text, false);
+    g_item_set_enabled(file_label, false);
     (void)d;
 }
 
@@ -171,22 +162,22 @@ void grid_intro_apply_start_type() {
     w.sources_unchecked = true;
     vtoggle *selected = start_type ? vexclusiveGetSelected(start_type) : nullptr;
     if (selected && selected == new_toggle) {
-        enable(file_button, false);
+        g_item_set_enabled(file_button, false);
         if (file_button)
             vdialogItemHide(file_button);
-        enable(file_label, false);
-        enable(file_text, false);
+        g_item_set_enabled(file_label, false);
+        g_item_set_enabled(file_text, false);
         if (file_text)
             vdialogItemInval(file_text);
         new_default_project();
         grid_bands_reset_mode();
     } else if (selected && selected == existing_toggle) {
         char *text = g_get_text_expand_textitem(file_text);
-        enable(file_button, true);
+        g_item_set_enabled(file_button, true);
         if (file_button)
             vdialogItemShow(file_button);
-        enable(file_text, true);
-        enable(file_label, true);
+        g_item_set_enabled(file_text, true);
+        g_item_set_enabled(file_label, true);
         vwindowBlock(w.dialog);
         const int rc = grid_intro_load_project(text);
         vwindowUnblock(w.dialog);

@@ -70,18 +70,6 @@ vdialogItem *find(vdialog *d, const char *name) {
     return g_item_recurse_plus(d, name, __FILE__, __LINE__);
 }
 
-void shown(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on) {
-        vdialogItemEnable(i);
-        vdialogItemShow(i);
-    } else {
-        vdialogItemDisable(i);
-        vdialogItemHide(i);
-    }
-}
-
 void set_picture(int k) {
     if (page.picture_item && page.pictures[k])
         vbuttonSetImage(page.picture_item, page.pictures[k]);
@@ -164,11 +152,11 @@ void refill_chooser() {
 
 void locked_look() {
     for (Tool &t : tools)
-        shown(t.button, false);
+        g_item_set_shown(t.button, false);
     if (page.toolbar_container)
         vdialogItemSetTitle(page.toolbar_container, "");
-    shown(page.line_item, true);
-    shown(page.mask_item, true);
+    g_item_set_shown(page.line_item, true);
+    g_item_set_shown(page.mask_item, true);
     if (page.band_view) {
         vdialogItemDisable(page.band_view);
         vlistviewSetSelectMode(page.band_view, vlistviewSELECT_NONE);
@@ -177,12 +165,12 @@ void locked_look() {
 
 void custom_look() {
     for (Tool &t : tools)
-        shown(t.button, true);
+        g_item_set_shown(t.button, true);
     if (page.toolbar_container)
         vdialogItemSetTitle(page.toolbar_container,
                             "Use the toolbar buttons to customize the output bands");
-    shown(page.line_item, false);
-    shown(page.mask_item, false);
+    g_item_set_shown(page.line_item, false);
+    g_item_set_shown(page.mask_item, false);
     if (page.band_view) {
         vdialogItemEnable(page.band_view);
         vlistviewSetSelectMode(page.band_view, vlistviewSELECT_CELL);

@@ -14,6 +14,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
+#include "ksmguig/commands.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -398,20 +399,8 @@ void apply(bool close_after) {
 }
 
 const g_command_entry *command_table() {
-    static vname names[kCommandCount];
-    static g_command_entry table[kCommandCount + 1];
-    static bool built = false;
-    if (!built) {
-        int k = 0;
-        for (int i = 0; i < kCommandCount; i++)
-            if (kCommandNames[i]) {
-                names[i] = vnameInternGlobal(kCommandNames[i]);
-                table[k++] = {&names[i], static_cast<short>(i), 0};
-            }
-        table[k] = {nullptr, 0, 0};
-        built = true;
-    }
-    return table;
+    static const g_command_table table(kCommandNames, kCommandCount);
+    return table.entries();
 }
 
 bool create_dialog() {

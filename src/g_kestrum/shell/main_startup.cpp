@@ -66,7 +66,6 @@ int quiet_flag = 0;
 int batch_flag = 0;
 std::string batch_script;
 ShellOptions shell_options;
-std::mutex lists_mutex;
 
 constexpr int kMaxBatchWords = 127;
 constexpr uint64_t kMinTempSpace = 10485760;
@@ -207,13 +206,6 @@ int startup_event(vevent *) {
 
 } // namespace
 
-void shell_lists_lock() {
-    lists_mutex.lock();
-}
-void shell_lists_unlock() {
-    lists_mutex.unlock();
-}
-
 int gui_name_count() {
     return static_cast<int>(sizeof kGuiNames / sizeof kGuiNames[0]);
 }
@@ -225,8 +217,6 @@ void intern_gui_names() {
     for (const char *name : kGuiNames)
         vnameInternGlobal(name);
 }
-
-void status_message(const char *) {}
 
 int shell_main(int argc, char **argv, const ShellOptions &options) {
     shell_options = options;

@@ -6,7 +6,7 @@
 #include "canvas.h"
 #include "canvas_position.h"
 #include "notify.h"
-#include "startup.h"
+#include "records.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error_codes.h"

@@ -200,6 +200,34 @@ void g_dialog_destroy_item_later(vobject *item) {
         g_send_data(item, 0, &destroy_item);
 }
 
+void g_item_set_enabled(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on)
+        vdialogItemEnable(item);
+    else
+        vdialogItemDisable(item);
+}
+
+void g_item_set_shown(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    g_item_set_enabled(item, on);
+    if (on)
+        vdialogItemShow(item);
+    else
+        vdialogItemHide(item);
+}
+
+void g_item_set_label(vdialogItem *item, const char *text) {
+    if (!item)
+        return;
+    if (auto *t = dynamic_cast<vtextitem *>(item))
+        vtextitemSetText(t, text ? text : "");
+    else
+        vdialogItemSetTitle(item, text ? text : "");
+}
+
 void g_item_set_default_system_font(vdialogItem *item) {
     for (int k = 0; k < vfontGetFamilyCount(); ++k)
         if (KSS_strcasecmp(vfontGetFamilyAt(k), "Arial") == 0) {

@@ -45,3 +45,7 @@ void notify_free();
 int notify_listener_count();
 // Hears every announcement before the listeners (for tests; null removes it).
 void notify_set_observer(void (*observer)(int flag, bool refresh));
+// How the current image window is refreshed for an announcement that brings a refresh (the flag
+// says which change): registered by the shell, which owns the windows' canvases. Until one is
+// registered nothing is refreshed.
+void notify_set_refresh(void (*refresh)(int flag));

@@ -92,6 +92,12 @@ extern DeviceStruct *device_list;
 extern DeviceStruct *current_device;
 extern DestStruct *current_dest;
 extern vdialog *main_window;
+// The lock under which the kill handler reads the window list; the GUI thread holds it while it
+// adds or removes windows.
+void shell_lists_lock();
+void shell_lists_unlock();
+// The main window's status line (the shell shows none: the text is dropped).
+void status_message(const char *text);
 extern CanvasPointerEvent canvas_pointer_event_record;
 
 DestStruct *canvas_find_dest(const CanvasStruct *canvas);
