@@ -12,7 +12,6 @@
 #include "annot_tool.h"
 #include "canvas.h"
 #include "notify.h"
-#include "zoom.h"
 
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/arcinfo/arc_coverage.h"

@@ -18,7 +18,7 @@ struct NotifyStruct {
 
 NotifyStruct *notify_list = nullptr;
 void (*observer)(int, bool) = nullptr;
-void (*refresh_current)(int) = nullptr;
+notify_refresh refresh_current = nullptr;
 int walk_depth = 0;
 bool removals_pending = false;
 
@@ -159,6 +159,8 @@ void notify_set_observer(void (*o)(int flag, bool refresh)) {
     observer = o;
 }
 
-void notify_set_refresh(void (*refresh)(int flag)) {
+notify_refresh notify_set_refresh(notify_refresh refresh) {
+    const notify_refresh before = refresh_current;
     refresh_current = refresh;
+    return before;
 }

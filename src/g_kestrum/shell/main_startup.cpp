@@ -21,6 +21,7 @@
 #include "notify.h"
 #include "pagesize.h"
 #include "preferences.h"
+#include "preferences_apply.h"
 #include "records.h"
 #include "run_control.h"
 #include "scatter.h"
@@ -37,6 +38,7 @@
 #include "kestrum/platform/threads.h"
 #include "ksm3d/ksm3d.h"
 #include "ksmde/roam.h"
+#include "ksmguig/chsr.h"
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -315,6 +317,10 @@ void main_startup_cb() {
             exit_confirmed_cb();
             return 1;
         });
+    set_current_name_listener([](const char *name) {
+        g_chsr_set_fn(alg_chooser_get(), name);
+        g_chsr_set_fn(vds_chooser_get(), name);
+    });
     notify_register(0x150000, &update_current_ptrs);
     notify_register(CHANGE_DATASET, &dataset_chooser_header_listener);
     pagesize_register_listener();

@@ -7,7 +7,6 @@
 #include "canvas_position.h"
 #include "notify.h"
 #include "records.h"
-#include "zoom.h"
 
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/records/algorithm.h"
