@@ -15,7 +15,9 @@ Checked:
   header of another floor resolves to a public header of a floor it stands on, or is listed in the
   wrong-way list (lines "file -> header", both relative to src/g_kestrum); a public header includes
   only public headers;
-- the list: every line of it is still an include of the sources, and every floor that still
+- the current window: `current_dest` is named only in shell/ and batch/, or by a file listed
+  ("file -> current_dest");
+- the list: every line of it is still an include of the sources (or a use of the current window), and every floor that still
   reaches another has a line for it, so that the list only shrinks.
 """
 import json
@@ -27,6 +29,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from layering_check import INCLUDE, include_dirs  # noqa: E402
 
 SOURCES = (".cpp", ".h", ".c", ".def")
+# The current window is the shell's and the batch request road's; a feature is given its window.
+CURRENT_WINDOW = re.compile(r"\bcurrent_dest\b")
+OWN_CURRENT_WINDOW = ("shell", "batch")
 
 
 def reach(floor, header, path, reached, seen):
@@ -134,6 +139,13 @@ def main():
                 path = os.path.join(folder, n)
                 files += 1
                 text = open(path, encoding="utf-8", errors="replace").read()
+                if f not in OWN_CURRENT_WINDOW and CURRENT_WINDOW.search(text):
+                    if (rel(path), "current_dest") in allowed:
+                        used.add((rel(path), "current_dest"))
+                    else:
+                        faults.append(f"src/g_kestrum/{rel(path)}: uses current_dest, which only "
+                                      f"the shell and the batch engine use: take the window as "
+                                      f"an argument")
                 for kind, name in INCLUDE.findall(text):
                     search = ([folder] if kind == '"' else []) + own_path
                     found = next((os.path.join(d, name) for d in search
@@ -167,7 +179,8 @@ def main():
     for fault in faults:
         print("FAIL " + fault)
     print(f"{len(order)} floors, {files} files, {checked} includes of the program's floors "
-          f"checked, {len(used)} wrong-way includes still listed")
+          f"checked, {len(used)} wrong-way includes and uses of the current window still "
+          f"listed")
     return 1 if faults else 0
 
 

@@ -36,6 +36,9 @@ set_tests_properties(layering.g_kestrum_floors PROPERTIES LABELS "layering;build
 set(_probes
     "batch_reaches_algwin:batch:alg_window.h:wrong"
     "app_reaches_annot:app:annot_state.h:wrong"
+    "app_reaches_shell:app:canvas.h:wrong"
+    "profile_reaches_shell:profile:zoom.h:wrong"
+    "geocoding_reaches_annot:geocoding:annot_state.h:wrong"
     "algwin_reaches_geocoding:algwin:geocode.h:wrong"
     "radar_reaches_shell:radar:menus.h:wrong"
     "mapcomp_reaches_scatter:mapcomp:scatter.h:wrong"

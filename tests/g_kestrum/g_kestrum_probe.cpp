@@ -222,6 +222,7 @@
 #include "polsig_window.h"
 #include "pos_window.h"
 #include "preferences.h"
+#include "preferences_apply.h"
 #include "preferences_dialog.h"
 #include "probe_alg.h"
 #include "probe_annot.h"

@@ -73,6 +73,27 @@ TEST_F(Notify, RegisteringAgainReplacesTheFlagsAndZeroRemoves) {
     EXPECT_EQ(heard_a.size(), 1u);
 }
 
+// The refresh the shell registers hears the announcements that change what the current window
+// shows, and only when they are made with refresh.
+std::vector<int> refreshed;
+void refresh_stub(int flag) {
+    refreshed.push_back(flag);
+}
+
+TEST_F(Notify, TheRegisteredRefreshHearsTheChangesOfWhatTheWindowShows) {
+    refreshed.clear();
+    const notify_refresh shell_refresh = notify_set_refresh(&refresh_stub);
+    for (int bit = 1; bit <= 0x800000; bit <<= 1) {
+        notify_change(bit, nullptr);
+        notify_change_no_refresh(bit, nullptr);
+    }
+    notify_set_refresh(shell_refresh);
+    EXPECT_EQ(refreshed,
+              (std::vector<int>{CHANGE_ALGORITHM, CHANGE_VIEW, CHANGE_EXTENTS, CHANGE_SURFACE,
+                                CHANGE_LAYER_TYPE, CHANGE_DATASET, CHANGE_TRANSFORM, CHANGE_KERNEL,
+                                CHANGE_FORMULA, CHANGE_SUN_ANGLE}));
+}
+
 // A listener that removes itself and announces again while it is being called.
 void self_removing(int flag, void *) {
     heard_a.push_back(flag);

@@ -19,10 +19,10 @@
 #include "preferences_dialog.h"
 #include "records.h"
 #include "run_control.h"
-#include "startup.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/commands.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -162,8 +162,8 @@ int key_of(int command) {
 }
 
 const g_command_entry *command_table() {
-    static const g_command_entry *table = g_command_table(kCommandNames, kCommandCount, key_of);
-    return table;
+    static const g_command_table table(kCommandNames, kCommandCount, &key_of);
+    return table.entries();
 }
 
 int command_handler(vcommand *cmd, vobject *sender) {

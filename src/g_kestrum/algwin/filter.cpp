@@ -21,6 +21,7 @@
 #include "kestrum/records/kernel.h"
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/commands.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -339,9 +340,9 @@ const g_command_entry *command_table() {
         "load_button",   "save_button",   "save_as_button",     "edit_button",     "append_button",
         "insert_button", "delete_button", "prev_button",        "next_button",     "help_button"};
     static const char keys[] = {0, 0, 0, 0, 'c', 'l', 's', 'a', 'e', 'p', 'i', 'd', 0, 0, 'h'};
-    static const g_command_entry *table = g_command_table(
+    static const g_command_table table(
         names, 15, [](int i) { return keys[i] ? vkeyStroke(keys[i], vkeyCOMMAND) : 0; });
-    return table;
+    return table.entries();
 }
 
 int command_handler(vcommand *cmd, vobject *sender) {

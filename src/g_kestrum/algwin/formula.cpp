@@ -21,6 +21,7 @@
 #include "kestrum/records/formula.h"
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/commands.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -57,10 +58,10 @@ constexpr char kKeys[kCommandCount] = {'o', 's', 'a', 0, 'l', 'd', 'g', 'r', 'f'
                                        'm', 'h', 0,   0, 0,   0,   0,   0,   0};
 
 const g_command_entry *command_table() {
-    static const g_command_entry *table = g_command_table(kCommandNames, kCommandCount, [](int i) {
+    static const g_command_table table(kCommandNames, kCommandCount, [](int i) {
         return kKeys[i] ? vkeyStroke(kKeys[i], vkeyCOMMAND) : 0;
     });
-    return table;
+    return table.entries();
 }
 
 const g_command_entry *comments_table() {

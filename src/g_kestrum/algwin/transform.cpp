@@ -22,6 +22,7 @@
 #include "kestrum/util/numbers.h"
 #include "ksmde/realtime.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/commands.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -114,9 +115,9 @@ const char *const kShapeTips[] = {"Create default linear transform",
                                   "Display histogram only"};
 
 const g_command_entry *command_table() {
-    static const g_command_entry *table = g_command_table(
-        kCommandNames, kCommandCount, [](int i) { return i == 27 ? vkeyStroke(vkeyF1, 0) : 0; });
-    return table;
+    static const g_command_table table(kCommandNames, kCommandCount,
+                                       [](int i) { return i == 27 ? vkeyStroke(vkeyF1, 0) : 0; });
+    return table.entries();
 }
 
 void register_tip(const char *tag, const char *tip) {
@@ -160,22 +161,13 @@ void show_number(const char *name, double value) {
     vtextitemSetSelection(t, 0, 0);
 }
 
-void set_label(vdialogItem *label, const char *text) {
-    if (!label)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(label))
-        vtextitemSetText(t, text);
-    else
-        vdialogItemSetTitle(label, text);
-}
-
 void tr_show_limits(const Transform *t, bool forced) {
     vdialogItem *label = item("limits_label");
     if (!t) {
         for (const char *name : {"minx", "maxx", "miny", "maxy"})
             if (auto *f = dynamic_cast<vtextitem *>(item(name)))
                 vtextitemSetText(f, "");
-        set_label(label, "");
+        g_item_set_label(label, "");
         return;
     }
     show_number("minx", t->MinimumInputValue);
@@ -186,12 +178,12 @@ void tr_show_limits(const Transform *t, bool forced) {
     char text[80];
     if (h && (!h->out_of_date || forced) && h->MinimumValue <= h->MaximumValue) {
         snprintf(text, sizeof text, "%.10g to %.10g", h->MinimumValue, h->MaximumValue);
-        set_label(label, text);
+        g_item_set_label(label, text);
     } else if (h && h->MaximumValue < h->MinimumValue) {
-        set_label(label, "(no data in image layer)");
+        g_item_set_label(label, "(no data in image layer)");
     } else {
-        set_label(label,
-                  pref_auto_refresh() ? "(Recalculating...)" : "(Auto refresh turned off...)");
+        g_item_set_label(label, pref_auto_refresh() ? "(Recalculating...)"
+                                                    : "(Auto refresh turned off...)");
     }
 }
 
@@ -1030,7 +1022,7 @@ void pointer_moved(vevent *ev) {
     const bool inside =
         ev->x >= vr.x && ev->x < vr.x + vr.w && ev->y >= vr.y && ev->y < vr.y + vr.h;
     if (!t || (!dragged && !inside) || tw->plot.w <= 0 || tw->plot.h <= 0) {
-        set_label(tw->position_label, "");
+        g_item_set_label(tw->position_label, "");
         return;
     }
     const double fx = static_cast<double>(ev->x - tw->plot.x - vr.x - 3) / tw->plot.w;
@@ -1041,7 +1033,7 @@ void pointer_moved(vevent *ev) {
     const double y = std::clamp(olo + fy * (ohi - olo), std::min(olo, ohi), std::max(olo, ohi));
     char text[128];
     snprintf(text, sizeof text, "(%lg,%lg)", x, y);
-    set_label(tw->position_label, text);
+    g_item_set_label(tw->position_label, text);
 }
 
 // The window reports itself opened (state 0) or closed (state 1).

@@ -7,7 +7,6 @@
 #include "notify.h"
 #include "preferences.h"
 #include "scatter.h"
-#include "startup.h"
 
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/arcinfo/arc_cover.h"

@@ -9,7 +9,6 @@
 #include "notify.h"
 #include "preferences.h"
 #include "scatter.h"
-#include "startup.h"
 #include "zoom.h"
 
 #include "kestrum/algorithms/layer_setup.h"

@@ -9,7 +9,6 @@
 #include "canvas.h"
 #include "notify.h"
 #include "scatter.h"
-#include "startup.h"
 
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/platform/memory.h"

@@ -12,8 +12,6 @@
 #include "annot_tool.h"
 #include "canvas.h"
 #include "notify.h"
-#include "startup.h"
-#include "zoom.h"
 
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/arcinfo/arc_coverage.h"

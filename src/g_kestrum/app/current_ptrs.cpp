@@ -2,8 +2,6 @@
 // edits, and the configuration read at start-up.
 #include "records.h"
 
-#include "loadalg.h"
-
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/records/algorithm.h"
@@ -11,10 +9,10 @@
 #include "kestrum/records/kernel.h"
 #include "kestrum/records/transform.h"
 #include "kestrum/util/install_dirs.h"
-#include "ksmguig/chsr.h"
 #include "ksmguig/notices.h"
 
 #include <cstdio>
+#include <mutex>
 
 DeviceStruct *device_list = nullptr;
 DeviceStruct *current_device = nullptr;
@@ -22,6 +20,10 @@ DestStruct *current_dest = nullptr;
 CanvasPointerEvent canvas_pointer_event_record{};
 
 namespace {
+
+std::mutex lists_mutex;
+int pointer_mode = 0;
+void (*current_name_listener)(const char *) = nullptr;
 
 template <class F> CanvasStruct *find_canvas(F match) {
     for (DeviceStruct *d = device_list; d; d = d->next)
@@ -247,8 +249,8 @@ void update_current_ptrs(int flag, void *) {
     switch (flag) {
     case 0x1:
         if (a->Name && a->Name[0]) {
-            g_chsr_set_fn(alg_chooser_get(), a->Name);
-            g_chsr_set_fn(vds_chooser_get(), a->Name);
+            if (current_name_listener)
+                current_name_listener(a->Name);
         }
         [[fallthrough]];
     case 0x10:
@@ -272,6 +274,27 @@ void update_current_ptrs(int flag, void *) {
         fprintf(err, "kestrum: unknown event state in update_current_ptrs()\n");
         break;
     }
+}
+
+void set_current_name_listener(void (*listener)(const char *name)) {
+    current_name_listener = listener;
+}
+
+int get_pointer_mode() {
+    return pointer_mode;
+}
+
+void pointer_mode_store(int mode) {
+    pointer_mode = mode;
+}
+
+void status_message(const char *) {}
+
+void shell_lists_lock() {
+    lists_mutex.lock();
+}
+void shell_lists_unlock() {
+    lists_mutex.unlock();
 }
 
 void config_load() {

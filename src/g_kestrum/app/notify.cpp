@@ -1,14 +1,10 @@
-// Change notification: the listener list, the implication closure of the flags and the refresh
-// of the current window that some announcements bring.
+// Change notification: the listener list, the implication closure of the flags and which
+// announcements bring a refresh of the current window (the shell's registered refresh does it).
 #include "notify.h"
 
-#include "canvas.h"
-#include "records.h"
-
 #include "kestrum/platform/memory.h"
-#include "kestrum/records/algorithm.h"
-#include "ksm3d/ksm3d.h"
-#include "ksmde/roam.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -22,6 +18,7 @@ struct NotifyStruct {
 
 NotifyStruct *notify_list = nullptr;
 void (*observer)(int, bool) = nullptr;
+notify_refresh refresh_current = nullptr;
 int walk_depth = 0;
 bool removals_pending = false;
 
@@ -54,30 +51,6 @@ bool refresh_flag(int flag) {
     default:
         return false;
     }
-}
-
-void refresh_current(int flag) {
-    DestStruct *dest = current_dest;
-    if (!dest || !dest->canvas)
-        return;
-    CanvasStruct *canvas = dest->canvas;
-    if (flag == CHANGE_EXTENTS) {
-        // Only the extents: nothing is processed again in 2-D; a 3-D view takes the adjusted
-        // corner its surface was cut to.
-        Algorithm *a = dest->algorithm;
-        if (!a)
-            return;
-        if (canvas->roam_view)
-            KSMroam_update_extents(canvas->roam_view, &a->TopLeftCorner, &a->BottomRightCorner);
-        else if (canvas->view_mode != 0 && canvas->view_3d)
-            KSM3d_update_extents(static_cast<KSM3d_view *>(canvas->view_3d), &a->TopLeftCorner,
-                                 &a->AdjustedBottomRight);
-        return;
-    }
-    if (flag == CHANGE_SUN_ANGLE || canvas->view_mode != 0)
-        canvas_update_algorithm(canvas);
-    else
-        canvas_auto_refresh(canvas);
 }
 
 } // namespace
@@ -143,7 +116,7 @@ void notify_dispatch(int flag, void *data, bool refresh) {
         return;
     if (observer)
         observer(flag, refresh);
-    if (refresh && refresh_flag(flag))
+    if (refresh && refresh_current && refresh_flag(flag))
         refresh_current(flag);
     walk_depth++;
     for (NotifyStruct *n = notify_list; n; n = n->next)
@@ -184,4 +157,10 @@ int notify_listener_count() {
 
 void notify_set_observer(void (*o)(int flag, bool refresh)) {
     observer = o;
+}
+
+notify_refresh notify_set_refresh(notify_refresh refresh) {
+    const notify_refresh before = refresh_current;
+    refresh_current = refresh;
+    return before;
 }

@@ -1,14 +1,10 @@
-// The main program's preferences: every load starts from the built-in defaults, reads the store
-// with the load rules of each key and applies the values that the display engine, the core
-// library and the configuration hold; the getters are plain reads of the held values.
+// The main program's preference values: built-in defaults, the values held and read through the
+// getters, their keys in the user's preference store with the load rules of each, and the values
+// handed to the display engine, the core library and the configuration that hold them. Applying
+// them to the windows, menus and the Preferences dialog is the shell's (shell/preferences_apply).
 #include "preferences.h"
 
-#include "canvas.h"
-#include "file_history.h"
-#include "menus.h"
 #include "notify.h"
-#include "preferences_dialog.h"
-#include "records.h"
 
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/platform/memory.h"
@@ -19,7 +15,6 @@
 #include "ksmde/roam.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
-#include "ksmguig/resources.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +63,8 @@ Prefs defaults() {
 }
 
 Prefs held{};
+// How the shell shows values changed outside the Preferences dialog (null: not yet registered).
+void (*values_shown)() = nullptr;
 
 uint8_t load_bool(const char *key, uint8_t dflt) {
     return g_load_bool_pref(key, dflt) != 0 ? 1 : 0;
@@ -119,29 +116,9 @@ const Saved kSaveOrder[] = {
 #undef INT_PREF
 #undef BOOL_PREF
 
-// A stored frame rate as the dialog's control can hold it: the control's range bounds it.
-int frame_rate_in_range(int stored) {
-    vdialog *d = preferences_dialog();
-    auto *spinner =
-        d ? dynamic_cast<vspinner *>(g_item_recurse_plus(d, "3d_frame_rate", __FILE__, __LINE__))
-          : nullptr;
-    if (!spinner)
-        return stored;
-    vspinnerSetValue(spinner, stored);
-    return vspinnerGetValue(spinner);
-}
-
 } // namespace
 
-void preferences_init() {
-    preferences_load(false);
-}
-
-void preferences_load(bool show) {
-    if (!preferences_dialog_build()) {
-        g_pop_warning(nullptr, "%s", "Could not find Preferences dialog");
-        return;
-    }
+void preferences_read_store(int (*frame_rate_in_range)(int stored)) {
     const Prefs d = defaults();
     char *lut = g_load_string_pref("Pseudo Lut Name", d.pseudo_lut ? d.pseudo_lut : "pseudocolor");
     free(held.pseudo_lut);
@@ -182,26 +159,19 @@ void preferences_load(bool show) {
     held.fspecs_abs =
         static_cast<uint8_t>(g_load_int_pref("Force fspecs to be saved as absolute", d.fspecs_abs));
     KSM_set_fspecs_abs(held.fspecs_abs);
-    file_history_load(held.file_hist_max);
-    file_history_rebuild_menu();
-    preferences_dialog_fill();
-    if (show)
-        preferences_dialog_show();
 }
 
-// Written in one rewrite of the store: on failure none is, and the warning names the value the
-// failure came at; the file history is saved with the values.
-void preferences_save() {
-    g_prefs_begin_batch();
+void preferences_write_store() {
     for (const Saved &s : kSaveOrder)
         s.write(s.key);
-    file_history_save(held.file_hist_max);
-    const int failed = g_prefs_end_batch();
-    if (failed >= 0 && failed < static_cast<int>(std::size(kSaveOrder)))
-        g_pop_warning(nullptr, "Could not save \"%s\" Preference", kSaveOrder[failed].label);
 }
 
-void preferences_restore_defaults() {
+const char *preferences_saved_label(int index) {
+    return index >= 0 && index < static_cast<int>(std::size(kSaveOrder)) ? kSaveOrder[index].label
+                                                                         : nullptr;
+}
+
+void preferences_values_restore_defaults() {
     const Prefs d = defaults();
     held.dither_type = d.dither_type;
     KSMroam_set_dither_type(held.dither_type);
@@ -216,16 +186,15 @@ void preferences_restore_defaults() {
     held.icon_size = d.icon_size;
     held.map_timeout = d.map_timeout;
     held.keep_alg_dir = d.keep_alg_dir;
-    toolbars_relayout();
-    preferences_dialog_fill_values();
 }
 
-void preferences_exit() {
-    preferences_save();
+void preferences_values_free() {
     free(held.pseudo_lut);
     held.pseudo_lut = nullptr;
-    file_history_free(file_history);
-    file_history = nullptr;
+}
+
+void preferences_set_values_shown(void (*show)()) {
+    values_shown = show;
 }
 
 const char *pref_pseudo_lut_name() {
@@ -272,7 +241,8 @@ bool pref_reproject_on_fly() {
 }
 void pref_set_auto_refresh_on() {
     held.auto_refresh = 1;
-    preferences_dialog_fill_values();
+    if (values_shown)
+        values_shown();
 }
 int pref_dither_type() {
     return held.dither_type;
@@ -288,13 +258,6 @@ bool pref_use_dynamic_compilation() {
 }
 
 namespace {
-
-void every_canvas(void (*f)(CanvasStruct *)) {
-    for (DeviceStruct *d = device_list; d; d = d->next)
-        for (DestStruct *w = d->first_dest; w; w = w->next)
-            if (w->canvas)
-                f(w->canvas);
-}
 
 // {dialog item, held byte or integer, store key written at once (or null)}.
 struct ItemField {
@@ -345,23 +308,23 @@ bool preferences_item_value(const char *tag, int *value) {
     return true;
 }
 
-void preferences_item_set(const char *tag, int value) {
+bool preferences_item_store(const char *tag, int value) {
     if (strcmp(tag, "prefs_write_world_file") == 0) {
         KSM_set_world_file_pref(value);
-        return;
+        return false;
     }
     if (strcmp(tag, "prefs_write_world_file_on_save") == 0) {
         KSM_set_world_file_save_as_pref(value);
-        return;
+        return false;
     }
     if (strcmp(tag, "prefs_reproject_on_fly") == 0) {
         KSM_set_reproject_on_fly_pref(value);
         notify_change(CHANGE_VIEW, nullptr);
-        return;
+        return false;
     }
     const ItemField *f = item_field(tag);
     if (!f)
-        return;
+        return false;
     if (f->flag)
         *f->flag = static_cast<uint8_t>(f->flag == &held.units ? value : value != 0);
     else
@@ -369,8 +332,6 @@ void preferences_item_set(const char *tag, int value) {
     const std::string t = tag;
     if (t == "prefs_dither_type") {
         KSMroam_set_dither_type(value);
-        if (current_dest)
-            canvas_redraw_transforms(current_dest->canvas);
     } else if (t == "3d_frame_rate") {
         KSM3d_set_frate(held.frame_rate);
     } else if (t == "3d_use_16bit_depth") {
@@ -389,16 +350,11 @@ void preferences_item_set(const char *tag, int value) {
         if (p_current_config)
             p_current_config->Units = held.units;
         g_save_int_app_pref("Units Type", held.units, "g_kestrum");
-    } else if (t == "prefs_scroll_bars") {
-        every_canvas(&canvas_update_scrollbars);
     } else if (t == "prefs_default_smoothing_on") {
         if (!g_save_bool_pref("OpenAny:SupersampleType", held.smooth_on_open))
             g_pop_warning(nullptr, "Could not save \"%s\" Preference", "Smooth image on open");
-    } else if (t == "prefs_icon_size") {
-        toolbars_relayout();
-    } else if (t == "prefs_file_menu_history_max") {
-        file_history_rebuild_menu();
     } else if (t == "dsdir_use_absolute_check") {
         KSM_set_fspecs_abs(held.fspecs_abs);
     }
+    return true;
 }

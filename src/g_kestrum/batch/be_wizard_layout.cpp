@@ -131,8 +131,8 @@ bool too_long(const std::vector<BeWizardBox> &boxes, bool horizontal, int limit)
 }
 
 // Ties the containers up to `upto` on one axis (both when axis is 2).
-void tie(vspringdom *dom, const std::vector<vspringdomObject *> &objs,
-         const std::vector<BeWizardBox> &boxes, size_t upto, int axis) {
+void connect_boxes(vspringdom *dom, const std::vector<vspringdomObject *> &objs,
+                   const std::vector<BeWizardBox> &boxes, size_t upto, int axis) {
     for (size_t c = 0; c < upto; c++) {
         const BeWizardBox &b = boxes[c];
         vspringdomObject *o = objs[c];
@@ -172,7 +172,7 @@ struct Domain {
 
 int errors_with(std::vector<BeWizardBox> &boxes, size_t upto, int axis) {
     Domain d(boxes);
-    tie(d.dom, d.objs, boxes, upto, axis);
+    connect_boxes(d.dom, d.objs, boxes, upto, axis);
     vspringSolution *s = vspringdomCompile(d.dom);
     const int errors = s ? vspringSolutionGetErrorCount(s) : 1;
     vspringSolutionDestroy(s);
@@ -233,7 +233,7 @@ bool be_wizard_layout(std::vector<BeWizardBox> &boxes, BeWizardPage &page, std::
                     return false;
                 }
     Domain d(boxes);
-    tie(d.dom, d.objs, boxes, boxes.size(), 2);
+    connect_boxes(d.dom, d.objs, boxes, boxes.size(), 2);
     vspringSolution *s = vspringdomCompile(d.dom);
     int nw = 0, nh = 0;
     vspringSolutionNaturalSize(s, &nw, &nh);

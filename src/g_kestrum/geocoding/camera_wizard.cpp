@@ -87,11 +87,6 @@ template <typename T> T *find_as(const char *name) {
     return dynamic_cast<T *>(find(name));
 }
 
-void set_enabled(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    on ? vdialogItemEnable(item) : vdialogItemDisable(item);
-}
 void set_toggle(vtoggle *t, bool on) {
     if (t)
         vtoggleSetValue(t, on ? 1 : 0);
@@ -279,7 +274,7 @@ int cam_load_camera_file(g_chsr_info *, const char *name, void *, int) {
 int cam_save_name_chosen(g_chsr_info *, const char *name, void *, int) {
     if (name && KSM_path_is_abs(name)) {
         g_save_string_pref("cam_camera_file", name);
-        set_enabled(cam.finish, true);
+        g_item_set_enabled(cam.finish, true);
         return 1;
     }
     warn("The directory you have selected does not exist");
@@ -351,7 +346,7 @@ int cam_check_fiducial_locations_page() {
     }
     const char *fn = g_chsr_get_fn(cam.save_chooser);
     if (fn && *fn)
-        set_enabled(cam.finish, true);
+        g_item_set_enabled(cam.finish, true);
     return 0;
 }
 
@@ -360,8 +355,8 @@ int cam_check_fiducial_locations_page() {
 void show_page(int index) {
     if (cam.notebook && index >= 0 && index < kPages && cam.pages[index])
         vnotebookSetCurrentPage(cam.notebook, cam.pages[index]);
-    set_enabled(cam.back, index != 0);
-    set_enabled(cam.next, index != kPages - 1);
+    g_item_set_enabled(cam.back, index != 0);
+    g_item_set_enabled(cam.next, index != kPages - 1);
 }
 
 // A tab clicked keeps Back and Next as the page needs them.
@@ -369,8 +364,8 @@ void notebook_changed(vdialogItem *, vevent *, int code) {
     if (code != vnotifyPAGE || !cam.notebook)
         return;
     const int index = vnotebookGetCurrentIndex(cam.notebook);
-    set_enabled(cam.back, index != 0);
-    set_enabled(cam.next, index != kPages - 1);
+    g_item_set_enabled(cam.back, index != 0);
+    g_item_set_enabled(cam.next, index != kPages - 1);
 }
 
 void cam_turn_page(int direction) {
@@ -618,9 +613,9 @@ bool cam_build_dialog() {
     cam.next = find_as<vbutton>("cam_next");
     cam.cancel = find_as<vbutton>("cam_cancel");
     cam.finish = find_as<vbutton>("cam_finish");
-    set_enabled(cam.finish, false);
-    set_enabled(cam.back, false);
-    set_enabled(cam.next, true);
+    g_item_set_enabled(cam.finish, false);
+    g_item_set_enabled(cam.back, false);
+    g_item_set_enabled(cam.next, true);
     const char *page_names[kPages] = {
         "cam_start",          "cam_identification",       "cam_details",
         "cam_fiducial_setup", "fiducial_point_locations", "cam_finish_page"};
@@ -775,7 +770,7 @@ void camera_wizard_cb(vobject *) {
     }
     cam_fill_pages(cam.current);
     apply_pattern(Pattern::Corners);
-    set_enabled(cam.finish, false);
+    g_item_set_enabled(cam.finish, false);
     if (vwindowIsIconified(cam.dialog))
         vwindowUniconify(cam.dialog);
     vdialogOpen(cam.dialog);

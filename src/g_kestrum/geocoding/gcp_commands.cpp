@@ -18,7 +18,6 @@
 #include "ksmguig/resources.h"
 #include "notify.h"
 #include "records.h"
-#include "zoom.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -5,7 +5,6 @@
 #include "gcp_edit.h"
 #include "gcp_windows.h"
 
-#include "annot_state.h"
 #include "canvas.h"
 #include "geocodetool.h"
 #include "kestrum/coords/conversion.h"

@@ -3,7 +3,6 @@
 
 #include "annot_state.h"
 #include "records.h"
-#include "startup.h"
 
 #include "ksmguig/notices.h"
 #include "rovuzu/vdomain.h"

@@ -5,7 +5,6 @@
 #include "cell_profile_internal.h"
 #include "notify.h"
 #include "records.h"
-#include "zoom.h"
 
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/help.h"

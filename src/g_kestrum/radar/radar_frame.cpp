@@ -59,19 +59,11 @@ RadarFrontEnd *front_of_window(vobject *sender) {
     return nullptr;
 }
 
-void set_enabled(vdialogItem *item, bool on) {
-    if (item == nullptr)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
-}
-
 void set_buttons(RadarFrontEnd &f, bool running) {
-    set_enabled(radar_item(f.dialog, "ok"), !running);
+    g_item_set_enabled(radar_item(f.dialog, "ok"), !running);
     if (f.status != nullptr)
-        set_enabled(g_item_recurse_plus(f.status, "progress_stop", __FILE__, __LINE__), running);
+        g_item_set_enabled(g_item_recurse_plus(f.status, "progress_stop", __FILE__, __LINE__),
+                           running);
 }
 
 void show_status(RadarFrontEnd &f) {

@@ -70,15 +70,6 @@ void set_member(RadarFrontEnd &f, const char *group, int index) {
     g_exclusive_set_value(f.dialog, group, index);
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (i == nullptr)
-        return;
-    if (on)
-        vdialogItemEnable(i);
-    else
-        vdialogItemDisable(i);
-}
-
 // --- speckle noise reduction ---------------------------------------------------------------------
 
 struct SpeckleFamily {
@@ -180,9 +171,9 @@ void antenna_arguments(RadarFrontEnd &f, std::vector<std::string> &a) {
 
 void slant_model_switch(RadarFrontEnd &f) {
     const bool model = member_of(f, "correct_to") != 0;
-    enable(item(f, "dem"), model);
-    enable(item(f, "dem_name"), model);
-    enable(item(f, "terrain_height"), !model);
+    g_item_set_enabled(item(f, "dem"), model);
+    g_item_set_enabled(item(f, "dem_name"), model);
+    g_item_set_enabled(item(f, "terrain_height"), !model);
 }
 
 void slant_fill(RadarFrontEnd &f) {
@@ -350,10 +341,10 @@ void polarimport_enable_angles(RadarFrontEnd &f) {
     const int type = polarimport_get_generate_type(f);
     const bool on = type == 1 || type == 2;
     for (const char *n : kAngles)
-        enable(item(f, n), on);
+        g_item_set_enabled(item(f, n), on);
     for (const char *n : {"receive_label", "transmit_label", "elipticity_label",
                           "orientation_label", "polarisation_toggle", "polarisation_box+"})
-        enable(item(f, n), on);
+        g_item_set_enabled(item(f, n), on);
 }
 
 void polarimport_fill(RadarFrontEnd &f) {

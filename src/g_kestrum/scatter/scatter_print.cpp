@@ -4,8 +4,6 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
-#include "startup.h"
-
 #include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"

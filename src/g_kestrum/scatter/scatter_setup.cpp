@@ -5,7 +5,6 @@
 
 #include "notify.h"
 #include "records.h"
-#include "startup.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -42,15 +41,10 @@ vdialogItem *image_item(ScatterInfo *si, const char *name) {
                               : nullptr;
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (i)
-        on ? vdialogItemEnable(i) : vdialogItemDisable(i);
-}
-
 void show_freq_labels(ScatterInfo *si, bool on) {
     for (const char *name : {"max_freq_label", "data_label", "freq_label", "min_freq_label"})
         if (vdialogItem *i = image_item(si, name)) {
-            enable(i, on);
+            g_item_set_enabled(i, on);
             on ? vdialogItemShow(i) : vdialogItemHide(i);
         }
 }
@@ -225,7 +219,7 @@ void toggle_notify(vdialogItem *i, vevent *, int code) {
         }
     } else if (name == "def_display") {
         si->auto_display = value ? 0 : 1;
-        enable(setup_item("display_button"), !si->auto_display);
+        g_item_set_enabled(setup_item("display_button"), !si->auto_display);
         if (si->auto_display && scatter_recompute(si, false) == 0)
             for (int r = 0; r < static_cast<int>(si->p_sf.size()); r++)
                 scatter_region_place(si, r);
@@ -294,7 +288,7 @@ void scatter_setup_connect() {
         vdialogItemSetNotify(o, &lut_menu_notify);
     }
     for (const char *name : {"display_button", "save_button", "print_button", "limits_to_actual"})
-        enable(setup_item(name), false);
+        g_item_set_enabled(setup_item(name), false);
 }
 
 void scatter_setup_free() {
@@ -320,13 +314,13 @@ void scatter_lut_select(ScatterInfo *si, const char *name) {
     if (solid(si->lut_name)) {
         if (si->p_lut_display)
             g_lut_displaySetLut(si->p_lut_display, nullptr);
-        enable(setup_item("scatter_color_button"), true);
-        enable(setup_item("scatter_color_text"), true);
+        g_item_set_enabled(setup_item("scatter_color_button"), true);
+        g_item_set_enabled(setup_item("scatter_color_text"), true);
         show_freq_labels(si, false);
         return;
     }
-    enable(setup_item("scatter_color_button"), false);
-    enable(setup_item("scatter_color_text"), false);
+    g_item_set_enabled(setup_item("scatter_color_button"), false);
+    g_item_set_enabled(setup_item("scatter_color_text"), false);
     show_freq_labels(si, true);
     if (eg_lut_standard(&si->p_lut, name) != 0) {
         g_pop_warning(scatter_setup_dialog, "eg_lut_standard() failed on \"%s\"", name);
@@ -455,11 +449,11 @@ void scatter_setup_refresh() {
                               si->scatter_colour[1] << 8, si->scatter_colour[2] << 8, 0);
     g_color_chooser_reset_gui(setup_item("region_color_button"), si->region_colour[0] << 8,
                               si->region_colour[1] << 8, si->region_colour[2] << 8, 0);
-    enable(setup_item("scatter_color_button"), solid(si->lut_name));
-    enable(setup_item("scatter_color_text"), solid(si->lut_name));
+    g_item_set_enabled(setup_item("scatter_color_button"), solid(si->lut_name));
+    g_item_set_enabled(setup_item("scatter_color_text"), solid(si->lut_name));
     if (auto *t = dynamic_cast<vtoggle *>(setup_item("def_display")))
         vtoggleSetValue(t, si->auto_display ? 0 : 1);
-    enable(setup_item("display_button"), !si->auto_display);
+    g_item_set_enabled(setup_item("display_button"), !si->auto_display);
     if (auto *t = dynamic_cast<vtoggle *>(setup_item("grid_toggle")))
         vtoggleSetValue(t, si->show_means);
     if (auto *t = dynamic_cast<vtoggle *>(setup_item("show_ellipses")))
@@ -467,7 +461,7 @@ void scatter_setup_refresh() {
     if (auto *t = dynamic_cast<vtoggle *>(setup_item("log_lut")))
         vtoggleSetValue(t, si->log_scale);
     for (const char *name : {"save_button", "print_button", "limits_to_actual"})
-        enable(setup_item(name), si->p_dshdr != nullptr);
+        g_item_set_enabled(setup_item(name), si->p_dshdr != nullptr);
 }
 
 int scatter_setup_command(vcommand *cmd, vobject *) {
@@ -482,7 +476,7 @@ int scatter_setup_command(vcommand *cmd, vobject *) {
         if (scatter_recompute(si, true) == 0) {
             scatter_refresh_current_window(si);
             for (const char *name : {"save_button", "print_button", "limits_to_actual"})
-                enable(setup_item(name), true);
+                g_item_set_enabled(setup_item(name), true);
         }
         return 1;
     case 1:

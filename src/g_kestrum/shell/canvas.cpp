@@ -490,3 +490,36 @@ bool canvas_read_pixels(CanvasStruct *c, unsigned *pixels) {
         }
     return true;
 }
+
+namespace {
+
+// The refresh of the current image window that the change notices bring.
+void refresh_current_window(int flag) {
+    DestStruct *dest = current_dest;
+    if (!dest || !dest->canvas)
+        return;
+    CanvasStruct *canvas = dest->canvas;
+    if (flag == CHANGE_EXTENTS) {
+        // Only the extents: nothing is processed again in 2-D; a 3-D view takes the adjusted
+        // corner its surface was cut to.
+        Algorithm *a = dest->algorithm;
+        if (!a)
+            return;
+        if (canvas->roam_view)
+            KSMroam_update_extents(canvas->roam_view, &a->TopLeftCorner, &a->BottomRightCorner);
+        else if (canvas->view_mode != 0 && canvas->view_3d)
+            KSM3d_update_extents(static_cast<KSM3d_view *>(canvas->view_3d), &a->TopLeftCorner,
+                                 &a->AdjustedBottomRight);
+        return;
+    }
+    if (flag == CHANGE_SUN_ANGLE || canvas->view_mode != 0)
+        canvas_update_algorithm(canvas);
+    else
+        canvas_auto_refresh(canvas);
+}
+
+// Registered before any window exists, so that every announcement finds it.
+[[maybe_unused]] const bool refresh_registered =
+    (notify_set_refresh(&refresh_current_window), true);
+
+} // namespace

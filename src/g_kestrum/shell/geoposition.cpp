@@ -14,6 +14,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
+#include "ksmguig/commands.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -398,8 +399,8 @@ void apply(bool close_after) {
 }
 
 const g_command_entry *command_table() {
-    static const g_command_entry *table = g_command_table(kCommandNames, kCommandCount);
-    return table;
+    static const g_command_table table(kCommandNames, kCommandCount);
+    return table.entries();
 }
 
 bool create_dialog() {

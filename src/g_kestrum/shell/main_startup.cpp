@@ -21,6 +21,7 @@
 #include "notify.h"
 #include "pagesize.h"
 #include "preferences.h"
+#include "preferences_apply.h"
 #include "records.h"
 #include "run_control.h"
 #include "scatter.h"
@@ -37,6 +38,7 @@
 #include "kestrum/platform/threads.h"
 #include "ksm3d/ksm3d.h"
 #include "ksmde/roam.h"
+#include "ksmguig/chsr.h"
 #include "ksmguig/comment_edit.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -66,7 +68,6 @@ int quiet_flag = 0;
 int batch_flag = 0;
 std::string batch_script;
 ShellOptions shell_options;
-std::mutex lists_mutex;
 
 constexpr int kMaxBatchWords = 127;
 constexpr uint64_t kMinTempSpace = 10485760;
@@ -207,13 +208,6 @@ int startup_event(vevent *) {
 
 } // namespace
 
-void shell_lists_lock() {
-    lists_mutex.lock();
-}
-void shell_lists_unlock() {
-    lists_mutex.unlock();
-}
-
 int gui_name_count() {
     return static_cast<int>(sizeof kGuiNames / sizeof kGuiNames[0]);
 }
@@ -225,8 +219,6 @@ void intern_gui_names() {
     for (const char *name : kGuiNames)
         vnameInternGlobal(name);
 }
-
-void status_message(const char *) {}
 
 int shell_main(int argc, char **argv, const ShellOptions &options) {
     shell_options = options;
@@ -325,6 +317,10 @@ void main_startup_cb() {
             exit_confirmed_cb();
             return 1;
         });
+    set_current_name_listener([](const char *name) {
+        g_chsr_set_fn(alg_chooser_get(), name);
+        g_chsr_set_fn(vds_chooser_get(), name);
+    });
     notify_register(0x150000, &update_current_ptrs);
     notify_register(CHANGE_DATASET, &dataset_chooser_header_listener);
     pagesize_register_listener();

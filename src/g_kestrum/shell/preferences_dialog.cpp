@@ -6,6 +6,7 @@
 #include "ksm3d_dialogs.h"
 #include "notify.h"
 #include "preferences.h"
+#include "preferences_apply.h"
 
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/memory.h"

@@ -23,7 +23,6 @@
 
 namespace {
 
-int pointer_mode = 0;
 // Cursor of the current 2-D window in each mode: Hand, Zoom, Pointer, ZoomIn.
 constexpr int kModeCursor[4] = {4, 0, 3, 1};
 
@@ -163,7 +162,7 @@ void zoom_to_window(CanvasStruct *c) {
 
 void change_geolink(int code, DestStruct *dest, CanvasStruct *c) {
     canvas_set_geolink_mode(c, code - 19);
-    set_pointer_mode_all(pointer_mode);
+    set_pointer_mode_all(get_pointer_mode());
     dest_update_title(dest);
     canvas_update_scrollbars(c);
     notify_change(CHANGE_VIEW, nullptr);
@@ -289,7 +288,7 @@ void zoom_box_event(const CanvasPointerEvent &e) {
 
 void roam_or_zoom_event(CanvasStruct *c, const CanvasPointerEvent &e, bool both) {
     const int x = e.pixel_x, y = e.pixel_y;
-    if (pointer_mode == 0) {
+    if (get_pointer_mode() == 0) {
         if (e.kind == 2) {
             if (!c->roam_active)
                 start_roam(c, c->drag_x, c->drag_y);
@@ -338,16 +337,16 @@ void pointer_event_cb(int flag, void *data) {
     if (!current_dest || !current_dest->algorithm || current_dest->algorithm->ViewMode != 0 ||
         e.kind == 3)
         return;
-    if (e.button != 0 && !(left_held && (pointer_mode == 0 || pointer_mode == 1)))
+    if (e.button != 0 && !(left_held && (get_pointer_mode() == 0 || get_pointer_mode() == 1)))
         return;
     const bool both =
         e.kind == 0 ? (e.button != 0 ? left_held : other_held) : (left_held && other_held);
     if (e.kind == 0)
         end_all_drags();
     CanvasStruct *c = current_dest->canvas;
-    if (pointer_mode == 3 && e.button == 0)
+    if (get_pointer_mode() == 3 && e.button == 0)
         zoom_box_event(e);
-    else if (c && (pointer_mode == 0 || pointer_mode == 1))
+    else if (c && (get_pointer_mode() == 0 || get_pointer_mode() == 1))
         roam_or_zoom_event(c, e, both);
     if (e.kind == 0) {
         (e.button == 0 ? left_held : other_held) = true;
@@ -376,13 +375,9 @@ void control_remove(int mode, vdialogItem *control) {
 
 } // namespace
 
-int get_pointer_mode() {
-    return pointer_mode;
-}
-
 void set_pointer_mode_all(int mode) {
-    const bool changed = mode != pointer_mode;
-    pointer_mode = mode;
+    const bool changed = mode != get_pointer_mode();
+    pointer_mode_store(mode);
     for (int m = 0; m < 4; m++)
         for (vdialogItem *control : controls(m))
             set_toggle(control, m == mode);

@@ -6,8 +6,7 @@
 #include "canvas.h"
 #include "canvas_position.h"
 #include "notify.h"
-#include "startup.h"
-#include "zoom.h"
+#include "records.h"
 
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/records/algorithm.h"

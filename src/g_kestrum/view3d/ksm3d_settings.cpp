@@ -87,13 +87,6 @@ void show(vdialogItem *i, bool on) {
     }
 }
 
-void enable(vdialogItem *i, bool on) {
-    if (i && on)
-        vdialogItemEnable(i);
-    else if (i)
-        vdialogItemDisable(i);
-}
-
 void set_text(vtextitem *t, const char *text) {
     if (t)
         vtextitemSetText(t, text);
@@ -254,7 +247,7 @@ void zscale_items_update() {
     if (std::isnan(s->ZScale)) {
         set_text(zscale.value_text, "");
         for (vdialogItem *i : zscale.all())
-            enable(i, false);
+            g_item_set_enabled(i, false);
         if (zscale.slider)
             vcontrolSetValue(zscale.slider, 0);
         return;
@@ -437,7 +430,7 @@ void d3_color_items_update(int flag, void *) {
     const bool flythrough = a->ViewMode == ViewMode_Flythrough;
     if (fog && flythrough != (vdialogItemIsEnabled(fog) != 0))
         for (vdialogItem *i : fog_items)
-            enable(i, flythrough);
+            g_item_set_enabled(i, flythrough);
     if (stereo)
         vtoggleSetValue(stereo, KSM3d_get_stereo_mode(v) != 0);
     if (lights)

@@ -8,6 +8,16 @@ namespace {
 const char *const kCoordSysTypes[] = {"None", "RAW", "Eastings/Northings", "Latitude/Longitude"};
 } // namespace
 
+g_command_table::g_command_table(const char *const *names, int count, int (*key)(int))
+    : names_(static_cast<size_t>(count)) {
+    for (int i = 0; i < count; i++)
+        if (names[i]) {
+            names_[i] = vnameInternGlobal(names[i]);
+            table_.push_back({&names_[i], static_cast<short>(i), key ? key(i) : 0});
+        }
+    table_.push_back({nullptr, 0, 0});
+}
+
 vdict *commandCreateCommandDict(const g_command_entry *table, const vclass *command_class) {
     vdict *d = vdictCreate();
     for (const g_command_entry *e = table; e && e->name; ++e) {

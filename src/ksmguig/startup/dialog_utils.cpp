@@ -61,36 +61,6 @@ void destroy_item(void *obj) {
 
 } // namespace
 
-void g_item_set_label(vdialogItem *item, const char *text) {
-    if (!item)
-        return;
-    if (auto *t = dynamic_cast<vtextitem *>(item))
-        vtextitemSetText(t, text ? text : "");
-    else
-        vdialogItemSetTitle(item, text ? text : "");
-}
-
-void g_item_set_enabled(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on)
-        vdialogItemEnable(item);
-    else
-        vdialogItemDisable(item);
-}
-
-void g_item_set_shown(vdialogItem *item, bool on) {
-    if (!item)
-        return;
-    if (on) {
-        vdialogItemEnable(item);
-        vdialogItemShow(item);
-    } else {
-        vdialogItemDisable(item);
-        vdialogItemHide(item);
-    }
-}
-
 void g_position_text(vtextitem *item, const char *text) {
     if (!item)
         return;
@@ -228,6 +198,34 @@ void g_exclusive_set_value(vdialog *dialog, const char *name, int index) {
 void g_dialog_destroy_item_later(vobject *item) {
     if (item)
         g_send_data(item, 0, &destroy_item);
+}
+
+void g_item_set_enabled(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    if (on)
+        vdialogItemEnable(item);
+    else
+        vdialogItemDisable(item);
+}
+
+void g_item_set_shown(vdialogItem *item, bool on) {
+    if (!item)
+        return;
+    g_item_set_enabled(item, on);
+    if (on)
+        vdialogItemShow(item);
+    else
+        vdialogItemHide(item);
+}
+
+void g_item_set_label(vdialogItem *item, const char *text) {
+    if (!item)
+        return;
+    if (auto *t = dynamic_cast<vtextitem *>(item))
+        vtextitemSetText(t, text ? text : "");
+    else
+        vdialogItemSetTitle(item, text ? text : "");
 }
 
 void g_item_set_default_system_font(vdialogItem *item) {

@@ -10,7 +10,6 @@
 #include "pref_text.h"
 
 #include <cstdlib>
-#include <forward_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -297,23 +296,4 @@ void g_create_dialog_command_space(vdialog *dialog, const g_command_entry *table
 void g_create_application_command_space(const g_command_entry *table,
                                         vcommandHandler default_handler) {
     g_create_dialog_command_space(nullptr, table, default_handler);
-}
-
-const g_command_entry *g_command_table(const char *const *names, int count,
-                                       int (*key)(int selector)) {
-    struct Table {
-        std::vector<vname> names;
-        std::vector<g_command_entry> entries;
-    };
-    static std::forward_list<Table> tables;
-    Table &t = tables.emplace_front();
-    t.names.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; i++)
-        if (names[i]) {
-            t.names[static_cast<size_t>(i)] = vnameInternGlobal(names[i]);
-            t.entries.push_back(
-                {&t.names[static_cast<size_t>(i)], static_cast<short>(i), key ? key(i) : 0});
-        }
-    t.entries.push_back({nullptr, 0, 0});
-    return t.entries.data();
 }

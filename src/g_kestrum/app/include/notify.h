@@ -45,3 +45,8 @@ void notify_free();
 int notify_listener_count();
 // Hears every announcement before the listeners (for tests; null removes it).
 void notify_set_observer(void (*observer)(int flag, bool refresh));
+// How the current image window is refreshed, before the listeners hear it, for an announcement
+// that brings a refresh (the flag says which change): registered by the shell, which owns the
+// windows' canvases; until one is, nothing is refreshed. Answers the one it replaces.
+using notify_refresh = void (*)(int flag);
+notify_refresh notify_set_refresh(notify_refresh refresh);

@@ -92,7 +92,17 @@ extern DeviceStruct *device_list;
 extern DeviceStruct *current_device;
 extern DestStruct *current_dest;
 extern vdialog *main_window;
+// The lock under which the kill handler reads the window list; the GUI thread holds it while it
+// adds or removes windows.
+void shell_lists_lock();
+void shell_lists_unlock();
+// The main window's status line (the shell shows none: the text is dropped).
+void status_message(const char *text);
 extern CanvasPointerEvent canvas_pointer_event_record;
+// The pointer mode of every image window: 0 roam, 1 zoom, 2 pointer, 3 zoom box. The shell's
+// pointer-mode controls change it (set_pointer_mode_all, zoom.h).
+int get_pointer_mode();
+void pointer_mode_store(int mode);
 
 DestStruct *canvas_find_dest(const CanvasStruct *canvas);
 CanvasStruct *canvas_find_by_roam(const KSMroam_info *roam);
@@ -102,6 +112,9 @@ void canvas_list_add(CanvasStruct *canvas);
 void canvas_list_remove(CanvasStruct *canvas);
 int canvas_is_alive(const CanvasStruct *canvas);
 void update_current_ptrs(int flag, void *data);
+// Told the name of the current window's algorithm when the current window changes (the shell
+// shows it in its choosers); null: nobody is.
+void set_current_name_listener(void (*listener)(const char *name));
 void config_load();
 
 // Image windows.

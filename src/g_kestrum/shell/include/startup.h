@@ -28,16 +28,10 @@ void end_running_jobs();
 void batch_mode_done_cb(int job, int status, const char *message, void *client_data);
 void main_window_show();
 void intern_gui_names();
-void status_message(const char *text);
 // The names intern_gui_names interns (for tests).
 int gui_name_count();
 const char *gui_name_at(int index);
 
-// The lock under which the kill handler reads the window list; the GUI thread holds it while it
-// adds or removes windows.
 // Whether the free memory and swap, `available` bytes, fall short of what a process of
 // `working` bytes is recommended to have (twice its working set and 32 MB).
 bool memory_short_of_swap(uint64_t available, uint64_t working);
-
-void shell_lists_lock();
-void shell_lists_unlock();

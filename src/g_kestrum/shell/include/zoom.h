@@ -30,8 +30,8 @@ enum : int {
     ZOOM_BUTTON_ZOOMOUT_200 = 30,
 };
 
-// Pointer modes: one value for every window, 0 roam, 1 zoom, 2 pointer, 3 zoom box.
-int get_pointer_mode();
+// Pointer modes: one value for every window (get_pointer_mode, records.h), 0 roam, 1 zoom,
+// 2 pointer, 3 zoom box; the controls and windows follow.
 void set_pointer_mode_all(int mode);
 // Sets mode 0 and registers the listener that turns pointer events into roams and zooms.
 void pointer_modes_init();

@@ -3,6 +3,21 @@
 // coordinate-system types. GUI thread only.
 #include "ksmguig/resources.h"
 
+#include <vector>
+
+// A command table of named selectors, built once: entry i of `names` (null: no command) gets
+// selector i and the key stroke `key(i)` (none without `key`).
+class g_command_table {
+  public:
+    g_command_table(const char *const *names, int count, int (*key)(int selector) = nullptr);
+    // The entries, ended by the entry whose name address is null.
+    const g_command_entry *entries() const { return table_.data(); }
+
+  private:
+    std::vector<vname> names_;
+    std::vector<g_command_entry> table_;
+};
+
 // Commands by name: one command of `command_class` per entry, its selector the entry's.
 vdict *commandCreateCommandDict(const g_command_entry *table, const vclass *command_class);
 // Key bindings by name, for the entries that have a key stroke.

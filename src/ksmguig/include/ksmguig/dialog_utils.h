@@ -4,13 +4,6 @@
 
 struct DatasetHeader;
 
-// Enables or disables an item (a null item does nothing).
-void g_item_set_enabled(vdialogItem *item, bool on);
-// Enables and shows an item, or disables and hides it (a null item does nothing).
-void g_item_set_shown(vdialogItem *item, bool on);
-// Sets the text of a text item, or the title of any other item (a null item does nothing; a
-// null text is empty).
-void g_item_set_label(vdialogItem *item, const char *text);
 // Sets the text of a text item and scrolls it so that its end shows (a null item does nothing).
 void g_position_text(vtextitem *item, const char *text);
 // The same with the item's own text, from the event loop.
@@ -42,6 +35,13 @@ int g_exclusive_get_value(vdialog *dialog, const char *name);
 void g_exclusive_set_value(vdialog *dialog, const char *name, int index);
 // Destroys an object (an item is taken out of its container) from the event loop; any thread.
 void g_dialog_destroy_item_later(vobject *item);
+// Enables or disables an item; g_item_set_shown also shows or hides it (a null item does
+// nothing).
+void g_item_set_enabled(vdialogItem *item, bool on);
+void g_item_set_shown(vdialogItem *item, bool on);
+// Sets the text of a text item, or else the item's title (a null item does nothing; a null text
+// is empty).
+void g_item_set_label(vdialogItem *item, const char *text);
 // "family:Arial-size:8" when that family is installed; otherwise the font is left alone.
 void g_item_set_default_system_font(vdialogItem *item);
 void g_dialog_set_always_on_top();

@@ -80,7 +80,3 @@ void g_create_dialog_command_space(vdialog *dialog, const g_command_entry *table
                                    vcommandHandler default_handler);
 void g_create_application_command_space(const g_command_entry *table,
                                         vcommandHandler default_handler);
-// A command table made once from command names by selector: a null name is passed over, and
-// `key(selector)` gives an entry's key binding (none without it). It lives as long as the program.
-const g_command_entry *g_command_table(const char *const *names, int count,
-                                       int (*key)(int selector) = nullptr);
