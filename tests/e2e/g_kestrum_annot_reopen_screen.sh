@@ -5,6 +5,8 @@
 # shows the polygon's three edges and the text in the layer's colour where the objects are, and
 # nowhere else; so does the window after annotation is opened on the layer (Utilities >
 # Annotation, the layer chosen with Return) and closed again with the window manager's Alt+F4.
+# Meanwhile the palette's text tool brings the Text Style window up over the image window, with
+# the keyboard focus.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -87,6 +89,10 @@ settled() { # waits until the image window's title has shown no "BUSY:" for two 
     screen
     return 1
 }
+geometry() { # x y w h of a window's inside on the screen
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
 gone() { # waits until no visible window's name matches
     for _ in $(seq 1 600); do
         [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
@@ -116,6 +122,17 @@ sleep 0.5
 xdotool key Return
 palette=$(window '^Annotation$')
 sleep 1
+# The text tool, the object palette's first entry (28-pixel squares from (9, 105)): the Text
+# Style window comes up over the image window and takes the keyboard.
+read -r px py _ _ <<<"$(geometry "$palette")"
+xdotool mousemove $((px + 23)) $((py + 119)) click 1
+style=$(window '^Text Style$')
+active "$style"
+sleep 1
+echo "image $(geometry "$image")"
+echo "style $(geometry "$style")"
+xdotool key alt+F4
+gone '^Text Style$'
 xdotool windowactivate --sync "$palette" 2>/dev/null || true
 active "$palette"
 xdotool key alt+F4
@@ -128,6 +145,12 @@ bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work/noted.alg" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
     { tail -20 "$work/err.txt"; fail "the session failed"; }
+
+read -r _ ix iy iw ih <<<"$(grep '^image' "$work/out.txt")"
+read -r _ sx sy sw sh <<<"$(grep '^style' "$work/out.txt")"
+cx=$((sx + sw / 2)) cy=$((sy + sh / 2))
+((ix <= cx && cx < ix + iw && iy <= cy && cy < iy + ih)) ||
+    fail "the Text Style window is not over the image window: $(cat "$work/out.txt")"
 
 # Where the objects are: the window shows the algorithm's 640 x 480 m at its own scale.
 /usr/bin/python3 - "$work" <<'PY' || fail "pictures"

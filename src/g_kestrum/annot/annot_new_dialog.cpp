@@ -3,6 +3,8 @@
 #include "annot_new_dialog.h"
 
 #include "annot_load.h"
+#include "annot_save.h"
+#include "annot_state.h"
 #include "canvas.h"
 #include "notify.h"
 #include "preferences.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +65,13 @@ struct Items {
 
 bool same_text(const char *a, const char *b) {
     return KSS_strcasecmp(a ? a : "", b ? b : "") == 0;
+}
+
+// A vector file named that does not exist yet: one that annotation starts.
+bool new_vector_file(const char *name) {
+    const size_t n = name ? std::strlen(name) : 0;
+    return n > 4 && KSM_path_is_abs(name) && KSS_strcasecmp(name + n - 4, ".ksv") == 0 &&
+           access(name, F_OK) != 0;
 }
 
 void set_owned(char **slot, const char *text) {
@@ -200,8 +210,11 @@ bool make_dialog() {
                                    "annot_new_extents_br_x", "annot_new_extents_br_y"};
     for (int i = 0; i < 4; i++)
         items.extents[i] = find_item<vtextitem>(extent_names[i]);
-    vector_chooser = g_chsr_create_info(14, "Load Map Composition File", nullptr,
+    // The vector file may be one to draw or a new one to start: the chooser takes names that do
+    // not exist yet.
+    vector_chooser = g_chsr_create_info(15, "Load Map Composition File", nullptr,
                                         &annot_new_file_chosen, &chosen_kind);
+    g_chsr_set_ignore_name_clash(vector_chooser, 1);
     header_chooser = g_chsr_create_info(12, "Load Map Composition File", nullptr,
                                         &annot_new_file_chosen, &chosen_kind);
     coverage_chooser = g_arc_chsr_create_info(0, nullptr, &annot_new_coverage_chosen, &chosen_kind);
@@ -422,6 +435,9 @@ int annot_new_file_chosen(g_chsr_info *, const char *name, void *kind_variable, 
         }
         return 1;
     }
+    // A vector file that does not exist yet is started empty by OK.
+    if (kind == 0 && new_vector_file(name))
+        return 1;
     DatasetHeader *h = nullptr;
     if (eg_dshdr(&h, name) != 0 || !h) {
         const char *t = KSS_error_text();
@@ -550,6 +566,13 @@ void annot_new_create() {
     }
 
     const char *file = items.file ? vtextitemGetText(items.file) : "";
+    // A vector file named that does not exist yet: the layer starts empty, as without a name, and
+    // is saved to that name once annotation is open on it.
+    std::string fresh;
+    if (kind == 0 && new_vector_file(file)) {
+        fresh = file;
+        file = "";
+    }
     if (!file || !*file) {
         DatasetHeader *h = nullptr;
         if (KSS_create_fake_dshdr(&h, a) != 0 || !h) {
@@ -609,6 +632,11 @@ void annot_new_create() {
         canvas_rethink_alg(current_dest->canvas);
     stop_listening();
     annot_open_on_layer();
+    if (!fresh.empty()) {
+        AnnotDataStruct *state = annot_current();
+        if (state && state->layer == layer)
+            annot_save_check_name(state, 0, fresh.c_str());
+    }
     close_dialog();
     notify_change(0x10, nullptr);
 }

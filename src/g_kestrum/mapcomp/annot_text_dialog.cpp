@@ -24,6 +24,7 @@
 #include "ksmguig/text_values.h"
 #include "ksmguig/vdialog_ext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -546,6 +547,19 @@ void annot_text_dialog_update(AnnotDataStruct *s, VectorObject *o) {
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);
     if (!vwindowIsOpen(dialog)) {
+        // Over the image window whose texts it styles, within the screen, and in front of it
+        // with the keyboard focus.
+        if (vdialog *window = current_dest->canvas ? current_dest->canvas->window : nullptr) {
+            vrect r = *vwindowGetRect(dialog);
+            vrectPlace(&r, vwindowGetRect(window), vrectPLACE_CENTER, vrectPLACE_CENTER);
+            const vrect *screen = vwindowGetRect(vwindowGetRoot());
+            r.x = static_cast<short>(
+                std::max<int>(screen->x, std::min<int>(r.x, screen->x + screen->w - r.w)));
+            r.y = static_cast<short>(
+                std::max<int>(screen->y, std::min<int>(r.y, screen->y + screen->h - r.h)));
+            vwindowSetRect(dialog, &r);
+            vwindowSetLeader(dialog, window);
+        }
         vdialogOpen(dialog);
         vwindowRaise(dialog);
     }

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# A new annotation layer on a vector file that does not exist yet, in the installed main program
+# under an X server with a window manager: on an algorithm without an annotation layer,
+# Utilities > Annotate Vector Layer opens the New Annotation Layer dialog; the new file's name
+# typed into its File field and Return start annotation on an empty layer with no warning, and
+# the layer is saved to that name at once: an empty vector dataset there, which the layer keeps
+# when annotation is closed (Alt+F4) and File > Save As writes into the algorithm.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkanewx.XXXXXX")
+trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The 64 x 48 UTM 55 ramp of 10 m cells and its algorithm at 640 pixels.
+PYTHONPATH="$(dirname "$0")" /usr/bin/python3 - "$work" <<'PY'
+import struct, sys
+from annot_fixture import ramp_alg
+w = sys.argv[1]
+with open(f"{w}/ramp", "wb") as f:
+    for y in range(48):
+        f.write(struct.pack("<64f", *[3 * x + 0.25 * y for x in range(64)]))
+space = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n'
+         '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
+open(f"{w}/ramp.kss", "w").write(
+    'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n'
+    '\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tDataFile\t= "%s/ramp"\n' % w + space +
+    '\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n'
+    '\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n\t\tCellInfo End\n'
+    '\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine\t= 64\n\t\tRegistrationCoord Begin\n'
+    '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n\t\tRegistrationCoord End\n'
+    '\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n')
+ramp_alg(w, "ramp", space)
+PY
+mkdir "$work/out"
+# No tip of the day to take the focus when it comes up.
+"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
+unset QT_QPA_PLATFORM
+
+cat >"$work/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+# Run under the X server: $1 the program, $2 the work folder.
+set -euo pipefail
+prog=$1 w=$2
+source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
+screen() { xwd -silent -root | xwdtopnm 2>/dev/null >"$w/screen.ppm" || true; }
+chooser() { # $1 the chooser's title, $2 the name typed into its name field
+    local c
+    c=$(window "$1")
+    active "$c"
+    sleep 0.5
+    # The one chooser dialog first opens in its directory field, later where it was left: in
+    # the name field.
+    if [[ -z ${chosen:-} ]]; then xdotool key Tab Tab; fi
+    chosen=1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+}
+start_main_window
+menu alt+f
+xdotool key o # File > Open...
+chooser '^Open$' "$w/ramp.alg"
+image=$(window '^\*\*\* 1 : ramp\.alg \*\*\*$')
+sleep 2
+menu alt+u
+xdotool key v # Utilities > Annotate Vector Layer...
+dialog=$(window '^New Annotation Layer$')
+active "$dialog"
+sleep 0.5
+# The File field: right of its label, below the annotation type's box.
+xdotool mousemove --window "$dialog" 209 103 click 1
+sleep 0.3
+xdotool type --delay 20 "$w/out/fresh.ksv"
+xdotool key Return
+palette=$(window '^Annotation$')
+sleep 3
+# Every window of the program but the main one has a title of its own: a notice has the
+# program's.
+n=$(xdotool search --onlyvisible --name '^Kestrum$' | wc -l)
+echo "kestrum windows $n"
+((n == 1)) || screen
+# Annotation closed with the window manager's Alt+F4, then the algorithm saved.
+xdotool windowactivate --sync "$palette" 2>/dev/null || true
+active "$palette"
+xdotool key alt+F4
+for _ in $(seq 1 100); do
+    [[ -z $(xdotool search --onlyvisible --name '^Annotation$' 2>/dev/null) ]] && break
+    sleep 0.1
+done
+# File > Save As... (Alt+F and A again, after Escape, while no chooser comes up: the menu that
+# shows now is not always marked as one for menu_shown).
+for _ in $(seq 1 10); do
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool key alt+f
+    sleep 0.7
+    xdotool key a
+    sleep 1
+    [[ -n $(xdotool search --onlyvisible --name '^Save As\.\.\.$' 2>/dev/null) ]] && break
+    xdotool key Escape Escape
+done
+chooser '^Save As\.\.\.$' "$w/out/noted.alg"
+for _ in $(seq 1 100); do
+    [[ -s $w/out/noted.alg ]] && break
+    sleep 0.1
+done
+SESSION
+
+bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
+    "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
+    { tail -20 "$work/err.txt"; fail "the session failed"; }
+
+grep -qxF "kestrum windows 1" "$work/out.txt" ||
+    fail "a notice came up: $(cat "$work/out.txt") (the screen: $work/screen.ppm)"
+[[ -f $work/out/fresh.ksv ]] || fail "nothing saved to the new file: $(ls "$work/out")"
+grep -qxF '	Name		= "fresh.ksv"' "$work/out/fresh.ksv" ||
+    fail "the new file's header: $(cat "$work/out/fresh.ksv")"
+grep -qxF '	DataType	= Vector' "$work/out/fresh.ksv" ||
+    fail "the new file is no vector dataset: $(cat "$work/out/fresh.ksv")"
+[[ -f $work/out/fresh && ! -s $work/out/fresh ]] || fail "the new file holds objects"
+/usr/bin/python3 - "$work/out/noted.alg" <<'PY' || fail "the saved algorithm: $(cat "$work/out/noted.alg")"
+import re, sys
+alg = open(sys.argv[1]).read()
+links = [s for s in re.findall(r"Stream Begin(.*?)Stream End", alg, re.S)
+         if "DynamicLink" in s]
+assert len(links) == 1, links
+assert 'FilterProgramName\t= "ksmps_ksvec"' in links[0], links[0]
+assert re.search(r'Dataset\t+= "(.*/)?fresh\.ksv"', links[0]), links[0]
+PY
+echo "PASS"
