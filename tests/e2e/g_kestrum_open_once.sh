@@ -6,6 +6,9 @@
 # - File > Open Virtual Dataset of a header that holds an algorithm shows the algorithm, and the
 #   header is read once: the dispatch's read gives the algorithm (it was read again to take it).
 # - File > Open of an algorithm file reads its layer's dataset header once.
+# - File > Open of a native ".kss" dataset and of a GeoTIFF of the sample data (read through a
+#   raster translator) reads each header once: the menu's read is held for the batch script that
+#   shows the file; the picture shows in the window.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkonce.XXXXXX")
@@ -16,6 +19,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
 unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -f $KESTRUM_TEST_BIN/header_reads.so ]] || fail "no header_reads.so in $KESTRUM_TEST_BIN"
+stars="$KESTRUM/../sample-data/stars"
+[[ -f $stars/L7_ETMs.tif ]] || fail "sample data missing: $stars (run scripts/get-sample-data)"
+cp "$stars/L7_ETMs.tif" "$work/"
 
 # An 8-bit raster in raw coordinates, a virtual dataset and an algorithm over it.
 /usr/bin/python3 - "$work" <<'PY'
@@ -78,6 +84,32 @@ choose alt+f o '^Open$' "$w/once.alg"
 gone '^Open$'
 window '^\*\*\* 1 : once\.alg \*\*\*$' >/dev/null
 echo "once.alg ramp.kss: $(settled ramp.kss)"
+colours() { # the count of colours of a picture
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read().split(maxsplit=4)
+w, h = int(data[1]), int(data[2])
+pixels = data[4][:w * h * 3]
+print(len({pixels[i:i + 3] for i in range(0, len(pixels), 3)}))
+PY
+}
+# A dataset shown by the batch script: its header read once, its picture in the window (one
+# that differs from the window's picture before, in many colours of the pseudocolour table).
+image=$(window '^\*\*\* 1 : .* \*\*\*$')
+shot "$image" "$w/before.ppm"
+for file in L7_ETMs.tif ramp.kss; do
+    : >"$w/reads.txt"
+    choose alt+f o '^Open$' "$w/$file"
+    gone '^Open$'
+    echo "$file: $(settled "$file")"
+    for _ in $(seq 1 60); do
+        shot "$image" "$w/$file.ppm" "$w/before.ppm"
+        (($(colours "$w/$file.ppm") >= 32)) && break
+        sleep 0.5
+    done
+    echo "$file colours: $(colours "$w/$file.ppm")"
+    cp "$w/$file.ppm" "$w/before.ppm"
+done
 echo "done"
 SESSION
 
@@ -91,4 +123,11 @@ grep -qx 'virt.kss: 1' "$work/out" ||
     fail "the virtual dataset's header is read $(sed -n 's/^virt.kss: //p' "$work/out") times"
 grep -qx 'once.alg ramp.kss: 1' "$work/out" ||
     fail "the layer's dataset header is read $(sed -n 's/^once.alg ramp.kss: //p' "$work/out") times"
+for file in L7_ETMs.tif ramp.kss; do
+    grep -qx "$file: 1" "$work/out" ||
+        fail "$file's header is read $(sed -n "s/^$file: //p" "$work/out") times"
+    # The dataset's picture: many colours of the pseudocolour table, not an empty window.
+    colours=$(sed -n "s/^$file colours: //p" "$work/out")
+    ((colours >= 32)) || fail "$file: the window shows $colours colours, not the dataset"
+done
 echo OK

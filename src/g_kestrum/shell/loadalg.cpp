@@ -23,6 +23,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/held_header.h"
 #include "ksmguig/ksmguig.h"
 
 #include <cstdlib>
@@ -169,12 +170,20 @@ int fail_with(const char *text) {
     return 0;
 }
 
-int run_open_script(const char *path, int open_flag, int new_surface_flag) {
+// The open ends with the script's run, however it ends: the header held for it is let go.
+void release_hold_cb(int, int, const char *, void *hold) {
+    KSS_release_held_dshdr(static_cast<KssHeldHeader *>(hold));
+}
+
+// The script shows the file; the header the dispatch read is held for its steps until its run
+// ends (null: none).
+int run_open_script(const char *path, int open_flag, int new_surface_flag, KssHeldHeader *hold) {
     char script[] = "Openany.ksb", mosaic[] = "Openmosaic.ksb";
     char truth[] = "TRUE", falsity[] = "FALSE";
     char *words[] = {open_flag || new_surface_flag ? script : mosaic, const_cast<char *>(path),
                      open_flag ? truth : falsity, nullptr};
-    be_run_batch_script(3, words, nullptr, nullptr);
+    if (be_run_batch_script(3, words, hold ? &release_hold_cb : nullptr, hold) == 0)
+        KSS_release_held_dshdr(hold);
     restore_cursor();
     return 1;
 }
@@ -333,7 +342,7 @@ int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
     OpenedFile opened;
     if (!is_alg) {
         // Read once: what it holds decides the road, and an algorithm is taken from it.
-        opened = open_any(path, OpenAs::dataset);
+        opened = open_any(path, OpenAs::dataset, HoldHeader::yes);
         if (!opened.read()) {
             const std::string text = KSS_error_text();
             return fail_with(text.c_str());
@@ -343,14 +352,16 @@ int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
         file_history_add(path);
         const bool as_alg = is_kss ? holds_alg && record && record == vds_chooser : holds_alg;
         if (!as_alg) {
+            KssHeldHeader *hold = opened.take_hold();
             opened.reset();
-            return run_open_script(path, open_flag, new_surface_flag);
+            return run_open_script(path, open_flag, new_surface_flag, hold);
         }
     }
     if (!open_flag || new_surface_flag) {
+        KssHeldHeader *hold = opened.take_hold();
         opened.reset();
         file_history_add(path);
-        return run_open_script(path, open_flag, new_surface_flag);
+        return run_open_script(path, open_flag, new_surface_flag, hold);
     }
     return load_as_algorithm(path, std::move(opened));
 }

@@ -7,6 +7,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/held_header.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,7 @@ void update_colour_mode(Algorithm *a) {
 OpenedFile::OpenedFile(OpenedFile &&other) noexcept
     : kind(std::exchange(other.kind, OpenedKind::none)), error(std::exchange(other.error, 0)),
       algorithm(std::exchange(other.algorithm, nullptr)),
-      header(std::exchange(other.header, nullptr)) {}
+      header(std::exchange(other.header, nullptr)), hold(std::exchange(other.hold, nullptr)) {}
 
 OpenedFile &OpenedFile::operator=(OpenedFile &&other) noexcept {
     if (this != &other) {
@@ -85,6 +86,7 @@ OpenedFile &OpenedFile::operator=(OpenedFile &&other) noexcept {
         error = std::exchange(other.error, 0);
         algorithm = std::exchange(other.algorithm, nullptr);
         header = std::exchange(other.header, nullptr);
+        hold = std::exchange(other.hold, nullptr);
     }
     return *this;
 }
@@ -102,13 +104,19 @@ void OpenedFile::reset() {
         ef_algorithm(algorithm);
     if (header)
         ef_dshdr(header);
+    KSS_release_held_dshdr(hold);
     algorithm = nullptr;
     header = nullptr;
+    hold = nullptr;
     kind = OpenedKind::none;
     error = 0;
 }
 
-OpenedFile open_any(const char *path, OpenAs as) {
+KssHeldHeader *OpenedFile::take_hold() {
+    return std::exchange(hold, nullptr);
+}
+
+OpenedFile open_any(const char *path, OpenAs as, HoldHeader hold) {
     OpenedFile opened;
     const bool algorithm_file =
         as == OpenAs::algorithm_file || (as == OpenAs::by_name && path && ends_with_alg(path));
@@ -125,7 +133,8 @@ OpenedFile open_any(const char *path, OpenAs as) {
         return opened;
     }
     DatasetHeader *h = nullptr;
-    opened.error = eg_dshdr(&h, path);
+    opened.error =
+        hold == HoldHeader::yes ? eg_dshdr_and_hold(&h, path, &opened.hold) : eg_dshdr(&h, path);
     if (opened.error != 0 || !h) {
         if (h)
             ef_dshdr(h);

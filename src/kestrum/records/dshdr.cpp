@@ -12,6 +12,7 @@
 #include "kestrum/platform/files.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/config.h"
+#include "kestrum/records/held_header.h"
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/world_file.h"
 
@@ -20,9 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace kestrum::records;
 
@@ -133,6 +137,65 @@ std::atomic<KssTranslatorExtensionsFn> g_extensions{no_extensions};
 std::atomic<KssWorldFileToHeaderFn> g_world_to_header{no_world_file_to_header};
 std::atomic<KssWorldFileForHeaderFn> g_world_for_header{no_world_file_for_header};
 std::atomic<KssHeaderReadHookFn> g_header_read_hook{nullptr};
+
+// ---- Held headers ----
+
+// What tells one file from another and from itself after a change.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    bool operator==(const FileIdentity &o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+bool identify(const char *path, FileIdentity *identity) {
+    struct stat st {};
+    if (stat(path, &st) != 0)
+        return false;
+    *identity = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return true;
+}
+
+} // namespace
+
+struct KssHeldHeader {
+    std::string path;
+    FileIdentity identity;
+    DatasetHeader *header; // owned
+};
+
+namespace {
+
+std::mutex g_holds_lock;
+std::vector<KssHeldHeader *> g_holds; // under g_holds_lock
+std::atomic<size_t> g_hold_count{0};  // g_holds.size(), read without the lock
+
+// A copy of the header held for exactly that path while the file is still the one it was read
+// from; null when none is.
+DatasetHeader *held_copy(const char *path) {
+    if (g_hold_count.load(std::memory_order_acquire) == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(g_holds_lock);
+    FileIdentity now{};
+    bool identified = false;
+    for (const KssHeldHeader *hold : g_holds) {
+        if (hold->path != path)
+            continue;
+        if (!identified && !identify(path, &now))
+            return nullptr;
+        identified = true;
+        if (!(hold->identity == now))
+            continue;
+        DatasetHeader *copy = nullptr;
+        cp_dshdr(&copy, hold->header);
+        return copy;
+    }
+    return nullptr;
+}
 
 // ---- Reading ----
 
@@ -519,6 +582,10 @@ int eg_dshdr(DatasetHeader **header, const char *path) {
     *header = nullptr;
     if (path == nullptr || *path == '\0')
         return kss_error::null_file_spec();
+    if (DatasetHeader *held = held_copy(path)) {
+        *header = held;
+        return 0;
+    }
     if (const KssHeaderReadHookFn hook = g_header_read_hook.load(std::memory_order_acquire))
         hook(path);
     HeaderLock lock;
@@ -547,6 +614,37 @@ int eg_dshdr(DatasetHeader **header, const char *path) {
     }
     *header = h;
     return 0;
+}
+
+int eg_dshdr_and_hold(DatasetHeader **header, const char *path, KssHeldHeader **hold) {
+    *hold = nullptr;
+    FileIdentity before{}, after{};
+    const bool known = path != nullptr && identify(path, &before);
+    const int result = eg_dshdr(header, path);
+    // A file that changed while it was read is not held: the next read reads it afresh.
+    if (result != 0 || !known || !identify(path, &after) || !(before == after))
+        return result;
+    auto *held = new KssHeldHeader{path, before, nullptr};
+    cp_dshdr(&held->header, *header);
+    {
+        std::lock_guard<std::mutex> guard(g_holds_lock);
+        g_holds.push_back(held);
+        g_hold_count.store(g_holds.size(), std::memory_order_release);
+    }
+    *hold = held;
+    return 0;
+}
+
+void KSS_release_held_dshdr(KssHeldHeader *hold) {
+    if (hold == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(g_holds_lock);
+        std::erase(g_holds, hold);
+        g_hold_count.store(g_holds.size(), std::memory_order_release);
+    }
+    ef_dshdr(hold->header);
+    delete hold;
 }
 
 int eg_dshdr_alg_or_kss(DatasetHeader **header, const char *path) {

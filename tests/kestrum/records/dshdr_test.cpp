@@ -8,10 +8,14 @@
 #include "kestrum/platform/registry.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/held_header.h"
 #include "kestrum/util/world_file.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -222,6 +226,76 @@ TEST(DatasetHeader, TheReadHookHearsEveryHeaderReadAndGoesAwayWithNull) {
     Header again;
     EXPECT_EQ(eg_dshdr(&again.h, dir.file("r.kss").c_str()), 0);
     EXPECT_EQ(g_reads.size(), 3u);
+}
+
+// The header of one open is read once: while it is held, reads of exactly that path get copies
+// of it; a read after the release, of another spelling of the name, or of a file that changed
+// (its modification time alone, or replaced by another file) reads the file.
+TEST(DatasetHeader, AHeldHeaderIsCopiedUntilReleasedOrTheFileChanges) {
+    TempDir dir;
+    const std::string path = dir.file("r.kss");
+    const std::string five =
+        std::regex_replace(kRaster, std::regex("NrOfLines\t= 2"), "NrOfLines\t= 5");
+    const auto lines = [](const char *name) {
+        Header h;
+        EXPECT_EQ(eg_dshdr(&h.h, name), 0) << name;
+        return h.h ? h->rasterinfo.NrOfLines : -1;
+    };
+    const auto reads = [&] { return std::count(g_reads.begin(), g_reads.end(), path); };
+    write_file(path, kRaster);
+    g_reads.clear();
+    ASSERT_EQ(KSS_set_dshdr_read_hook(&count_read), nullptr);
+    Header first;
+    KssHeldHeader *hold = nullptr;
+    ASSERT_EQ(eg_dshdr_and_hold(&first.h, path.c_str(), &hold), 0);
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(reads(), 1);
+    {
+        Header a, b;
+        ASSERT_EQ(eg_dshdr(&a.h, path.c_str()), 0);
+        a->rasterinfo.NrOfLines = 9; // a copy: the next one is as read
+        ASSERT_EQ(eg_dshdr(&b.h, path.c_str()), 0);
+        EXPECT_NE(a.h, first.h);
+        EXPECT_EQ(b->rasterinfo.NrOfLines, 2);
+        EXPECT_STREQ(b->Name, first->Name);
+    }
+    EXPECT_EQ(reads(), 1);
+    EXPECT_EQ(lines((dir.path() + "/./r.kss").c_str()), 2);
+    EXPECT_EQ(g_reads.back(), dir.path() + "/./r.kss");
+    KSS_release_held_dshdr(hold);
+    EXPECT_EQ(lines(path.c_str()), 2);
+    EXPECT_EQ(reads(), 2);
+
+    // The file changes after the hold: only its modification time, or it is replaced.
+    for (const bool replaced : {false, true}) {
+        write_file(path, kRaster);
+        Header held;
+        hold = nullptr;
+        ASSERT_EQ(eg_dshdr_and_hold(&held.h, path.c_str(), &hold), 0);
+        ASSERT_NE(hold, nullptr);
+        const long before = reads();
+        if (replaced) {
+            write_file(path + ".new", five);
+            ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+            EXPECT_EQ(lines(path.c_str()), 5);
+        } else {
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            EXPECT_EQ(lines(path.c_str()), 2);
+        }
+        EXPECT_EQ(reads(), before + 1) << (replaced ? "replaced" : "touched");
+        KSS_release_held_dshdr(hold);
+    }
+
+    // Nothing is held when the read fails; a null hold releases nothing.
+    Header none;
+    hold = reinterpret_cast<KssHeldHeader *>(1);
+    EXPECT_NE(eg_dshdr_and_hold(&none.h, dir.file("missing.kss").c_str(), &hold), 0);
+    EXPECT_EQ(hold, nullptr);
+    KSS_release_held_dshdr(nullptr);
+    EXPECT_EQ(KSS_set_dshdr_read_hook(nullptr), &count_read);
 }
 
 TEST(DatasetHeader, DamagedHeaderIsReportedAndLeftAsItWas) {
