@@ -11,6 +11,9 @@ void g_item_set_shown(vdialogItem *item, bool on);
 // Sets the text of a text item, or the title of any other item (a null item does nothing; a
 // null text is empty).
 void g_item_set_label(vdialogItem *item, const char *text);
+// The dialog a command came from: the dialog itself (a key) or the dialog of its item; null for
+// any other sender.
+vdialog *g_sender_dialog(vobject *sender);
 // Sets the text of a text item and scrolls it so that its end shows (a null item does nothing).
 void g_position_text(vtextitem *item, const char *text);
 // The same with the item's own text, from the event loop.
