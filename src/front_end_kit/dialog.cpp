@@ -8,6 +8,7 @@
 #include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -105,14 +106,6 @@ bool ask_overwrite(vdialog *main, const std::string &output, bool table_of_conte
     return true;
 }
 
-vdialog *sender_dialog(vobject *sender) {
-    if (auto *d = dynamic_cast<vdialog *>(sender))
-        return d;
-    if (auto *i = dynamic_cast<vdialogItem *>(sender))
-        return vdialogItemGetDialog(i);
-    return nullptr;
-}
-
 bool common_command(short selector, vobject *sender, const CommandActions &actions) {
     switch (selector) {
     case kQuit:
@@ -130,7 +123,7 @@ bool common_command(short selector, vobject *sender, const CommandActions &actio
         status_pressed(actions.progress);
         return true;
     case kClose:
-        if (vdialog *d = sender_dialog(sender))
+        if (vdialog *d = g_sender_dialog(sender))
             vdialogClose(d);
         return true;
     case kHelp:

@@ -110,42 +110,34 @@ struct Sampler {
 
 // The kernels' per-cell steps, inline in every engine's cell loop.
 
+// The cell at `c` read as a T (in the machine's order), and a T put at `dest`.
+template <typename T> inline double load_cell_as(const unsigned char *c) {
+    T v;
+    std::memcpy(&v, c, sizeof v);
+    return static_cast<double>(v);
+}
+template <typename T> inline void put_cell_as(unsigned char *dest, T v) {
+    std::memcpy(dest, &v, sizeof v);
+}
+
 inline double Sampler::widen(const unsigned char *c) const {
     switch (cell_type) {
     case CellType_Unsigned8BitInteger:
         return *c;
     case CellType_Signed8BitInteger:
         return static_cast<int8_t>(*c);
-    case CellType_Unsigned16BitInteger: {
-        uint16_t v;
-        std::memcpy(&v, c, 2);
-        return v;
-    }
-    case CellType_Signed16BitInteger: {
-        int16_t v;
-        std::memcpy(&v, c, 2);
-        return v;
-    }
-    case CellType_Unsigned32BitInteger: {
-        uint32_t v;
-        std::memcpy(&v, c, 4);
-        return v;
-    }
-    case CellType_Signed32BitInteger: {
-        int32_t v;
-        std::memcpy(&v, c, 4);
-        return v;
-    }
-    case CellType_IEEE4ByteReal: {
-        float v;
-        std::memcpy(&v, c, 4);
-        return v;
-    }
-    case CellType_IEEE8ByteReal: {
-        double v;
-        std::memcpy(&v, c, 8);
-        return v;
-    }
+    case CellType_Unsigned16BitInteger:
+        return load_cell_as<uint16_t>(c);
+    case CellType_Signed16BitInteger:
+        return load_cell_as<int16_t>(c);
+    case CellType_Unsigned32BitInteger:
+        return load_cell_as<uint32_t>(c);
+    case CellType_Signed32BitInteger:
+        return load_cell_as<int32_t>(c);
+    case CellType_IEEE4ByteReal:
+        return load_cell_as<float>(c);
+    case CellType_IEEE8ByteReal:
+        return load_cell_as<double>(c);
     default:
         return 0.0;
     }
@@ -155,8 +147,7 @@ inline double Sampler::widen(const unsigned char *c) const {
 // integer (not a number, or beyond 64 bits) writes the output null.
 inline void Sampler::store_value(unsigned char *dest, double value) const {
     if (cell_type == CellType_IEEE4ByteReal) {
-        const float v = static_cast<float>(value);
-        std::memcpy(dest, &v, 4);
+        put_cell_as(dest, static_cast<float>(value));
         return;
     }
     if (cell_type == CellType_IEEE8ByteReal) {
@@ -173,16 +164,12 @@ inline void Sampler::store_value(unsigned char *dest, double value) const {
     case 1:
         *dest = static_cast<uint8_t>(bits);
         break;
-    case 2: {
-        const uint16_t b = static_cast<uint16_t>(bits);
-        std::memcpy(dest, &b, 2);
+    case 2:
+        put_cell_as(dest, static_cast<uint16_t>(bits));
         break;
-    }
-    case 4: {
-        const uint32_t b = static_cast<uint32_t>(bits);
-        std::memcpy(dest, &b, 4);
+    case 4:
+        put_cell_as(dest, static_cast<uint32_t>(bits));
         break;
-    }
     default:
         break;
     }

@@ -71,22 +71,8 @@ bool has_input_extension(const std::string &name) {
 }
 
 int bytes_per_cell(int cell_type, int cell_size) {
-    switch (cell_type) {
-    case 2:
-    case 5:
-        return 1;
-    case 3:
-    case 6:
-        return 2;
-    case 9:
-        return 8;
-    case 4:
-    case 7:
-    case 8:
-        return 4;
-    default:
-        return cell_size;
-    }
+    const int bytes = celltypesize(cell_type);
+    return bytes ? bytes : cell_size;
 }
 
 void print_window(FILE *err, int first_line, int last_line, int lines, int first_cell,

@@ -37,22 +37,13 @@
 
 namespace {
 
-// The dialog a command came from: the dialog itself (a key) or the dialog of its item.
-vdialog *sender_dialog(vobject *sender) {
-    if (auto *d = dynamic_cast<vdialog *>(sender))
-        return d;
-    if (auto *i = dynamic_cast<vdialogItem *>(sender))
-        return vdialogItemGetDialog(i);
-    return nullptr;
-}
-
 std::vector<RadarFrontEnd *> &fronts() {
     static std::vector<RadarFrontEnd *> all;
     return all;
 }
 
 RadarFrontEnd *front_of_window(vobject *sender) {
-    vdialog *d = sender_dialog(sender);
+    vdialog *d = g_sender_dialog(sender);
     for (RadarFrontEnd *f : fronts())
         if (f->dialog == d || f->status == d)
             return f;
@@ -307,7 +298,7 @@ int radar_front_end_command(vcommand *command, vobject *sender) {
     if (fp == nullptr)
         return 1;
     RadarFrontEnd &f = *fp;
-    vdialog *dialog = sender_dialog(sender);
+    vdialog *dialog = g_sender_dialog(sender);
     if (dialog == nullptr)
         dialog = f.dialog;
     const int code = vcommandGetSelector(command);

@@ -287,25 +287,6 @@ namespace {
 using OpenSaveGuiInternal = int (*)(int32_t, int32_t, const char *);
 using OpenSaveGui = int (*)(Algorithm *);
 
-int cell_size(int cell_type) {
-    switch (cell_type) {
-    case 2:
-    case 5:
-        return 1;
-    case 3:
-    case 6:
-        return 2;
-    case 4:
-    case 7:
-    case 8:
-        return 4;
-    case 9:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 std::string save_ds_space_refusal(const char *name, int64_t width, int64_t height, int cell_type,
@@ -314,7 +295,7 @@ std::string save_ds_space_refusal(const char *name, int64_t width, int64_t heigh
         block_size = 1024;
     // 64-bit: outputs beyond 4 GB are counted whole.
     const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
-                            static_cast<uint64_t>(cell_size(cell_type)) /
+                            static_cast<uint64_t>(celltypesize(cell_type)) /
                             static_cast<uint64_t>(block_size);
     if (needed <= free_blocks)
         return {};

@@ -28,12 +28,12 @@ class Bits {
     size_t size = 0;
 
     bool at(size_t i) const { return (w[i >> 6] >> (i & 63)) & 1; }
-    // The first i in [from, end) whose bit is set (or clear when Set is false); end if none.
-    template <bool Set> size_t next(size_t from, size_t end) const {
+    // The first i in [from, end) whose bit is set in the words `word_of(k)` give; end if none.
+    template <typename Word> static size_t first_set(size_t from, size_t end, Word word_of) {
         if (from >= end)
             return end;
         size_t k = from >> 6;
-        uint64_t word = (Set ? w[k] : ~w[k]) & (~uint64_t{0} << (from & 63));
+        uint64_t word = word_of(k) & (~uint64_t{0} << (from & 63));
         for (;;) {
             if (word) {
                 const size_t i = (k << 6) + static_cast<size_t>(__builtin_ctzll(word));
@@ -42,29 +42,19 @@ class Bits {
             if (((k + 1) << 6) >= end)
                 return end;
             ++k;
-            word = Set ? w[k] : ~w[k];
+            word = word_of(k);
         }
+    }
+    // The first i in [from, end) whose bit is set (or clear when Set is false); end if none.
+    template <bool Set> size_t next(size_t from, size_t end) const {
+        return first_set(from, end, [this](size_t k) { return Set ? w[k] : ~w[k]; });
     }
     // The first i in [from, end) where bits i + 1 and i + 2 are both set; end if none.
     size_t next_pair(size_t from, size_t end) const {
-        if (from >= end)
-            return end;
-        size_t k = from >> 6;
-        const auto pairs = [this](size_t at) {
+        return first_set(from, end, [this](size_t at) {
             const uint64_t a = w[at] >> 1 | w[at + 1] << 63, b = w[at] >> 2 | w[at + 1] << 62;
             return a & b;
-        };
-        uint64_t word = pairs(k) & (~uint64_t{0} << (from & 63));
-        for (;;) {
-            if (word) {
-                const size_t i = (k << 6) + static_cast<size_t>(__builtin_ctzll(word));
-                return std::min(i, end);
-            }
-            if (((k + 1) << 6) >= end)
-                return end;
-            ++k;
-            word = pairs(k);
-        }
+        });
     }
 };
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+using kestrum::text::all_digits;
 using kestrum::text::format_text;
 
 namespace kestrum::imp::geospot {
@@ -219,18 +220,9 @@ std::vector<Keyword> make_dictionary() {
     return d;
 }
 
-bool digits(const std::string &s, size_t from, size_t to) {
-    if (from >= to)
-        return false;
-    for (size_t k = from; k < to; ++k)
-        if (!std::isdigit(static_cast<unsigned char>(s[k])))
-            return false;
-    return true;
-}
-
 bool integer_syntax(const std::string &v, int *code) {
     size_t start = v.size() > 0 && (v[0] == '+' || v[0] == '-') ? 1 : 0;
-    if (!digits(v, start, v.size())) {
+    if (!all_digits(v, start, v.size())) {
         *code = 9;
         return false;
     }
@@ -258,7 +250,7 @@ bool float_syntax(const std::string &v) {
         } else if (c == 'E') {
             // A "." at least two characters before, then exactly a sign and two digits.
             if (dot == std::string::npos || dot + 2 > k || k + 4 != v.size() ||
-                (v[k + 1] != '+' && v[k + 1] != '-') || !digits(v, k + 2, k + 4))
+                (v[k + 1] != '+' && v[k + 1] != '-') || !all_digits(v, k + 2, k + 4))
                 return false;
             return true;
         } else if (!std::isdigit(static_cast<unsigned char>(c))) {
@@ -495,15 +487,15 @@ int Reader::syntax(const Keyword &k, const std::vector<std::string> &values) con
         return 0;
     case kDate:
         for (const std::string &v : values)
-            if (v.size() != 10 || !digits(v, 0, 4) || v[4] != '-' || !digits(v, 5, 7) ||
-                v[7] != '-' || !digits(v, 8, 10))
+            if (v.size() != 10 || !all_digits(v, 0, 4) || v[4] != '-' || !all_digits(v, 5, 7) ||
+                v[7] != '-' || !all_digits(v, 8, 10))
                 return 9;
         return 0;
     case kTime:
         for (const std::string &v : values)
-            if (v.size() < 8 || !digits(v, 0, 2) || v[2] != ':' || !digits(v, 3, 5) ||
-                v[5] != ':' || !digits(v, 6, 8) ||
-                (v.size() > 8 && (v[8] != '.' || !digits(v, 9, v.size()))))
+            if (v.size() < 8 || !all_digits(v, 0, 2) || v[2] != ':' || !all_digits(v, 3, 5) ||
+                v[5] != ':' || !all_digits(v, 6, 8) ||
+                (v.size() > 8 && (v[8] != '.' || !all_digits(v, 9, v.size()))))
                 return 9;
         return 0;
     case kText:

@@ -18,6 +18,26 @@
 
 namespace kestrum::imp {
 
+namespace {
+
+// Repeats `step(done)`, one read of some of the `size` bytes that follow the first `done`
+// returning how many came (0 at the end of the input, below 0 on a failure), until all have
+// come or the input ends: how many came, or -1 on a failure.
+template <typename Step> int64_t read_to_end(int64_t size, Step step) {
+    int64_t done = 0;
+    while (done < size) {
+        const int64_t got = step(done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+} // namespace
+
 bool band_requested(const import_info *info, int32_t band) {
     if (!info->band_list)
         return true;
@@ -159,21 +179,16 @@ int64_t regular_file_size(const char *path) {
 }
 
 int64_t read_fd_fully(int fd, unsigned char *buffer, int64_t size, int64_t offset) {
-    int64_t done = 0;
-    while (done < size) {
+    return read_to_end(size, [&](int64_t done) -> int64_t {
         const size_t want = static_cast<size_t>(size - done);
-        const ssize_t got = offset < 0
-                                ? read(fd, buffer + done, want)
-                                : pread(fd, buffer + done, want, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+        for (;;) {
+            const ssize_t got =
+                offset < 0 ? read(fd, buffer + done, want)
+                           : pread(fd, buffer + done, want, static_cast<off_t>(offset + done));
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    });
 }
 
 void set_one_band_of_reals(RasterInfo *r, double null_value) {
@@ -185,27 +200,9 @@ void set_one_band_of_reals(RasterInfo *r, double null_value) {
 }
 
 int cell_type_of_code(int code, int *cell_bytes) {
-    switch (code) {
-    case 2:
-    case 5:
-        *cell_bytes = 1;
-        return code;
-    case 3:
-    case 6:
-        *cell_bytes = 2;
-        return code;
-    case 4:
-    case 7:
-    case 8:
-        *cell_bytes = 4;
-        return code;
-    case 9:
-        *cell_bytes = 8;
-        return code;
-    default:
-        *cell_bytes = 1;
-        return CellType_Unsigned8BitInteger;
-    }
+    const int bytes = celltypesize(code);
+    *cell_bytes = bytes ? bytes : 1;
+    return bytes ? code : CellType_Unsigned8BitInteger;
 }
 
 } // namespace kestrum::imp
@@ -231,17 +228,13 @@ int GenericInput::open(const char *path) {
 }
 
 int64_t read_fully(ksm_generic_file *in, unsigned char *buffer, int64_t size) {
-    int64_t done = 0;
-    while (done < size) {
-        int want = static_cast<int>(std::min<int64_t>(size - done, INT_MAX));
+    return read_to_end(size, [&](int64_t done) -> int64_t {
+        const int want = static_cast<int>(std::min<int64_t>(size - done, INT_MAX));
         int got = 0;
         if (ksm_generic_read(in, buffer + done, want, &got) != 0 || got < 0)
             return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+        return got;
+    });
 }
 
 int64_t skip_bytes(ksm_generic_file *in, int64_t count, unsigned char *scratch,
@@ -257,16 +250,9 @@ int64_t skip_bytes(ksm_generic_file *in, int64_t count, unsigned char *scratch,
                 return target - here;
         }
     }
-    int64_t done = 0;
-    while (done < count) {
-        int64_t got = read_fully(in, scratch, std::min(scratch_size, count - done));
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    return read_to_end(count, [&](int64_t done) {
+        return read_fully(in, scratch, std::min(scratch_size, count - done));
+    });
 }
 
 std::string import_lut_path(const std::string &output, bool *private_folder) {

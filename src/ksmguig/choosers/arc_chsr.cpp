@@ -23,9 +23,11 @@
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -453,16 +455,14 @@ bool load(Chooser &c) {
         {&g_resource_kit_names[KN_cover_type_double], 5, 0},
         {&g_resource_kit_names[KN_cover_type_dbf], 6, 0},
         {nullptr, 0, 0}};
-    static const g_command_entry plot_table[] = {
-        {&g_resource_kit_names[KN_go], 0, vkeyStroke('g', vkeyCOMMAND)},
-        {&g_resource_kit_names[KN_quit], 1, vkeyStroke('q', vkeyCOMMAND)},
-        {&g_resource_kit_names[KN_help], 2, 0},
-        {&g_resource_kit_names[KN_cover_name], 3, 0},
-        {&g_resource_kit_names[KN_cover_type_float], 4, 0},
-        {&g_resource_kit_names[KN_cover_type_double], 5, 0},
-        {nullptr, 0, 0}};
+    // The plot chooser's commands are the same but for the dBASE cover type.
+    static const std::vector<g_command_entry> plot_table = [] {
+        std::vector<g_command_entry> t(std::begin(info_table), std::end(info_table));
+        t.erase(t.end() - 2);
+        return t;
+    }();
     g_intern_resource_names();
-    g_create_dialog_command_space(d, c.plot ? plot_table : info_table,
+    g_create_dialog_command_space(d, c.plot ? plot_table.data() : info_table,
                                   c.plot ? &plot_command : &info_command);
     g_set_icon(d, "ARC/INFO", 0);
     d->placed = false;
@@ -574,25 +574,46 @@ void take_typed(g_arc_chsr_info *r) {
     safe_free(third);
 }
 
-void caller_button(vdialogItem *it, vevent *, int code) {
-    if (code != vnotifyACTIVATE)
-        return;
+// The chooser of the caller's item `it`, with what is typed there taken, when `code` is the
+// notice `wanted`; null otherwise.
+g_arc_chsr_info *caller_chooser(vdialogItem *it, int code, int wanted, bool focused) {
+    if (code != wanted)
+        return nullptr;
     auto *r = static_cast<g_arc_chsr_info *>(vdialogItemGetData(it));
-    if (!r)
-        return;
-    take_typed(r);
-    g_arc_chsr_open(r);
+    if (focused) {
+        vdialog *d = vdialogItemGetDialog(it);
+        if (!d || vwindowGetFocusWindow() != d)
+            return nullptr;
+    }
+    if (r)
+        take_typed(r);
+    return r;
+}
+
+void caller_button(vdialogItem *it, vevent *, int code) {
+    if (g_arc_chsr_info *r = caller_chooser(it, code, vnotifyACTIVATE, false))
+        g_arc_chsr_open(r);
 }
 
 void caller_text(vdialogItem *it, vevent *, int code) {
-    if (code != vnotifyCOMMIT)
-        return;
-    auto *r = static_cast<g_arc_chsr_info *>(vdialogItemGetData(it));
-    vdialog *d = vdialogItemGetDialog(it);
-    if (!r || !d || vwindowGetFocusWindow() != d)
-        return;
-    take_typed(r);
-    r->notify(r, r->fspec ? strsave(r->fspec) : nullptr, r->client_data);
+    if (g_arc_chsr_info *r = caller_chooser(it, code, vnotifyCOMMIT, true))
+        r->notify(r, r->fspec ? strsave(r->fspec) : nullptr, r->client_data);
+}
+
+// Points the chooser at the record `r` it now serves, its workspace expanded, with a workspace
+// chooser of `ws_type`.
+void serve(Chooser &c, g_arc_chsr_info *r, int ws_type) {
+    set_text(&c.workspace, expanded(c.workspace).c_str());
+    point_record(c, r);
+    c.served = r;
+    make_ws_chooser(c, r, ws_type);
+}
+
+// Opens the chooser's dialog in front: 1.
+int open_in_front(Chooser &c) {
+    vdialogOpen(c.dialog);
+    vwindowRaise(c.dialog);
+    return 1;
 }
 
 } // namespace
@@ -703,10 +724,7 @@ int g_arc_info_chsr(g_arc_chsr_info *r) {
     } else if (!take_fspec(c, r->fspec)) {
         return 0;
     }
-    set_text(&c.workspace, expanded(c.workspace).c_str());
-    point_record(c, r);
-    c.served = r;
-    make_ws_chooser(c, r, r->open_mode == 0 ? 39 : 38);
+    serve(c, r, r->open_mode == 0 ? 39 : 38);
     set_cover_editable(c, r->open_mode == 0);
     refill(c, r, c.workspace, c.cover);
     if (auto *width = item<voptionmenu>(c, "line_width")) {
@@ -719,9 +737,7 @@ int g_arc_info_chsr(g_arc_chsr_info *r) {
     }
     show_workspace(c, c.workspace);
     enable_items(c, r->open_mode == 0, {"cover_type_float", "cover_type_double", "cover_type_dbf"});
-    vdialogOpen(c.dialog);
-    vwindowRaise(c.dialog);
-    return 1;
+    return open_in_front(c);
 }
 
 int g_arc_plot_chsr(g_arc_chsr_info *r) {
@@ -735,19 +751,14 @@ int g_arc_plot_chsr(g_arc_chsr_info *r) {
     } else if (!take_fspec(c, r->fspec)) {
         return 0;
     }
-    set_text(&c.workspace, expanded(c.workspace).c_str());
-    point_record(c, r);
-    c.served = r;
-    make_ws_chooser(c, r, r->open_mode == 0 ? 38 : 39);
+    serve(c, r, r->open_mode == 0 ? 38 : 39);
     set_cover_editable(c, r->open_mode == 1);
     show_workspace(c, c.workspace);
     refill(c, r, c.workspace, c.cover);
     if (vtextitem *t = text_item(c, "commands"))
         vtextitemSetText(t, c.third ? c.third : "");
     enable_items(c, r->open_mode == 0, {"cover_type_float", "cover_type_double"});
-    vdialogOpen(c.dialog);
-    vwindowRaise(c.dialog);
-    return 1;
+    return open_in_front(c);
 }
 
 void g_arc_init_cover(g_arc_chsr_info *r, const char *workspace, const char *cover) {

@@ -4,6 +4,7 @@
 #include "choosers_internal.h"
 #include "glue_internal.h"
 #include "kestrum/vector/vector_fonts.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
@@ -121,7 +122,7 @@ void kind_chosen(vdialogItem *item, vevent *, int code) {
 }
 
 int command_handler(vcommand *command, vobject *sender) {
-    vdialog *dialog = ksmguig::sender_dialog(sender);
+    vdialog *dialog = g_sender_dialog(sender);
     switch (vcommandGetSelector(command)) {
     case 0: {
         if (!dialog)

@@ -3,6 +3,7 @@
 #include "ksmguig/symbol_chooser.h"
 #include "choosers_internal.h"
 #include "glue_internal.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/vdialog_ext.h"
@@ -71,7 +72,7 @@ vlistview *symbol_view(vdialog *dialog) {
 }
 
 int command_handler(vcommand *command, vobject *sender) {
-    vdialog *dialog = ksmguig::sender_dialog(sender);
+    vdialog *dialog = g_sender_dialog(sender);
     if (!dialog)
         return 1;
     switch (vcommandGetSelector(command)) {

@@ -1,6 +1,7 @@
 // The header editor's text rules that need no toolkit (see hdr_edit_values.h).
 #include "hdr_edit_values.h"
 
+#include "kestrum/platform/text.h"
 #include "kestrum/util/dates.h"
 
 #include <cctype>
@@ -92,14 +93,7 @@ int name_index(const std::string &word, const char *const *table, int count) {
     return -1;
 }
 
-bool all_digits(const std::string &s, size_t from, size_t to) {
-    if (from >= to)
-        return false;
-    for (size_t k = from; k < to; ++k)
-        if (!std::isdigit(static_cast<unsigned char>(s[k])))
-            return false;
-    return true;
-}
+using kestrum::text::all_digits;
 
 bool number(const std::string &s, int digits_max, int *out) {
     if (s.empty() || s.size() > size_t(digits_max) || !all_digits(s, 0, s.size()))

@@ -61,6 +61,13 @@ void destroy_item(void *obj) {
 
 } // namespace
 
+vdialog *g_sender_dialog(vobject *sender) {
+    if (auto *dialog = dynamic_cast<vdialog *>(sender))
+        return dialog;
+    auto *item = dynamic_cast<vdialogItem *>(sender);
+    return item ? vdialogItemGetDialog(item) : nullptr;
+}
+
 void g_position_text(vtextitem *item, const char *text) {
     if (!item)
         return;

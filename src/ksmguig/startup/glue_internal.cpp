@@ -53,11 +53,4 @@ bool peek_exit_status(int fd, int *status) {
     return true;
 }
 
-vdialog *sender_dialog(vobject *sender) {
-    if (auto *dialog = dynamic_cast<vdialog *>(sender))
-        return dialog;
-    auto *item = dynamic_cast<vdialogItem *>(sender);
-    return item ? vdialogItemGetDialog(item) : nullptr;
-}
-
 } // namespace ksmguig

@@ -45,7 +45,4 @@ vevent *create_mtclient_nowait();
 // which may come while a library lock is held).
 void thread_warning_nowait(const char *text);
 
-// The dialog that a command came from: the dialog itself (a key) or the dialog of its item.
-vdialog *sender_dialog(vobject *sender);
-
 } // namespace ksmguig

@@ -62,20 +62,22 @@ void destroy(vobject *o) {
     vimageDestroy(f.disabled);
 }
 
-void set_enabled_image(vbutton *b, vimage *image) {
+// Puts a copy of `image` (or none) in the button's `slot`, shown at once while the button is in
+// that state.
+void set_image(vbutton *b, vimage *Fields::*slot, vimage *image) {
     Fields *f = fields(b);
-    vimage *old = f->enabled;
-    f->enabled = image ? vimageClone(image) : nullptr;
-    apply(b); // shown at once while the button is enabled
+    vimage *old = f->*slot;
+    f->*slot = image ? vimageClone(image) : nullptr;
+    apply(b);
     vimageDestroy(old);
 }
 
+void set_enabled_image(vbutton *b, vimage *image) {
+    set_image(b, &Fields::enabled, image);
+}
+
 void set_disabled_image(vbutton *b, vimage *image) {
-    Fields *f = fields(b);
-    vimage *old = f->disabled;
-    f->disabled = image ? vimageClone(image) : nullptr;
-    apply(b); // shown at once while the button is disabled
-    vimageDestroy(old);
+    set_image(b, &Fields::disabled, image);
 }
 
 using ImageMethod = void (*)(vbutton *, vimage *);

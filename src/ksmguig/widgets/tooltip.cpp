@@ -408,24 +408,36 @@ int xtooltipTagHasTooltip(vname tag) {
     return xtooltipGetTooltipIndex(tag) >= 0;
 }
 
-vname xtooltipGetTipScribed(vname tag) {
+namespace {
+
+// The text in `field` of the tooltip of `tag`; null where there is no tooltip or no text.
+vname entry_text(vname tag, vname xtooltip_entry::*field) {
     xtooltip_entry *e = xtooltipFindTooltip(tag);
-    return e ? e->tip : nullptr;
+    return e ? e->*field : nullptr;
+}
+
+// Puts `text` (a copy) in `field` of the tooltip of `tag`; a null text changes nothing.
+void set_entry_text(vname tag, vname xtooltip_entry::*field, vname text) {
+    if (xtooltip_entry *e = xtooltipFindTooltip(tag); e && text)
+        e->*field = vnameInternGlobal(text);
+}
+
+} // namespace
+
+vname xtooltipGetTipScribed(vname tag) {
+    return entry_text(tag, &xtooltip_entry::tip);
 }
 
 void xtooltipSetTipScribed(vname tag, vname text) {
-    if (xtooltip_entry *e = xtooltipFindTooltip(tag); e && text)
-        e->tip = vnameInternGlobal(text);
+    set_entry_text(tag, &xtooltip_entry::tip, text);
 }
 
 vname xtooltipGetp_statusScribed(vname tag) {
-    xtooltip_entry *e = xtooltipFindTooltip(tag);
-    return e ? e->status : nullptr;
+    return entry_text(tag, &xtooltip_entry::status);
 }
 
 void xtooltipSetp_statusScribed(vname tag, vname text) {
-    if (xtooltip_entry *e = xtooltipFindTooltip(tag); e && text)
-        e->status = vnameInternGlobal(text);
+    set_entry_text(tag, &xtooltip_entry::status, text);
 }
 
 vimage *xtooltipGetIcon(vname tag) {

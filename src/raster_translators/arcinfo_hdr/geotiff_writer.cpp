@@ -75,6 +75,8 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
     uint16_t photometric = PHOTOMETRIC_MINISBLACK, bits = uint16_t(8 * s->cell_size), samples = 1;
     switch (s->colour_mode) {
     case 1:
+    case 3:
+        // An RGB image needs three colour samples: fewer layers are grey with extra samples.
         photometric = s->bands < 3 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
         samples = uint16_t(s->bands);
         break;
@@ -85,11 +87,6 @@ int open_write(RasterHandle *h, DatasetHeader *header) {
         if (s->bands < 3 || features.block == nullptr || s->cell_size != 1)
             return kss_error::raster_error("GeoTIFF translator needs three bands and their colour "
                                            "statistics for a 256 colour image");
-        break;
-    case 3:
-        // An RGB image needs three colour samples: fewer layers are grey with extra samples.
-        photometric = s->bands < 3 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
-        samples = uint16_t(s->bands);
         break;
     case 4:
         photometric = PHOTOMETRIC_MINISBLACK;

@@ -90,9 +90,6 @@ void status_pressed(vdialog *progress);
 bool ask_overwrite(vdialog *main, const std::string &output, bool table_of_contents, bool agreed,
                    ChildRun &run, void (*answer)(int yes, void *));
 
-// The dialog a command came from: a dialog (a key), or the dialog of an item.
-vdialog *sender_dialog(vobject *sender);
-
 // A command of the dialog: its name, its selector, its key (0: none); `name` is interned.
 struct CommandName {
     const char *text;

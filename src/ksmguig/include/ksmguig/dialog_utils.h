@@ -4,6 +4,9 @@
 
 struct DatasetHeader;
 
+// The dialog a command came from: the dialog itself (a key) or the dialog of its item; null for
+// any other sender.
+vdialog *g_sender_dialog(vobject *sender);
 // Sets the text of a text item and scrolls it so that its end shows (a null item does nothing).
 void g_position_text(vtextitem *item, const char *text);
 // The same with the item's own text, from the event loop.

@@ -22,6 +22,11 @@ void g_separate_zudere_args_ksm(int argc, char **argv, int *program_argc, char *
 // the installation's win32_fonts and makes the core library's message boxes notices. Raises the
 // toolkit's exception when the toolkit cannot start.
 void g_vstartup_intern(int argc, char **argv);
+// g_vstartup_intern inside a toolkit exception frame for the program named `program`, with the
+// toolkit's words of its command line (their first, the name it was called by, gives way to
+// `program`). False, after "<program>: the window system could not be started" on the library's
+// error stream, when the toolkit cannot start.
+bool g_start_toolkit(const char *program, int kit_argc, char **kit_argv);
 // Removes the fonts again and gives the core library's message boxes back to its error stream.
 void g_vcleanup();
 

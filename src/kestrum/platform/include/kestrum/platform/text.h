@@ -42,6 +42,16 @@ inline std::string trim_space(const std::string &s) {
     return s.substr(a, b - a);
 }
 
+// Whether s[from, to) is not empty and all decimal digits (to must not pass the end of s).
+inline bool all_digits(const std::string &s, size_t from, size_t to) {
+    if (from >= to)
+        return false;
+    for (size_t k = from; k < to; ++k)
+        if (!isdigit(static_cast<unsigned char>(s[k])))
+            return false;
+    return true;
+}
+
 // Frees what *out holds and puts a copy of value there.
 inline void set_out(char **out, const std::string &value) {
     safe_free(*out);
