@@ -8,6 +8,7 @@
 #include "kestrum/util/strings.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,8 +243,9 @@ bool parse_line(const char *line, ControlPoint &out) {
                     flag_value[flags] = strncasecmp(token, "yes", 3) == 0;
                 ++flags;
             } else {
+                // The number ends before the blank or line end that ends the token.
                 if (numbers < 5)
-                    value[numbers] = std::atof(std::string(token, end).c_str());
+                    value[numbers] = std::strtod(token, nullptr);
                 ++numbers;
             }
         }
@@ -323,7 +325,18 @@ bool parse_line(const char *line, ControlPoint &out) {
 } // namespace
 
 void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
-    size_t capacity = warp->ControlPoints ? static_cast<size_t>(warp->NrControlPoints) : 0;
+    const bool had_array = warp->ControlPoints != nullptr;
+    size_t capacity = had_array ? static_cast<size_t>(warp->NrControlPoints) : 0;
+    // Room for a point per line at once, so that the points are not copied as the array grows.
+    size_t lines = 1;
+    for (const char *s = text, *end = text + length;
+         (s = static_cast<const char *>(std::memchr(s, '\n', static_cast<size_t>(end - s)))); ++s)
+        ++lines;
+    if (lines > 1 && lines <= static_cast<size_t>(INT32_MAX) - capacity) {
+        capacity += lines;
+        warp->ControlPoints = static_cast<ControlPoint *>(
+            realloc_or_die(warp->ControlPoints, sizeof(ControlPoint) * capacity));
+    }
     size_t at = 0;
     std::string line;
     while (at < length) {
@@ -336,5 +349,9 @@ void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
         if (parse_line(line.c_str(), p))
             append_point(warp, p, capacity);
         at = end + 1;
+    }
+    if (!had_array && warp->NrControlPoints == 0) {
+        safe_free(warp->ControlPoints); // a file without points leaves the warp control as it was
+        warp->ControlPoints = nullptr;
     }
 }
