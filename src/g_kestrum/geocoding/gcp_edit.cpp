@@ -22,6 +22,8 @@ void GcpCells::set_rows(int n) {
     for (size_t i = count; i < slots_.size(); ++i)
         if (slots_[i].room > 0)
             unused_ += slots_[i].room + 1;
+    if (count > slots_.size()) // room for a short number a new cell, allocated once
+        text_.reserve(text_.size() + (count - slots_.size()) * 8);
     slots_.resize(count);
     if (unused_ > 65536 && unused_ > text_.size() / 2)
         compact(0);

@@ -7,6 +7,8 @@
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/strings.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +90,18 @@ bool has_missing_value(const ControlPoint &p) {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// The number a token begins with, as strtod reads it. A token that is a decimal number and
+// nothing else, with a finite value, is read by from_chars (the same correctly rounded value,
+// several times faster); any other (a sign "+", hexadecimal, infinity, NaN, out of range, a
+// trailing word) by strtod, which stops at the blank or line end after the token.
+double number_of(const char *token, const char *end) {
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(token, end, value);
+    if (error == std::errc() && stop == end && std::isfinite(value))
+        return value;
+    return std::strtod(token, nullptr);
 }
 
 } // namespace
@@ -243,9 +257,8 @@ bool parse_line(const char *line, ControlPoint &out) {
                     flag_value[flags] = strncasecmp(token, "yes", 3) == 0;
                 ++flags;
             } else {
-                // The number ends before the blank or line end that ends the token.
                 if (numbers < 5)
-                    value[numbers] = std::strtod(token, nullptr);
+                    value[numbers] = number_of(token, end);
                 ++numbers;
             }
         }
