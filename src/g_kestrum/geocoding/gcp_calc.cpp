@@ -284,11 +284,20 @@ void gcp_calculate() {
         if (differs)
             for (int i = 0; i < count; ++i)
                 gcp_update_row(i);
+        for (int i = 0; i < count; ++i)
+            write_rms(gcp, i);
     } else {
-        identity_order(gcp, count, true);
+        // Point i at row i + 1, each row rewritten (when it moved) and given its RMS in one pass.
+        for (int i = 0; i < count; ++i) {
+            GcpRowInfo &r = gcp->rows[i];
+            r.point_at_row = i;
+            if (r.row != i + 1) {
+                r.row = i + 1;
+                gcp_update_row(i);
+            }
+            write_rms(gcp, i);
+        }
     }
-    for (int i = 0; i < count; ++i)
-        write_rms(gcp, i);
 
     if (!gcp->show_grid || n < 4 || !fitted)
         return;
