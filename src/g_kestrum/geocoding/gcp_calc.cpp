@@ -131,19 +131,19 @@ class Predictions {
 
 } // namespace
 
-void gcp_rms_text(double rms, char *text) {
-    if (rms == 0.0) {
-        text[0] = '\0';
-        return;
-    }
+void gcp_fixed2_text(double value, char *text) {
     // Hundredths: the exact product with 100 is hi + lo, whose nearest whole number is n. For
     // hi below 2^52 its distance d from the whole number nearest to it is exact, and only a d of
     // one half leaves lo to decide. Anything else goes to the library.
-    if (!(rms > 0.0 && rms < 1e13)) {
-        std::snprintf(text, 64, "%.2f", rms);
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e13)) {
+        std::snprintf(text, 64, "%.2f", value);
         return;
     }
-    const double hi = rms * 100.0, lo = std::fma(rms, 100.0, -hi);
+    char *out = text;
+    if (std::signbit(value))
+        *out++ = '-'; // as the library writes it, "-0.00" included
+    const double hi = magnitude * 100.0, lo = std::fma(magnitude, 100.0, -hi);
     double n = std::nearbyint(hi);
     const double d = hi - n;
     if (d == 0.5 || d == -0.5) {
@@ -162,13 +162,20 @@ void gcp_rms_text(double rms, char *text) {
         digits[k++] = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
-    char *out = text;
     while (k > 0)
         *out++ = digits[--k];
     *out++ = '.';
     *out++ = static_cast<char>('0' + cents / 10);
     *out++ = static_cast<char>('0' + cents % 10);
     *out = '\0';
+}
+
+void gcp_rms_text(double rms, char *text) {
+    if (rms == 0.0) {
+        text[0] = '\0';
+        return;
+    }
+    gcp_fixed2_text(rms, text);
 }
 
 int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y) {
@@ -277,11 +284,20 @@ void gcp_calculate() {
         if (differs)
             for (int i = 0; i < count; ++i)
                 gcp_update_row(i);
+        for (int i = 0; i < count; ++i)
+            write_rms(gcp, i);
     } else {
-        identity_order(gcp, count, true);
+        // Point i at row i + 1, each row rewritten (when it moved) and given its RMS in one pass.
+        for (int i = 0; i < count; ++i) {
+            GcpRowInfo &r = gcp->rows[i];
+            r.point_at_row = i;
+            if (r.row != i + 1) {
+                r.row = i + 1;
+                gcp_update_row(i);
+            }
+            write_rms(gcp, i);
+        }
     }
-    for (int i = 0; i < count; ++i)
-        write_rms(gcp, i);
 
     if (!gcp->show_grid || n < 4 || !fitted)
         return;
@@ -388,7 +404,7 @@ void gcp_calculate_fiducials() {
         }
         char text[64] = "";
         if (r.residual != KSS_UNSET_DOUBLE)
-            std::snprintf(text, sizeof text, "%.2f", r.residual);
+            gcp_fixed2_text(r.residual, text);
         cells->set(fp_row_of_slot(gcp, slot), 6, text);
     }
     if (gcp_edit_hooks.fp_cells_changed)

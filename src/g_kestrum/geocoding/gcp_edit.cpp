@@ -9,6 +9,7 @@
 #include "kestrum/records/warp_control.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,30 @@ GcpEditInfo *gcp_edit_info = nullptr;
 GcpEditHooks gcp_edit_hooks{};
 
 void GcpCells::set_rows(int n) {
-    cells.resize(static_cast<size_t>(n < 0 ? 0 : n) * static_cast<size_t>(columns));
+    const size_t count = static_cast<size_t>(n < 0 ? 0 : n) * static_cast<size_t>(columns);
+    for (size_t i = count; i < slots_.size(); ++i)
+        if (slots_[i].room > 0)
+            unused_ += slots_[i].room + 1;
+    if (count > slots_.size()) // room for a short number a new cell, allocated once
+        text_.reserve(text_.size() + (count - slots_.size()) * 8);
+    slots_.resize(count);
+    if (unused_ > 65536 && unused_ > text_.size() / 2)
+        compact(0);
+}
+
+// Copies the texts in use into a new buffer, each with just its room.
+void GcpCells::compact(size_t extra) {
+    std::string kept(1, '\0');
+    kept.reserve(text_.size() - unused_ + extra);
+    for (Slot &slot : slots_) {
+        if (slot.room == 0)
+            continue;
+        const size_t at = kept.size();
+        kept.append(text_.data() + slot.at, slot.room + 1);
+        slot.at = static_cast<uint32_t>(at);
+    }
+    text_.swap(kept);
+    unused_ = 0;
 }
 
 void GcpCells::set(int row, int column, const char *text) {
@@ -25,16 +49,44 @@ void GcpCells::set(int row, int column, const char *text) {
         return;
     if (row >= rows())
         set_rows(row + 1);
-    cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)] =
-        text ? text : "";
+    Slot &slot = slots_[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                        static_cast<size_t>(column)];
+    const char *from = text ? text : "";
+    std::string own;
+    if (from >= text_.data() && from < text_.data() + text_.size()) {
+        own = from; // a text of this list, which a new buffer would take away
+        from = own.c_str();
+    }
+    const size_t length = std::strlen(from);
+    if (length <= slot.room) {
+        // The old text is as long at least: rewritten in place, the rest of its room unused.
+        std::memcpy(text_.data() + slot.at, from, length + 1);
+        return;
+    }
+    if (length >= UINT32_MAX)
+        return; // no cell text of 4 GB is ever shown
+    if (slot.room > 0) {
+        unused_ += slot.room + 1;
+        slot = Slot{};
+    }
+    if (unused_ > 65536 && unused_ > text_.size() / 2)
+        compact(length + 1);
+    if (text_.size() + length + 1 > UINT32_MAX) {
+        compact(length + 1);
+        if (text_.size() + length + 1 > UINT32_MAX)
+            return;
+    }
+    slot.at = static_cast<uint32_t>(text_.size());
+    slot.room = static_cast<uint32_t>(length);
+    text_.append(from, length + 1);
 }
 
 const char *GcpCells::get(int row, int column) const {
     if (row < 0 || row >= rows() || column < 0 || column >= columns)
         return "";
-    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
-                 static_cast<size_t>(column)]
-        .c_str();
+    return text_.data() + slots_[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                                 static_cast<size_t>(column)]
+                              .at;
 }
 
 GcpCells *gcp_list_cells(GcpEditInfo *gcp) {
@@ -171,7 +223,7 @@ void gcp_update_row(int index) {
         if (missing) {
             write_cell(gcp, index, column, "");
         } else {
-            std::snprintf(text, sizeof text, "%.2f", value);
+            gcp_fixed2_text(value, text);
             write_cell(gcp, index, column, text);
         }
     };
@@ -180,20 +232,42 @@ void gcp_update_row(int index) {
     const CoordSpace &space = gcp->warp->CoordinateSpace;
     const bool no_x = p.ToX == GCP_NO_COORD;
     const bool no_y = p.ToY == GCP_NO_COORD;
-    if (space.coordinate_type == CoordSys_EN || space.coordinate_type == CoordSys_LL) {
+    if (space.coordinate_type == CoordSys_EN) {
+        // As KSS_coords_to_en_strings writes a point of an EN space, without its allocations.
+        auto en = [&](int column, double value, bool missing, char letter) {
+            if (missing) {
+                write_cell(gcp, index, column, "");
+                return;
+            }
+            if (!(std::fabs(value) < 1e13)) {
+                char wide[400]; // "%.2f" of the largest double and the letter
+                std::snprintf(wide, sizeof wide, "%.2f%c", value, letter);
+                write_cell(gcp, index, column, wide);
+                return;
+            }
+            if (value == 0) {
+                text[0] = '0';
+                text[1] = '.';
+                text[2] = '0';
+                text[3] = '\0';
+            } else {
+                gcp_fixed2_text(value, text);
+            }
+            const size_t at = std::strlen(text);
+            text[at] = letter;
+            text[at + 1] = '\0';
+            write_cell(gcp, index, column, text);
+        };
+        en(6, p.ToX, no_x, 'E');
+        en(7, p.ToY, no_y, 'N');
+    } else if (space.coordinate_type == CoordSys_LL) {
         const Dscoord c{p.ToX, p.ToY, p.ToZ};
         char *first = nullptr;
         char *second = nullptr;
-        if (space.coordinate_type == CoordSys_EN) {
-            KSS_coords_to_en_strings(&first, &second, &c, nullptr, &space);
-            write_cell(gcp, index, 6, no_x || !first ? "" : first);
-            write_cell(gcp, index, 7, no_y || !second ? "" : second);
-        } else {
-            // Latitude (from Y) in column 6, longitude (from X) in column 7.
-            KSS_coords_to_ll_strings(&first, &second, &c, nullptr, &space);
-            write_cell(gcp, index, 6, no_y || !first ? "" : first);
-            write_cell(gcp, index, 7, no_x || !second ? "" : second);
-        }
+        // Latitude (from Y) in column 6, longitude (from X) in column 7.
+        KSS_coords_to_ll_strings(&first, &second, &c, nullptr, &space);
+        write_cell(gcp, index, 6, no_y || !first ? "" : first);
+        write_cell(gcp, index, 7, no_x || !second ? "" : second);
         safe_free(first);
         safe_free(second);
     } else {

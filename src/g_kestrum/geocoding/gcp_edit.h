@@ -5,19 +5,33 @@
 // tested and fuzzed) with no window open.
 #include "geocode.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // The cell texts of one list; row 0 is the heading row. Writing a cell past the last row adds
-// rows.
+// rows. The texts are kept in one buffer (a list of 200,000 points holds two million cells), each
+// cell rewritten in place while its new text fits; a text from get() lasts until the next set.
 struct GcpCells {
     int columns = 10;
-    std::vector<std::string> cells; // row-major
 
-    int rows() const { return columns ? static_cast<int>(cells.size()) / columns : 0; }
+    int rows() const { return columns ? static_cast<int>(slots_.size()) / columns : 0; }
     void set_rows(int n);
     void set(int row, int column, const char *text);
     const char *get(int row, int column) const;
+
+  private:
+    // Where a cell's text begins in text_ and how many characters fit there before its NUL. An
+    // empty cell that never held a text is at 0, where text_ holds one NUL.
+    struct Slot {
+        uint32_t at = 0;
+        uint32_t room = 0;
+    };
+    void compact(size_t extra);
+
+    std::vector<Slot> slots_; // row-major
+    std::string text_ = std::string(1, '\0');
+    size_t unused_ = 0; // the characters of text_ no cell uses any more
 };
 
 // What the editor asks of its lists, windows and the wizard. Each may be null.
@@ -90,6 +104,9 @@ int fp_slot_of_row(const GcpEditInfo *gcp, int row);
 int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y);
 void gcp_calculate();
 void gcp_calculate_fiducials();
+// The value as "%.2f" formats it, byte for byte (rounded from its exact value, halves to even;
+// negative values, -0 included, with their sign). text holds at least 64 characters.
+void gcp_fixed2_text(double value, char *text);
 // The text of an RMS cell: the value as "%.2f" formats it (rounded from its exact value, halves
 // to even), an empty text for exactly 0. text holds at least 64 characters.
 void gcp_rms_text(double rms, char *text);

@@ -7,7 +7,10 @@
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/strings.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +90,18 @@ bool has_missing_value(const ControlPoint &p) {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// The number a token begins with, as strtod reads it. A token that is a decimal number and
+// nothing else, with a finite value, is read by from_chars (the same correctly rounded value,
+// several times faster); any other (a sign "+", hexadecimal, infinity, NaN, out of range, a
+// trailing word) by strtod, which stops at the blank or line end after the token.
+double number_of(const char *token, const char *end) {
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(token, end, value);
+    if (error == std::errc() && stop == end && std::isfinite(value))
+        return value;
+    return std::strtod(token, nullptr);
 }
 
 } // namespace
@@ -243,7 +258,7 @@ bool parse_line(const char *line, ControlPoint &out) {
                 ++flags;
             } else {
                 if (numbers < 5)
-                    value[numbers] = std::atof(std::string(token, end).c_str());
+                    value[numbers] = number_of(token, end);
                 ++numbers;
             }
         }
@@ -323,7 +338,18 @@ bool parse_line(const char *line, ControlPoint &out) {
 } // namespace
 
 void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
-    size_t capacity = warp->ControlPoints ? static_cast<size_t>(warp->NrControlPoints) : 0;
+    const bool had_array = warp->ControlPoints != nullptr;
+    size_t capacity = had_array ? static_cast<size_t>(warp->NrControlPoints) : 0;
+    // Room for a point per line at once, so that the points are not copied as the array grows.
+    size_t lines = 1;
+    for (const char *s = text, *end = text + length;
+         (s = static_cast<const char *>(std::memchr(s, '\n', static_cast<size_t>(end - s)))); ++s)
+        ++lines;
+    if (lines > 1 && lines <= static_cast<size_t>(INT32_MAX) - capacity) {
+        capacity += lines;
+        warp->ControlPoints = static_cast<ControlPoint *>(
+            realloc_or_die(warp->ControlPoints, sizeof(ControlPoint) * capacity));
+    }
     size_t at = 0;
     std::string line;
     while (at < length) {
@@ -336,5 +362,9 @@ void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
         if (parse_line(line.c_str(), p))
             append_point(warp, p, capacity);
         at = end + 1;
+    }
+    if (!had_array && warp->NrControlPoints == 0) {
+        safe_free(warp->ControlPoints); // a file without points leaves the warp control as it was
+        warp->ControlPoints = nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include "gcp_edit.h"
 #include "gcp_file.h"
 
+#include "kestrum/coords/coord_strings.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
@@ -495,6 +496,106 @@ TEST(GcpRmsText, IsWhatPrintfGivesForEveryValue) {
         else
             std::snprintf(theirs, sizeof theirs, "%.2f", v);
         ASSERT_STREQ(ours, theirs) << std::hexfloat << v;
+    }
+}
+
+TEST(GcpFixed2Text, IsWhatPrintfGivesForEveryValue) {
+    // Both signs of exact halves of a hundredth, of the doubles on both sides of the other
+    // halves, of spread, tiny and large values (around the 1e13 where the library takes over) and
+    // of zero; infinities and NaN. Each text is that of "%.2f" in 64 characters.
+    std::vector<double> values = {0.0,         1e-300,      4.9e-3,        5e-3,
+                                  0.015,       0.025,       1e13,          std::nextafter(1e13, 0),
+                                  1e15,        1e20,        1e300,         HUGE_VAL,
+                                  NAN,         0.999999999, 99.995,        2.675,
+                                  1.005,       1.115,       123456.785,    45035996273704.95,
+                                  0.004999999, 0.005000001, 5810000.12345, 321000.125};
+    for (int m = 1; m < 4000; ++m)
+        values.push_back(m / 8.0);
+    for (int k = 0; k < 20000; ++k) {
+        const double half = (k + 0.5) / 100;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e300));
+    }
+    unsigned long long seed = 987654321;
+    for (int i = 0; i < 40000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back(unit * std::pow(10.0, i % 18 - 4));
+    }
+    const size_t n = values.size();
+    for (size_t i = 0; i < n; ++i)
+        values.push_back(-values[i]);
+    for (const double v : values) {
+        char ours[64], theirs[64];
+        gcp_fixed2_text(v, ours);
+        std::snprintf(theirs, sizeof theirs, "%.2f", v);
+        ASSERT_STREQ(ours, theirs) << std::hexfloat << v;
+    }
+}
+
+TEST(GcpCellTexts, KeepEveryCellThroughRewritesAndRowChanges) {
+    // Cells rewritten shorter, longer and empty, rows dropped and added again, a cell set from
+    // another cell's text, and enough rewrites that the texts are moved to a new buffer: every
+    // cell reads back what was last written to it.
+    GcpCells cells;
+    cells.columns = 3;
+    std::vector<std::string> expected;
+    auto text_of = [](int row, int column, int round) {
+        return std::string(static_cast<size_t>((row * 7 + column * 3 + round) % 23), 'a' + column) +
+               std::to_string(round);
+    };
+    int rows = 0;
+    for (int round = 0; round < 60; ++round) {
+        rows = round % 5 == 4 ? rows / 3 : 400 + round * 10;
+        cells.set_rows(rows);
+        expected.resize(static_cast<size_t>(rows) * 3);
+        for (int r = 0; r < rows; r += 1 + round % 3)
+            for (int c = 0; c < 3; ++c) {
+                const std::string t = (r + c + round) % 11 == 0 ? "" : text_of(r, c, round);
+                cells.set(r, c, t.c_str());
+                expected[static_cast<size_t>(r) * 3 + static_cast<size_t>(c)] = t;
+            }
+        cells.set(rows - 1, 2, cells.get(0, 1));
+        expected[static_cast<size_t>(rows - 1) * 3 + 2] = expected[1];
+        ASSERT_EQ(cells.rows(), rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(cells.get(r, c), expected[static_cast<size_t>(r) * 3 + c])
+                    << round << " " << r << " " << c;
+    }
+    // A cell past the last row adds rows, empty ones between; outside cells read empty.
+    cells.set(rows + 2, 0, "x");
+    EXPECT_EQ(cells.rows(), rows + 3);
+    EXPECT_STREQ(cells.get(rows + 1, 1), "");
+    EXPECT_STREQ(cells.get(rows + 2, 0), "x");
+    EXPECT_STREQ(cells.get(rows + 3, 0), "");
+    EXPECT_STREQ(cells.get(0, 3), "");
+    cells.set(1, 0, nullptr);
+    EXPECT_STREQ(cells.get(1, 0), "");
+}
+
+TEST_F(GcpEditor, EastingAndNorthingCellsAreTheCoordinateStrings) {
+    // The list's EN texts are those of the coordinate library, for values of both signs, zero,
+    // halves and values too large for a short text.
+    const double values[] = {321000.125,  5810000.005, -0.004, 0.0,   -0.0,  0.005, 1.005,
+                             -123456.785, 1e13,        -1e15,  1e300, 2.675, 0.125, -7.5};
+    std::vector<Truth> points;
+    for (const double e : values)
+        for (const double n : {5810000.0, -0.001, 0.0, 1e20})
+            points.push_back({10, 20, e, n});
+    load(points);
+    const GcpCells *cells = gcp_list_cells(&info);
+    for (size_t i = 0; i < points.size(); ++i) {
+        char *e = nullptr, *n = nullptr;
+        const Dscoord c{points[i].e, points[i].n, 0.0};
+        KSS_coords_to_en_strings(&e, &n, &c, nullptr, &warp->CoordinateSpace);
+        const int row = info.rows[i].row;
+        EXPECT_STREQ(cells->get(row, 6), e) << i;
+        EXPECT_STREQ(cells->get(row, 7), n) << i;
+        EXPECT_STREQ(cells->get(row, 4), "10.00");
+        safe_free(e);
+        safe_free(n);
     }
 }
 

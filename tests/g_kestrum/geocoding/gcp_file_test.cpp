@@ -16,7 +16,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -207,6 +209,77 @@ TEST(GcpFile, CountsOfNumbersFillTheirCoordinates) {
         EXPECT_EQ(p.ToY, c.ty) << c.line;
         EXPECT_EQ(p.ToZ, c.tz) << c.line;
         EXPECT_EQ(bool(p.On), c.on) << c.line;
+    }
+}
+
+TEST(GcpFile, NumbersReadAsStrtodReadsThem) {
+    // Each number of a point line, in every form a hand-written file may hold (signs, exponents,
+    // hexadecimal, infinities, NaN, out of range, long digit strings, halves between doubles, a
+    // word stuck to the number), has the bits strtod gives the whole token, in the line read
+    // alone, in CR LF text and in LF text.
+    std::vector<std::string> tokens = {"1.5",
+                                       "+2.5",
+                                       "-0",
+                                       "0x1A",
+                                       "0x1p-3",
+                                       "1e400",
+                                       "-1e400",
+                                       "1e-400",
+                                       "4.9e-324",
+                                       "2.2e-308",
+                                       "inf",
+                                       "-Inf",
+                                       "nan",
+                                       "-nan",
+                                       "NAN(12)",
+                                       ".5",
+                                       "5.",
+                                       "-",
+                                       ".",
+                                       "1e",
+                                       "1e+",
+                                       "1.5abc",
+                                       "1.5#",
+                                       "00012.500",
+                                       "1,5",
+                                       "-.25e-2",
+                                       "9007199254740993",
+                                       "0.1000000000000000055511151231257827",
+                                       "123456789012345678901234567890",
+                                       "2.4703282292062328e-324"};
+    unsigned long long seed = 4242;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const double v = (i % 2 ? -unit : unit) * std::pow(10.0, i % 40 - 20);
+        char text[64];
+        std::snprintf(text, sizeof text, i % 3 == 0 ? "%.17g" : i % 3 == 1 ? "%.3f" : "%.25e", v);
+        tokens.push_back(text);
+    }
+    auto bits = [](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    std::string lf, crlf;
+    for (const std::string &t : tokens) {
+        const std::string line = "\"p\" Yes No " + t + " 2 3 4 " + t;
+        lf += line + "\n";
+        crlf += line + "\r\n";
+    }
+    Warp single, from_lf, from_crlf;
+    for (const std::string &t : tokens)
+        gcp_file_read_line(("\"p\" Yes No " + t + " 2 3 4 " + t).c_str(), &single.w);
+    gcp_file_read_text(lf.data(), lf.size(), &from_lf.w);
+    gcp_file_read_text(crlf.data(), crlf.size(), &from_crlf.w);
+    for (const Warp *warp : {&single, &from_lf, &from_crlf}) {
+        ASSERT_EQ(warp->w.NrControlPoints, static_cast<int>(tokens.size()));
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const double expected = std::strtod(tokens[i].c_str(), nullptr);
+            const ControlPoint &p = warp->w.ControlPoints[i];
+            EXPECT_EQ(bits(p.CellX), bits(expected)) << tokens[i];
+            EXPECT_EQ(bits(p.ToZ), bits(expected)) << tokens[i];
+        }
     }
 }
 
