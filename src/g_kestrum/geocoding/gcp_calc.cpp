@@ -12,9 +12,11 @@
 #include "kestrum/rectify/polywarp.h"
 #include "kestrum/rectify/warp_extents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -41,22 +43,6 @@ void write_rms(GcpEditInfo *gcp, int index) {
     char text[64];
     gcp_rms_text(r.rms, text);
     gcp_list_cells(gcp)->set(r.row, 9, text);
-}
-
-// Point i at row i + 1; rewrites the rows that moved. Returns whether any moved.
-bool identity_order(GcpEditInfo *gcp, int count, bool rewrite) {
-    bool moved = false;
-    for (int i = 0; i < count; ++i) {
-        GcpRowInfo &r = gcp->rows[i];
-        r.point_at_row = i;
-        if (r.row != i + 1) {
-            r.row = i + 1;
-            moved = true;
-            if (rewrite)
-                gcp_update_row(i);
-        }
-    }
-    return moved;
 }
 
 } // namespace
@@ -264,19 +250,19 @@ void gcp_calculate() {
         shown.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             shown[static_cast<size_t>(i)] = gcp->rows[i].row;
-        identity_order(gcp, count, false);
-        bool exchanged = true;
-        while (exchanged) {
-            exchanged = false;
-            for (int row = 1; row < count; ++row) {
-                GcpRowInfo &upper = gcp->rows[gcp->rows[row - 1].point_at_row];
-                GcpRowInfo &lower = gcp->rows[gcp->rows[row].point_at_row];
-                if (upper.rms > lower.rms) {
-                    std::swap(upper.row, lower.row);
-                    std::swap(gcp->rows[row - 1].point_at_row, gcp->rows[row].point_at_row);
-                    exchanged = true;
-                }
-            }
+        // Rows in ascending RMS, points of equal RMS in their order (a point whose RMS is not a
+        // number goes last); a stable sort, not the exchange sort that took quadratic time.
+        static std::vector<int32_t> order;
+        order.resize(static_cast<size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [gcp](int32_t a, int32_t b) {
+            const double ra = gcp->rows[a].rms, rb = gcp->rows[b].rms;
+            return std::isnan(rb) ? !std::isnan(ra) : ra < rb;
+        });
+        for (int row = 0; row < count; ++row) {
+            const int32_t point = order[static_cast<size_t>(row)];
+            gcp->rows[row].point_at_row = point;
+            gcp->rows[point].row = row + 1;
         }
         bool differs = false;
         for (int i = 0; i < count && !differs; ++i)
