@@ -20,6 +20,7 @@
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
+#include "write_options/core_settings.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -176,9 +177,7 @@ void preferences_load(bool show) {
     held.keep_alg_dir = load_bool("Keep Alg Dir", d.keep_alg_dir);
     held.adjust_window_size = load_bool("Adjust Window Size", d.adjust_window_size);
     held.auto_refresh = load_bool("Auto Refresh", d.auto_refresh);
-    KSM_get_world_file_pref(0);
-    KSM_get_world_file_save_as_pref(0);
-    KSM_get_reproject_on_fly_pref(1);
+    apply_core_settings_from_preferences();
     held.fspecs_abs =
         static_cast<uint8_t>(g_load_int_pref("Force fspecs to be saved as absolute", d.fspecs_abs));
     KSM_set_fspecs_abs(held.fspecs_abs);
@@ -348,6 +347,7 @@ bool preferences_item_value(const char *tag, int *value) {
 void preferences_item_set(const char *tag, int value) {
     if (strcmp(tag, "prefs_write_world_file") == 0) {
         KSM_set_world_file_pref(value);
+        apply_core_settings_from_preferences();
         return;
     }
     if (strcmp(tag, "prefs_write_world_file_on_save") == 0) {
@@ -356,6 +356,7 @@ void preferences_item_set(const char *tag, int value) {
     }
     if (strcmp(tag, "prefs_reproject_on_fly") == 0) {
         KSM_set_reproject_on_fly_pref(value);
+        apply_core_settings_from_preferences();
         notify_change(CHANGE_VIEW, nullptr);
         return;
     }
