@@ -19,7 +19,7 @@ found=$(git grep --untracked -nE "$getter" -- "${trees[@]}" \
     ':!src/export/exportgui' || true)
 if [[ -n $found ]]; then
     echo "$found"
-    echo "FAIL: a preference read below the GUI (let the program fill RasterWriteOptions)"
+    echo "FAIL: a preference read below the GUI (let the program fill RasterWriteOptions or CoreSettings)"
     status=1
 fi
 exit $status
