@@ -10,11 +10,12 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN")
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 
-# Programs of the suite: kestrum_add_program(name sources... [LIBS libs...])
+# Programs of the suite: kestrum_add_program(name sources... [LIBS libs...]). Each applies the
+# user's preferences to the core's settings when it starts (program_start).
 function(kestrum_add_program name)
     cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
     add_executable(${name} ${P_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE kestrum kestrum_warnings ${P_LIBS})
+    target_link_libraries(${name} PRIVATE program_start kestrum kestrum_warnings ${P_LIBS})
     install(TARGETS ${name} RUNTIME DESTINATION bin/linux)
 endfunction()
 

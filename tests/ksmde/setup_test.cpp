@@ -10,6 +10,7 @@
 #include "kestrum/platform/registry.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/core_settings.h"
 #include "proj_tools.h"
 #include "records_test_util.h"
 #include "test_support.h"
@@ -115,7 +116,9 @@ TEST(DatasetExtents, AllDatasetsAreFoundInTheFormTheirLayersHoldThem) {
         SCOPED_TRACE(c.what);
         const bool ll = std::string(c.type) == "LL";
         const std::string place = kestrum_test::geodetic_area_corners(ll);
-        ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.reproject), 0);
+        CoreSettings settings;
+        settings.reproject_on_fly = c.reproject != 0;
+        set_core_settings(settings);
         write_file(dir.file("x.alg"), "Algorithm Begin\n" + space(c.datum, "GEODETIC", c.type) +
                                           place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
                                           c.layers + "\tSurface End\nAlgorithm End\n");
@@ -139,7 +142,7 @@ TEST(DatasetExtents, AllDatasetsAreFoundInTheFormTheirLayersHoldThem) {
         EXPECT_NEAR(br.x * k, c.expected.right, 1e-6);
         EXPECT_NEAR(br.y * k, c.expected.bottom, 1e-6);
     }
-    KSM_set_reproject_on_fly_pref(1);
+    set_core_settings(CoreSettings{});
 }
 
 } // namespace

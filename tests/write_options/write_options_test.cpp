@@ -1,9 +1,12 @@
 // The options a program gives a raster output follow the user's preferences: the world file of a
-// translated output, and the georeferencing of GeoTIFF and NITF outputs.
+// translated output, and the georeferencing of GeoTIFF and NITF outputs; and the core's settings
+// follow theirs: the world file written on a header update and reprojection on the fly.
 #include "write_options/write_options.h"
 
+#include "kestrum/util/preferences.h"
 #include "kestrum/util/world_file.h"
 #include "ksmguig/prefs.h"
+#include "write_options/core_settings.h"
 
 #include "test_support.h"
 
@@ -40,4 +43,26 @@ TEST_F(WriteOptions, EachPreferenceDecidesItsOwnOption) {
         EXPECT_EQ(o.no_geotiff_georeferencing, c.savegeo ? 0 : 1);
         EXPECT_EQ(o.no_nitf_georeferencing, c.nitf_save_geo ? 0 : 1);
     }
+}
+
+TEST_F(WriteOptions, TheCoreSettingsFollowTheirPreferences) {
+    const CoreSettings defaults = core_settings_from_preferences();
+    EXPECT_FALSE(defaults.world_file_on_header_update);
+    EXPECT_TRUE(defaults.reproject_on_fly);
+    struct Case {
+        int world_file_on_header_update, reproject_on_fly;
+    };
+    for (const Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.world_file_on_header_update << c.reproject_on_fly);
+        ASSERT_EQ(KSM_set_world_file_pref(c.world_file_on_header_update), 0);
+        ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.reproject_on_fly), 0);
+        const CoreSettings s = core_settings_from_preferences();
+        EXPECT_EQ(s.world_file_on_header_update, c.world_file_on_header_update != 0);
+        EXPECT_EQ(s.reproject_on_fly, c.reproject_on_fly != 0);
+        // Applied, they are the core's.
+        apply_core_settings_from_preferences();
+        EXPECT_EQ(core_settings().world_file_on_header_update, s.world_file_on_header_update);
+        EXPECT_EQ(core_settings().reproject_on_fly, s.reproject_on_fly);
+    }
+    set_core_settings(CoreSettings{});
 }

@@ -15,6 +15,7 @@
 #include "ksmde/roam.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
+#include "write_options/core_settings.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -153,9 +154,7 @@ void preferences_read_store(int (*frame_rate_in_range)(int stored)) {
     held.keep_alg_dir = load_bool("Keep Alg Dir", d.keep_alg_dir);
     held.adjust_window_size = load_bool("Adjust Window Size", d.adjust_window_size);
     held.auto_refresh = load_bool("Auto Refresh", d.auto_refresh);
-    KSM_get_world_file_pref(0);
-    KSM_get_world_file_save_as_pref(0);
-    KSM_get_reproject_on_fly_pref(1);
+    apply_core_settings_from_preferences();
     held.fspecs_abs =
         static_cast<uint8_t>(g_load_int_pref("Force fspecs to be saved as absolute", d.fspecs_abs));
     KSM_set_fspecs_abs(held.fspecs_abs);
@@ -311,6 +310,7 @@ bool preferences_item_value(const char *tag, int *value) {
 bool preferences_item_store(const char *tag, int value) {
     if (strcmp(tag, "prefs_write_world_file") == 0) {
         KSM_set_world_file_pref(value);
+        apply_core_settings_from_preferences();
         return false;
     }
     if (strcmp(tag, "prefs_write_world_file_on_save") == 0) {
@@ -319,6 +319,7 @@ bool preferences_item_store(const char *tag, int value) {
     }
     if (strcmp(tag, "prefs_reproject_on_fly") == 0) {
         KSM_set_reproject_on_fly_pref(value);
+        apply_core_settings_from_preferences();
         notify_change(CHANGE_VIEW, nullptr);
         return false;
     }

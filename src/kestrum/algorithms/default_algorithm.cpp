@@ -12,6 +12,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/transform.h"
+#include "kestrum/util/core_settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -79,8 +80,8 @@ int build(Algorithm **out, const char *path) {
         take_string(&l->InitialisationProgram, strsave("ksminit_kss"));
         take_string(&l->FileExtent, strsave(".ksv"));
     }
-    int result =
-        setup_layer_cspace_and_extents_ex(a, l, nullptr, path, 1, KSM_get_reproject_on_fly_pref(1));
+    int result = setup_layer_cspace_and_extents_ex(a, l, nullptr, path, 1,
+                                                   core_settings().reproject_on_fly ? 1 : 0);
     if (result != 0)
         return result;
     ef_coordspace_contents(&a->coordspace);

@@ -10,7 +10,7 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dlink_command.h"
-#include "kestrum/util/preferences.h"
+#include "kestrum/util/core_settings.h"
 
 #include "vds_guard.h"
 
@@ -544,7 +544,7 @@ int KSS_setup_algorithm_layers(Algorithm *a) {
     kestrum::algorithms::OpeningGuard guard(a->Name);
     if (!guard.entered())
         return 0; // already being set up further out: the loop is reported there
-    const int reproject = KSM_get_reproject_on_fly_pref(1);
+    const int reproject = core_settings().reproject_on_fly ? 1 : 0;
     for (Surface *s = a->surfaces; s != nullptr; s = s->next) {
         if (s->TurnedOff)
             continue;
@@ -578,7 +578,7 @@ int KSS_check_recur_alg(Algorithm *a, void **cleared, char **name) {
     kestrum::algorithms::NestingGuard nesting;
     if (!nesting.allowed())
         return 0;
-    const int reproject = KSM_get_reproject_on_fly_pref(1);
+    const int reproject = core_settings().reproject_on_fly ? 1 : 0;
     for (Surface *s = a->surfaces; s != nullptr; s = s->next)
         for (Stream *l = s->streams; l != nullptr; l = l->next) {
             if (is_empty(l->Dataset))

@@ -8,12 +8,13 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/coords/page.h"
 #include "kestrum/engine/link_layers.h"
+#include "kestrum/util/core_settings.h"
 
 namespace {
 
 int setup_link_layer(Algorithm *algorithm, Stream *layer) {
     return setup_layer_cspace_and_extents_ex(algorithm, layer, nullptr, layer->Dataset, 1,
-                                             KSM_get_reproject_on_fly_pref(1));
+                                             core_settings().reproject_on_fly ? 1 : 0);
 }
 
 __attribute__((constructor)) void register_algorithm_services() {

@@ -13,6 +13,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/config.h"
 #include "kestrum/records/held_header.h"
+#include "kestrum/util/core_settings.h"
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/world_file.h"
 
@@ -678,7 +679,8 @@ int ep_dshdr(DatasetHeader *header, const char *path) {
     if (result == 0 && to_file) {
         if (header->DataType == DataType_Raster)
             unlink(with_ext(target.c_str(), ".stats").c_str());
-        if (header->DataSetType == DataSetType_Translated && KSM_get_world_file_pref(0))
+        if (header->DataSetType == DataSetType_Translated &&
+            core_settings().world_file_on_header_update)
             result = g_world_for_header.load(std::memory_order_acquire)(header);
     }
     return result;
@@ -814,7 +816,7 @@ int KSM_can_write_dshdr(const char *name) {
                  KSS_strcasecmp(h->DataFile, name) != 0)
             result = kss_error::cannot_write_file(kss.c_str());
     }
-    if (result == 0 && translated && KSM_get_world_file_pref(0)) {
+    if (result == 0 && translated && core_settings().world_file_on_header_update) {
         char *world_file = nullptr;
         const char *extensions = KSS_translator_extensions(h->rasterinfo.translator);
         if (KSM_check_for_world_file(&world_file, name, extensions) == 0 && !canwrite(world_file))

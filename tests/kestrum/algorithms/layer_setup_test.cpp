@@ -11,6 +11,7 @@
 #include "kestrum/platform/registry.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/core_settings.h"
 #include "proj_tools.h"
 #include "records_test_util.h"
 #include "test_support.h"
@@ -161,7 +162,7 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
     ASSERT_EQ(ksm_reg_create_key(KSM_HKEY_CURRENT_USER, "Software\\Nordvane Imaging\\Common", &key),
               0);
     ksm_reg_close_key(key);
-    ASSERT_EQ(KSM_set_reproject_on_fly_pref(1), 0);
+    set_core_settings(CoreSettings{});
     // 100 x 50 cells of 0.001 degrees from 144.97 E, 37.02 S.
     write_file(dir.file("geo.kss"),
                "DatasetHeader Begin\n\tDataSetType = KSStorage\n\tDataType = Raster\n"
@@ -224,7 +225,9 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
         SCOPED_TRACE(c.what);
         const bool ll = std::string(c.type) == "LL";
         const std::string place = kestrum_test::geodetic_area_corners(ll);
-        ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.reproject), 0);
+        CoreSettings settings;
+        settings.reproject_on_fly = c.reproject != 0;
+        set_core_settings(settings);
         write_file(dir.file("x.alg"), "Algorithm Begin\n" + space(c.datum, "GEODETIC", c.type) +
                                           place + "\tSurface Begin\n\t\tColorMode = PSEUDO\n" +
                                           c.layers + "\tSurface End\nAlgorithm End\n");
@@ -241,7 +244,7 @@ TEST(LayerSetup, LatitudeLongitudeExtentsCoverLayersOfEveryForm) {
         EXPECT_NEAR(br.x * k, c.expected.right, 1e-6);
         EXPECT_NEAR(br.y * k, c.expected.bottom, 1e-6);
     }
-    KSM_set_reproject_on_fly_pref(1);
+    set_core_settings(CoreSettings{});
 }
 
 TEST(LayerSetup, AlgorithmsThatShowEachOtherAreRefused) {
@@ -282,8 +285,9 @@ TEST(LayerSetup, RastersOfAnotherSpaceAreReprojectedWhenTheUserAllows) {
         const char *projection;
     } cases[] = {{1, 1, "GEODETIC"}, {0, 0, "NUTM55"}};
     for (const Case &c : cases) {
-        ASSERT_EQ(KSM_set_reproject_on_fly_pref(c.preference), 0);
-        EXPECT_EQ(KSM_get_reproject_on_fly_pref(7), c.preference);
+        CoreSettings settings;
+        settings.reproject_on_fly = c.preference != 0;
+        set_core_settings(settings);
         Alg a;
         ASSERT_EQ(eg_algorithm(&a.a, dir.file("geo.alg").c_str()), 0) << error_text();
         Stream *l = a->surfaces->streams;
@@ -291,7 +295,7 @@ TEST(LayerSetup, RastersOfAnotherSpaceAreReprojectedWhenTheUserAllows) {
         EXPECT_EQ(l->MultipleCoordspaces, c.own_extents);
         EXPECT_STREQ(l->coordspace.projection, c.projection);
     }
-    KSM_set_reproject_on_fly_pref(1);
+    set_core_settings(CoreSettings{});
 }
 
 TEST(AlgorithmSizes, CanvasAndOutputFollowTheWindowAndPage) {

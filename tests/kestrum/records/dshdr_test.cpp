@@ -9,6 +9,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/held_header.h"
+#include "kestrum/util/core_settings.h"
 #include "kestrum/util/world_file.h"
 #include "test_support.h"
 
@@ -465,10 +466,14 @@ TEST(DatasetHeader, WritingATranslatedDatasetWritesTheSideHeaderAndWorldFile) {
     EXPECT_TRUE(fs::exists(dir.file("x.kss")));
     EXPECT_FALSE(fs::exists(dir.file("x.stats")));
     EXPECT_FALSE(fs::exists(image));
-    EXPECT_FALSE(fs::exists(dir.file("x.tfw"))); // the preference is off by default
+    EXPECT_FALSE(fs::exists(dir.file("x.tfw"))); // the setting is off by default
 
-    ASSERT_EQ(KSM_set_world_file_pref(1), 0);
-    ASSERT_EQ(ep_dshdr(h.h, image.c_str()), 0) << error_text();
+    CoreSettings settings;
+    settings.world_file_on_header_update = true;
+    set_core_settings(settings);
+    const int written = ep_dshdr(h.h, image.c_str());
+    set_core_settings(CoreSettings{});
+    ASSERT_EQ(written, 0) << error_text();
     // World files name the centre of the top-left cell.
     EXPECT_EQ(read_file(dir.file("x.tfw")), "10\n-0\n-0\n-10\n1005\n4995");
 }

@@ -6,7 +6,8 @@
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
-// KSM_get_reproject_on_fly_pref and its setter are the preference store's.
+// The set-up of an algorithm's layers reprojects as core_settings() says; the callers that pass
+// their own choice take it from the program (KSM_get_reproject_on_fly_pref is the store's).
 #include "kestrum/util/preferences.h"
 
 extern "C" {
