@@ -566,34 +566,6 @@ BeAskArg *be_ask_args_append(BeAskArg *list, BeAskArg *arg) {
     return list;
 }
 
-void be_ask_file_args(BeAskArg *list) {
-    std::vector<BeAskArg *> args;
-    for (BeAskArg *a = list; a; a = a->next)
-        args.push_back(a);
-    BeAskArg *last = args.back();
-    if (args.size() < 3 || args.size() > 5 || !last->name)
-        be_yyerror("syntax error");
-    // Every operand but the answer's variable is read now.
-    std::vector<BeValue *> values;
-    for (size_t i = 0; i + 1 < args.size(); i++) {
-        BeAskArg *a = args[i];
-        values.push_back(a->value        ? a->value
-                         : a->subscripts ? be_element_value(a->name, a->subscripts)
-                                         : be_var_value(a->name));
-    }
-    BeValue *label = values.front(), *types = values.back();
-    BeValue *directory = values.size() == 4 ? values[1] : nullptr;
-    BeValue *name = values.size() >= 3 ? values[values.size() - 2] : nullptr;
-    // The two-operand form: a label that is not a text is reported; other kinds abandon.
-    if (values.size() == 2 && !is_string(label)) {
-        be_value_free(label);
-        be_value_free(types);
-        be_container_reset();
-        be_yyerror("File extention and label must be strings");
-    }
-    be_ask_file(label, directory, name, types, last->name, last->subscripts);
-}
-
 namespace {
 
 // The operands of an ask item read as values, but for its last (the answer's variable).
@@ -616,6 +588,26 @@ std::vector<BeAskArg *> ask_list(BeAskArg *list) {
 }
 
 } // namespace
+
+void be_ask_file_args(BeAskArg *list) {
+    const std::vector<BeAskArg *> args = ask_list(list);
+    BeAskArg *last = args.back();
+    if (args.size() < 3 || args.size() > 5 || !last->name)
+        be_yyerror("syntax error");
+    // Every operand but the answer's variable is read now.
+    const std::vector<BeValue *> values = ask_values(args);
+    BeValue *label = values.front(), *types = values.back();
+    BeValue *directory = values.size() == 4 ? values[1] : nullptr;
+    BeValue *name = values.size() >= 3 ? values[values.size() - 2] : nullptr;
+    // The two-operand form: a label that is not a text is reported; other kinds abandon.
+    if (values.size() == 2 && !is_string(label)) {
+        be_value_free(label);
+        be_value_free(types);
+        be_container_reset();
+        be_yyerror("File extention and label must be strings");
+    }
+    be_ask_file(label, directory, name, types, last->name, last->subscripts);
+}
 
 void be_ask_link_args(BeAskArg *list) {
     const std::vector<BeAskArg *> args = ask_list(list);
