@@ -44,9 +44,7 @@ void annot_align_enable(int on) {
 
 void annot_align_update() {
     AnnotDataStruct *s = annot_current();
-    if (!s || !s->domain)
-        return;
-    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
+    vdomainObjectSet *set = annot_selection_set(s);
     if (!set)
         return;
     char text[32];

@@ -9,6 +9,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/message_window.h"
@@ -113,14 +114,20 @@ void apply_row(int index) {
     }
 }
 
-void apply() {
+// The selected row of the showing dialog, or -1 (the text is cleared when no row is selected).
+int shown_row() {
     if (!g_state.showing)
-        return;
+        return -1;
     const int row = selected_row();
-    if (row < 0) {
+    if (row < 0)
         set_text("");
+    return row;
+}
+
+void apply() {
+    const int row = shown_row();
+    if (row < 0)
         return;
-    }
     apply_row(row);
     notify_change(CHANGE_ANNOTATION, reinterpret_cast<void *>(static_cast<intptr_t>(2)));
 }
@@ -135,13 +142,9 @@ void apply_all_answer(int yes, void *) {
 }
 
 void apply_all() {
-    if (!g_state.showing)
+    const int row = shown_row();
+    if (row < 0)
         return;
-    const int row = selected_row();
-    if (row < 0) {
-        set_text("");
-        return;
-    }
     const int kind = g_state.rows[row].kind;
     g_state.apply_all_kind = kind;
     const char *question_format =
@@ -365,57 +368,41 @@ void annot_attrib_set_sensitive(int content) {
              {"attrib_container", "attrib_arc_info", "attrib_info_add", "attrib_info_del"})
             annot_attrib_enable(n, false);
         for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show",
-                              "attrib_info_add_field", "attrib_info_del_field"}) {
-            annot_attrib_show(n, false);
-            annot_attrib_enable(n, false);
-        }
+                              "attrib_info_add_field", "attrib_info_del_field"})
+            annot_attrib_set_shown(n, false);
         annot_attrib_show("attrib_info_label", false);
         annot_attrib_build_info_rows(s, nullptr, -1, 1);
         return;
     }
     if (s->kind == 2) {
-        annot_attrib_show("attrib_text", false);
-        annot_attrib_enable("attrib_text", false);
+        annot_attrib_set_shown("attrib_text", false);
         set_editable(false);
-        annot_attrib_show("attrib_container", false);
-        annot_attrib_enable("attrib_container", false);
-        annot_attrib_show("attrib_arc_info", true);
-        annot_attrib_enable("attrib_arc_info", true);
-        for (const char *n : {"attrib_info_add", "attrib_info_del"}) {
-            annot_attrib_show(n, false);
-            annot_attrib_enable(n, false);
-        }
+        annot_attrib_set_shown("attrib_container", false);
+        annot_attrib_set_shown("attrib_arc_info", true);
+        for (const char *n : {"attrib_info_add", "attrib_info_del"})
+            annot_attrib_set_shown(n, false);
         for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show"}) {
-            annot_attrib_show(n, true);
-            annot_attrib_enable(n, true);
+            annot_attrib_set_shown(n, true);
         }
         annot_attrib_show("attrib_info_add_field", false);
         annot_attrib_show("attrib_info_del_field", false);
         annot_attrib_show("attrib_info_label", true);
         return;
     }
-    annot_attrib_show("attrib_text", true);
-    annot_attrib_enable("attrib_text", true);
+    annot_attrib_set_shown("attrib_text", true);
     set_editable(true);
-    annot_attrib_show("attrib_container", true);
-    annot_attrib_enable("attrib_container", true);
-    annot_attrib_show("attrib_arc_info", false);
-    annot_attrib_enable("attrib_arc_info", false);
+    annot_attrib_set_shown("attrib_container", true);
+    annot_attrib_set_shown("attrib_arc_info", false);
     annot_attrib_show("attrib_info_add", false);
     annot_attrib_enable("attrib_info_add", true);
-    annot_attrib_show("attrib_info_del", false);
-    annot_attrib_enable("attrib_info_del", false);
-    for (const char *n : {"attrib_col_add", "attrib_col_del"}) {
-        annot_attrib_show(n, false);
-        annot_attrib_enable(n, false);
-    }
+    annot_attrib_set_shown("attrib_info_del", false);
+    for (const char *n : {"attrib_col_add", "attrib_col_del"})
+        annot_attrib_set_shown(n, false);
     annot_attrib_enable("attrib_col_show", false);
     if (s->kind != 0 && s->kind != 1)
         annot_attrib_show("attrib_col_show", false);
-    for (const char *n : {"attrib_info_add_field", "attrib_info_del_field"}) {
-        annot_attrib_show(n, false);
-        annot_attrib_enable(n, false);
-    }
+    for (const char *n : {"attrib_info_add_field", "attrib_info_del_field"})
+        annot_attrib_set_shown(n, false);
     annot_attrib_show("attrib_info_label", false);
 }
 
@@ -446,14 +433,10 @@ void annot_attrib_show_selected() {
         annot_attrib_show("attrib_info_label", false);
         if (s) {
             const bool coverage = s->kind == 2;
-            annot_attrib_show("attrib_container", !coverage);
-            annot_attrib_enable("attrib_container", !coverage);
-            annot_attrib_show("attrib_arc_info", coverage);
-            annot_attrib_enable("attrib_arc_info", coverage);
-            for (const char *n : {"attrib_info_add", "attrib_info_del"}) {
-                annot_attrib_show(n, false);
-                annot_attrib_enable(n, false);
-            }
+            annot_attrib_set_shown("attrib_container", !coverage);
+            annot_attrib_set_shown("attrib_arc_info", coverage);
+            for (const char *n : {"attrib_info_add", "attrib_info_del"})
+                annot_attrib_set_shown(n, false);
         }
         return;
     }
@@ -476,22 +459,15 @@ void annot_attrib_show_selected() {
     set_editable(false);
     if (!s || !r.object || r.object->type < 12 || r.object->type > 14)
         return;
-    annot_attrib_show("attrib_container", false);
-    annot_attrib_enable("attrib_container", false);
-    annot_attrib_show("attrib_arc_info", true);
-    annot_attrib_enable("attrib_arc_info", true);
-    for (const char *n : {"attrib_info_add", "attrib_info_del"}) {
-        annot_attrib_show(n, false);
-        annot_attrib_enable(n, false);
-    }
+    annot_attrib_set_shown("attrib_container", false);
+    annot_attrib_set_shown("attrib_arc_info", true);
+    for (const char *n : {"attrib_info_add", "attrib_info_del"})
+        annot_attrib_set_shown(n, false);
     annot_attrib_build_info_rows(s, r.object, annot_attrib_record_of(r.object, r.data), 0);
-    for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show"}) {
-        annot_attrib_enable(n, true);
-        annot_attrib_show(n, true);
-    }
+    for (const char *n : {"attrib_col_add", "attrib_col_del", "attrib_col_show"})
+        annot_attrib_set_shown(n, true);
     for (const char *n : {"attrib_info_add_field", "attrib_info_del_field"}) {
-        annot_attrib_enable(n, false);
-        annot_attrib_show(n, false);
+        annot_attrib_set_shown(n, false);
     }
 }
 
@@ -540,12 +516,7 @@ void annot_attrib_command_run(int number) {
 }
 
 void annot_attrib_enable(const char *name, bool on) {
-    if (vdialogItem *i = annot_attrib_item(name)) {
-        if (on)
-            vdialogItemEnable(i);
-        else
-            vdialogItemDisable(i);
-    }
+    g_item_set_enabled(annot_attrib_item(name), on);
 }
 
 void annot_attrib_show(const char *name, bool on) {
@@ -555,4 +526,8 @@ void annot_attrib_show(const char *name, bool on) {
         else
             vdialogItemHide(i);
     }
+}
+
+void annot_attrib_set_shown(const char *name, bool on) {
+    g_item_set_shown(annot_attrib_item(name), on);
 }

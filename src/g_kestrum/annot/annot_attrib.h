@@ -79,6 +79,8 @@ vdialogItem *annot_attrib_item(const char *name);
 // Enables or disables, shows or hides the attribute dialog's item of that name, when it has one.
 void annot_attrib_enable(const char *name, bool on);
 void annot_attrib_show(const char *name, bool on);
+// Enables and shows the item of that name, or disables and hides it.
+void annot_attrib_set_shown(const char *name, bool on);
 void annot_attrib_show_selected();
 void annot_attrib_command_run(int number);
 

@@ -80,29 +80,19 @@ void annot_attrib_fill_type_menu() {
 }
 
 void annot_attrib_show_add_panel() {
-    for (const char *n : {"attrib_container", "attrib_arc_info", "attrib_info_del"}) {
-        annot_attrib_show(n, false);
-        annot_attrib_enable(n, false);
-    }
-    annot_attrib_show("attrib_info_add", true);
-    annot_attrib_enable("attrib_info_add", true);
-    annot_attrib_enable("attrib_info_add_field", true);
-    annot_attrib_show("attrib_info_add_field", true);
-    annot_attrib_enable("attrib_info_del_field", false);
-    annot_attrib_show("attrib_info_del_field", false);
+    for (const char *n : {"attrib_container", "attrib_arc_info", "attrib_info_del"})
+        annot_attrib_set_shown(n, false);
+    annot_attrib_set_shown("attrib_info_add", true);
+    annot_attrib_set_shown("attrib_info_add_field", true);
+    annot_attrib_set_shown("attrib_info_del_field", false);
 }
 
 void annot_attrib_show_delete_panel() {
-    for (const char *n : {"attrib_container", "attrib_arc_info", "attrib_info_add"}) {
-        annot_attrib_show(n, false);
-        annot_attrib_enable(n, false);
-    }
-    annot_attrib_show("attrib_info_del", true);
-    annot_attrib_enable("attrib_info_del", true);
-    annot_attrib_enable("attrib_info_add_field", false);
-    annot_attrib_show("attrib_info_add_field", false);
-    annot_attrib_enable("attrib_info_del_field", true);
-    annot_attrib_show("attrib_info_del_field", true);
+    for (const char *n : {"attrib_container", "attrib_arc_info", "attrib_info_add"})
+        annot_attrib_set_shown(n, false);
+    annot_attrib_set_shown("attrib_info_del", true);
+    annot_attrib_set_shown("attrib_info_add_field", false);
+    annot_attrib_set_shown("attrib_info_del_field", true);
     annot_attrib_fill_field_list(1);
 }
 

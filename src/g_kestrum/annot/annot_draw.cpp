@@ -42,16 +42,7 @@ template <class F> bool guarded(const char *message, F &&fn) {
     return false;
 }
 
-struct Pt {
-    double x, y;
-};
-
-Pt to_window(AnnotDataStruct *s, double x, double y, int page) {
-    Pt p{0, 0};
-    if (annot_point_convert(s, x, y, &p.x, &p.y, 0, page) != 0)
-        p = {0, 0};
-    return p;
-}
+using Pt = AnnotCanvasPoint;
 
 void set_colour(AnnotDataStruct *s, const int16_t clr[3]) {
     const bool current = clr[0] < 0 || clr[1] < 0 || clr[2] < 0;
@@ -95,7 +86,8 @@ void set_pen(AnnotDataStruct *s, int32_t *pen, float width) {
 
 // The window rectangle of an object's bounds: (x1', y2', x2' - x1', y1' - y2'), truncated.
 vrect bounds_rect(AnnotDataStruct *s, const VectorObject *o, int page) {
-    const Pt a = to_window(s, o->x1, o->y1, page), b = to_window(s, o->x2, o->y2, page);
+    const Pt a = annot_canvas_point(s, o->x1, o->y1, page),
+             b = annot_canvas_point(s, o->x2, o->y2, page);
     const double x = std::min(a.x, b.x), y = std::min(a.y, b.y);
     return {static_cast<short>(x), static_cast<short>(y), static_cast<short>(std::fabs(b.x - a.x)),
             static_cast<short>(std::fabs(a.y - b.y))};
@@ -211,7 +203,7 @@ void poly_path(AnnotDataStruct *s, const VectorObject *o) {
     const int n = curved ? b.ncurve : b.npts;
     const KSVDPoint *pts = curved ? b.curve : b.pts;
     for (int i = 0; i < n; i++)
-        q.push_back(to_window(s, pts[i].x, pts[i].y, o->page_flag));
+        q.push_back(annot_canvas_point(s, pts[i].x, pts[i].y, o->page_flag));
     vdrawNewPath();
     if (!curved) {
         vdrawFMoveTo(q[0].x, q[0].y);
@@ -338,10 +330,10 @@ void draw_map_placeholder(AnnotDataStruct *s, VectorObject *o, const vrect &dr) 
             vdrawFSetLineWidth(0);
             const VPolyBody &b = o->poly;
             vdrawNewPath();
-            const Pt p0 = to_window(s, b.pts[0].x, b.pts[0].y, o->page_flag);
+            const Pt p0 = annot_canvas_point(s, b.pts[0].x, b.pts[0].y, o->page_flag);
             vdrawFMoveTo(p0.x, p0.y);
             for (int i = 1; i < b.npts; i++) {
-                const Pt p = to_window(s, b.pts[i].x, b.pts[i].y, o->page_flag);
+                const Pt p = annot_canvas_point(s, b.pts[i].x, b.pts[i].y, o->page_flag);
                 line_to(p.x, p.y);
             }
             line_to(p0.x, p0.y);
@@ -429,8 +421,8 @@ void annot_draw_arrowhead(AnnotDataStruct *s, const KSVDPoint *from, const KSVDP
         h = 3;
     }
     vdrawGSave();
-    const Pt a = to_window(s, from->x, from->y, page_relative),
-             b = to_window(s, to->x, to->y, page_relative);
+    const Pt a = annot_canvas_point(s, from->x, from->y, page_relative),
+             b = annot_canvas_point(s, to->x, to->y, page_relative);
     const double degrees =
         std::trunc(std::atan2(b.y - a.y, b.x - a.x) * 180 / 3.14159265358979323846);
     const bool ok = vexFrame([&] {
@@ -575,10 +567,11 @@ void annot_draw_coverage_feature(AnnotDataStruct *s, vdomainObject *d) {
         auto *arc = static_cast<ArcArc *>(data->feature);
         if (arc->vertex_count >= 1 && arc->vertices) {
             set_colour(s, s->colour);
-            const Pt p0 = to_window(s, arc->vertices[0], arc->vertices[1], 0);
+            const Pt p0 = annot_canvas_point(s, arc->vertices[0], arc->vertices[1], 0);
             vdrawFMoveTo(p0.x, p0.y);
             for (int i = 1; i < arc->vertex_count; i++) {
-                const Pt p = to_window(s, arc->vertices[2 * i], arc->vertices[2 * i + 1], 0);
+                const Pt p =
+                    annot_canvas_point(s, arc->vertices[2 * i], arc->vertices[2 * i + 1], 0);
                 line_to(p.x, p.y);
             }
             guarded("Drawing exception in vdrawStroke ...\n", [] { vdrawStroke(); });

@@ -116,8 +116,8 @@ void drawing_finished(AnnotDataStruct *s, void *data) {
     }
 }
 
-// A state whose window changed its coordinate system while it had unsaved changes asks the
-// closing-window question first; without changes it closes at once.
+// A state whose window closes or changes its coordinate system while it has unsaved changes
+// asks the closing-window question first; without changes it closes at once.
 void close_for_new_space(AnnotDataStruct *s) {
     if (s->modified) {
         // The window may be gone before the answer comes: the state leaves it now.
@@ -229,20 +229,8 @@ void window_closing(void *data) {
     DestStruct *w = current_device->first_dest;
     while (w && w->algorithm != data)
         w = w->next;
-    AnnotDataStruct *s = annot_state_of(w);
-    if (!s)
-        return;
-    if (s->modified) {
-        // The window may be gone before the answer comes: the state leaves it now.
-        s->closing = 1;
-        s->orphaned = 1;
-        annot_state_detach(s);
-        if (std::find(annot_awaiting.begin(), annot_awaiting.end(), s) == annot_awaiting.end())
-            annot_awaiting.push_back(s);
-        annot_close_ask(s, 0);
-    } else {
-        annot_close_state(0, s);
-    }
+    if (AnnotDataStruct *s = annot_state_of(w))
+        close_for_new_space(s);
 }
 
 int selection_update_handler(vevent *ev) {

@@ -124,6 +124,24 @@ bool current_ok(AnnotDataStruct *s) {
     return s && current_dest && s->algorithm && s->algorithm == current_dest->algorithm;
 }
 
+// Ground meters per canvas unit along the extent (x1, y1)-(x2, y2) of an item; 1 when the
+// distance cannot be measured.
+double ground_factor(AnnotDataStruct *s, double x1, double y1, double x2, double y2) {
+    const Dscoord c1{x1, y1, 0}, c2{x2, y2, 0};
+    double d = std::hypot(x2 - x1, y2 - y1);
+    if (rotated(s)) {
+        const Dscoord corner{x1, y2, 0};
+        double a = 0, b = 0;
+        distance_coords_meters(&s->algorithm->coordspace, &c1, &corner, &a);
+        distance_coords_meters(&s->algorithm->coordspace, &corner, &c2, &b);
+        d = std::hypot(a, b);
+    }
+    double g = 0;
+    if (distance_coords_meters(&s->algorithm->coordspace, &c2, &c1, &g) == 0 && d > 0)
+        return g / d;
+    return 1;
+}
+
 void readouts_single(AnnotDataStruct *s, VectorObject *o) {
     set_text("object_type", o->type >= 0 && o->type <= 11 ? annot_object_type_names[o->type] : "");
     char buf[32] = "";
@@ -133,21 +151,7 @@ void readouts_single(AnnotDataStruct *s, VectorObject *o) {
         snprintf(buf, sizeof buf, "4");
     set_text("num_points", buf);
     double length = v_calc_length(o), area = v_calc_area(o);
-    double f = 1;
-    if (length > 0) {
-        const Dscoord c1{o->x1, o->y1, 0}, c2{o->x2, o->y2, 0};
-        double d = std::hypot(o->x2 - o->x1, o->y2 - o->y1);
-        if (rotated(s)) {
-            const Dscoord corner{o->x1, o->y2, 0};
-            double a = 0, b = 0;
-            distance_coords_meters(&s->algorithm->coordspace, &c1, &corner, &a);
-            distance_coords_meters(&s->algorithm->coordspace, &corner, &c2, &b);
-            d = std::hypot(a, b);
-        }
-        double g = 0;
-        if (distance_coords_meters(&s->algorithm->coordspace, &c2, &c1, &g) == 0 && d > 0)
-            f = g / d;
-    }
+    const double f = length > 0 ? ground_factor(s, o->x1, o->y1, o->x2, o->y2) : 1;
     std::string texts[8];
     annot_extent_measures(length * f, area * f * f, texts);
     for (int i = 0; i < 8; i++)
@@ -161,20 +165,8 @@ void readouts_arc(AnnotDataStruct *s, const ArcArc *arc) {
     set_text("num_points", buf);
     double length = 0;
     annot_arc_length(s, arc, &length);
-    if (length > 0) {
-        const Dscoord c1{arc->xmin, arc->ymin, 0}, c2{arc->xmax, arc->ymax, 0};
-        double d = std::hypot(arc->xmax - arc->xmin, arc->ymax - arc->ymin);
-        if (rotated(s)) {
-            const Dscoord corner{arc->xmin, arc->ymax, 0};
-            double a = 0, b = 0;
-            distance_coords_meters(&s->algorithm->coordspace, &c1, &corner, &a);
-            distance_coords_meters(&s->algorithm->coordspace, &corner, &c2, &b);
-            d = std::hypot(a, b);
-        }
-        double g = 0;
-        if (distance_coords_meters(&s->algorithm->coordspace, &c2, &c1, &g) == 0 && d > 0)
-            length *= g / d;
-    }
+    if (length > 0)
+        length *= ground_factor(s, arc->xmin, arc->ymin, arc->xmax, arc->ymax);
     std::string texts[8];
     annot_extent_measures(length, 0, texts);
     for (int i = 0; i < 4; i++)

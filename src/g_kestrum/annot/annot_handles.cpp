@@ -511,9 +511,7 @@ void annot_selection_box_handles(AnnotDataStruct *s, const vrect *rect) {
 }
 
 void annot_selection_marks_refresh(AnnotDataStruct *s) {
-    if (!s || !s->domain)
-        return;
-    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
+    vdomainObjectSet *set = annot_selection_set(s);
     if (!set)
         return;
     annot_refresh_handles(s);

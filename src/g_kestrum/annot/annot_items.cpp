@@ -15,24 +15,14 @@
 
 namespace {
 
-struct WPt {
-    double x, y;
-};
-
-WPt window_point(AnnotDataStruct *s, double x, double y, int page) {
-    WPt p{0, 0};
-    if (annot_point_convert(s, x, y, &p.x, &p.y, 0, page) != 0)
-        p = {0, 0};
-    return p;
-}
-
 short trunc16(double v) {
     return static_cast<short>(std::trunc(v));
 }
 
 // Two corners (window y upward): x = W1.x, y = W2.y, width W2.x - W1.x, height W1.y - W2.y.
 vrect corners_rect(AnnotDataStruct *s, double x1, double y1, double x2, double y2, int page) {
-    const WPt a = window_point(s, x1, y1, page), b = window_point(s, x2, y2, page);
+    const AnnotCanvasPoint a = annot_canvas_point(s, x1, y1, page),
+                           b = annot_canvas_point(s, x2, y2, page);
     return {trunc16(a.x), trunc16(b.y), trunc16(b.x - a.x), trunc16(a.y - b.y)};
 }
 
@@ -156,7 +146,7 @@ int annot_add_object_item(AnnotDataStruct *s, VectorObject *o, int show, int mea
         break;
     }
     case VOBJ_POINT: {
-        const WPt p = window_point(s, o->x, o->y, o->page_flag);
+        const AnnotCanvasPoint p = annot_canvas_point(s, o->x, o->y, o->page_flag);
         r = {static_cast<short>(trunc16(p.x) - 2), static_cast<short>(trunc16(p.y) - 2), 4, 4};
         r = {static_cast<short>(r.x - 2), static_cast<short>(r.y - 2), 8, 8};
         break;
@@ -215,7 +205,7 @@ int annot_add_feature_item(AnnotDataStruct *s, const AnnotFeatureRef *f, int kin
     }
     case ANNOT_ITEM_LABEL: {
         const auto *label = static_cast<const ArcLabel *>(f->feature);
-        const WPt p = window_point(s, label->x, label->y, 0);
+        const AnnotCanvasPoint p = annot_canvas_point(s, label->x, label->y, 0);
         r = {trunc16(p.x - 2), trunc16(p.y - 2), 4, 4};
         break;
     }
@@ -225,7 +215,7 @@ int annot_add_feature_item(AnnotDataStruct *s, const AnnotFeatureRef *f, int kin
         return 0;
     case ANNOT_ITEM_TIC: {
         const auto *tic = static_cast<const ArcTic *>(f->feature);
-        const WPt p = window_point(s, tic->x, tic->y, 0);
+        const AnnotCanvasPoint p = annot_canvas_point(s, tic->x, tic->y, 0);
         r = {trunc16(p.x - 6), trunc16(p.y - 6), 13, 13};
         break;
     }

@@ -12,6 +12,7 @@
 #include "kestrum/vector/vector_geometry.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -58,12 +59,7 @@ voptionmenu *width_menu() {
 }
 
 void set_title(const char *name, const char *title) {
-    if (vdialogItem *i = item(name)) {
-        if (auto *t = dynamic_cast<vtextitem *>(i))
-            vtextitemSetText(t, title);
-        else
-            vdialogItemSetTitle(i, title);
-    }
+    g_item_set_label(item(name), title);
 }
 void set_toggle(const char *name, int on) {
     if (vtoggle *t = toggle(name))
@@ -74,12 +70,7 @@ int toggle_value(const char *name) {
     return t ? vtoggleGetValue(t) : 0;
 }
 void enable(const char *name, bool on) {
-    if (vdialogItem *i = item(name)) {
-        if (on)
-            vdialogItemEnable(i);
-        else
-            vdialogItemDisable(i);
-    }
+    g_item_set_enabled(item(name), on);
 }
 void editable(const char *name, bool on) {
     if (vtextitem *t = text(name))
@@ -264,7 +255,10 @@ vbool close_hook(vwindow *) {
     return 0;
 }
 
-void pen_selected(vdialogItem *i, vevent *, int code) {
+// A row chosen in the pen or pattern list becomes the state's `style`; its detail item is
+// redrawn and the change applied.
+void style_selected(vdialogItem *i, int code, int AnnotDataStruct::*style, const char *detail,
+                    bool StyleChangeFlags::*flag) {
     AnnotDataStruct *s = annot_current();
     auto *l = dynamic_cast<vlistview *>(i);
     if (!s || !l || code != vnotifySELECT)
@@ -272,24 +266,19 @@ void pen_selected(vdialogItem *i, vevent *, int code) {
     const int row = vlistviewGetSelectedRow(l);
     if (row < 0)
         return;
-    s->line_style = row;
-    redraw("pen_detail");
-    changed.pen = true;
+    s->*style = row;
+    redraw(detail);
+    changed.*flag = true;
     annot_line_apply();
 }
 
+void pen_selected(vdialogItem *i, vevent *, int code) {
+    style_selected(i, code, &AnnotDataStruct::line_style, "pen_detail", &StyleChangeFlags::pen);
+}
+
 void pattern_selected(vdialogItem *i, vevent *, int code) {
-    AnnotDataStruct *s = annot_current();
-    auto *l = dynamic_cast<vlistview *>(i);
-    if (!s || !l || code != vnotifySELECT)
-        return;
-    const int row = vlistviewGetSelectedRow(l);
-    if (row < 0)
-        return;
-    s->fill_style = row;
-    redraw("pattern_detail");
-    changed.fill = true;
-    annot_line_apply();
+    style_selected(i, code, &AnnotDataStruct::fill_style, "pattern_detail",
+                   &StyleChangeFlags::fill);
 }
 
 void width_entered(vdialogItem *i, vevent *, int code) {

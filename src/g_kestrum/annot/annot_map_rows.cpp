@@ -152,22 +152,22 @@ void colour_chosen(const vcolor *, void *data) {
         apply();
 }
 
-int file_chosen(g_chsr_info *, const char *name, void *data, int) {
-    auto *row = static_cast<MapParamRow *>(data);
-    if (auto *t = row ? dynamic_cast<vtextitem *>(row->value) : nullptr) {
-        vtextitemSetText(t, name ? name : "");
-        apply();
-    }
-    return 1;
-}
-
-int dlink_chosen(g_dlink_chsr_info *, const char *value, void *data, int) {
+// A chosen name goes into the row's value text and is applied.
+int row_value_chosen(void *data, const char *value) {
     auto *row = static_cast<MapParamRow *>(data);
     if (auto *t = row ? dynamic_cast<vtextitem *>(row->value) : nullptr) {
         vtextitemSetText(t, value ? value : "");
         apply();
     }
     return 1;
+}
+
+int file_chosen(g_chsr_info *, const char *name, void *data, int) {
+    return row_value_chosen(data, name);
+}
+
+int dlink_chosen(g_dlink_chsr_info *, const char *value, void *data, int) {
+    return row_value_chosen(data, value);
 }
 
 std::string algorithm_file() {

@@ -21,9 +21,7 @@
 namespace {
 
 void restack(AnnotDataStruct *s, bool front) {
-    if (!s || !s->domain)
-        return;
-    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
+    vdomainObjectSet *set = annot_selection_set(s);
     if (!set)
         return;
     annot_refresh_handles(s);

@@ -144,17 +144,24 @@ void annot_pattern_list_draw_row(vlistview *, int row, int, const vrect *cell) {
     vdrawGRestore();
 }
 
+// Draws a detail item's class look, then saves the drawing state and fills the item with the
+// background of the detail colour `c` (its size in *w, *h).
+static void begin_detail(vobject *o, const vclass *cls, AnnotDataStruct *s, int c[3], int *w,
+                         int *h) {
+    if (auto draw = vclassSuper<vobjectInitMethod>(cls, vobjectDRAW))
+        draw(o);
+    item_size(o, w, h);
+    annot_detail_colour(s, c);
+    vdrawGSave();
+    fill_background(c, *w, *h);
+}
+
 void annot_pen_item_draw(vobject *o) {
     AnnotDataStruct *s = annot_current();
     if (!s)
         return;
-    if (auto draw = vclassSuper<vobjectInitMethod>(pen_class, vobjectDRAW))
-        draw(o);
     int w = 0, h = 0, c[3];
-    item_size(o, &w, &h);
-    annot_detail_colour(s, c);
-    vdrawGSave();
-    fill_background(c, w, h);
+    begin_detail(o, pen_class, s, c, &w, &h);
     if (s->line_style < 0)
         s->line_style = 0;
     if (s->line_style < static_cast<int>(s->pens.size())) {
@@ -171,13 +178,8 @@ void annot_pattern_item_draw(vobject *o) {
         return;
     if (s->fill_style < 0)
         s->fill_style = 0;
-    if (auto draw = vclassSuper<vobjectInitMethod>(pattern_class, vobjectDRAW))
-        draw(o);
     int w = 0, h = 0, c[3];
-    item_size(o, &w, &h);
-    annot_detail_colour(s, c);
-    vdrawGSave();
-    fill_background(c, w, h);
+    begin_detail(o, pattern_class, s, c, &w, &h);
     const int n = s->fill_style < static_cast<int>(s->patterns.size())
                       ? s->fill_style
                       : static_cast<int>(s->patterns.size()) - 1;

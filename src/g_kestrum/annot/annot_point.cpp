@@ -252,6 +252,13 @@ int annot_point_convert(AnnotDataStruct *s, double x, double y, double *out_x, d
     return 0;
 }
 
+AnnotCanvasPoint annot_canvas_point(AnnotDataStruct *s, double x, double y, int page_relative) {
+    AnnotCanvasPoint p{0, 0};
+    if (annot_point_convert(s, x, y, &p.x, &p.y, 0, page_relative) != 0)
+        p = {0, 0};
+    return p;
+}
+
 void annot_frames_free(AnnotDataStruct *s) {
     if (!s)
         return;

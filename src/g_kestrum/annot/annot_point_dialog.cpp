@@ -257,9 +257,7 @@ void annot_point_colour_chosen(const vcolor *colour, void *) {
 
 void annot_point_style_apply() {
     AnnotDataStruct *s = annot_current();
-    if (!s || !s->domain)
-        return;
-    vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
+    vdomainObjectSet *set = annot_selection_set(s);
     if (!set)
         return;
     for (int i = 0; i < 3; i++)

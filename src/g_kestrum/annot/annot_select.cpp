@@ -157,3 +157,7 @@ void annot_select_polygon(DestStruct *dest, const char *name, const int colour[3
     v_set_clr(shape, colour[0], colour[1], colour[2]);
     add_selected(s, shape);
 }
+
+vdomainObjectSet *annot_selection_set(AnnotDataStruct *s) {
+    return s && s->domain ? vdomainGetObjectSet(s->domain, s->selection) : nullptr;
+}

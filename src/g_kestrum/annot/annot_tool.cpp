@@ -84,28 +84,29 @@ void unselect_all(AnnotDataStruct *s) {
     }
 }
 
-void select_item(AnnotDataStruct *s, vdomainObject *item) {
-    if (!item)
-        return;
+// Runs `apply` on a set of the one item, with the canvas updates held off meanwhile.
+template <typename Apply> void on_one_item(AnnotDataStruct *s, vdomainObject *item, Apply apply) {
     vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
     vdomainAddToObjectSet(one, item);
     const int update = s->canvas_update;
     s->canvas_update = 0;
-    _vdomainSelectObjects(s->domain, s->selection, one);
+    apply(one);
     s->canvas_update = update;
     vdomainDestroyObjectSet(one);
 }
 
+void select_item(AnnotDataStruct *s, vdomainObject *item) {
+    if (item)
+        on_one_item(s, item, [s](vdomainObjectSet *one) {
+            _vdomainSelectObjects(s->domain, s->selection, one);
+        });
+}
+
 void unselect_item(AnnotDataStruct *s, vdomainObject *item) {
-    if (!item)
-        return;
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, item);
-    const int update = s->canvas_update;
-    s->canvas_update = 0;
-    _vdomainUnselectObjects(s->domain, s->selection, one);
-    s->canvas_update = update;
-    vdomainDestroyObjectSet(one);
+    if (item)
+        on_one_item(s, item, [s](vdomainObjectSet *one) {
+            _vdomainUnselectObjects(s->domain, s->selection, one);
+        });
 }
 
 // Redraws an item under construction with its selection marks taken off and put back.
@@ -117,13 +118,8 @@ void redraw_unselected(AnnotDataStruct *s, vdomainObject *item) {
 }
 
 void set_item_bounds(AnnotDataStruct *s, vdomainObject *item, const vrect &r) {
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, item);
-    const int update = s->canvas_update;
-    s->canvas_update = 0;
-    _vdomainSetObjectBounds(s->domain, one, &r);
-    s->canvas_update = update;
-    vdomainDestroyObjectSet(one);
+    on_one_item(s, item,
+                [s, &r](vdomainObjectSet *one) { _vdomainSetObjectBounds(s->domain, one, &r); });
 }
 
 void apply_poly_style(const AnnotDataStruct *s, VectorObject *o, bool line) {

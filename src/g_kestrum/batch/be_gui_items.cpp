@@ -135,9 +135,10 @@ int datum_chosen_cb(void *data, const char *, char *datum) {
     return 1;
 }
 
-int projection_chosen_cb(void *data, const char *, const char *projection) {
-    if (projection)
-        show_choice(static_cast<BeItem *>(data), projection);
+// A projection or band list chosen for an item is shown in it.
+int choice_made_cb(void *data, const char *, const char *choice) {
+    if (choice)
+        show_choice(static_cast<BeItem *>(data), choice);
     return 1;
 }
 
@@ -148,7 +149,7 @@ void datum_button_cb(vdialogItem *button, vevent *, int) {
     if (b->kind == BE_REQ_ASK_DATUM || b->kind == BE_REQ_WIZ_DATUM)
         g_select_datum_cont(b->parent, b, b->choice.c_str(), &datum_chosen_cb);
     else
-        g_select_proj_cont(b->parent, b, b->choice.c_str(), &projection_chosen_cb);
+        g_select_proj_cont(b->parent, b, b->choice.c_str(), &choice_made_cb);
 }
 
 void colour_chosen_cb(const vcolor *colour, void *data) {
@@ -254,12 +255,6 @@ std::string dataset_text(const BeItem *b, const std::string &given) {
     return given;
 }
 
-int band_chosen_cb(void *data, const char *, const char *bands) {
-    if (bands)
-        show_choice(static_cast<BeItem *>(data), bands);
-    return 1;
-}
-
 void band_button_cb(vdialogItem *button, vevent *, int) {
     auto *b = static_cast<BeItem *>(vdialogItemGetData(button));
     if (!b)
@@ -278,7 +273,7 @@ void band_button_cb(vdialogItem *button, vevent *, int) {
     }
     auto *t = dynamic_cast<vtextitem *>(part(b->item, "be_input_file_text"));
     g_select_band_cont(b->parent, b, h, b->title.c_str(), b->options[0], b->options[1],
-                       t ? vtextitemGetText(t) : "", &band_chosen_cb);
+                       t ? vtextitemGetText(t) : "", &choice_made_cb);
     ef_dshdr(h);
 }
 

@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string lower(const std::string &text) {
-    std::string out = text;
-    for (char &c : out)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 struct Container {
     std::string name, above, below, left, right;
     double requested_width = -1, requested_height = -1;
@@ -344,7 +337,7 @@ int be_wizard_click_cb(vobject *obj, vevent *ev) {
 
 Wizard *find(const std::string &name) {
     for (auto &w : wizards)
-        if (lower(w->name) == lower(name))
+        if (be_wizard_lower(w->name) == be_wizard_lower(name))
             return w.get();
     return nullptr;
 }

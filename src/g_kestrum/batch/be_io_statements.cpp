@@ -207,6 +207,40 @@ void post_hardcopy_item(bool wizard, const char *label, const BeValue *mode,
     be_post_request(r);
 }
 
+// Whether an ASK or WIZARD item is shown; arguments that are not all strings abandon the script.
+bool ask_item_shown(bool strings) {
+    if (!strings) {
+        be_container_reset();
+        be_abandon();
+    }
+    return be_dialog.in_ask || be_dialog.in_wizard;
+}
+
+// The path a file or link item starts with: the variable's text, else the directory and the name.
+std::string start_path(const AskTarget &target, const std::string &dir, const std::string &file) {
+    std::string text;
+    double number = 0;
+    bool numeric = false;
+    if (current_value(target, text, number, numeric) && !numeric && !text.empty())
+        return text;
+    if (!dir.empty() || !file.empty())
+        return dir.empty() ? file : file.empty() ? dir : dir + "/" + file;
+    return "";
+}
+
+// The text of an ASK item's prompt, which is freed; a prompt that is not a string abandons the
+// script.
+std::string take_prompt(BeValue *prompt) {
+    if (!is_string(prompt)) {
+        be_value_free(prompt);
+        be_container_reset();
+        be_abandon();
+    }
+    const std::string label = text_of(prompt);
+    be_value_free(prompt);
+    return label;
+}
+
 } // namespace
 
 void be_print_statement(bool line, BeValue *precision, BeValue *value) {
@@ -472,13 +506,7 @@ void be_ask_item(int kind, BeValue *prompt, char *variable, BeElement *subscript
     be_free(goto_label);
     be_free(variable);
     be_subscripts_free(subscripts);
-    if (!is_string(prompt)) {
-        be_value_free(prompt);
-        be_container_reset();
-        be_abandon();
-    }
-    const std::string label = text_of(prompt);
-    be_value_free(prompt);
+    const std::string label = take_prompt(prompt);
     if (!be_dialog.in_ask && !be_dialog.in_wizard)
         return;
     std::string text;
@@ -508,20 +536,10 @@ void be_ask_file(BeValue *label, BeValue *directory, BeValue *name, BeValue *typ
                       list = text_of(types);
     for (BeValue *v : {label, directory, name, types})
         be_value_free(v);
-    if (!strings) {
-        be_container_reset();
-        be_abandon();
-    }
-    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+    if (!ask_item_shown(strings))
         return;
-    // The first path the chooser shows: the variable's text, else the directory and the name.
-    std::string text, start;
-    double number = 0;
-    bool numeric = false;
-    if (current_value(target, text, number, numeric) && !numeric && !text.empty())
-        start = text;
-    else if (!dir.empty() || !file.empty())
-        start = dir.empty() ? file : file.empty() ? dir : dir + "/" + file;
+    // The first path the chooser shows.
+    const std::string start = start_path(target, dir, file);
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = be_dialog.in_ask ? BE_REQ_ASK_FILE : BE_REQ_WIZ_FILE;
     r->text = {prompt, start, list, target.name};
@@ -548,34 +566,6 @@ BeAskArg *be_ask_args_append(BeAskArg *list, BeAskArg *arg) {
     return list;
 }
 
-void be_ask_file_args(BeAskArg *list) {
-    std::vector<BeAskArg *> args;
-    for (BeAskArg *a = list; a; a = a->next)
-        args.push_back(a);
-    BeAskArg *last = args.back();
-    if (args.size() < 3 || args.size() > 5 || !last->name)
-        be_yyerror("syntax error");
-    // Every operand but the answer's variable is read now.
-    std::vector<BeValue *> values;
-    for (size_t i = 0; i + 1 < args.size(); i++) {
-        BeAskArg *a = args[i];
-        values.push_back(a->value        ? a->value
-                         : a->subscripts ? be_element_value(a->name, a->subscripts)
-                                         : be_var_value(a->name));
-    }
-    BeValue *label = values.front(), *types = values.back();
-    BeValue *directory = values.size() == 4 ? values[1] : nullptr;
-    BeValue *name = values.size() >= 3 ? values[values.size() - 2] : nullptr;
-    // The two-operand form: a label that is not a text is reported; other kinds abandon.
-    if (values.size() == 2 && !is_string(label)) {
-        be_value_free(label);
-        be_value_free(types);
-        be_container_reset();
-        be_yyerror("File extention and label must be strings");
-    }
-    be_ask_file(label, directory, name, types, last->name, last->subscripts);
-}
-
 namespace {
 
 // The operands of an ask item read as values, but for its last (the answer's variable).
@@ -598,6 +588,26 @@ std::vector<BeAskArg *> ask_list(BeAskArg *list) {
 }
 
 } // namespace
+
+void be_ask_file_args(BeAskArg *list) {
+    const std::vector<BeAskArg *> args = ask_list(list);
+    BeAskArg *last = args.back();
+    if (args.size() < 3 || args.size() > 5 || !last->name)
+        be_yyerror("syntax error");
+    // Every operand but the answer's variable is read now.
+    const std::vector<BeValue *> values = ask_values(args);
+    BeValue *label = values.front(), *types = values.back();
+    BeValue *directory = values.size() == 4 ? values[1] : nullptr;
+    BeValue *name = values.size() >= 3 ? values[values.size() - 2] : nullptr;
+    // The two-operand form: a label that is not a text is reported; other kinds abandon.
+    if (values.size() == 2 && !is_string(label)) {
+        be_value_free(label);
+        be_value_free(types);
+        be_container_reset();
+        be_yyerror("File extention and label must be strings");
+    }
+    be_ask_file(label, directory, name, types, last->name, last->subscripts);
+}
 
 void be_ask_link_args(BeAskArg *list) {
     const std::vector<BeAskArg *> args = ask_list(list);
@@ -626,14 +636,7 @@ void be_ask_link_args(BeAskArg *list) {
         return;
     const std::string dir = texts.size() == 4 ? texts[1] : "",
                       file = texts.size() == 4 ? texts[2] : "";
-    // The value the item starts with: the variable's text, else the directory and the name.
-    std::string text, start;
-    double number = 0;
-    bool numeric = false;
-    if (current_value(target, text, number, numeric) && !numeric && !text.empty())
-        start = text;
-    else if (!dir.empty() || !file.empty())
-        start = dir.empty() ? file : file.empty() ? dir : dir + "/" + file;
+    const std::string start = start_path(target, dir, file);
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = be_dialog.in_ask ? BE_REQ_ASK_LINK : BE_REQ_WIZ_LINK;
     r->text = {texts.front(), start, texts.back()};
@@ -690,13 +693,7 @@ void be_ask_directory(BeValue *prompt, char *variable, BeElement *subscripts) {
     AskTarget target{variable ? variable : "", subscript_texts(subscripts), "", {}};
     be_free(variable);
     be_subscripts_free(subscripts);
-    if (!is_string(prompt)) {
-        be_value_free(prompt);
-        be_container_reset();
-        be_abandon();
-    }
-    const std::string label = text_of(prompt);
-    be_value_free(prompt);
+    const std::string label = take_prompt(prompt);
     if (!be_dialog.in_ask && !be_dialog.in_wizard)
         return;
     // A variable naming something other than a directory starts the chooser at its directory,
@@ -735,11 +732,7 @@ void be_ask_chooser(int kind, BeValue *prompt, BeValue *second, char *first, cha
     AskTarget target{answer ? answer : (first ? first : ""), {}, "", {}};
     be_free(answer);
     be_free(first);
-    if (!strings) {
-        be_container_reset();
-        be_abandon();
-    }
-    if (!be_dialog.in_ask && !be_dialog.in_wizard)
+    if (!ask_item_shown(strings))
         return;
     auto r = std::make_shared<BeGuiRequest>();
     r->kind = be_dialog.in_ask ? kind : kind == 2 ? 61 : kind == 3 ? 62 : kind + 23;

@@ -11,14 +11,14 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-std::string lower(const std::string &text) {
+std::string be_wizard_lower(const std::string &text) {
     std::string out = text;
     for (char &c : out)
         c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return out;
 }
+
+namespace {
 
 // A requested size as whole pixels (sizes beyond a million pixels count as a million).
 int pixels(double v) {
@@ -32,9 +32,9 @@ int pixels(double v) {
 int find(const std::vector<BeWizardBox> &boxes, const std::string &name) {
     if (name.empty())
         return -1;
-    const std::string key = lower(name);
+    const std::string key = be_wizard_lower(name);
     for (size_t i = 0; i < boxes.size(); i++)
-        if (lower(boxes[i].name) == key)
+        if (be_wizard_lower(boxes[i].name) == key)
             return static_cast<int>(i);
     return -1;
 }
@@ -186,7 +186,7 @@ bool be_wizard_layout(std::vector<BeWizardBox> &boxes, BeWizardPage &page, std::
     message.clear();
     for (size_t i = 0; i < boxes.size(); i++)
         for (size_t j = i + 1; j < boxes.size(); j++)
-            if (lower(boxes[i].name) == lower(boxes[j].name)) {
+            if (be_wizard_lower(boxes[i].name) == be_wizard_lower(boxes[j].name)) {
                 message = "More than one container with the same name: " + boxes[i].name;
                 return false;
             }

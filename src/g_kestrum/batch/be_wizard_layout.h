@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The text in lower case (container names are compared so).
+std::string be_wizard_lower(const std::string &text);
+
 inline constexpr int kBeWizardPageWidth = 440;
 inline constexpr int kBeWizardPageHeight = 320;
 inline constexpr int kBeWizardScrollBar = 15;

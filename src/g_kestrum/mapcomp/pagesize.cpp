@@ -13,6 +13,7 @@
 #include "kestrum/records/config.h"
 #include "ksmde/roam.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -53,12 +54,7 @@ vtextitem *text_item(const char *name) {
 }
 
 void enable(const char *name, bool on) {
-    if (vdialogItem *i = item(name)) {
-        if (on)
-            vdialogItemEnable(i);
-        else
-            vdialogItemDisable(i);
-    }
+    g_item_set_enabled(item(name), on);
 }
 
 // A text field editable (and enabled), or shown but fixed.

@@ -114,22 +114,22 @@ void z_slider_notify(vdialogItem *item, vevent *, int code) {
     }
 }
 
-int slider_press(vobject *object, vevent *event) {
+// A press (interacting 1) or release (0) on the slider redraws the view, then goes to the slider.
+int slider_button(vobject *object, vevent *event, int interacting, int slot) {
     if (polsig_record *r = polsig_current()) {
-        r->interacting = 1;
+        r->interacting = interacting;
         interaction_redraw(r);
     }
-    auto super = vclassSuper<vobjectEventMethod>(g_slider_class, vobjectBUTTON_DOWN);
+    auto super = vclassSuper<vobjectEventMethod>(g_slider_class, slot);
     return super ? super(object, event) : 0;
 }
 
+int slider_press(vobject *object, vevent *event) {
+    return slider_button(object, event, 1, vobjectBUTTON_DOWN);
+}
+
 int slider_release(vobject *object, vevent *event) {
-    if (polsig_record *r = polsig_current()) {
-        r->interacting = 0;
-        interaction_redraw(r);
-    }
-    auto super = vclassSuper<vobjectEventMethod>(g_slider_class, vobjectBUTTON_UP);
-    return super ? super(object, event) : 0;
+    return slider_button(object, event, 0, vobjectBUTTON_UP);
 }
 
 // --- the canvas ---------------------------------------------------------------------------------

@@ -243,6 +243,15 @@ void annot_set_layer_colour(AnnotDataStruct *state, const vcolor *colour);
 // not-all-shown flag. 0, or 1 when nothing was converted (the outputs are then untouched).
 int annot_point_convert(AnnotDataStruct *state, double x, double y, double *out_x, double *out_y,
                         int to_map, int page_relative);
+// The selected objects of the state's canvas (the caller destroys the set); null without a
+// state, a canvas or a selection.
+vdomainObjectSet *annot_selection_set(AnnotDataStruct *state);
+// A map point (page fractions with page_relative) in canvas pixels; (0, 0) when it cannot be
+// converted.
+struct AnnotCanvasPoint {
+    double x, y;
+};
+AnnotCanvasPoint annot_canvas_point(AnnotDataStruct *state, double x, double y, int page_relative);
 // Page fractions to map coordinates (to_page 0) or back (to_page 1); 0, or 1 as above.
 int annot_page_convert(AnnotDataStruct *state, double x, double y, double *out_x, double *out_y,
                        int to_page);
