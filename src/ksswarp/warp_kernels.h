@@ -110,42 +110,31 @@ struct Sampler {
 
 // The kernels' per-cell steps, inline in every engine's cell loop.
 
+// A cell of type T at c, read whatever its alignment.
+template <class T> inline double cell_value(const unsigned char *c) {
+    T v;
+    std::memcpy(&v, c, sizeof v);
+    return v;
+}
+
 inline double Sampler::widen(const unsigned char *c) const {
     switch (cell_type) {
     case CellType_Unsigned8BitInteger:
         return *c;
     case CellType_Signed8BitInteger:
         return static_cast<int8_t>(*c);
-    case CellType_Unsigned16BitInteger: {
-        uint16_t v;
-        std::memcpy(&v, c, 2);
-        return v;
-    }
-    case CellType_Signed16BitInteger: {
-        int16_t v;
-        std::memcpy(&v, c, 2);
-        return v;
-    }
-    case CellType_Unsigned32BitInteger: {
-        uint32_t v;
-        std::memcpy(&v, c, 4);
-        return v;
-    }
-    case CellType_Signed32BitInteger: {
-        int32_t v;
-        std::memcpy(&v, c, 4);
-        return v;
-    }
-    case CellType_IEEE4ByteReal: {
-        float v;
-        std::memcpy(&v, c, 4);
-        return v;
-    }
-    case CellType_IEEE8ByteReal: {
-        double v;
-        std::memcpy(&v, c, 8);
-        return v;
-    }
+    case CellType_Unsigned16BitInteger:
+        return cell_value<uint16_t>(c);
+    case CellType_Signed16BitInteger:
+        return cell_value<int16_t>(c);
+    case CellType_Unsigned32BitInteger:
+        return cell_value<uint32_t>(c);
+    case CellType_Signed32BitInteger:
+        return cell_value<int32_t>(c);
+    case CellType_IEEE4ByteReal:
+        return cell_value<float>(c);
+    case CellType_IEEE8ByteReal:
+        return cell_value<double>(c);
     default:
         return 0.0;
     }
