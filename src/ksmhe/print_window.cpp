@@ -826,16 +826,8 @@ int setup_dialog(Engine &e, int kit_argc, char **kit_argv, const DialogHooks *ho
     d.e = &e;
     d.hooks = hooks;
     d.destination_given = !e.device_path.empty() || e.native;
-    std::vector<char *> kit_words{const_cast<char *>(e.program.c_str())};
-    for (int i = 1; i < kit_argc; ++i)
-        kit_words.push_back(kit_argv[i]);
-    kit_words.push_back(nullptr);
-    if (!vexFrame(
-            [&] { g_vstartup_intern(static_cast<int>(kit_words.size()) - 1, kit_words.data()); })) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: the window system could not be started\n",
-                     e.program.c_str());
+    if (!g_vstartup_program(e.program.c_str(), kit_argc, kit_argv))
         return 1;
-    }
     g_set_vr_file_name("ksmhe");
     g_get_preferences_init(vresourceGetCompiledIn("ksmhe"));
     g_autoReposGetClass();

@@ -1164,16 +1164,8 @@ int rectify_dialog(WarpRun &run, const char *program, int kit_argc, char **kit_a
     RectifyDialog &d = g_dialog;
     d.run = &run;
     d.program = program ? program : "ksswarp";
-    std::vector<char *> kit_words{const_cast<char *>(d.program.c_str())};
-    for (int i = 1; i < kit_argc; ++i)
-        kit_words.push_back(kit_argv[i]);
-    kit_words.push_back(nullptr);
-    if (!vexFrame(
-            [&] { g_vstartup_intern(static_cast<int>(kit_words.size()) - 1, kit_words.data()); })) {
-        std::fprintf(ksm_ReturnStdErr(), "%s: the window system could not be started\n",
-                     d.program.c_str());
+    if (!g_vstartup_program(d.program.c_str(), kit_argc, kit_argv))
         return 1;
-    }
     std::setlocale(LC_NUMERIC, "C");
     g_set_vr_file_name("ksswarp");
     g_get_preferences_init(vresourceGetCompiledIn("ksswarp"));

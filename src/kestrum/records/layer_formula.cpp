@@ -58,6 +58,17 @@ bool is_raster(const DatasetHeader *h) {
     return h != nullptr && h->DataType == DataType_Raster;
 }
 
+// 0 when there is a formula and a raster dataset's header to bind it to, else the error.
+int formula_and_raster(const Formula *f, const DatasetHeader *h) {
+    if (f == nullptr)
+        return kss_error::null_formula();
+    if (h == nullptr)
+        return kss_error::null_dataset_header();
+    if (!is_raster(h))
+        return kss_error::raster_dataset_required_here();
+    return 0;
+}
+
 // The band number (from 1) a band-number text names when it lies within the raster's bands.
 int32_t band_in_range(const char *text, int32_t bands) {
     if (is_empty(text))
@@ -221,12 +232,8 @@ int new_generic_formula(Stream *layer, const char *text) {
 }
 
 int new_formula_band(Formula *f, int32_t input, int32_t band, const DatasetHeader *h) {
-    if (f == nullptr)
-        return kss_error::null_formula();
-    if (h == nullptr)
-        return kss_error::null_dataset_header();
-    if (!is_raster(h))
-        return kss_error::raster_dataset_required_here();
+    if (const int refused = formula_and_raster(f, h))
+        return refused;
     if (band < 1 || band > h->rasterinfo.NrOfBands)
         return kss_error::invalid_band_number();
     if (input < 1 || input > f->nr_args || f->args == nullptr)
@@ -242,12 +249,8 @@ int new_band(Stream *layer, int32_t input, int32_t band, const DatasetHeader *he
 }
 
 int KSS_merge_new_d_with_f(Formula *f, const DatasetHeader *h) {
-    if (f == nullptr)
-        return kss_error::null_formula();
-    if (h == nullptr)
-        return kss_error::null_dataset_header();
-    if (!is_raster(h))
-        return kss_error::raster_dataset_required_here();
+    if (const int refused = formula_and_raster(f, h))
+        return refused;
     for (int32_t j = 0; f->region_args != nullptr && j < f->nr_region_args; ++j)
         f->region_args[j].RegionNumber = j + 1;
     const RasterInfo &r = h->rasterinfo;

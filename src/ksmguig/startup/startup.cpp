@@ -384,6 +384,18 @@ void g_vstartup_intern(int argc, char **argv) {
     }
 }
 
+bool g_vstartup_program(const char *program, int kit_argc, char **kit_argv) {
+    std::vector<char *> kit_words{const_cast<char *>(program)};
+    for (int i = 1; i < kit_argc; ++i)
+        kit_words.push_back(kit_argv[i]);
+    kit_words.push_back(nullptr);
+    if (vexFrame(
+            [&] { g_vstartup_intern(static_cast<int>(kit_words.size()) - 1, kit_words.data()); }))
+        return true;
+    std::fprintf(ksm_ReturnStdErr(), "%s: the window system could not be started\n", program);
+    return false;
+}
+
 void g_vcleanup() {
     const char *home = std::getenv("KESTRUM");
     if (g_fonts_added && home)

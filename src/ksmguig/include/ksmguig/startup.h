@@ -22,6 +22,10 @@ void g_separate_zudere_args_ksm(int argc, char **argv, int *program_argc, char *
 // the installation's win32_fonts and makes the core library's message boxes notices. Raises the
 // toolkit's exception when the toolkit cannot start.
 void g_vstartup_intern(int argc, char **argv);
+// Starts the toolkit for a program with its words after the first (`program` takes the first's
+// place), inside the toolkit's exception frame; false, with "<program>: the window system could
+// not be started" on the error stream, when it cannot start.
+bool g_vstartup_program(const char *program, int kit_argc, char **kit_argv);
 // Removes the fonts again and gives the core library's message boxes back to its error stream.
 void g_vcleanup();
 
