@@ -12,6 +12,7 @@
 #include "kestrum/records/formula.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -27,6 +28,19 @@ bool starts_with_nocase(const char *text, const char *prefix) {
 void set_text(char *&member, const char *text) {
     safe_free(member);
     member = KSM_strsave(text);
+}
+
+// The invalid-file-type error of a name whose extension is not `extension` (`wanted`) or is
+// it (not `wanted`); nothing when the name will do.
+std::optional<CKSMError> type_refused(const CKSMString &name, const char *extension, bool wanted) {
+    char *ext = KSM_get_ext(name.GetCStr());
+    if (ext_is(ext, extension) == wanted) {
+        safe_free(ext);
+        return std::nullopt;
+    }
+    CKSMError error(kss_error::invalid_file_type(ext != nullptr ? ext : ""));
+    safe_free(ext);
+    return error;
 }
 
 } // namespace
@@ -51,13 +65,8 @@ CKSMError CKSMAlgorithm::AddDataset(CKSMString &name) {
 }
 
 CKSMError CKSMAlgorithm::AddAlgorithmFile(CKSMString &name) {
-    char *ext = KSM_get_ext(name.GetCStr());
-    if (!ext_is(ext, ".ALG")) {
-        CKSMError error(kss_error::invalid_file_type(ext != nullptr ? ext : ""));
-        safe_free(ext);
-        return error;
-    }
-    safe_free(ext);
+    if (const std::optional<CKSMError> refused = type_refused(name, ".ALG", true))
+        return *refused;
     if (m_record == nullptr)
         return CKSMError(kss_error::no_algorithm());
     Algorithm *other = nullptr;
@@ -88,13 +97,8 @@ CKSMError CKSMAlgorithm::AddAlgorithmFile(CKSMString &name) {
 }
 
 CKSMError CKSMAlgorithm::AddRasterImageFile(CKSMString &name) {
-    char *ext = KSM_get_ext(name.GetCStr());
-    if (ext_is(ext, ".KSV")) {
-        CKSMError error(kss_error::invalid_file_type(ext));
-        safe_free(ext);
-        return error;
-    }
-    safe_free(ext);
+    if (const std::optional<CKSMError> refused = type_refused(name, ".KSV", false))
+        return *refused;
     if (m_record == nullptr)
         return CKSMError(kss_error::no_algorithm());
     Algorithm *other = nullptr;

@@ -13,6 +13,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/transform.h"
 #include "kestrum/util/numbers.h"
+#include "ksm_transform_histogram.h"
 
 #include <algorithm>
 #include <bit>
@@ -461,13 +462,7 @@ void copy_histogram_for(Transform *t, const Histogram *list) {
         for (const Histogram *h = list; h != nullptr; h = h->next) {
             if (h->TransformID != t->Id)
                 continue;
-            Histogram *copy = nullptr;
-            if (cp_histogram(&copy, h) == 0 && copy != nullptr) {
-                copy->next = nullptr;
-                if (t->histogram != nullptr)
-                    ef_histogram(t->histogram);
-                t->histogram = copy;
-            }
+            kestrum_ng::adopt_histogram_copy(t, h);
             break;
         }
     }

@@ -11,6 +11,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/msstats.h"
+#include "ksm_transform_histogram.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -220,13 +221,7 @@ void CKSMBalanceUt::do_histograms(Algorithm *a) {
             for (const Histogram *h = list; h != nullptr; h = h->next) {
                 if (h->TransformID != t->Id)
                     continue;
-                Histogram *copy = nullptr;
-                if (cp_histogram(&copy, h) == 0 && copy != nullptr) {
-                    copy->next = nullptr;
-                    if (t->histogram != nullptr)
-                        ef_histogram(t->histogram);
-                    t->histogram = copy;
-                }
+                kestrum_ng::adopt_histogram_copy(t, h);
             }
     }
     vds_close(&vds);

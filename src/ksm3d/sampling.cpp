@@ -239,23 +239,30 @@ void generate_if_needed(KSM3d_view *view, sinfo *s, double cx, double cy) {
     ksm3d_gen_tile_data(m, const_cast<mri_tile *>(found), 0);
 }
 
+// The cell of the surface under world coordinate (x, y), its tile's data generated when they are
+// off screen; false without the surface or outside its grid.
+bool cell_with_data(KSM3d_view *view, double x, double y, unsigned surface, double *cx,
+                    double *cy) {
+    sinfo *s = record(view, surface);
+    if (!s || !world_to_cell(ksm3d_surface(view), x, y, cx, cy))
+        return false;
+    generate_if_needed(view, s, *cx, *cy);
+    return true;
+}
+
 } // namespace
 
 float ksm3d_z_value_xycoord(KSM3d_view *view, double x, double y, unsigned surface) {
     double cx = 0, cy = 0;
-    sinfo *s = record(view, surface);
-    if (!s || !world_to_cell(ksm3d_surface(view), x, y, &cx, &cy))
+    if (!cell_with_data(view, x, y, surface, &cx, &cy))
         return 0;
-    generate_if_needed(view, s, cx, cy);
     return ksm3d_z_value_cell(view, cx, cy, surface);
 }
 
 uint32_t ksm3d_rgba_value_xycoord(KSM3d_view *view, double x, double y, unsigned surface) {
     double cx = 0, cy = 0;
-    sinfo *s = record(view, surface);
-    if (!s || !world_to_cell(ksm3d_surface(view), x, y, &cx, &cy))
+    if (!cell_with_data(view, x, y, surface, &cx, &cy))
         return 0;
-    generate_if_needed(view, s, cx, cy);
     return ksm3d_rgba_value_cell(view, cx, cy, surface);
 }
 
@@ -275,26 +282,31 @@ void ksm3d_xy100_to_cell(const mri *m, double px, double py, double *cx, double 
     *cy = (h - 1) * ((py + 50) / 100 - m->margin_down * 0.5) + 0.5;
 }
 
-float ksm3d_z_value_xy100(KSM3d_view *view, double px, double py, unsigned surface) {
+namespace {
+
+// The world coordinate of a position given in hundredths of the surface, from its centre; false
+// without the surface or outside its grid.
+bool xy100_to_world(KSM3d_view *view, double px, double py, unsigned surface, Dscoord *p) {
     const mri *m = view ? ksm3d_surface(view) : nullptr;
     if (!m || !record(view, surface))
-        return 0;
+        return false;
     double cx = 0, cy = 0;
-    Dscoord p{};
     ksm3d_xy100_to_cell(m, px, py, &cx, &cy);
-    if (!ksm3d_cell_to_world(m, cx, cy, &p))
+    return ksm3d_cell_to_world(m, cx, cy, p);
+}
+
+} // namespace
+
+float ksm3d_z_value_xy100(KSM3d_view *view, double px, double py, unsigned surface) {
+    Dscoord p{};
+    if (!xy100_to_world(view, px, py, surface, &p))
         return 0;
     return ksm3d_z_value_xycoord(view, p.x, p.y, surface);
 }
 
 uint32_t ksm3d_rgba_value_xy100(KSM3d_view *view, double px, double py, unsigned surface) {
-    const mri *m = view ? ksm3d_surface(view) : nullptr;
-    if (!m || !record(view, surface))
-        return 0;
-    double cx = 0, cy = 0;
     Dscoord p{};
-    ksm3d_xy100_to_cell(m, px, py, &cx, &cy);
-    if (!ksm3d_cell_to_world(m, cx, cy, &p))
+    if (!xy100_to_world(view, px, py, surface, &p))
         return 0;
     return ksm3d_rgba_value_xycoord(view, p.x, p.y, surface);
 }

@@ -57,17 +57,28 @@ bool to_cell(const KSMroam_info *r, const View &v, const Dscoord *c, double *cx,
     return cvt_any_coord_to_cell(&r->alg->coordspace, c, v.header, cx, cy) == 0;
 }
 
+// Where a coordinate lies on the window's view, in pixels from the image's top-left, unrounded;
+// false when the window shows nothing or the coordinate has no cell.
+bool view_offset(const KSMroam_info *r, const Dscoord *c, double *px, double *py) {
+    View v{};
+    double cx, cy;
+    if (!view_of(r, &v) || !to_cell(r, v, c, &cx, &cy))
+        return false;
+    *px = (cx - v.x0) * (r->width / (v.x1 - v.x0));
+    *py = (cy - v.y0) * (r->height / (v.y1 - v.y0));
+    return true;
+}
+
 // Where a coordinate lies on the window, in pixels from the image's top-left, to the nearest
 // pixel: the distance between two windows' top-left corners on one pixel grid is a whole number
 // of pixels that the conversion gives only to within rounding, and truncating 40.9999 would
 // leave a window linked to another one pixel off.
 bool nearest_pixel(const KSMroam_info *r, const Dscoord *c, int *x, int *y) {
-    View v{};
-    double cx, cy;
-    if (!view_of(r, &v) || !to_cell(r, v, c, &cx, &cy))
+    double px, py;
+    if (!view_offset(r, c, &px, &py))
         return false;
-    *x = static_cast<int>(std::floor((cx - v.x0) * (r->width / (v.x1 - v.x0)) + 0.5));
-    *y = static_cast<int>(std::floor((cy - v.y0) * (r->height / (v.y1 - v.y0)) + 0.5));
+    *x = static_cast<int>(std::floor(px + 0.5));
+    *y = static_cast<int>(std::floor(py + 0.5));
     return true;
 }
 
@@ -91,6 +102,18 @@ template <typename Visit> void for_overview_centres(KSMroam_info *r, int x, int 
                   sy - w->origin.y - w->height / 2 - w->screen_pos.y);
         return false;
     });
+}
+
+// A linked window given the extents tl to br, its zoom history kept; false when they are its own
+// already.
+bool take_extents(KSMroam_info *w, const Dscoord &tl, const Dscoord &br) {
+    if (!differ(tl, w->alg->TopLeftCorner) && !differ(br, w->alg->BottomRightCorner))
+        return false;
+    KSMroam_put_zoom_history(w);
+    w->alg->TopLeftCorner = tl;
+    w->alg->BottomRightCorner = br;
+    KSMroam_update_extents_no_others(w, &tl, &br);
+    return true;
 }
 
 } // namespace
@@ -122,24 +145,20 @@ int KSMroam_screen_to_coord(KSMroam_info *r, int x, int y, Dscoord *out) {
 }
 
 int KSMroam_coord_to_screen(KSMroam_info *r, const Dscoord *c, int *x, int *y) {
-    View v{};
-    double cx, cy;
-    if (!view_of(r, &v) || !to_cell(r, v, c, &cx, &cy))
+    double px, py;
+    if (!view_offset(r, c, &px, &py))
         return -1;
-    const double sx = r->width / (v.x1 - v.x0), sy = r->height / (v.y1 - v.y0);
-    *x = static_cast<int>(r->screen_pos.x + r->origin.x + (cx - v.x0) * sx);
-    *y = static_cast<int>(r->screen_pos.y + r->origin.y + (cy - v.y0) * sy);
+    *x = static_cast<int>(r->screen_pos.x + r->origin.x + px);
+    *y = static_cast<int>(r->screen_pos.y + r->origin.y + py);
     return 0;
 }
 
 int KSMroam_coord_to_pixel(KSMroam_info *r, const Dscoord *c, int *x, int *y) {
-    View v{};
-    double cx, cy;
-    if (!view_of(r, &v) || !to_cell(r, v, c, &cx, &cy))
+    double px, py;
+    if (!view_offset(r, c, &px, &py))
         return -1;
-    const double sx = r->width / (v.x1 - v.x0), sy = r->height / (v.y1 - v.y0);
-    *x = static_cast<int>((cx - v.x0) * sx + 0.5);
-    *y = static_cast<int>((cy - v.y0) * sy + 0.5);
+    *x = static_cast<int>(px + 0.5);
+    *y = static_cast<int>(py + 0.5);
     return 0;
 }
 
@@ -182,12 +201,8 @@ int KSMroam_rethink_extents_others(KSMroam_info *r) {
     if (mode == ROAM_GEOLINK_WINDOW) {
         const Dscoord tl = r->alg->TopLeftCorner, br = r->alg->BottomRightCorner;
         for_compatible(r, mode, [&](KSMroam_info *w) {
-            if (!differ(tl, w->alg->TopLeftCorner) && !differ(br, w->alg->BottomRightCorner))
+            if (!take_extents(w, tl, br))
                 return false;
-            KSMroam_put_zoom_history(w);
-            w->alg->TopLeftCorner = tl;
-            w->alg->BottomRightCorner = br;
-            KSMroam_update_extents_no_others(w, &tl, &br);
             w->extents_guard = 1;
             ksmde_cb_extents(w, &w->view_tl, &w->view_br);
             w->extents_guard = 0;
@@ -200,13 +215,8 @@ int KSMroam_rethink_extents_others(KSMroam_info *r) {
             if (KSMroam_screen_to_coord(r, left, top, &tl) != 0 ||
                 KSMroam_screen_to_coord(r, left + w->width, top + w->height, &br) != 0)
                 return false;
-            if (!differ(tl, w->alg->TopLeftCorner) && !differ(br, w->alg->BottomRightCorner))
-                return false;
-            KSMroam_put_zoom_history(w);
-            w->alg->TopLeftCorner = tl;
-            w->alg->BottomRightCorner = br;
-            KSMroam_update_extents_no_others(w, &tl, &br);
-            ksmde_cb_extents(w, &w->view_tl, &w->view_br);
+            if (take_extents(w, tl, br))
+                ksmde_cb_extents(w, &w->view_tl, &w->view_br);
             return false;
         });
     } else if (mode < 0 || mode > ROAM_GEOLINK_OVERVIEW_ROAM)

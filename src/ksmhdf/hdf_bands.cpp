@@ -50,6 +50,19 @@ std::string aster_display_name(int row) {
     return std::string(kAster[row].group) + kAster[row].wavelength + kAster[row].resolution;
 }
 
+// The data set of a reference, selected for reading; FAIL when there is none.
+int32 select_reference(int32 sd_id, int32 ref) {
+    const int32 index = SDreftoindex(sd_id, ref);
+    return index == FAIL ? FAIL : SDselect(sd_id, index);
+}
+
+// The name of a selected data set into `name` (H4_MAX_NC_NAME + 1 bytes); false when the data set
+// cannot be described.
+bool data_set_name(int32 sds, char *name) {
+    int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, nt = 0, attrs = 0;
+    return SDgetinfo(sds, name, &rank, dims, &nt, &attrs) != FAIL;
+}
+
 class BandList {
   public:
     explicit BandList(hdfinfo *info) : info_(info) {}
@@ -60,11 +73,15 @@ class BandList {
     }
 
     // A new band describing a selected data set (its dimensions and cell type); null when the
-    // data set cannot be described, is of rank below 2 or above 8, or its type is unknown.
+    // data set cannot be described, is of rank below 2 or above 8, or its type is unknown (the
+    // data set is then closed).
     bandinfo *describe(int32 sds, char *name, int32 *rank, int32 *dims, int32 *number_type) {
         int32 attrs = 0;
-        if (SDgetinfo(sds, name, rank, dims, number_type, &attrs) == FAIL || *rank < 2 || *rank > 8)
+        if (SDgetinfo(sds, name, rank, dims, number_type, &attrs) == FAIL || *rank < 2 ||
+            *rank > 8) {
+            SDendaccess(sds);
             return nullptr;
+        }
         bandinfo *b = nullptr;
         ea_bandinfo(&b);
         b->band_number = -1;
@@ -75,6 +92,7 @@ class BandList {
         if (b->cell_size == 0) {
             // Cells of no size could be neither read nor converted.
             ef_bandinfo(b);
+            SDendaccess(sds);
             return nullptr;
         }
         b->sds_id = sds;
@@ -87,10 +105,8 @@ class BandList {
         char name[H4_MAX_NC_NAME + 1] = "";
         int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, nt = 0;
         bandinfo *b = describe(sds, name, &rank, dims, &nt);
-        if (!b) {
-            SDendaccess(sds);
+        if (!b)
             return;
-        }
         std::vector<std::string> names;
         const std::vector<BandSplit> split = split_data_set(name, rank, dims, names, 0);
         if (!split.empty()) {
@@ -107,10 +123,8 @@ class BandList {
         char name[H4_MAX_NC_NAME + 1] = "";
         int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, nt = 0;
         bandinfo *proto = describe(sds, name, &rank, dims, &nt);
-        if (!proto) {
-            SDendaccess(sds);
+        if (!proto)
             return;
-        }
         std::vector<std::string> dim_names;
         for (int32 d = 0; d < rank; ++d) {
             char dn[H4_MAX_NC_NAME + 1] = "";
@@ -149,10 +163,7 @@ class BandList {
     }
 
     void add_reference(int32 ref, bool modis) {
-        const int32 index = SDreftoindex(info_->sd_id, ref);
-        if (index == FAIL)
-            return;
-        const int32 sds = SDselect(info_->sd_id, index);
+        const int32 sds = select_reference(info_->sd_id, ref);
         if (sds != FAIL)
             add_split(sds, modis);
     }
@@ -263,16 +274,11 @@ void aster_l1a_bands(hdfinfo *info, BandList &list) {
         if (fields == -1)
             continue;
         for (int32 member : BandList::data_set_refs(fields)) {
-            const int32 index = SDreftoindex(info->sd_id, member);
-            if (index == FAIL)
-                continue;
-            const int32 sds = SDselect(info->sd_id, index);
+            const int32 sds = select_reference(info->sd_id, member);
             if (sds == FAIL)
                 continue;
             char name[H4_MAX_NC_NAME + 1] = "";
-            int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, nt = 0, attrs = 0;
-            if (SDgetinfo(sds, name, &rank, dims, &nt, &attrs) != FAIL &&
-                strcasecmp(name, "ImageData") == 0)
+            if (data_set_name(sds, name) && strcasecmp(name, "ImageData") == 0)
                 list.add_named(sds, row, aster_display_name(row));
             else
                 SDendaccess(sds);
@@ -318,15 +324,11 @@ void landsat_bands(hdfinfo *info, BandList &list) {
             refs.resize(15);
         Vdetach(vg);
         for (int32 member : refs) {
-            const int32 index = SDreftoindex(info->sd_id, member);
-            if (index == FAIL)
-                continue;
-            const int32 sds = SDselect(info->sd_id, index);
+            const int32 sds = select_reference(info->sd_id, member);
             if (sds == FAIL)
                 continue;
             char name[H4_MAX_NC_NAME + 1] = "";
-            int32 rank = 0, dims[H4_MAX_VAR_DIMS] = {}, nt = 0, attrs = 0;
-            if (SDgetinfo(sds, name, &rank, dims, &nt, &attrs) == FAIL) {
+            if (!data_set_name(sds, name)) {
                 SDendaccess(sds);
                 continue;
             }

@@ -102,6 +102,8 @@ void size_refresh();
 void start_child_print();
 
 // --- the device set-up dialogs (setup_dialogs.cpp) -----------------------------------------
+// A control file's name made absolute in the hardcopy folder (an empty name stays empty).
+std::string in_hardcopy_dir(const std::string &name);
 int load_destination(bool from_setup_file);
 void default_control_file();
 void refresh_all_fields();

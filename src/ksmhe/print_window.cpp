@@ -596,21 +596,11 @@ void apply_destination_kind(bool) {
         }
         d.remembered = e.device_path;
         d.remembered_set = true;
-        char dir[4096] = "";
-        KSM_get_hardcopy_dir(dir);
-        auto absolute = [&](const std::string &name) {
-            char *out = nullptr;
-            std::string s = name;
-            if (!name.empty() && KSM_build_abs_fspec(&out, dir, name.c_str()) == 0 && out)
-                s = out;
-            safe_free(out);
-            return s;
-        };
-        std::string path = absolute(file);
+        std::string path = in_hardcopy_dir(file);
         if (path.empty() || !KSS_is_regular_file(path.c_str())) {
             const char *def = e.config ? e.config->DefaultHardcopy : nullptr;
             char *hc = def && *def ? KSM_replace_ext(def, ".hc") : nullptr;
-            path = absolute(hc ? hc : "");
+            path = in_hardcopy_dir(hc ? hc : "");
             safe_free(hc);
         }
         e.device_path = path;

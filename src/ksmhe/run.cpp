@@ -430,6 +430,18 @@ int run_strip(Engine &e) {
     return kOk;
 }
 
+// The size request of a picture of extent w by h on the device, before the switches.
+SizeRequest device_request(const Hardcopyinfo *d, double w, double h) {
+    SizeRequest q;
+    q.extent_w = std::fabs(w);
+    q.extent_h = std::fabs(h);
+    q.dpi_across = d->DotsPerInchAcross;
+    q.dpi_down = d->DotsPerInchDown;
+    q.max_across = d->MaximumDotsAcross;
+    q.max_down = d->MaximumDotsDown;
+    return q;
+}
+
 } // namespace
 
 int run(Engine &e) {
@@ -467,13 +479,7 @@ int run(Engine &e) {
     rc = picture_extent(e, w, h);
     if (rc != kOk)
         return rc;
-    SizeRequest q;
-    q.extent_w = std::fabs(w);
-    q.extent_h = std::fabs(h);
-    q.dpi_across = d->DotsPerInchAcross;
-    q.dpi_down = d->DotsPerInchDown;
-    q.max_across = d->MaximumDotsAcross;
-    q.max_down = d->MaximumDotsDown;
+    SizeRequest q = device_request(d, w, h);
     q.output_inches = e.output_inches;
     q.fit_page = e.fit_page;
     q.forced_across = e.forced_across;
@@ -563,13 +569,7 @@ bool dialog_strip_grid(const Engine &e, double width, double &w, double &h, Stri
     const Hardcopyinfo *d = e.device;
     if (picture_extent(scratch, w, h) != kOk)
         return false;
-    SizeRequest q;
-    q.extent_w = std::fabs(w);
-    q.extent_h = std::fabs(h);
-    q.dpi_across = d->DotsPerInchAcross;
-    q.dpi_down = d->DotsPerInchDown;
-    q.max_across = d->MaximumDotsAcross;
-    q.max_down = d->MaximumDotsDown;
+    SizeRequest q = device_request(d, w, h);
     q.output_inches = width > 0.0                ? width
                       : d->DotsPerInchAcross > 0 ? d->MaximumDotsAcross / d->DotsPerInchAcross
                                                  : 0.0;

@@ -46,17 +46,6 @@ void replace(char *&field, const std::string &value) {
     field = strsave(value.c_str());
 }
 
-std::string in_hardcopy_dir(const std::string &name) {
-    char dir[4096] = "";
-    KSM_get_hardcopy_dir(dir);
-    char *out = nullptr;
-    std::string s = name;
-    if (!name.empty() && KSM_build_abs_fspec(&out, dir, name.c_str()) == 0 && out)
-        s = out;
-    safe_free(out);
-    return s;
-}
-
 std::string with_hc(const char *name) {
     char *hc = name && *name ? KSM_replace_ext(name, ".hc") : nullptr;
     std::string s = hc ? hc : "";
@@ -282,6 +271,17 @@ void save_answer(int yes, void *) {
 }
 
 } // namespace
+
+std::string in_hardcopy_dir(const std::string &name) {
+    char dir[4096] = "";
+    KSM_get_hardcopy_dir(dir);
+    char *out = nullptr;
+    std::string s = name;
+    if (!name.empty() && KSM_build_abs_fspec(&out, dir, name.c_str()) == 0 && out)
+        s = out;
+    safe_free(out);
+    return s;
+}
 
 void gamma_timer_fired(vtimer *) {
     D().gamma.timer();

@@ -11,6 +11,17 @@
 
 namespace ksswarp {
 
+namespace {
+
+// The cell whose corner is at (x, y), each coordinate truncated toward zero within 32 bits (left
+// as it was outside them).
+void corner_cell(double x, double y, int64_t *i, int64_t *j) {
+    truncate_toward_zero(x, -2147483648.0, 2147483647.0, i);
+    truncate_toward_zero(y, -2147483648.0, 2147483647.0, j);
+}
+
+} // namespace
+
 Sampler::Sampler(WarpRun &r) : run(r) {
     const RasterInfo &info = r.from_header->rasterinfo;
     cell_type = info.CellType;
@@ -37,8 +48,7 @@ Sampler::Sampler(WarpRun &r) : run(r) {
 double Sampler::interpolate_bilinear(double x, double y, int band, int32_t ix, int32_t iy,
                                      double nearest) {
     int64_t i = 0, j = 0;
-    truncate_toward_zero(x - 0.5, -2147483648.0, 2147483647.0, &i);
-    truncate_toward_zero(y - 0.5, -2147483648.0, 2147483647.0, &j);
+    corner_cell(x - 0.5, y - 0.5, &i, &j);
     if (!(x >= 0.5 && y >= 0.5 && i + 1 < cells && j + 1 < lines))
         return nearest;
     auto value = [&](int64_t cx, int64_t cy) {
@@ -62,8 +72,7 @@ double Sampler::interpolate_bilinear(double x, double y, int band, int32_t ix, i
 double Sampler::interpolate_cubic(double x, double y, int band, int32_t ix, int32_t iy,
                                   double nearest) {
     int64_t i0 = 0, j0 = 0;
-    truncate_toward_zero(x - 1.5, -2147483648.0, 2147483647.0, &i0);
-    truncate_toward_zero(y - 1.5, -2147483648.0, 2147483647.0, &j0);
+    corner_cell(x - 1.5, y - 1.5, &i0, &j0);
     if (!(i0 >= 1 && j0 >= 1 && i0 + 3 < cells && j0 + 3 < lines))
         return interpolate_bilinear(x, y, band, ix, iy, nearest);
     double p[4][4];
@@ -92,8 +101,7 @@ double Sampler::interpolate_cubic(double x, double y, int band, int32_t ix, int3
                 if ((r == 0 || r == 3 || c == 0 || c == 3) && static_cast<float>(p[r][c]) == n)
                     return interpolate_bilinear(x, y, band, ix, iy, nearest);
     int64_t ti = 0, tj = 0;
-    truncate_toward_zero(x - 0.5, -2147483648.0, 2147483647.0, &ti);
-    truncate_toward_zero(y - 0.5, -2147483648.0, 2147483647.0, &tj);
+    corner_cell(x - 0.5, y - 0.5, &ti, &tj);
     const double t = x - static_cast<double>(ti) - 0.5;
     const double u = y - static_cast<double>(tj) - 0.5;
     auto convolve = [](double p0, double p1, double p2, double p3, double s) {

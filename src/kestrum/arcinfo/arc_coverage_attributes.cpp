@@ -3,6 +3,7 @@
 #include "arc_coverage_internal.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace arcinfo;
 
@@ -44,6 +45,18 @@ InfoTable info_table(ArcCoverage *c, bool aat) {
 // Whether the coverage holds the named table, for an item edit.
 bool table_exists(const ArcCoverage *c, bool aat) {
     return aat ? c->arc_attributes != 0 : pat_exists(c);
+}
+
+// What a change to the items of `table` returns without starting: -1 when there is no coverage or
+// no such table, `position` for a table other than the AAT or PAT; nothing when it may go on.
+std::optional<int> refused_item_change(const ArcCoverage *c, int table, int position) {
+    if (!c)
+        return -1;
+    if (table != ARC_TABLE_AAT && table != ARC_TABLE_PAT)
+        return position;
+    if (!table_exists(c, table == ARC_TABLE_AAT))
+        return -1;
+    return std::nullopt;
 }
 
 } // namespace
@@ -124,14 +137,9 @@ int ksmarc_copy_attribute(ArcCoverage *c, int source, int destination, int table
 
 int ksmarc_insert_info_field(ArcCoverage *c, int table, int position, const char *name, int width,
                              int output_width, int decimals, int type) {
-    if (!c)
-        return -1;
-    if (table != ARC_TABLE_AAT && table != ARC_TABLE_PAT)
-        return position;
-    const bool aat = table == ARC_TABLE_AAT;
-    if (!table_exists(c, aat))
-        return -1;
-    InfoTable t = info_table(c, aat);
+    if (const std::optional<int> refused = refused_item_change(c, table, position))
+        return *refused;
+    InfoTable t = info_table(c, table == ARC_TABLE_AAT);
     // Widths below 1 would give items no record can hold.
     if (position < t.first_user || position > t.count || width < 1 || width + t.length > 4096)
         return -1;
@@ -154,14 +162,9 @@ int ksmarc_insert_info_field(ArcCoverage *c, int table, int position, const char
 }
 
 int ksmarc_delete_info_field(ArcCoverage *c, int table, int position) {
-    if (!c)
-        return -1;
-    if (table != ARC_TABLE_AAT && table != ARC_TABLE_PAT)
-        return position;
-    const bool aat = table == ARC_TABLE_AAT;
-    if (!table_exists(c, aat))
-        return -1;
-    InfoTable t = info_table(c, aat);
+    if (const std::optional<int> refused = refused_item_change(c, table, position))
+        return *refused;
+    InfoTable t = info_table(c, table == ARC_TABLE_AAT);
     if (position < t.first_user || position >= t.count)
         return -1;
     ArcInfoField &f = t.items[position];

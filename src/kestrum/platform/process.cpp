@@ -65,12 +65,18 @@ void put_message(char *msg, int msglen, const char *format, ...) {
 
 // The words of a null-terminated argument list, without the terminator; false for a list that
 // reaches 100 words (the caller says so in its own words).
-bool collect_words(va_list ap, std::vector<char *> &words) {
+// The words of a null-ended argument list of `caller`, the null after them; false, with the
+// message put, when there are 100 or more.
+bool collect_words(va_list ap, std::vector<char *> &words, char *msg, int msglen,
+                   const char *caller) {
     while (char *w = va_arg(ap, char *)) {
         words.push_back(w);
-        if (words.size() >= 100)
+        if (words.size() >= 100) {
+            put_message(msg, msglen, "Too many arguments (%d) in %s()", 100, caller);
             return false;
+        }
     }
+    words.push_back(nullptr);
     return true;
 }
 
@@ -501,14 +507,9 @@ unsigned char ksm_forkexec(ksm_pid *pid, int *in, int *out, int *err, char *msg,
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    bool fits = collect_words(ap, words);
+    const bool fits = collect_words(ap, words, msg, msglen, "ksm_forkexec");
     va_end(ap);
-    if (!fits) {
-        put_message(msg, msglen, "Too many arguments (%d) in ksm_forkexec()", 100);
-        return 1;
-    }
-    words.push_back(nullptr);
-    return ksm_forkexecvp(pid, in, out, err, msg, msglen, words.data());
+    return fits ? ksm_forkexecvp(pid, in, out, err, msg, msglen, words.data()) : 1;
 }
 
 // The wait itself: the raw wait status of an ended child in *ws.
@@ -623,17 +624,14 @@ int ksm_run_cmd(char *msg, int msglen, ...) {
     std::vector<char *> words;
     va_list ap;
     va_start(ap, msglen);
-    bool fits = collect_words(ap, words);
+    const bool fits = collect_words(ap, words, msg, msglen, "ksm_run_cmd");
     va_end(ap);
-    if (!fits) {
-        put_message(msg, msglen, "Too many arguments (%d) in ksm_run_cmd()", 100);
+    if (!fits)
         return 1;
-    }
-    if (words.empty()) {
+    if (words.size() == 1) { // the null alone
         put_message(msg, msglen, "exec() failed on %s", "");
         return 1;
     }
-    words.push_back(nullptr);
     int in = -1, out = -1, err = -1;
     ksm_pid pid = 0;
     if (ksm_forkexecvp(&pid, &in, &out, &err, msg, msglen, words.data()) != 0)

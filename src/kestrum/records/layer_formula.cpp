@@ -35,12 +35,38 @@ BandId copy_bandid(const BandId &b) {
                   layer_formula_dup(b.Comment)};
 }
 
+// Replaces a formula's array of arguments by `count` new ones, each filled by `fill` with its
+// index while the old array can still be read, and frees the old one with `free_old`.
+template <class Arg, class Free, class Fill>
+void replace_args(Arg *&args, int32_t &nr, int32_t count, Free free_old, Fill fill) {
+    Arg *fresh = nullptr;
+    if (count > 0) {
+        fresh = alloc_array<Arg>(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            fill(fresh[i], i);
+    }
+    free_old(args, nr);
+    args = fresh;
+    nr = fresh ? count : 0;
+}
+
 BandId empty_bandid() {
     return BandId{strsave(""), 0.0, strsave(""), strsave("")};
 }
 
 bool is_raster(const DatasetHeader *h) {
     return h != nullptr && h->DataType == DataType_Raster;
+}
+
+// 0 when there is a formula and a raster dataset's header to bind it to, else the error.
+int formula_and_raster(const Formula *f, const DatasetHeader *h) {
+    if (f == nullptr)
+        return kss_error::null_formula();
+    if (h == nullptr)
+        return kss_error::null_dataset_header();
+    if (!is_raster(h))
+        return kss_error::raster_dataset_required_here();
+    return 0;
 }
 
 // The band number (from 1) a band-number text names when it lies within the raster's bands.
@@ -88,47 +114,31 @@ int new_formula(Stream *layer, Formula *f, int keep_variable_values) {
         for (int32_t i = 0; i < f->nr_variables; ++i)
             find_variable_value(f->variables[i].VariableName, lf.nr_variables, lf.variables,
                                 &f->variables[i].Value);
-    VariableArg *variables = nullptr;
-    if (f->nr_variables > 0) {
-        variables = alloc_array<VariableArg>(static_cast<size_t>(f->nr_variables));
-        for (int32_t i = 0; i < f->nr_variables; ++i)
-            cp_variablearg_noalloc(&variables[i], &f->variables[i]);
-    }
-    ef_variablearg_array(lf.variables, lf.nr_variables);
-    lf.variables = variables;
-    lf.nr_variables = variables ? f->nr_variables : 0;
+    replace_args(lf.variables, lf.nr_variables, f->nr_variables, ef_variablearg_array,
+                 [&](VariableArg &v, int32_t i) { cp_variablearg_noalloc(&v, &f->variables[i]); });
 
     // Datasets: the layer's own ones by position, else the layer's dataset.
-    DatasetArg *datasets = nullptr;
-    if (f->nr_dataset_args > 0) {
-        datasets = alloc_array<DatasetArg>(static_cast<size_t>(f->nr_dataset_args));
-        for (int32_t i = 0; i < f->nr_dataset_args; ++i) {
-            datasets[i].DatasetNumber = i + 1;
-            datasets[i].path = i < lf.nr_dataset_args && lf.dataset_args != nullptr
-                                   ? layer_formula_dup(lf.dataset_args[i].path)
-                                   : layer_formula_dup(layer->Dataset);
-        }
-    }
-    ef_dsarg_array(lf.dataset_args, lf.nr_dataset_args);
-    lf.dataset_args = datasets;
-    lf.nr_dataset_args = datasets ? f->nr_dataset_args : 0;
+    replace_args(lf.dataset_args, lf.nr_dataset_args, f->nr_dataset_args, ef_dsarg_array,
+                 [&](DatasetArg &d, int32_t i) {
+                     d.DatasetNumber = i + 1;
+                     d.path = i < lf.nr_dataset_args && lf.dataset_args != nullptr
+                                  ? layer_formula_dup(lf.dataset_args[i].path)
+                                  : layer_formula_dup(layer->Dataset);
+                 });
 
     // Regions: the layer's own names by position, else "All".
-    RegionArg *regions = nullptr;
-    if (f->nr_region_args > 0) {
-        regions = alloc_array<RegionArg>(static_cast<size_t>(f->nr_region_args));
-        for (int32_t j = 0; j < f->nr_region_args; ++j) {
-            regions[j].RegionNumber = j + 1;
-            regions[j].RegionName = j < lf.nr_region_args && lf.region_args != nullptr
+    auto free_regions = [](RegionArg *old, int32_t count) {
+        for (int32_t j = 0; old != nullptr && j < count; ++j)
+            ef_regionarg_contents(&old[j]);
+        safe_free(old);
+    };
+    replace_args(lf.region_args, lf.nr_region_args, f->nr_region_args, free_regions,
+                 [&](RegionArg &r, int32_t j) {
+                     r.RegionNumber = j + 1;
+                     r.RegionName = j < lf.nr_region_args && lf.region_args != nullptr
                                         ? layer_formula_dup(lf.region_args[j].RegionName)
                                         : strsave("All");
-        }
-    }
-    for (int32_t j = 0; lf.region_args != nullptr && j < lf.nr_region_args; ++j)
-        ef_regionarg_contents(&lf.region_args[j]);
-    safe_free(lf.region_args);
-    lf.region_args = regions;
-    lf.nr_region_args = regions ? f->nr_region_args : 0;
+                 });
 
     // Inputs: the old ones reused in order (keeping their transforms and kernels), new ones
     // made, left-overs freed; each bound to a band.
@@ -222,12 +232,8 @@ int new_generic_formula(Stream *layer, const char *text) {
 }
 
 int new_formula_band(Formula *f, int32_t input, int32_t band, const DatasetHeader *h) {
-    if (f == nullptr)
-        return kss_error::null_formula();
-    if (h == nullptr)
-        return kss_error::null_dataset_header();
-    if (!is_raster(h))
-        return kss_error::raster_dataset_required_here();
+    if (const int refused = formula_and_raster(f, h))
+        return refused;
     if (band < 1 || band > h->rasterinfo.NrOfBands)
         return kss_error::invalid_band_number();
     if (input < 1 || input > f->nr_args || f->args == nullptr)
@@ -243,12 +249,8 @@ int new_band(Stream *layer, int32_t input, int32_t band, const DatasetHeader *he
 }
 
 int KSS_merge_new_d_with_f(Formula *f, const DatasetHeader *h) {
-    if (f == nullptr)
-        return kss_error::null_formula();
-    if (h == nullptr)
-        return kss_error::null_dataset_header();
-    if (!is_raster(h))
-        return kss_error::raster_dataset_required_here();
+    if (const int refused = formula_and_raster(f, h))
+        return refused;
     for (int32_t j = 0; f->region_args != nullptr && j < f->nr_region_args; ++j)
         f->region_args[j].RegionNumber = j + 1;
     const RasterInfo &r = h->rasterinfo;

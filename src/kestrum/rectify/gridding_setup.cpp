@@ -37,6 +37,18 @@ int extractor_failure() {
     return kss_error::internal_error(error_text().c_str());
 }
 
+// Widens the span from `first` to `last` of one axis to take in `from` to `to`; a reversed axis
+// runs from its largest value.
+void widen_axis(double &first, double &last, double from, double to, bool reversed) {
+    if (!reversed) {
+        first = std::min(first, from);
+        last = std::max(last, to);
+    } else {
+        first = std::max(first, from);
+        last = std::min(last, to);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -92,20 +104,8 @@ int KSMgrid_get_extents_of_inputs(KSMProjectinfo *, KSMProjectgridinfo *grid, Ex
                 continue;
             }
             Dscoord &a = result.TopLeftCorner, &b = result.BottomRightCorner;
-            if (!x_reversed) {
-                a.x = std::min(a.x, tl.x);
-                b.x = std::max(b.x, br.x);
-            } else {
-                a.x = std::max(a.x, tl.x);
-                b.x = std::min(b.x, br.x);
-            }
-            if (!y_reversed) {
-                a.y = std::min(a.y, tl.y);
-                b.y = std::max(b.y, br.y);
-            } else {
-                a.y = std::max(a.y, tl.y);
-                b.y = std::min(b.y, br.y);
-            }
+            widen_axis(a.x, b.x, tl.x, br.x, x_reversed);
+            widen_axis(a.y, b.y, tl.y, br.y, y_reversed);
         }
     }
     *out = result;

@@ -44,20 +44,6 @@ enum {
     M_ASPECTRATIO,
 };
 
-const KssEnum cell_types[] = {
-    {CellType_None, "None"},
-    {CellType_Unknown, "Unknown"},
-    {CellType_Unsigned8BitInteger, "Unsigned8BitInteger"},
-    {CellType_Unsigned16BitInteger, "Unsigned16BitInteger"},
-    {CellType_Unsigned32BitInteger, "Unsigned32BitInteger"},
-    {CellType_Signed8BitInteger, "Signed8BitInteger"},
-    {CellType_Signed16BitInteger, "Signed16BitInteger"},
-    {CellType_Signed32BitInteger, "Signed32BitInteger"},
-    {CellType_IEEE4ByteReal, "IEEE4ByteReal"},
-    {CellType_IEEE8ByteReal, "IEEE8ByteReal"},
-    {0, nullptr},
-};
-
 const KssEnum interpolations[] = {
     {Interpolation_Unknown, "Unknown"},
     {Interpolation_Triangle, "Triangle"},
@@ -76,7 +62,7 @@ const KssMember project_table[] = {
     {M_NAME, "Name", VTYPE_STRING, nullptr},
     {M_CELLINFO, "CellInfo", VTYPE_BLOCK, nullptr},
     {M_NULLCELLVALUE, "NullCellValue", VTYPE_FLOAT, nullptr},
-    {M_CELLTYPE, "CellType", VTYPE_ENUM, cell_types},
+    {M_CELLTYPE, "CellType", VTYPE_ENUM, cell_type_names},
     {M_COORDSPACE, "CoordinateSpace", VTYPE_BLOCK, nullptr},
     {M_OUTPUTEXTENTS, "OutputExtents", VTYPE_BLOCK, nullptr},
     {M_INPUTEXTENTS, "InputExtents", VTYPE_BLOCK, nullptr},

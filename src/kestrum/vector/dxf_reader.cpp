@@ -113,28 +113,35 @@ Groups entity_groups() {
     return g;
 }
 
-// The next entity of a sequence (the vertices of a polyline, the attributes of an insert) with
-// its groups; false at its SEQEND (read with its groups), at the end of the file, and at an
-// entity of another kind, which is pushed back for the section to read.
-bool next_in_sequence(const char *kind, Groups &groups) {
+// Reads on to the next group 0, which begins an entity or ends a section or sequence; false at the
+// end of the file.
+bool next_entity() {
     for (;;) {
         int code = next_group();
         if (code < 0)
             return false;
-        if (code != 0)
-            continue;
-        std::string name = dxf_group.value;
-        if (name == "SEQEND") {
-            entity_groups();
-            return false;
-        }
-        if (name != kind) {
-            stall_flag = 1;
-            return false;
-        }
-        groups = entity_groups();
-        return true;
+        if (code == 0)
+            return true;
     }
+}
+
+// The next entity of a sequence (the vertices of a polyline, the attributes of an insert) with
+// its groups; false at its SEQEND (read with its groups), at the end of the file, and at an
+// entity of another kind, which is pushed back for the section to read.
+bool next_in_sequence(const char *kind, Groups &groups) {
+    if (!next_entity())
+        return false;
+    std::string name = dxf_group.value;
+    if (name == "SEQEND") {
+        entity_groups();
+        return false;
+    }
+    if (name != kind) {
+        stall_flag = 1;
+        return false;
+    }
+    groups = entity_groups();
+    return true;
 }
 
 const std::string *group_value(const Groups &g, int code) {
@@ -828,12 +835,7 @@ int get_extents(const double *box) {
 int proc_BLOCK(void) {
     call_flush_callback();
     doing_blocks = 1;
-    for (;;) {
-        int c = next_group();
-        if (c < 0)
-            break;
-        if (c != 0)
-            continue;
+    while (next_entity()) {
         std::string v = dxf_group.value;
         if (v == "ENDSEC")
             break;
@@ -902,12 +904,7 @@ int proc_ENTITIES(dxf_entity_callback callback, int mode) {
     Sink sink;
     sink.callback = callback;
     sink.mode = mode;
-    for (;;) {
-        int c = next_group();
-        if (c < 0)
-            break;
-        if (c != 0)
-            continue;
+    while (next_entity()) {
         std::string name = dxf_group.value;
         if (name == "ENDSEC") {
             have_entities = 1;

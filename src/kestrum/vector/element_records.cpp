@@ -68,6 +68,19 @@ int body_routine(EioHandle *h, VecObj *element) {
     }
 }
 
+// A handle that frees the records walked through it; null, with the failure told on stderr, when
+// none can be opened.
+EioHandle *open_freeing() {
+    EioHandle *h = nullptr;
+    const int result = eio_open(&h, nullptr, EIO_FREE, 0);
+    if (result != 0) {
+        fprintf(ksm_ReturnStdErr(), "eio_open failed, File = %s, Line = %d, Error = %d\n", __FILE__,
+                __LINE__, result);
+        return nullptr;
+    }
+    return h;
+}
+
 } // namespace
 
 extern "C" {
@@ -269,13 +282,9 @@ int get_vecobj(EioHandle *reader, VecObj **element) {
 void ef_vecobj(VecObj **object) {
     if (object == nullptr || *object == nullptr)
         return;
-    EioHandle *h = nullptr;
-    const int result = eio_open(&h, nullptr, EIO_FREE, 0);
-    if (result != 0) {
-        fprintf(ksm_ReturnStdErr(), "eio_open failed, File = %s, Line = %d, Error = %d\n", __FILE__,
-                __LINE__, result);
+    EioHandle *h = open_freeing();
+    if (h == nullptr)
         return;
-    }
     void *record = *object;
     eio_reference(h, &record, sizeof(VecObj), vecobj_record);
     eio_close(h);
@@ -285,13 +294,9 @@ void ef_vecobj(VecObj **object) {
 void ef_veclist(VecList *list) {
     if (list == nullptr)
         return;
-    EioHandle *h = nullptr;
-    const int result = eio_open(&h, nullptr, EIO_FREE, 0);
-    if (result != 0) {
-        fprintf(ksm_ReturnStdErr(), "eio_open failed, File = %s, Line = %d, Error = %d\n", __FILE__,
-                __LINE__, result);
+    EioHandle *h = open_freeing();
+    if (h == nullptr)
         return;
-    }
     eio_VecList(h, list);
     eio_close(h);
 }

@@ -24,9 +24,6 @@ namespace rovuzu {
 void make_list_peer(vdialogItem *item);
 void make_other_peer(vdialogItem *item);
 void make_extra_peer(vdialogItem *item);
-void item_base_load(vobject *obj, vresource *templ);
-void item_base_store(vobject *obj, vresource *templ);
-void item_base_copy(vobject *src, vobject *dst);
 void activate_text(vtextitem *t, int code);
 } // namespace rovuzu
 

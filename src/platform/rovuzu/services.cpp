@@ -38,6 +38,20 @@ std::vector<void (*)()> &shutdowns() {
     return *v;
 }
 
+// An event of an item sent to its window's method, the position turned into the window's y-up
+// coordinates.
+void send_from_item(vwindow *win, vobjectEventMethod method, int type, QWidget *w, QEvent *e) {
+    QWidget *top = w->window();
+    vevent ev;
+    ev.type = type;
+    ev.target = win;
+    rovuzu::fill_event(ev, e, w);
+    QPoint p = w->mapTo(top, QPoint(ev.x, w->height() - 1 - ev.y));
+    ev.x = short(p.x());
+    ev.y = short(top->height() - 1 - p.y());
+    method(win, &ev);
+}
+
 // Pointer motion over a window that wants it, in the window's y-up coordinates. Motion over the
 // window itself reaches its method the ordinary way.
 void window_motion(QWidget *w, QEvent *e) {
@@ -48,14 +62,7 @@ void window_motion(QWidget *w, QEvent *e) {
     auto method = vobjectMethod<vobjectEventMethod>(win, vobjectMOTION);
     if (!method)
         return;
-    vevent ev;
-    ev.type = veventMOTION;
-    ev.target = win;
-    rovuzu::fill_event(ev, e, w);
-    QPoint p = w->mapTo(top, QPoint(ev.x, w->height() - 1 - ev.y));
-    ev.x = short(p.x());
-    ev.y = short(top->height() - 1 - p.y());
-    method(win, &ev);
+    send_from_item(win, method, veventMOTION, w, e);
 }
 
 // A button press or release over an item of a window that wants pointer motion reaches the
@@ -70,14 +77,7 @@ void window_button(QWidget *w, QEvent *e, int slot, int type) {
     auto method = vobjectMethod<vobjectEventMethod>(win, slot);
     if (!method)
         return;
-    vevent ev;
-    ev.type = type;
-    ev.target = win;
-    rovuzu::fill_event(ev, e, w);
-    QPoint p = w->mapTo(top, QPoint(ev.x, w->height() - 1 - ev.y));
-    ev.x = short(p.x());
-    ev.y = short(top->height() - 1 - p.y());
-    method(win, &ev);
+    send_from_item(win, method, type, w, e);
 }
 
 // Key presses with a modifier go to the window's command space before the item that has the

@@ -99,6 +99,21 @@ inline int32_t count_value(TransformNode *d, double v) {
     return bin;
 }
 
+// A cell of value v counted in the histogram's limits and in its bin: -2 below the input
+// limits, -1 above them.
+void count_cell(Histogram &h, double v, int32_t bin) {
+    if (v < h.MinimumValue)
+        h.MinimumValue = v;
+    if (v > h.MaximumValue)
+        h.MaximumValue = v;
+    if (bin == -2)
+        ++h.CellsBelowMin;
+    else if (bin == -1)
+        ++h.CellsAboveMax;
+    else
+        ++h.Bins[bin];
+}
+
 void finite_limits(Histogram &h) {
     h.MinimumValue = finite(h.MinimumValue);
     h.MaximumValue = finite(h.MaximumValue);
@@ -173,17 +188,7 @@ int byte_to_double_line(funcnode *n, void *, void *, void *) {
         h.NrOfCells += s->end_cell - s->start_cell + 1;
         for (int32_t i = s->start_cell; i <= s->end_cell; ++i) {
             const uint8_t b = bytes[i]; // read before the double of cell i is written
-            if (b < h.MinimumValue)
-                h.MinimumValue = b;
-            if (b > h.MaximumValue)
-                h.MaximumValue = b;
-            const int16_t bin = d->bins[b];
-            if (bin == -2)
-                ++h.CellsBelowMin;
-            else if (bin == -1)
-                ++h.CellsAboveMax;
-            else
-                ++h.Bins[bin];
+            count_cell(h, b, d->bins[b]);
             doubles[i] = d->double_table[b];
         }
     }
@@ -250,18 +255,9 @@ template <class Map> void generic_cells(TransformNode *d, LineRec *out, Map map)
     for (const RasterLineSeg *s = out->segs; s != nullptr; s = s->next) {
         h.NrOfCells += s->end_cell - s->start_cell + 1;
         for (int32_t i = s->start_cell; i <= s->end_cell; ++i) {
-            double v = finite(values[i]);
-            if (v < h.MinimumValue)
-                h.MinimumValue = v;
-            if (v > h.MaximumValue)
-                h.MaximumValue = v;
-            const int32_t bin = clamp_to_input(d, v);
-            if (bin == -2)
-                ++h.CellsBelowMin;
-            else if (bin == -1)
-                ++h.CellsAboveMax;
-            else
-                ++h.Bins[bin];
+            const double seen = finite(values[i]);
+            double v = seen;
+            count_cell(h, seen, clamp_to_input(d, v));
             values[i] = map(v);
         }
     }

@@ -304,26 +304,33 @@ class Passes {
             pass2(a, lines, first, last);
     }
 
-    void pass1(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t first,
-               int32_t last) {
+    // Each sampled cell of each band's line from first to last, with the band's sums.
+    template <class Visit>
+    void each_cell(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t first,
+                   int32_t last, Visit visit) {
         for (int32_t b = 0; b < bands_; ++b) {
             const double *line = lines[static_cast<size_t>(b)].data();
             BandAccum &k = a.band[static_cast<size_t>(b)];
-            for (int32_t cell = first; cell <= last; cell += rate_) {
-                const double v = line[cell];
-                if (!valid_.valid(v)) {
-                    ++k.nulls;
-                    continue;
-                }
-                if (k.non_null++ == 0) {
-                    k.minimum = k.maximum = v;
-                } else {
-                    k.minimum = v < k.minimum ? v : k.minimum;
-                    k.maximum = v > k.maximum ? v : k.maximum;
-                }
-                k.sum.add(v);
-            }
+            for (int32_t cell = first; cell <= last; cell += rate_)
+                visit(k, line[cell]);
         }
+    }
+
+    void pass1(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t first,
+               int32_t last) {
+        each_cell(a, lines, first, last, [this](BandAccum &k, double v) {
+            if (!valid_.valid(v)) {
+                ++k.nulls;
+                return;
+            }
+            if (k.non_null++ == 0) {
+                k.minimum = k.maximum = v;
+            } else {
+                k.minimum = v < k.minimum ? v : k.minimum;
+                k.maximum = v > k.maximum ? v : k.maximum;
+            }
+            k.sum.add(v);
+        });
     }
 
     static void pass1_end(RegionAccum &a) {
@@ -341,19 +348,14 @@ class Passes {
 
     void pass2(RegionAccum &a, const std::vector<std::vector<double>> &lines, int32_t first,
                int32_t last) {
-        for (int32_t b = 0; b < bands_; ++b) {
-            const double *line = lines[static_cast<size_t>(b)].data();
-            BandAccum &k = a.band[static_cast<size_t>(b)];
-            for (int32_t cell = first; cell <= last; cell += rate_) {
-                const double v = line[cell];
-                if (!valid_.valid(v))
-                    continue;
-                // Bin 256 counts in bin 255; a bin that is not a number (a range beyond the
-                // doubles, a value that is not a number) counts in bin 0.
-                const double bin = std::trunc((v - k.minimum) / k.range * 256);
-                ++k.histogram[bin >= 255 ? 255 : bin > 0 ? static_cast<size_t>(bin) : 0];
-            }
-        }
+        each_cell(a, lines, first, last, [this](BandAccum &k, double v) {
+            if (!valid_.valid(v))
+                return;
+            // Bin 256 counts in bin 255; a bin that is not a number (a range beyond the
+            // doubles, a value that is not a number) counts in bin 0.
+            const double bin = std::trunc((v - k.minimum) / k.range * 256);
+            ++k.histogram[bin >= 255 ? 255 : bin > 0 ? static_cast<size_t>(bin) : 0];
+        });
         // The covariance sums over the cells where every band is valid.
         const auto n = static_cast<size_t>(bands_);
         for (int32_t cell = first; cell <= last; cell += rate_) {
