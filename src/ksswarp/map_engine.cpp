@@ -112,9 +112,9 @@ class StripWorkers {
         job_ = job;
         context_ = context;
         lines_ = lines;
-        next_.store(0);
         left_ = lines;
         ++generation_;
+        next_.store(claim_start(generation_));
         wake_.notify_all();
     }
     void wait() {
@@ -136,10 +136,9 @@ class StripWorkers {
             const int lines = lines_;
             hold.unlock();
             int finished = 0;
-            constexpr int kChunk = 2;
             for (;;) {
-                const int first = next_.fetch_add(kChunk);
-                if (first >= lines)
+                const int first = claim(seen, lines);
+                if (first < 0)
                     break;
                 const int end = std::min(first + kChunk, lines);
                 for (int l = first; l < end; ++l)
@@ -153,6 +152,26 @@ class StripWorkers {
         }
     }
 
+    // Lines are claimed a few at a time from a counter that also holds the strip's generation, so
+    // that a worker still finishing an earlier strip can never take (and lose) a line of the next:
+    // the generation in the upper half, the next line in the lower.
+    static constexpr int kChunk = 2;
+    static uint64_t claim_start(uint64_t generation) { return (generation & 0xffffffffu) << 32; }
+    // The first line of a chunk of the strip of `generation`, or -1 when it has none left (or is
+    // no longer the current strip).
+    int claim(uint64_t generation, int lines) {
+        uint64_t v = next_.load();
+        for (;;) {
+            if ((v >> 32) != (generation & 0xffffffffu))
+                return -1;
+            const int first = static_cast<int>(v & 0xffffffffu);
+            if (first >= lines)
+                return -1;
+            if (next_.compare_exchange_weak(v, v + kChunk))
+                return first;
+        }
+    }
+
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
@@ -162,7 +181,7 @@ class StripWorkers {
     void *context_ = nullptr;
     int lines_ = 0;
     int left_ = 0;
-    std::atomic<int> next_{0};
+    std::atomic<uint64_t> next_{0};
 };
 
 // The cells of a strip: each output cell's position in the input's coordinates, whether the
