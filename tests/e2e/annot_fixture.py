@@ -1,4 +1,25 @@
-"""The annotation tests' algorithm over the 64 x 48 UTM ramp ("ramp.kss", 10 m cells)."""
+"""The annotation tests' 64 x 48 UTM 55 ramp ("ramp.kss", 10 m cells) and its algorithm."""
+import struct
+
+SPACE = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n'
+         '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
+
+
+def ramp_dataset(work):
+    """Writes <work>/ramp and <work>/ramp.kss: 3 x + 0.25 y in 32-bit reals, its top-left corner
+    at 500000 E, 6000000 N. Returns the coordinate space block."""
+    with open(f"{work}/ramp", "wb") as f:
+        for y in range(48):
+            f.write(struct.pack("<64f", *[3 * x + 0.25 * y for x in range(64)]))
+    open(f"{work}/ramp.kss", "w").write(
+        'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n'
+        '\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tDataFile\t= "%s/ramp"\n' % work +
+        SPACE + '\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n'
+        '\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n\t\tCellInfo End\n'
+        '\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine\t= 64\n\t\tRegistrationCoord Begin\n'
+        '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n\t\tRegistrationCoord End\n'
+        '\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n')
+    return SPACE
 
 
 def ramp_alg(work, name, space, links=""):

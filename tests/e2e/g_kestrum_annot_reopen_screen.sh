@@ -18,22 +18,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The 64 x 48 UTM 55 ramp of 10 m cells and its algorithm at 640 pixels.
 PYTHONPATH="$(dirname "$0")" /usr/bin/python3 - "$work" <<'PY'
-import struct, sys
-from annot_fixture import ramp_alg
+import sys
+from annot_fixture import ramp_alg, ramp_dataset
 w = sys.argv[1]
-with open(f"{w}/ramp", "wb") as f:
-    for y in range(48):
-        f.write(struct.pack("<64f", *[3 * x + 0.25 * y for x in range(64)]))
-space = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n'
-         '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
-open(f"{w}/ramp.kss", "w").write(
-    'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n'
-    '\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tDataFile\t= "%s/ramp"\n' % w + space +
-    '\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n'
-    '\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n\t\tCellInfo End\n'
-    '\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine\t= 64\n\t\tRegistrationCoord Begin\n'
-    '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n\t\tRegistrationCoord End\n'
-    '\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n')
+space = ramp_dataset(w)
 ramp_alg(w, "ramp", space)
 PY
 
