@@ -20,9 +20,10 @@ if [[ ! -f $tree/build.ninja ]]; then
         -DKESTRUM_SANITIZE=OFF -DKESTRUM_UNITY=ON -DKESTRUM_TESTS=ON -DKESTRUM_FUZZ=OFF -DKESTRUM_BENCH=OFF >/dev/null
 fi
 # The tests (with their stand-in link runner), the interpreter the runner starts and the
-# installation's data. The build's own tools are built with ThreadSanitizer too: the bundle packer
-# runs Qt's image operations, so it reads the same list of reports inside others' libraries.
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test \
+# installation's data. The build's own tools (the bundle packer) are built with ThreadSanitizer
+# too, but they are not what this run checks: Qt's image pool, which the packer runs, is not built
+# with it and makes it report at random, so the tools report nothing while they build.
+TSAN_OPTIONS="report_bugs=0" cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test \
     g_kestrum_saveas_worker_test ksm3d_test gsnt kestrum_data
 [[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
