@@ -11,10 +11,7 @@ import shlex
 import sys
 
 # Callbacks that only make sense from code.
-CODE_ONLY = {
-    # Its data is the name of the display to open on; a menu item's data is never one.
-    "open_window_on_dev_cb",
-}
+CODE_ONLY = set()
 
 
 def table(source):

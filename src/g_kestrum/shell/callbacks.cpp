@@ -2,6 +2,8 @@
 // callbacks that menu and toolbar items name and then the callback-data values.
 #include "callbacks.h"
 
+#include "ksmguig/progress.h"
+
 #include "alg_window.h"
 #include "annot_entry.h"
 #include "be_gui.h"
@@ -40,6 +42,7 @@
 #include "ksmguig/notices.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -217,7 +220,21 @@ void open_window_on_cdev_cb(vobject *) {
 }
 
 void open_window_on_dev_cb(vobject *item) {
-    open_image_window(static_cast<const char *>(vobjectGetData(item)));
+    const auto *display = static_cast<const char *>(item ? vobjectGetData(item) : nullptr);
+    if (display && display[0]) {
+        open_image_window(display);
+        return;
+    }
+    // From a menu item, which names no display: the user types the display's name.
+    const char *shown = current_device ? current_device->name : getenv("DISPLAY");
+    g_getval_with_default(
+        main_window, "Display name:", shown ? shown : "",
+        [](vdialog *, const char *text, int accepted, void *) {
+            if (accepted && text && text[0])
+                open_image_window(text);
+            return 1;
+        },
+        nullptr);
 }
 
 void close_current_dest_cb(vobject *) {
