@@ -4,7 +4,7 @@
 #include "pagesize.h"
 #include "pagesize_internal.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
 #include "notify.h"
 #include "records.h"
 #include "zoom.h"
@@ -453,7 +453,7 @@ void pagesize_change_listener(int flag, void *) {
     // The window's algorithm refitted to the window, while the dialog shows it (a refit on every
     // announcement moved the conversions of rotated annotated windows).
     if (current_dest && current_dest->canvas)
-        canvas_rethink_alg(current_dest->canvas);
+        canvas_service().rethink_alg(current_dest->canvas);
     PageModel &m = pagesize_model();
     switch (flag) {
     case CHANGE_WINDOW:

@@ -5,6 +5,7 @@
 #include "ksm3d_dialogs.h"
 
 #include "canvas_position.h"
+#include "canvas_service.h"
 
 #include "later.h"
 #include "menus.h"
@@ -521,5 +522,38 @@ void refresh_current_window(int flag) {
 // Registered before any window exists, so that every announcement finds it.
 [[maybe_unused]] const bool refresh_registered =
     (notify_set_refresh(&refresh_current_window), true);
+
+// The canvas as the feature floors reach it, through the window model's table.
+CanvasService shell_canvas() {
+    CanvasService s{};
+    s.get_class = &canvas_get_class;
+    s.of_item = &canvas_of_item;
+    s.expose = &canvas_expose;
+    s.paint_rect = &canvas_paint_rect;
+    s.changed_hook = &canvas_changed_hook;
+    s.update_algorithm = &canvas_update_algorithm;
+    s.auto_refresh = &canvas_auto_refresh;
+    s.redraw_transforms = &canvas_redraw_transforms;
+    s.rethink_alg = &canvas_rethink_alg;
+    s.fit_extents = &alg_fit_extents_to_canvas;
+    s.release = &canvas_release;
+    s.set_cursor = &canvas_set_cursor;
+    s.set_popup_menu = &canvas_set_popup_menu;
+    s.set_view_mode_from_alg_window = &canvas_set_view_mode_from_alg_window;
+    s.get_geolink_mode = &canvas_get_geolink_mode;
+    s.load_lut = &canvas_load_lut;
+    s.pointer_event = [](DestStruct *dest, int kind, int given, double x, double y,
+                         int modifiers, int button, int clicks) {
+        canvas_pointer_event(dest, kind, given, x, y, modifiers, button, clicks);
+    };
+    s.set_pointer_mode_all = &set_pointer_mode_all;
+    s.set_cursor_hcursor = &set_cursor_hcursor;
+    s.set_cursor_pencil = &set_cursor_pencil;
+    s.zoom_command = &zoom_command;
+    return s;
+}
+
+// Installed before any window exists, as the refresh is.
+[[maybe_unused]] const bool canvas_installed = (canvas_service_install(shell_canvas()), true);
 
 } // namespace
