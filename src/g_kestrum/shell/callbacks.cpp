@@ -13,10 +13,13 @@
 #include "dataset_load.h"
 #include "dig_config.h"
 #include "dig_session.h"
+#include "feature_links.h"
 #include "filter.h"
 #include "formula.h"
 #include "geocodetool.h"
 #include "geoposition.h"
+#include "ksm3d_dialogs.h"
+#include "ksm3d_settings.h"
 #include "gridwizard.h"
 #include "later.h"
 #include "menus.h"
@@ -32,8 +35,9 @@
 #include "startup.h"
 #include "sunangle.h"
 #include "transform.h"
-#include "traverse.h"
 #include "viewmode.h"
+#include "window_commands.h"
+#include "traverse.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
@@ -209,6 +213,32 @@ bool callback_data_lookup(const char *name, void **value) {
 int callback_table_size() {
     return static_cast<int>(sizeof kTable / sizeof kTable[0]);
 }
+
+namespace {
+
+// The features' own functions, for one another (feature_links.h).
+FeatureLinks the_features() {
+    FeatureLinks f{};
+    f.annot_open_for_layer = &annot_open_for_layer;
+    f.annot_palette_select_tool = &annot_palette_select_tool;
+    f.annot_selected_objects = &annot_selected_objects;
+    f.scatter_raise_windows = &scatter_raise_windows;
+    f.view3d_toggle_stereo = &canvas_toggle_stereo;
+    f.view3d_resurface = &canvas_3d_resurface;
+    f.view3d_toggle_fog = &canvas_3d_toggle_fog;
+    f.view3d_slider_class = &slider_3d_get_class;
+    f.view3d_setup_settings_items = &setup_3d_settings_items;
+    f.view3d_setup_color_items = &setup_3d_color_items;
+    f.algwin_mode_menu_select = &mode_menu_select;
+    f.algwin_lut_menu_build = &lut_menu_build;
+    return f;
+}
+
+// The callback table opened to the features by name, and their links, before any window exists.
+[[maybe_unused]] const bool features_linked =
+    (window_commands_register(&callback_lookup), feature_links_install(the_features()), true);
+
+} // namespace
 
 void open_window_cb(vobject *) {
     open_image_window(nullptr);

@@ -1,0 +1,37 @@
+// The table through which one feature reaches another: no-ops until the shell installs the
+// features' own functions.
+#include "feature_links.h"
+
+namespace {
+
+FeatureLinks none() {
+    FeatureLinks f{};
+    f.annot_open_for_layer = [](int, int, int) {};
+    f.annot_palette_select_tool = [](int) {};
+    f.annot_selected_objects = [](DestStruct *) { return static_cast<const VectorObject *>(nullptr); };
+    f.scatter_raise_windows = [] {};
+    f.view3d_toggle_stereo = [](CanvasStruct *) { return false; };
+    f.view3d_resurface = [](CanvasStruct *) {};
+    f.view3d_toggle_fog = [](CanvasStruct *) {};
+    f.view3d_slider_class = [] { return static_cast<const vclass *>(nullptr); };
+    f.view3d_setup_settings_items = [](vdialog *) {};
+    f.view3d_setup_color_items = [](vdialog *) {};
+    f.algwin_mode_menu_select = [](voptionmenu *, int) {};
+    f.algwin_lut_menu_build = [](voptionmenu *, const char *) {};
+    return f;
+}
+
+FeatureLinks &table() {
+    static FeatureLinks links = none();
+    return links;
+}
+
+} // namespace
+
+const FeatureLinks &feature_links() { return table(); }
+
+FeatureLinks feature_links_install(const FeatureLinks &links) {
+    FeatureLinks was = table();
+    table() = links;
+    return was;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What one feature asks of another beyond opening its windows (which goes by command name,
+// window_commands.h): answers and small actions, each the owning feature's own function, set
+// into this table by the shell before any window exists. A feature calls through the table and
+// never includes another feature. Until the shell has filled it, each entry is a no-op answering
+// null, 0 or false.
+#include "records.h"
+
+struct VectorObject;
+
+struct FeatureLinks {
+    // The annotation editor.
+    // Annotation of a layer from a palette position (-1, -1: none), asking for the layer when ask.
+    void (*annot_open_for_layer)(int x, int y, int ask);
+    // The palette shows the pointer mode.
+    void (*annot_palette_select_tool)(int mode);
+    // Copies of the objects selected in a window's annotation, oldest first (null for none).
+    const VectorObject *(*annot_selected_objects)(DestStruct *dest);
+
+    // The scatter diagrams: their windows raised over the others.
+    void (*scatter_raise_windows)();
+
+    // The 3-D views of a window: stereo on or off (answers whether it is on), the surface built
+    // again, fog on or off; the 3-D slider's toolkit class; the 3-D pages of the algorithm window.
+    bool (*view3d_toggle_stereo)(CanvasStruct *canvas);
+    void (*view3d_resurface)(CanvasStruct *canvas);
+    void (*view3d_toggle_fog)(CanvasStruct *canvas);
+    const vclass *(*view3d_slider_class)();
+    void (*view3d_setup_settings_items)(vdialog *dialog);
+    void (*view3d_setup_color_items)(vdialog *dialog);
+
+    // The algorithm window's view-mode and colour-table menus.
+    void (*algwin_mode_menu_select)(voptionmenu *option, int mode);
+    void (*algwin_lut_menu_build)(voptionmenu *option, const char *current);
+};
+
+// The table the shell filled (every entry set).
+const FeatureLinks &feature_links();
+// Called by the shell; answers the table it replaces.
+FeatureLinks feature_links_install(const FeatureLinks &links);
