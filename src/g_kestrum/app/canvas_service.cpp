@@ -37,7 +37,9 @@ CanvasService &table() {
 
 } // namespace
 
-const CanvasService &canvas_service() { return table(); }
+const CanvasService &canvas_service() {
+    return table();
+}
 
 CanvasService canvas_service_install(const CanvasService &service) {
     CanvasService was = table();

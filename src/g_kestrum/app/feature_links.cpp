@@ -8,7 +8,9 @@ FeatureLinks none() {
     FeatureLinks f{};
     f.annot_open_for_layer = [](int, int, int) {};
     f.annot_palette_select_tool = [](int) {};
-    f.annot_selected_objects = [](DestStruct *) { return static_cast<const VectorObject *>(nullptr); };
+    f.annot_selected_objects = [](DestStruct *) {
+        return static_cast<const VectorObject *>(nullptr);
+    };
     f.scatter_raise_windows = [] {};
     f.view3d_toggle_stereo = [](CanvasStruct *) { return false; };
     f.view3d_resurface = [](CanvasStruct *) {};
@@ -28,7 +30,9 @@ FeatureLinks &table() {
 
 } // namespace
 
-const FeatureLinks &feature_links() { return table(); }
+const FeatureLinks &feature_links() {
+    return table();
+}
 
 FeatureLinks feature_links_install(const FeatureLinks &links) {
     FeatureLinks was = table();

@@ -542,8 +542,8 @@ CanvasService shell_canvas() {
     s.set_view_mode_from_alg_window = &canvas_set_view_mode_from_alg_window;
     s.get_geolink_mode = &canvas_get_geolink_mode;
     s.load_lut = &canvas_load_lut;
-    s.pointer_event = [](DestStruct *dest, int kind, int given, double x, double y,
-                         int modifiers, int button, int clicks) {
+    s.pointer_event = [](DestStruct *dest, int kind, int given, double x, double y, int modifiers,
+                         int button, int clicks) {
         canvas_pointer_event(dest, kind, given, x, y, modifiers, button, clicks);
     };
     s.set_pointer_mode_all = &set_pointer_mode_all;

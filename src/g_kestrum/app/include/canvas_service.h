@@ -31,8 +31,8 @@ struct CanvasService {
     int (*get_geolink_mode)(CanvasStruct *canvas);
     int (*load_lut)(CanvasStruct *canvas, Surface *surface, const char *name);
     // A pointer event announced as the window's own (see the shell's canvas position).
-    void (*pointer_event)(DestStruct *dest, int kind, int given, double x, double y,
-                          int modifiers, int button, int clicks);
+    void (*pointer_event)(DestStruct *dest, int kind, int given, double x, double y, int modifiers,
+                          int button, int clicks);
     // The pointer modes of every window, the pencil or hand cursor, and a zoom command on the
     // current window.
     void (*set_pointer_mode_all)(int mode);
