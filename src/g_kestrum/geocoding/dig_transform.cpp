@@ -96,7 +96,8 @@ void dig_process_record(const TabletRecord &record) {
     double e = 0, n = 0;
     dig_apply_affine(s.TabletTransform, record.x, record.y, &e, &n);
     const CoordSpace &space = w->CoordinateSpace;
-    Algorithm *alg = current_dest ? current_dest->algorithm : nullptr;
+    DestStruct *window = app_current_window(); // the window the reading points into
+    Algorithm *alg = window ? window->algorithm : nullptr;
     if (space.coordinate_type == CoordSys_RAW) {
         ev.cell_x = e;
         ev.cell_y = n;

@@ -5,7 +5,7 @@
 #include "gcp_edit.h"
 #include "gcp_windows.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
 #include "dig_serial.h"
 #include "geocodetool.h"
 #include "kestrum/coords/conversion.h"
@@ -143,7 +143,7 @@ void pick(int flag, const CanvasPointerEvent *e) {
     if (!e || !g || !g->warp || get_pointer_mode() != 2 || e->button != 0 || e->kind < 0 ||
         e->kind > 2)
         return;
-    DestStruct *dest = current_dest;
+    DestStruct *dest = app_current_window(); // pointer events are announced as its own
     GcpWindowInfo *w = dest ? gcp_window_info_find(dest) : nullptr;
     if (!w || !w->marks_valid || !dest->algorithm)
         return;
@@ -374,7 +374,8 @@ void gcp_change_notify(int flag, void *data) {
         if (!w)
             return;
         w->marks_valid = false;
-        if (dest->canvas && canvas_get_geolink_mode(dest->canvas) != 5 && dest->canvas->roam_view)
+        if (dest->canvas && canvas_service().get_geolink_mode(dest->canvas) != 5 &&
+            dest->canvas->roam_view)
             KSMroam_invalidate_window(dest->canvas->roam_view);
     } else if (flag == CHANGE_PROCESSING_DONE) {
         DestStruct *dest = canvas_find_dest(static_cast<CanvasStruct *>(data));

@@ -5,7 +5,7 @@
 #include "gcp_edit.h"
 #include "gcp_windows.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
 #include "geocodetool.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/records/algorithm.h"
@@ -220,13 +220,13 @@ void move_marker(const double *coordinate, const double *cell, bool toggle_only,
 
 void expose_whole(GcpWindowInfo *w) {
     CanvasStruct *c = w->dest->canvas;
-    canvas_expose(c, 0, 0, c->width, c->height);
-    canvas_changed_hook(c);
+    canvas_service().expose(c, 0, 0, c->width, c->height);
+    canvas_service().changed_hook(c);
 }
 
 void expose_box(GcpWindowInfo *w, const GcpMark &m) {
     CanvasStruct *c = w->dest->canvas;
-    canvas_expose(c, m.label_x, c->height - m.label_y - m.label_h, m.label_w, m.label_h);
+    canvas_service().expose(c, m.label_x, c->height - m.label_y - m.label_h, m.label_w, m.label_h);
 }
 
 } // namespace

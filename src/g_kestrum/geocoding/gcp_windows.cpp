@@ -5,7 +5,7 @@
 #include "gcp.h"
 #include "gcp_edit.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -17,7 +17,7 @@
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
-#include "zoom.h"
+#include "zoom_codes.h"
 
 #include <cfloat>
 #include <cmath>
@@ -163,10 +163,8 @@ int gcp_coord_to_cell(const CoordSpace *space, const Dscoord *coord, const Datas
 void gcp_load_window(int x, int y, int width, int height, const Algorithm *algorithm,
                      const char *title, int kind, bool is_uncorrected, int placement) {
     GcpEditInfo *g = gcp_edit_info;
-    DestStruct *before = current_dest;
-    open_image_window_for_gcp(nullptr, x, y, width, height, placement);
-    DestStruct *dest = current_dest;
-    if (!dest || dest == before) {
+    DestStruct *dest = open_image_window_for_gcp(nullptr, x, y, width, height, placement);
+    if (!dest) {
         g_pop_warning(nullptr, "Warning - attempt to open an image window failed");
         return;
     }
@@ -223,22 +221,23 @@ void gcp_load_window(int x, int y, int width, int height, const Algorithm *algor
     Algorithm *old = dest->algorithm;
     dest->algorithm = copy;
     if (dest->canvas)
-        canvas_update_algorithm(dest->canvas);
+        canvas_service().update_algorithm(dest->canvas);
     if (old && old != copy)
         ef_algorithm(old);
     if (GcpWindowInfo *w = gcp_window_info_find(dest))
         w->marks_valid = false;
+    // The zoom commands act on the current window: the new one.
     if (kind == 5) {
-        zoom_command(ZOOM_BUTTON_GEOLINK_OVERVIEW_ROAM);
+        canvas_service().zoom_command(ZOOM_BUTTON_GEOLINK_OVERVIEW_ROAM);
         if (!is_uncorrected && warp && warp->ChooseGcpsFromImage &&
             ends_with_alg(warp->GcpsChosenFrom)) {
             if (dest->canvas && dest->canvas->roam_view) {
                 KSMroam_update_extents(dest->canvas->roam_view, &copy->TopLeftCorner,
                                        &copy->BottomRightCorner);
-                canvas_update_algorithm(dest->canvas);
+                canvas_service().update_algorithm(dest->canvas);
             }
         } else {
-            zoom_command(ZOOM_BUTTON_ALLDS);
+            canvas_service().zoom_command(ZOOM_BUTTON_ALLDS);
         }
     } else if (dest->canvas && dest->canvas->roam_view) {
         KSMroam_invalidate_window(dest->canvas->roam_view);
@@ -247,7 +246,7 @@ void gcp_load_window(int x, int y, int width, int height, const Algorithm *algor
     dest->algorithm->Name = strsave(title);
     dest_set_title_from_alg(dest);
     dest_update_title(dest);
-    set_pointer_mode_all(2);
+    canvas_service().set_pointer_mode_all(2);
     notify_change(CHANGE_ALGORITHM, dest->canvas);
 }
 
@@ -455,7 +454,7 @@ void gcp_roam_windows(DestStruct *from, const Dscoord *coordinate, bool same_alg
         for (DestStruct *d = dev->first_dest; d; d = d->next) {
             CanvasStruct *c = d->canvas;
             Algorithm *a = d->algorithm;
-            if (!c || !a || canvas_get_geolink_mode(c) != 1)
+            if (!c || !a || canvas_service().get_geolink_mode(c) != 1)
                 continue;
             if (check_2_regs(&a->coordspace, &from->algorithm->coordspace, 1) != 0)
                 continue;
@@ -478,7 +477,7 @@ void gcp_roam_windows(DestStruct *from, const Dscoord *coordinate, bool same_alg
                 continue;
             KSMroam_put_zoom_history(c->roam_view);
             KSMroam_update_extents(c->roam_view, &ntl, &nbr);
-            canvas_update_algorithm(c);
+            canvas_service().update_algorithm(c);
         }
 }
 

@@ -183,12 +183,13 @@ void geocode_extents_text_notify(vdialogItem *item, vevent *, int code) {
     geocode_extents_show();
 }
 
-void from_window(OutputExtentsInfo *x) {
-    if (!current_dest || !current_dest->algorithm) {
+// The extents of the window's algorithm (none: no window is open).
+void from_window(OutputExtentsInfo *x, const DestStruct *window) {
+    if (!window || !window->algorithm) {
         g_pop_warning(dialog, "There are no image windows open.");
         return;
     }
-    const Algorithm *a = current_dest->algorithm;
+    const Algorithm *a = window->algorithm;
     CoordSpace *s = output_space();
     DatasetHeader *h = geocode_info->header;
     const char *desc = a->Description ? a->Description : "";
@@ -240,7 +241,7 @@ void geocode_extents_button_notify(vdialogItem *item, vevent *, int) {
     } else if (item == x->cancel) {
         vdialogClose(dialog);
     } else if (item == x->from_window_button && w) {
-        from_window(x);
+        from_window(x, app_current_window());
     }
 }
 
@@ -261,7 +262,7 @@ void geocode_rectify_edit_extents_notify(vdialogItem *, vevent *, int) {
     x->bottom_right.x = w->extents.BottomRightCorner.x;
     x->bottom_right.y = w->extents.BottomRightCorner.y;
     geocode_extents_show();
-    g_item_set_enabled(x->from_window_button, current_dest != nullptr);
+    g_item_set_enabled(x->from_window_button, app_current_window() != nullptr);
     const bool ortho = w->WarpType == Warp_Ortho || w->WarpType == Warp_OrthoAdvanced;
     g_item_set_enabled(x->members[1], ortho);
     int member = 0;

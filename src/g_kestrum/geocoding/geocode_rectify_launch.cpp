@@ -6,7 +6,6 @@
 
 #include "batch.h"
 #include "be_gui.h"
-#include "later.h"
 #include "records.h"
 
 #include "kestrum/platform/error.h"

@@ -30,7 +30,6 @@
 #include "ksmguig/text_values.h"
 #include "ksmguig/vcomm.h"
 #include "ksmguig/vdialog_ext.h"
-#include "later.h"
 #include "rovuzu/rovuzu.h"
 
 #include <atomic>

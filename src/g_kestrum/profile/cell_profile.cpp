@@ -94,13 +94,15 @@ void set_items_enabled(bool on) {
     w.items_enabled = on ? 1 : 0;
 }
 
-const Stream *usable_layer() {
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+const Stream *usable_layer(const DestStruct *window) {
+    const Algorithm *a = window ? window->algorithm : nullptr;
     return a ? a->current_layer : nullptr;
 }
 
+// The window shows the current image window's cell: the pointer events and changes announced are
+// that window's.
 void profile_change_listener(int flag, void *data) {
-    const Stream *layer = usable_layer();
+    const Stream *layer = usable_layer(app_current_window());
     if (flag == CHANGE_POINTER) {
         const auto *e = static_cast<const CanvasPointerEvent *>(data);
         if (!e || e->kind == 1 || !layer)

@@ -183,7 +183,8 @@ void profile_band_menu_notify(vdialogItem *item, vevent *, int code) {
 }
 
 void profile_update(const Dscoord *position) {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    DestStruct *window = app_current_window();
+    Algorithm *a = window ? window->algorithm : nullptr;
     Stream *layer = a ? a->current_layer : nullptr;
     DatasetHeader *header = layer ? layer->dshdr : nullptr;
     if (!header)

@@ -4,7 +4,7 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
-#include "later.h"
+#include "feature_links.h"
 #include "records.h"
 
 #include "kestrum/algorithms/regions.h"
@@ -36,8 +36,8 @@ bool is_class_layer(const Stream *l) {
 }
 
 // The window's dataset lies in the coordinate space of the current image window's algorithm.
-bool matches_current(const ScatterInfo *si) {
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+bool matches_current(const ScatterInfo *si, const DestStruct *window) {
+    const Algorithm *a = window ? window->algorithm : nullptr;
     return si->p_dshdr && si->p_algorithm && a &&
            check_2_regs(&si->p_dshdr->coordspace, &a->coordspace, 1) == 0;
 }
@@ -156,14 +156,16 @@ int scatter_class_formula_apply(ScatterInfo *si) {
 }
 
 void scatter_image_regions_changed(void *) {
+    // The annotation that changed is the current image window's.
+    DestStruct *window = app_current_window();
     std::vector<ScatterInfo *> matching;
     for (ScatterInfo *s = scatter_list; s; s = s->p_next)
-        if (matches_current(s)) {
+        if (matches_current(s, window)) {
             scatter_image_regions_reset(s);
             s->num_classes = 0;
             matching.push_back(s);
         }
-    const VectorObject *selected = annot_selected_objects(current_dest);
+    const VectorObject *selected = feature_links().annot_selected_objects(window);
     if (!selected || matching.empty())
         return;
     std::vector<RegionNameList *> names(matching.size(), nullptr);

@@ -179,7 +179,7 @@ void scatter_setup_connect();
 void scatter_setup_refresh();
 void scatter_setup_free();
 void scatter_set_default_lut(ScatterInfo *si);
-void scatter_use_current_layer(ScatterInfo *si);
+void scatter_use_current_layer(ScatterInfo *si, const Algorithm *window_algorithm);
 // The open chooser's file name (the input the setup dialog starts from).
 void scatter_set_chooser_name(const char *name);
 void setup_band_menus(ScatterInfo *si, int x, int y);

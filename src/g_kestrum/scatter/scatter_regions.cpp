@@ -41,8 +41,11 @@ int other_id(const ScatterRegion &r) {
     return 0;
 }
 
+// The regions' layers are those of the current image window's algorithm at each gesture and
+// notice: the scattergram follows whichever window is current.
 Algorithm *window_algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    DestStruct *window = app_current_window();
+    return window ? window->algorithm : nullptr;
 }
 
 bool in_window_space(const ScatterInfo *si) {
@@ -196,7 +199,7 @@ void scatter_remove_region(ScatterInfo *si, int index) {
 void scatter_region_add(ScatterInfo *w, int id) {
     if (id == 0)
         return;
-    if (current_dest && in_window_space(w)) {
+    if (in_window_space(w)) {
         add_layer(window_algorithm(), scatter_region_formula(w->work_box), w->dataset_name,
                   w->region_colour, w->x_band, w->y_band, id);
         window_layers_changed(w);
@@ -224,16 +227,14 @@ void scatter_region_update(ScatterInfo *w, int id) {
     ScatterRegion *own = region_by_own_id(w, id);
     if (own)
         own->box = w->work_box;
-    if (current_dest) {
-        if (Stream *l = layer_of(own)) {
-            if (new_generic_formula(l, scatter_region_formula(w->work_box).c_str()) != 0) {
-                g_pop_warning(nullptr, "%s", KSS_error_text());
-                return;
-            }
-            set_input_band(l, 1, w->x_band);
-            set_input_band(l, 2, w->y_band);
-            window_layers_changed(w);
+    if (Stream *l = layer_of(own)) {
+        if (new_generic_formula(l, scatter_region_formula(w->work_box).c_str()) != 0) {
+            g_pop_warning(nullptr, "%s", KSS_error_text());
+            return;
         }
+        set_input_band(l, 1, w->x_band);
+        set_input_band(l, 2, w->y_band);
+        window_layers_changed(w);
     }
     widen(w);
     rebuild_and_redraw(w);
@@ -294,11 +295,10 @@ void scatter_delete_selected(ScatterInfo *w) {
 void scatter_region_set_colour(ScatterInfo *w, int id) {
     if (ScatterRegion *own = region_by_own_id(w, id)) {
         std::copy(w->region_colour, w->region_colour + 3, own->colour);
-        if (current_dest)
-            if (Stream *l = layer_of(own)) {
-                set_colour(l, w->region_colour);
-                window_layers_changed(w);
-            }
+        if (Stream *l = layer_of(own)) {
+            set_colour(l, w->region_colour);
+            window_layers_changed(w);
+        }
     }
     if (w->auto_display && scatter_compute(w) == 0) {
         scatter_update_statistics(w);
@@ -359,7 +359,7 @@ void scatter_regions_readd_layers(void *source) {
     Algorithm *a = window_algorithm();
     for (ScatterInfo *w = scatter_list; w; w = w->p_next) {
         if (w->dataset_name.empty()) {
-            scatter_use_current_layer(w);
+            scatter_use_current_layer(w, a);
             continue;
         }
         if (source || !a || !in_window_space(w))

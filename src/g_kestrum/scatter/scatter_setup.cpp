@@ -364,8 +364,7 @@ void scatter_set_chooser_name(const char *name) {
         g_chsr_set_fn(open_chooser, name);
 }
 
-void scatter_use_current_layer(ScatterInfo *si) {
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+void scatter_use_current_layer(ScatterInfo *si, const Algorithm *a) {
     if (!a)
         return;
     const Stream *layer =
@@ -526,7 +525,8 @@ int scatter_setup_command(vcommand *cmd, vobject *) {
 }
 
 void scatter_refresh_current_window(ScatterInfo *si) {
-    if (si && si->p_dshdr && current_dest && current_dest->algorithm &&
-        check_2_regs(&si->p_dshdr->coordspace, &current_dest->algorithm->coordspace, 1) == 0)
+    const DestStruct *window = app_current_window();
+    if (si && si->p_dshdr && window && window->algorithm &&
+        check_2_regs(&si->p_dshdr->coordspace, &window->algorithm->coordspace, 1) == 0)
         notify_change(CHANGE_ALGORITHM, si);
 }

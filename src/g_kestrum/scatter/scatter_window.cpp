@@ -3,9 +3,9 @@
 #include "scatter.h"
 #include "scatter_internal.h"
 
-#include "annot_entry.h"
 #include "notify.h"
 #include "records.h"
+#include "window_commands.h"
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
@@ -174,7 +174,7 @@ void image_notify(vdialog *d, vevent *e) {
 }
 
 void scatter_listener(int flag, void *data) {
-    if (!current_dest)
+    if (!app_current_window())
         return;
     if (flag == CHANGE_ALGORITHM)
         scatter_regions_readd_layers(data);
@@ -236,7 +236,8 @@ void scatter_copy_settings(ScatterInfo *n) {
 
 // Only the question's answer comes back: the closed window is gone by then.
 void delete_layers_answer(int answer, void *) {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    DestStruct *window = app_current_window();
+    Algorithm *a = window ? window->algorithm : nullptr;
     if (answer != 1 || !a)
         return;
     for (bool found = true; found;) {
@@ -255,9 +256,10 @@ void delete_layers_answer(int answer, void *) {
     notify_change(CHANGE_ALGORITHM, a);
 }
 
-// Whether the current image window holds a layer of a region that no other window shows.
-bool has_own_layers(const ScatterInfo *r) {
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+// Whether the window (the current image window) holds a layer of a region that no other window
+// shows.
+bool has_own_layers(const ScatterInfo *r, const DestStruct *window) {
+    const Algorithm *a = window ? window->algorithm : nullptr;
     for (const ScatterRegion &reg : r->p_sf) {
         bool elsewhere = false;
         for (int id : reg.object_id_array)
@@ -281,7 +283,7 @@ void scatter_destroy(ScatterInfo *r) {
         p_current_si = nullptr;
         scatter_setup_free();
     }
-    if (has_own_layers(r))
+    if (has_own_layers(r, app_current_window()))
         g_getyn(r->p_dialog,
                 "You have added some scattergram layers to the current algorithm. Do you want to "
                 "delete them?",
@@ -405,12 +407,12 @@ void scatter_cb(vobject *) {
     scatter_set_default_lut(si);
     scatter_set_current(si->p_dialog);
     notify_register(CHANGE_ANNOTATION, &scatter_listener);
-    if (current_dest)
-        scatter_use_current_layer(si);
+    if (const DestStruct *window = app_current_window())
+        scatter_use_current_layer(si, window->algorithm);
     if (!si->dataset_name.empty())
         scatter_set_chooser_name(si->dataset_name.c_str());
     // Raster-region annotation on the current image window (one is opened when there is none).
-    if (annotate_region_cb() != 0)
+    if (!window_command_run("annotate_region_cb") || !app_current_window())
         g_pop_warning(si->p_dialog, "%s", "Could not start Annotation System");
 }
 
@@ -602,7 +604,8 @@ std::string scatter_describe() {
     }
     if (!scatter_list)
         out = "scatter: none\n";
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const DestStruct *window = app_current_window();
+    const Algorithm *a = window ? window->algorithm : nullptr;
     for (const Surface *s = a ? a->surfaces : nullptr; s; s = s->next)
         for (const Stream *l = s->streams; l; l = l->next)
             if (l->IsScattergramRegion) {

@@ -232,10 +232,12 @@ void open_image_window_at(const char *device, int x, int y, int width, int heigh
     dest_create(device, x, y, width, height, 0);
 }
 
-void open_image_window_for_gcp(const char *device, int x, int y, int width, int height,
-                               int placement) {
+DestStruct *open_image_window_for_gcp(const char *device, int x, int y, int width, int height,
+                                      int placement) {
     status_message("Opening Image Window");
+    DestStruct *before = current_dest;
     dest_create(device, x, y, width, height, placement);
+    return current_dest != before ? current_dest : nullptr;
 }
 
 void dest_create(const char *name, int x, int y, int width, int height, int placement) {

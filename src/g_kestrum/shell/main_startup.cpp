@@ -14,6 +14,7 @@
 #include "dataset_load.h"
 #include "dig_serial.h"
 #include "geocodetool.h"
+#include "gridwizard.h"
 #include "later.h"
 #include "layer_type_buttons.h"
 #include "loadalg.h"

@@ -3,8 +3,7 @@
 // navigation; d3_drag_state mirrors it only to choose the pointer cursor.
 #include "ksm3d_dialogs.h"
 
-#include "canvas.h"
-#include "canvas_position.h"
+#include "canvas_service.h"
 #include "notify.h"
 #include "records.h"
 
@@ -54,16 +53,16 @@ int pointer(vobject *obj, vevent *ev, int kind) {
     if (kind == 2) {
         if (ev->button == 0)
             return 0; // moves without a button held
-        canvas_pointer_event(dest, 2, 0, ev->x, top_y(item, ev), opengl_modifiers(ev->modifiers),
-                             0);
+        canvas_service().pointer_event(dest, 2, 0, ev->x, top_y(item, ev),
+                                       opengl_modifiers(ev->modifiers), 0, 1);
         return 1;
     }
     if (ev->button != 1 && ev->button != 3)
         return 0;
-    if (kind == 0 && dest != current_dest)
+    if (kind == 0 && dest != app_current_window())
         dest_set_current(dest);
-    canvas_pointer_event(dest, kind, 0, ev->x, top_y(item, ev), opengl_modifiers(ev->modifiers),
-                         ev->button == 1 ? 0 : 2);
+    canvas_service().pointer_event(dest, kind, 0, ev->x, top_y(item, ev),
+                                   opengl_modifiers(ev->modifiers), ev->button == 1 ? 0 : 2, 1);
     return 1;
 }
 
@@ -120,7 +119,7 @@ const vclass *opengl_get_class() {
 
 void set_state(CanvasStruct *c, int state, int cursor) {
     d3_drag_state = state;
-    canvas_set_cursor(c, cursor);
+    canvas_service().set_cursor(c, cursor);
 }
 
 // The button state machine after a press or release of buttons 0 to 2.
@@ -152,15 +151,17 @@ void follow_buttons(CanvasStruct *c, int kind, int button, bool flythrough) {
     }
 }
 
+// The slider sets the current image window's 3-D view.
 void slider_press_release(vobject *obj, bool press) {
-    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    DestStruct *window = app_current_window();
+    CanvasStruct *c = window ? window->canvas : nullptr;
     if (!c)
         return;
     if (press) {
         KSM3d_autolevel(view_of(c), 0);
         return;
     }
-    Algorithm *a = current_dest->algorithm;
+    Algorithm *a = window->algorithm;
     vdialog *d = vdialogItemGetDialog(static_cast<vdialogItem *>(obj));
     if (a && d && obj == g_item_recurse_plus(d, "terrain_slider", __FILE__, __LINE__))
         KSM3d_update_extents(view_of(c), &a->TopLeftCorner, &a->AdjustedBottomRight);
@@ -200,8 +201,10 @@ void d3_error_cb(int code, const char *text) {
     auto *r = new Report3d{nullptr, text && *text ? text
                                     : code == 4   ? "3-D view: singular matrix"
                                                   : "3-D view: an error of the 3-D library"};
-    if (current_dest && current_dest->canvas)
-        r->view = static_cast<KSM3d_view *>(current_dest->canvas->view_3d);
+    // The library names no view: the report is of the current window's.
+    DestStruct *window = app_current_window();
+    if (window && window->canvas)
+        r->view = static_cast<KSM3d_view *>(window->canvas->view_3d);
     if (veventIsGuiThread())
         show_report(r);
     else if (!g_send_data(r, 0, &show_report))
@@ -432,10 +435,10 @@ int canvas_create_3d_view(CanvasStruct *c) {
         KSM3d_set_grid_height(view, h);
     }
     // The view's first processing is on the grid just set, not at the window's size.
-    canvas_rethink_alg(c);
+    canvas_service().rethink_alg(c);
     KSM3d_update_algorithm(view, a);
     notify_change_no_refresh(CHANGE_VIEW, nullptr);
-    canvas_changed_hook(c);
+    canvas_service().changed_hook(c);
     return 1;
 }
 
@@ -510,7 +513,9 @@ void canvas_3d_pointer_init() {
 }
 
 void canvas_3d_pointer_cb(int flag, void *data) {
-    CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
+    // A pointer event is announced as the current window's.
+    DestStruct *window = app_current_window();
+    CanvasStruct *c = window ? window->canvas : nullptr;
     const auto *ev = static_cast<const CanvasPointerEvent *>(data);
     if (flag != CHANGE_POINTER || !c || c->view_mode == 0 || !ev)
         return;

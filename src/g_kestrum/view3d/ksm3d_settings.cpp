@@ -4,10 +4,10 @@
 // surfaces and in the view.
 #include "ksm3d_settings.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "preferences.h"
-#include "viewmode.h"
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/util/numbers.h"
@@ -60,11 +60,15 @@ template <class T> T *find_as(const char *name) {
     return dynamic_cast<T *>(find(name));
 }
 
+// The pages show and set the current image window's 3-D view: the window that is current when
+// an item is used or a change is announced.
 CanvasStruct *canvas() {
-    return current_dest ? current_dest->canvas : nullptr;
+    DestStruct *d = app_current_window();
+    return d ? d->canvas : nullptr;
 }
 Algorithm *algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    DestStruct *d = app_current_window();
+    return d ? d->algorithm : nullptr;
 }
 Surface *surface() {
     Algorithm *a = algorithm();
@@ -129,7 +133,7 @@ void draw() {
 
 void transp_items_update() {
     Surface *s = surface();
-    if (!current_dest || !transp_slider || !transp_text || !s)
+    if (!app_current_window() || !transp_slider || !transp_text || !s)
         return;
     for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
                            static_cast<vdialogItem *>(transp_text)})
@@ -145,7 +149,7 @@ void transp_slider_cb(vdialogItem *, vevent *, int code) {
         return;
     s->Transparency = vcontrolGetValue(transp_slider) / 100.0;
     transp_items_update();
-    canvas_redraw_transforms(canvas());
+    canvas_service().redraw_transforms(canvas());
 }
 
 void transp_text_cb(vdialogItem *item, vevent *, int reason) {
@@ -155,7 +159,7 @@ void transp_text_cb(vdialogItem *item, vevent *, int reason) {
     int v = atoi(vtextitemGetText(static_cast<vtextitem *>(item)));
     v = v > 100 ? 100 : v <= 0 ? 0 : v;
     s->Transparency = v / 100.0;
-    canvas_redraw_transforms(canvas());
+    canvas_service().redraw_transforms(canvas());
     draw();
     const int p = static_cast<int>(std::floor(s->Transparency * 100 + 0.5));
     set_number(transp_text, p);
@@ -174,13 +178,13 @@ void canvas_3d_set_zscale(CanvasStruct *c, double value, int all) {
             s->ZScale = value;
     else if (a->current_surface)
         a->current_surface->ZScale = value;
-    canvas_redraw_transforms(c);
+    canvas_service().redraw_transforms(c);
 }
 
 void canvas_3d_set_zoffset(CanvasStruct *c, double value) {
     if (Surface *s = surface())
         s->ZOffset = value;
-    canvas_redraw_transforms(c);
+    canvas_service().redraw_transforms(c);
 }
 
 namespace {
@@ -235,7 +239,7 @@ int which_text(const Group &g, vdialogItem *item) {
 
 void zscale_items_update() {
     Surface *s = surface();
-    if (!current_dest || !s)
+    if (!app_current_window() || !s)
         return;
     if (!in_3d()) {
         for (vdialogItem *i : zscale.all())
@@ -260,7 +264,7 @@ void zscale_items_update() {
 
 void zoffset_items_update() {
     Surface *s = surface();
-    if (!current_dest || !s)
+    if (!app_current_window() || !s)
         return;
     if (!in_3d()) {
         for (vdialogItem *i : zoffset.all())
@@ -277,7 +281,7 @@ void zoffset_items_update() {
 }
 
 void zscale_slider_cb(vdialogItem *, vevent *, int code) {
-    if (!current_dest || !zscale.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
+    if (!app_current_window() || !zscale.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
         return;
     canvas_3d_set_zscale(canvas(), vcontrolGetValue(zscale.slider), gang_on());
     if (Surface *s = surface())
@@ -285,7 +289,7 @@ void zscale_slider_cb(vdialogItem *, vevent *, int code) {
 }
 
 void zoffset_slider_cb(vdialogItem *, vevent *, int code) {
-    if (!current_dest || !zoffset.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
+    if (!app_current_window() || !zoffset.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
         return;
     canvas_3d_set_zoffset(canvas(), vcontrolGetValue(zoffset.slider));
     if (Surface *s = surface())
@@ -305,7 +309,7 @@ void zscale_text_cb(vdialogItem *item, vevent *, int reason) {
         Surface *s = a->current_surface;
         apply_text(zscale, which, v, s->ZScale, s->ZScaleLower, s->ZScaleUpper, true);
     }
-    canvas_redraw_transforms(canvas());
+    canvas_service().redraw_transforms(canvas());
     zscale_items_update();
 }
 
@@ -329,7 +333,7 @@ void surface_items_update() {
         gang_found = true;
     }
     Algorithm *a = algorithm();
-    if (!current_dest || !a)
+    if (!app_current_window() || !a)
         return;
     show(gang_surfaces, a->ViewMode != 0);
     transp_items_update();
@@ -338,7 +342,7 @@ void surface_items_update() {
     Surface *s = a->current_surface;
     if (!s)
         return;
-    mode_menu_select(color_mode, s->ColorMode);
+    feature_links().algwin_mode_menu_select(color_mode, s->ColorMode);
     const char *name =
         s->LookupTable && s->LookupTable[0] ? s->LookupTable : pref_pseudo_lut_name();
     vmenu *tables = lookup_table ? voptionmenuGetMenu(lookup_table) : nullptr;
@@ -364,7 +368,7 @@ void d3_settings_listener(int flag, void *) {
         flag != CHANGE_LAYERS && flag != CHANGE_SURFACE && flag != CHANGE_LAYER &&
         flag != CHANGE_LAYER_TYPE)
         return;
-    if (current_dest) {
+    if (app_current_window()) {
         surface_items_update();
         return;
     }
@@ -415,8 +419,8 @@ void setup_3d_settings_items(vdialog *dialog) {
     lookup_table = find_as<voptionmenu>("lookup_table");
     text_label = find("text_label");
     if (lookup_table)
-        lut_menu_build(lookup_table, pref_pseudo_lut_name());
-    if (current_dest)
+        feature_links().algwin_lut_menu_build(lookup_table, pref_pseudo_lut_name());
+    if (app_current_window())
         surface_items_update();
 }
 
@@ -463,7 +467,7 @@ void d3_color_items_update(int flag, void *) {
 }
 
 void d3_fog_density_cb(vdialogItem *item, vevent *, int code) {
-    if (!current_dest || (code != vnotifyVALUE && code != vnotifyTRACK))
+    if (!app_current_window() || (code != vnotifyVALUE && code != vnotifyTRACK))
         return;
     KSM3d_set_fog_density(
         view(), static_cast<float>(vcontrolGetValue(static_cast<vcontrol *>(item))) / 500.0f);
@@ -471,7 +475,7 @@ void d3_fog_density_cb(vdialogItem *item, vevent *, int code) {
 }
 
 void d3_shininess_cb(vdialogItem *item, vevent *, int code) {
-    if (!current_dest || (code != vnotifyVALUE && code != vnotifyTRACK))
+    if (!app_current_window() || (code != vnotifyVALUE && code != vnotifyTRACK))
         return;
     auto *s = static_cast<vcontrol *>(item);
     KSM3d_set_shininess(
@@ -483,7 +487,7 @@ namespace {
 
 using SetColour = void (*)(KSM3d_view *, float, float, float);
 void light_colour(const vcolor *c, SetColour set) {
-    if (!c || !current_dest)
+    if (!c || !app_current_window())
         return;
     set(view(), c->r / 65535.0f, c->g / 65535.0f, c->b / 65535.0f);
     draw();
@@ -501,7 +505,7 @@ void d3_specular_color_cb(const vcolor *c, void *) {
     light_colour(c, &KSM3d_set_specular_color);
 }
 void d3_fog_color_cb(const vcolor *c, void *) {
-    if (!c || !current_dest)
+    if (!c || !app_current_window())
         return;
     KSM3d_set_fog_color(view(), c->r / 65535.0f, c->g / 65535.0f, c->b / 65535.0f, algorithm());
     draw();

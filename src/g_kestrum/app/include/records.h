@@ -91,6 +91,8 @@ struct CanvasPointerEvent {
 extern DeviceStruct *device_list;
 extern DeviceStruct *current_device;
 extern DestStruct *current_dest;
+// The current image window, for a feature that must know it at an event it did not start.
+DestStruct *app_current_window();
 extern vdialog *main_window;
 // The lock under which the kill handler reads the window list; the GUI thread holds it while it
 // adds or removes windows.
@@ -120,8 +122,9 @@ void config_load();
 // Image windows.
 void open_image_window(const char *device);
 void open_image_window_at(const char *device, int x, int y, int width, int height);
-void open_image_window_for_gcp(const char *device, int x, int y, int width, int height,
-                               int placement);
+// The new window (current from then on), or null when none could be opened.
+DestStruct *open_image_window_for_gcp(const char *device, int x, int y, int width, int height,
+                                      int placement);
 void dest_create(const char *device, int x, int y, int width, int height, int placement);
 void dest_set_current(DestStruct *dest);
 void dest_set_title_from_alg(DestStruct *dest);

@@ -4,10 +4,6 @@
 
 #include "batch.h"
 
-// Geocoding and gridding: nothing runs.
-int grid_is_running(); // gridwizard.cpp
-void grid_kill_job();  // gridwizard_finish.cpp
-
 // Annotation.
 // 1 while the annotation palette is open.
 int annot_is_open();
