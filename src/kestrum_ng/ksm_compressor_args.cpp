@@ -121,6 +121,15 @@ bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
         const std::string word = argv[i];
         const bool last = i + 1 >= argc;
         CKSMString text;
+        // The two words after the option, taken; false when the command line ends first.
+        const auto two_words = [&](const char *&first, const char *&second) {
+            if (i + 2 >= argc)
+                return false;
+            first = argv[i + 1];
+            second = argv[i + 2];
+            i += 2;
+            return true;
+        };
         if (word == "-o") {
             if (last)
                 return fail("Output file name is not specified in the '-o' option.\n");
@@ -154,11 +163,9 @@ bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
                                            : WVL_COLORSPACE_MULTIBAND;
             SetCompressColorSpaceType(colourSpace);
         } else if (word == "-rc") {
-            if (i + 2 >= argc)
+            const char *rows = nullptr, *cols = nullptr;
+            if (!two_words(rows, cols))
                 return fail("Missing parameter(s) for '-rc' option");
-            const char *rows = argv[i + 1];
-            const char *cols = argv[i + 2];
-            i += 2;
             OutputCellOption.nDominance = 1;
             OutputCellOption.nOutSizeY = static_cast<int32_t>(std::strtol(rows, nullptr, 10));
             OutputCellOption.nOutSizeX = static_cast<int32_t>(std::strtol(cols, nullptr, 10));
@@ -169,11 +176,9 @@ bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
         } else if (word == "-cellsz") {
             if (last)
                 return fail("Missing parameter(s) for '-cellsz' option");
-            if (i + 2 >= argc)
+            const char *xs = nullptr, *ys = nullptr;
+            if (!two_words(xs, ys))
                 return fail("Missing parameter(s)  for '-cellsz' option");
-            const char *xs = argv[i + 1];
-            const char *ys = argv[i + 2];
-            i += 2;
             OutputCellOption.nDominance = 2;
             OutputCellOption.fCellIncrementX = std::atof(xs);
             OutputCellOption.fCellIncrementY = std::atof(ys);

@@ -9,10 +9,20 @@
 #include "kestrum/platform/error_codes.h"
 
 #include <cstdlib>
+#include <span>
 
 namespace {
 
 constexpr int kLineFailed = 91;
+
+// The band descriptions of the file; none when it has none.
+std::span<const WVLFileBandInfo> described_bands(CKSMCompressFileInfo &info) {
+    const WVLFileBandInfo *bands = info.Bands();
+    const int count = info.BandInfoCount();
+    if (bands == nullptr || count < 1)
+        return {};
+    return {bands, static_cast<size_t>(count)};
+}
 
 } // namespace
 
@@ -22,11 +32,11 @@ bool CKSMJp2kCompressor::read_rgb(void **buffers) {
     LastError = InputVDataset.VdsRead(lines, FileInfo.bAlpha ? segments : nullptr, false);
     if (!LastError.Success())
         return false;
-    const WVLFileBandInfo *bands = FileInfo.Bands();
-    const int count = FileInfo.BandInfoCount();
-    if (bands == nullptr || count < 1)
+    const std::span<const WVLFileBandInfo> bands = described_bands(FileInfo);
+    if (bands.empty())
         return true;
     const int magnitude = bands[0].nBits - (bands[0].bSigned ? 1 : 0);
+    const int count = static_cast<int>(bands.size());
     const int shift = 8 - magnitude;
     unsigned maximum = 0;
     if (shift > 0)
@@ -75,10 +85,10 @@ bool CKSMJp2kCompressor::read_converted(uint32_t line, void **buffers) {
                                 static_cast<int>(line), static_cast<unsigned>(nReadOptions));
     if (!LastError.Success())
         return false;
-    const WVLFileBandInfo *bands = FileInfo.Bands();
-    const int count = FileInfo.BandInfoCount();
-    if (bands == nullptr || count < 1)
+    const std::span<const WVLFileBandInfo> bands = described_bands(FileInfo);
+    if (bands.empty())
         return true;
+    const int count = static_cast<int>(bands.size());
     const int dataBands = count - (FileInfo.bAlpha ? 1 : 0);
     const WVLKwvCellType type = FileInfo.eKwvCellType;
     const CKSMDatasetHeader::E_CellType readType = eInputCellType;

@@ -241,7 +241,13 @@ void lod_server_load_tex(mri *m, mri_tile *t) {
 
 namespace {
 
-enum class Kind { textured, smooth, wire };
+using Kind = LodMesh;
+
+// The row slots move on: the current row becomes the previous, and so on.
+void next_ring(mri *m) {
+    const uint8_t old = m->ring[0];
+    m->ring[0] = m->ring[1], m->ring[1] = m->ring[2], m->ring[2] = m->ring[3], m->ring[3] = old;
+}
 
 template <Kind kind, bool lit>
 void draw_pair(mri *m, int r, const uint32_t *colour, float z, int a, int b,
@@ -329,47 +335,29 @@ void draw_pair(mri *m, int r, const uint32_t *colour, float z, int a, int b,
             glEnd();
         }
     }
-    // The slots move on: the current row becomes the previous, and so on.
-    const uint8_t old = m->ring[0];
-    m->ring[0] = m->ring[1], m->ring[1] = m->ring[2], m->ring[2] = m->ring[3], m->ring[3] = old;
+    next_ring(m);
 }
 
 } // namespace
 
-void lod_draw_rows_textured_lit(mri *m, int row, const uint32_t *c, float z, int a, int b,
-                                const uint16_t *o, float *h, int v) {
-    draw_pair<Kind::textured, true>(m, row, c, z, a, b, o, h, v);
-}
-void lod_draw_rows_textured(mri *m, int row, const uint32_t *c, float z, int a, int b,
-                            const uint16_t *o, float *h, int v) {
-    draw_pair<Kind::textured, false>(m, row, c, z, a, b, o, h, v);
-}
-void lod_draw_rows_smooth_lit(mri *m, int row, const uint32_t *c, float z, int a, int b,
-                              const uint16_t *o, float *h, int v) {
-    draw_pair<Kind::smooth, true>(m, row, c, z, a, b, o, h, v);
-}
-void lod_draw_rows_smooth(mri *m, int row, const uint32_t *c, float z, int a, int b,
-                          const uint16_t *o, float *h, int v) {
-    draw_pair<Kind::smooth, false>(m, row, c, z, a, b, o, h, v);
-}
-void lod_draw_rows_wire_lit(mri *m, int row, const uint32_t *c, float z, int a, int b,
-                            const uint16_t *o, float *h, int v) {
-    draw_pair<Kind::wire, true>(m, row, c, z, a, b, o, h, v);
-}
-void lod_draw_rows_wire(mri *m, int row, const uint32_t *c, float z, int a, int b,
-                        const uint16_t *o, float *h, int v) {
-    draw_pair<Kind::wire, false>(m, row, c, z, a, b, o, h, v);
+lod_strip_drawer lod_strip_drawer_of(LodMesh mesh, bool lit) {
+    constexpr lod_strip_drawer drawers[3][2] = {
+        {&draw_pair<Kind::textured, false>, &draw_pair<Kind::textured, true>},
+        {&draw_pair<Kind::smooth, false>, &draw_pair<Kind::smooth, true>},
+        {&draw_pair<Kind::wire, false>, &draw_pair<Kind::wire, true>},
+    };
+    return drawers[static_cast<int>(mesh)][lit ? 1 : 0];
 }
 
 lod_strip_drawer lod_strip_drawer_for(const mri *m) {
     const bool lit = m->lighting != 0;
     switch (m->dmode) {
     case kTextured:
-        return lit ? lod_draw_rows_textured_lit : lod_draw_rows_textured;
+        return lod_strip_drawer_of(LodMesh::textured, lit);
     case kColorfill:
-        return lit ? lod_draw_rows_smooth_lit : lod_draw_rows_smooth;
+        return lod_strip_drawer_of(LodMesh::smooth, lit);
     case kWireframe:
-        return lit ? lod_draw_rows_wire_lit : lod_draw_rows_wire;
+        return lod_strip_drawer_of(LodMesh::wire, lit);
     default:
         return nullptr;
     }
@@ -390,9 +378,7 @@ void lod_server_draw_rows(mri *m, mri_tile *t, int rows) {
             draw(m, static_cast<int>(r), colour, static_cast<float>(m->draw_zscale), a, b,
                  m->scratch_indices + 1, m->scratch_vertices + 4, v);
         else {
-            const uint8_t old = m->ring[0];
-            m->ring[0] = m->ring[1], m->ring[1] = m->ring[2], m->ring[2] = m->ring[3];
-            m->ring[3] = old;
+            next_ring(m);
         }
     }
     m->next_row = r;
@@ -402,22 +388,17 @@ void lod_server_draw_rows(mri *m, mri_tile *t, int rows) {
 void lod_count_strip_triangles(const uint32_t *colour, int a, int b, double s, int v,
                                unsigned *count) {
     int up = 0, low = 0;
+    // A sample with data lengthens the strip by one vertex, and a strip of three vertices or
+    // more gains a triangle; one without data ends the strip.
+    auto add = [count](uint32_t sample, int &run, int other) {
+        run = has_data(sample) ? other + 1 : 0;
+        if (run >= 3)
+            ++*count;
+    };
     for (int i = 0; i < v; ++i) {
         const int x = static_cast<int>(std::floor(i * s + 0.0005));
-        if (has_data(colour[a + x])) {
-            up = low + 1;
-            if (up >= 3)
-                ++*count;
-        } else {
-            up = 0;
-        }
-        if (has_data(colour[b + x])) {
-            low = up + 1;
-            if (low >= 3)
-                ++*count;
-        } else {
-            low = 0;
-        }
+        add(colour[a + x], up, low);
+        add(colour[b + x], low, up);
     }
 }
 

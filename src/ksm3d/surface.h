@@ -311,18 +311,10 @@ void lod_server_load_tex(mri *m, mri_tile *tile);
 void lod_server_draw_rows(mri *m, mri_tile *tile, int rows);
 using lod_strip_drawer = void (*)(mri *m, int row, const uint32_t *colour, float zscale, int a,
                                   int b, const uint16_t *offsets, float *heights, int v);
-void lod_draw_rows_textured_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
-                                const uint16_t *offsets, float *heights, int v);
-void lod_draw_rows_textured(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
-                            const uint16_t *offsets, float *heights, int v);
-void lod_draw_rows_smooth_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
-                              const uint16_t *offsets, float *heights, int v);
-void lod_draw_rows_smooth(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
-                          const uint16_t *offsets, float *heights, int v);
-void lod_draw_rows_wire_lit(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
-                            const uint16_t *offsets, float *heights, int v);
-void lod_draw_rows_wire(mri *m, int row, const uint32_t *colour, float zscale, int a, int b,
-                        const uint16_t *offsets, float *heights, int v);
+// The meshes a strip of rows is drawn as.
+enum class LodMesh { textured, smooth, wire };
+// The drawer of a mesh, lit or not.
+lod_strip_drawer lod_strip_drawer_of(LodMesh mesh, bool lit);
 // The drawer for the draw mode in effect and the lighting; none for a mode without a mesh.
 lod_strip_drawer lod_strip_drawer_for(const mri *m);
 void lod_setup_offsets(uint16_t *offsets, int v, double step);

@@ -8,6 +8,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/records/hardcopy.h"
 
 #include <cerrno>
@@ -24,12 +25,10 @@ namespace {
 const Engine *reporting = nullptr;
 
 int report_to_engine(const char *format, ...) {
-    char text[2048];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
+    std::string line = kestrum::text::vformat_text(format, ap);
     va_end(ap);
-    std::string line = text;
     while (!line.empty() && line.back() == '\n')
         line.pop_back();
     if (reporting != nullptr)

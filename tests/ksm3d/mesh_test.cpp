@@ -180,7 +180,7 @@ TEST(Mesh, StripsBreakAtSamplesWithoutData) {
         fixture_heights[(c + 1) * 4 + 1] = 1.0f + c; // upper row
         fixture_heights[(c + 1) * 4 + 2] = 3.0f;     // lower row
     }
-    fixture_draw = lod_draw_rows_smooth;
+    fixture_draw = lod_strip_drawer_of(LodMesh::smooth, false);
     Fed f = feed(draw_fixture);
     // Upper 0, lower 0 | lower 1, upper 2, lower 2: one triangle.
     ASSERT_EQ(f.polygons.size(), 1u);
@@ -204,15 +204,15 @@ TEST(Mesh, StripsBreakAtSamplesWithoutData) {
     EXPECT_EQ(m.ring[3], 0);
     // Wire frame: row 0 as strips (0) and (2): no segment; row 1 one strip of three: two; and
     // a column line at 0 and 2 (column 1 only its lower vertex: no segment).
-    fixture_draw = lod_draw_rows_wire;
+    fixture_draw = lod_strip_drawer_of(LodMesh::wire, false);
     f = feed(draw_fixture);
     EXPECT_TRUE(f.polygons.empty());
     EXPECT_EQ(f.lines, 4);
     // Every sample with data: two triangles a column pair, lit or not.
     fixture_colour[1] = 0xFF000010u;
-    fixture_draw = lod_draw_rows_smooth_lit;
+    fixture_draw = lod_strip_drawer_of(LodMesh::smooth, true);
     EXPECT_EQ(feed(draw_fixture).polygons.size(), 4u);
-    fixture_draw = lod_draw_rows_textured;
+    fixture_draw = lod_strip_drawer_of(LodMesh::textured, false);
     EXPECT_EQ(feed(draw_fixture).polygons.size(), 4u);
     m.surfaces = nullptr;
     KSM3d_destroy_grafix(v);

@@ -2,6 +2,7 @@
 
 #include "dlinks/dlink_common.h"
 #include "kestrum/platform/process.h"
+#include "kestrum/platform/text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,10 +15,8 @@ std::string g_report;
 int collect_report(const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    char text[4096];
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    g_report = kestrum::text::vformat_text(fmt, ap);
     va_end(ap);
-    g_report = text;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "dxf_drawing.h"
 
 #include "dlinks/dlink_common.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/vector/dxf.h"
 
 #include <cerrno>
@@ -31,12 +32,10 @@ int py(double y) {
 
 void put(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void put(const char *format, ...) {
-    char text[2048];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
+    g_out += kestrum::text::vformat_text(format, ap);
     va_end(ap);
-    g_out += text;
 }
 
 void colour_line(const int16_t *clr) {

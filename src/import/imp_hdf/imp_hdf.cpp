@@ -187,14 +187,7 @@ void settle_grid(DatasetHeader *h, Product &p) {
     r.CellSize = celltypesize(p.out_type);
     r.NrOfCellsPerLine = p.cells;
     r.NrOfLines = p.lines;
-    for (int32_t k = 0; r.bandids && k < r.NrOfBands; ++k) {
-        safe_free(r.bandids[k].Value);
-        safe_free(r.bandids[k].Units);
-    }
-    safe_free(r.bandids);
-    r.NrOfBands = static_cast<int32_t>(p.selected.size());
-    r.bandids = static_cast<BandId *>(malloc_or_die(sizeof(BandId) * (p.selected.size() + 1)));
-    std::memset(r.bandids, 0, sizeof(BandId) * (p.selected.size() + 1));
+    ea_rasterinfo_bandids(&r, static_cast<int32_t>(p.selected.size()));
     for (size_t k = 0; k < p.selected.size(); ++k)
         r.bandids[k].Value = strsave(info->bands[p.selected[k]]->display_name);
 }

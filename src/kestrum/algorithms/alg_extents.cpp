@@ -222,25 +222,26 @@ int ksm_rethink_alg(Algorithm *a, int32_t w, int32_t h, double x, double y) {
         if (rotated)
             page_check_get_extents(a, &ew, &eh);
         const Extents &pe = p.PageExtents;
-        if (u / v > e / f) {
+        // The scales along the axis that limits the page: its page extents' span, the canvas's
+        // corners, the page's size and its two borders, and the extents of the rotated canvas.
+        const auto along = [&](double page_from, double page_to, double canvas_from,
+                               double canvas_to, double page_size, double border_a, double border_b,
+                               double per, double canvas, double extent) {
             if (!rotated) {
-                const double span = std::fabs(pe.TopLeftCorner.y - pe.BottomRightCorner.y);
-                g = span != 0 ? std::fabs(cty - cby) / span : 0;
-                s = p.PageHeight / v;
+                const double span = std::fabs(page_from - page_to);
+                g = span != 0 ? std::fabs(canvas_from - canvas_to) / span : 0;
+                s = page_size / per;
             } else {
-                s = eh != 0 ? ch / eh : 0;
-                g = (p.PageHeight - p.TopBorder - p.BottomBorder) / v;
+                s = extent != 0 ? canvas / extent : 0;
+                g = (page_size - border_a - border_b) / per;
             }
-        } else {
-            if (!rotated) {
-                const double span = std::fabs(pe.TopLeftCorner.x - pe.BottomRightCorner.x);
-                g = span != 0 ? std::fabs(ctx - cbx) / span : 0;
-                s = p.PageWidth / u;
-            } else {
-                s = ew != 0 ? cw / ew : 0;
-                g = (p.PageWidth - p.LeftBorder - p.RightBorder) / u;
-            }
-        }
+        };
+        if (u / v > e / f)
+            along(pe.TopLeftCorner.y, pe.BottomRightCorner.y, cty, cby, p.PageHeight, p.TopBorder,
+                  p.BottomBorder, v, ch, eh);
+        else
+            along(pe.TopLeftCorner.x, pe.BottomRightCorner.x, ctx, cbx, p.PageWidth, p.LeftBorder,
+                  p.RightBorder, u, cw, ew);
         double product = s * g;
         if (product == 0 || !std::isfinite(product))
             product = 1;

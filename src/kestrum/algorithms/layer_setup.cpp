@@ -85,6 +85,17 @@ int self_referential(const char *name) {
     return kss_error::dataset_message(text.c_str());
 }
 
+// The layer takes `space` (its contents become the layer's) and the extents, in place of its own.
+void give_space(Stream *l, const CoordSpace &space, const Dscoord &tl, const Dscoord &br,
+                bool multiple, int32_t desired) {
+    ef_coordspace_contents(&l->coordspace);
+    l->coordspace = space;
+    l->TopLeftCorner = tl;
+    l->BottomRightCorner = br;
+    l->MultipleCoordspaces = multiple ? 1 : 0;
+    l->DesiredCoordinateType = desired;
+}
+
 int read_layer_header(Algorithm *a, Stream *l, const char *path) {
     if (l->dshdr != nullptr)
         return kss_error::internal_error("setup_stream_dshdr passed a non-null cache ptr\n");
@@ -191,12 +202,7 @@ int space_from_header(Algorithm *a, Stream *l, const char *path, int reproject) 
         ef_coordspace_contents(&space);
         return result;
     }
-    ef_coordspace_contents(&l->coordspace);
-    l->coordspace = space;
-    l->TopLeftCorner = tl;
-    l->BottomRightCorner = br;
-    l->MultipleCoordspaces = own ? 1 : 0;
-    l->DesiredCoordinateType = desired;
+    give_space(l, space, tl, br, own, desired);
     return 0;
 }
 
@@ -380,12 +386,7 @@ int link_init(Algorithm *a, Stream *l, const char *path) {
     }
     h->vectorinfo.extents.TopLeftCorner = tl;
     h->vectorinfo.extents.BottomRightCorner = br;
-    ef_coordspace_contents(&l->coordspace);
-    l->coordspace = space;
-    l->TopLeftCorner = tl;
-    l->BottomRightCorner = br;
-    l->MultipleCoordspaces = multi ? 1 : 0;
-    l->DesiredCoordinateType = type;
+    give_space(l, space, tl, br, multi, type);
     l->dshdr = h;
     l->time_stamp = 0;
     return 0;

@@ -93,19 +93,11 @@ int converted_cell_size(const DatasetHeader *h, const CoordSpace *target, double
     return 0;
 }
 
+// The header's own coordinate space gives way to the algorithm's.
 void raster_frame(DatasetHeader *h, const Algorithm *a) {
-    h->keep_version = 0;
-    h->DataSetType = DataSetType_KSStorage;
-    h->ByteOrder = byteorder();
     ef_coordspace_contents(&h->coordspace);
     h->coordspace = CoordSpace{};
-    cp_coordspace_noalloc(&h->coordspace, &a->coordspace);
-    h->DataType = DataType_Raster;
-    h->rasterinfo.RegistrationCoord = a->TopLeftCorner;
-    h->rasterinfo.CellType = CellType_IEEE8ByteReal;
-    h->rasterinfo.CellSize = 8;
-    h->rasterinfo.NullCellValue = a->NullValue;
-    h->rasterinfo.null_value_set = 1;
+    KSS_setup_dsh_raster_frame(h, a);
 }
 
 void set_bands(DatasetHeader *h, const Algorithm *a) {

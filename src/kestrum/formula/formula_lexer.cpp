@@ -19,6 +19,14 @@ namespace kestrum::formula {
 
 namespace {
 
+// The operators of one character, whatever character follows them.
+struct CharOperator {
+    char c;
+    int32_t op;
+};
+constexpr CharOperator kCharOperators[] = {{'*', OP_MULTIPLY}, {'/', OP_DIVIDE}, {'+', OP_ADD},
+                                           {'-', OP_SUBTRACT}, {'%', OP_MODULO}, {'=', OP_EQUAL}};
+
 bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -227,26 +235,13 @@ Token Lexer::scan() {
         }
     }
 
+    for (const CharOperator &o : kCharOperators)
+        if (c == o.c) {
+            t.value = o.op;
+            return finish(Tok::Operator, 1);
+        }
     const char d = s[at_ + 1];
     switch (c) {
-    case '*':
-        t.value = OP_MULTIPLY;
-        return finish(Tok::Operator, 1);
-    case '/':
-        t.value = OP_DIVIDE;
-        return finish(Tok::Operator, 1);
-    case '+':
-        t.value = OP_ADD;
-        return finish(Tok::Operator, 1);
-    case '-':
-        t.value = OP_SUBTRACT;
-        return finish(Tok::Operator, 1);
-    case '%':
-        t.value = OP_MODULO;
-        return finish(Tok::Operator, 1);
-    case '=':
-        t.value = OP_EQUAL;
-        return finish(Tok::Operator, 1);
     case '!':
         if (d == '=') {
             t.value = OP_NOT_EQUAL;

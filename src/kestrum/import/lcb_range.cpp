@@ -5,6 +5,7 @@
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/records/dshdr.h"
 
 #include <cstdarg>
@@ -15,12 +16,11 @@ namespace {
 // Range messages are cut at 511 characters.
 int range_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int range_error(const char *format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    const std::string text = kestrum::text::vformat_text(format, args).substr(0, 511);
     va_end(args);
-    ix_error_text("%s", text);
+    ix_error_text("%s", text.c_str());
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "kestrum/import/ix_args.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/util/strings.h"
 
 #include <cctype>
@@ -133,13 +134,13 @@ int ix_error_text(const char *format, ...) {
 }
 
 int ix_output_text(const char *format, ...) {
-    char text[2048];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    // Cut at 2047 characters, as the front ends have always had them.
+    const std::string text = kestrum::text::vformat_text(format, args).substr(0, 2047);
     va_end(args);
     FILE *out = ksm_ReturnStdOut();
-    return fprintf(out, "%s%s", gui() ? "MESSAGE:" : "", text);
+    return fprintf(out, "%s%s", gui() ? "MESSAGE:" : "", text.c_str());
 }
 
 void ix_show_text(void) {

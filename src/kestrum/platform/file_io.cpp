@@ -107,6 +107,15 @@ int write_loop(int fd, const void *buffer, uint32_t size, bool retry_errors) {
     }
 }
 
+// One read(), again when a signal interrupts it.
+ssize_t read_once(int fd, char *at, uint32_t size) {
+    ssize_t n;
+    do
+        n = read(fd, at, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 } // namespace
 
 extern "C" {
@@ -183,9 +192,7 @@ int ksm_tape_read(int fd, void *buffer, uint32_t size, uint32_t *count) {
     auto *p = static_cast<char *>(buffer);
     uint32_t got = 0;
     while (got < size) {
-        ssize_t n = read(fd, p + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = read_once(fd, p + got, size - got);
         if (n < 0) {
             fprintf(ksm_ReturnStdOut(), "READ: Other %d \n", errno);
             return 0; // counted as read in full
@@ -205,9 +212,7 @@ int ksm_dig_read(int fd, void *buffer, uint32_t size, uint32_t *count) {
     auto *p = static_cast<char *>(buffer);
     uint32_t got = 0;
     while (got < size) {
-        ssize_t n = read(fd, p + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = read_once(fd, p + got, size - got);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return 0; // a non-blocking port has nothing more yet
         if (n < 0) {

@@ -4,6 +4,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/platform/threads.h"
 #include "process_table.h"
 
@@ -595,10 +596,9 @@ static const char *report_format(int status, int &number) {
 int report_as_internal_error(const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    char text[2048];
-    std::vsnprintf(text, sizeof text, format, ap);
+    const std::string text = kestrum::text::vformat_text(format, ap);
     va_end(ap);
-    return kss_error::internal_error(text);
+    return kss_error::internal_error(text.c_str());
 }
 
 int report_child_error2(int *err_fd, int status, const char *label, ksm_report_func report) {

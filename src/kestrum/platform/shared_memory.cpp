@@ -30,6 +30,13 @@ std::string object_name(const char *name) {
     return n;
 }
 
+// Reports that `call` failed in `function` for the object `name`; `end` follows the text.
+void report_failure(const char *call, const char *function, const char *name, const char *end) {
+    char text[512];
+    snprintf(text, sizeof text, "%s failed in %s(%s)%s", call, function, name ? name : "", end);
+    win32_error(1, text);
+}
+
 } // namespace
 
 extern "C" {
@@ -47,10 +54,7 @@ KsmSharedObject *win32_create_shared_object(const char *name, uint32_t count) {
         fd = -1;
     }
     if (fd < 0) {
-        char text[512];
-        snprintf(text, sizeof text, "CreateFileMapping failed in win32_create_shared_object(%s)\n",
-                 name ? name : "");
-        win32_error(1, text);
+        report_failure("CreateFileMapping", "win32_create_shared_object", name, "\n");
         return nullptr;
     }
     // Moving the name allocates nothing; without memory for the record nothing is moved.
@@ -71,10 +75,7 @@ KsmSharedObject *win32_open_shared_object(const char *name) {
         fd = -1;
     }
     if (fd < 0) {
-        char text[512];
-        snprintf(text, sizeof text, "OpenFileMapping failed in win32_open_shared_object(%s)",
-                 name ? name : "");
-        win32_error(1, text);
+        report_failure("OpenFileMapping", "win32_open_shared_object", name, "");
         return nullptr;
     }
     auto *object = new (std::nothrow)

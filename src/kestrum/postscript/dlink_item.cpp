@@ -10,6 +10,7 @@
 #include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/postscript/link_initdata.h"
 #include "kestrum/postscript/map_file_names.h"
 #include "kestrum/postscript/overlay_colour.h"
@@ -71,12 +72,11 @@ struct LinkRun {
 
 int dlink_report_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int dlink_report_error(const char *format, ...) {
-    char text[1024];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
+    const std::string text = kestrum::text::vformat_text(format, ap);
     va_end(ap);
-    return kss_error::internal_error(text);
+    return kss_error::internal_error(text.c_str());
 }
 
 // The process environment with KSM_OVERLAY_COLOR set to the colour: the child's own.

@@ -38,6 +38,10 @@ int grid_box_in_space(const Grid &g, double x0, double y0, double x1, double y1,
 void grid_extents(const GridBox &box, double &across, double &down);
 // The box, the spacings and the line counts; 0 or the box's error.
 int grid_layout(const Grid &g, double x0, double y0, double x1, double y1, GridLayout &layout);
+// The layout, and when there is one the grid's type written as KSM_GRID_TYPE; 0 or the box's
+// error.
+int grid_start(const Grid &g, double x0, double y0, double x1, double y1, const char *type,
+               GridLayout &layout);
 
 bool grid_is_ll(const Grid &g);
 // Device positions: through the grid header, and through the map-to-device transform.

@@ -100,11 +100,9 @@ int labels(const Grid &g, bool ll, double x0, double y0, double x1, double y1) {
         grid_map_device(g, x1, y1, R_, B_);
     }
     GridLayout L;
-    const int result = grid_layout(g, x0, y0, x1, y1, L);
-    if (result != 0)
+    if (const int result = grid_start(g, x0, y0, x1, y1, ll ? "LLTextGrid" : "ENTextGrid", L))
         return result;
     psinfo *ps = g.ps;
-    KSMPSprintf(ps, "/KSM_GRID_TYPE (%s) def\n", ll ? "LLTextGrid" : "ENTextGrid");
     const Edge left{L_, B_, L_, T_, false}, top{L_, T_, R_, T_, true};
     const Edge right{R_, B_, R_, T_, false}, bottom{L_, B_, R_, B_, true};
     bool x_on_sides = true;

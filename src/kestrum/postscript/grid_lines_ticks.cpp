@@ -15,11 +15,9 @@ void position(const Grid &g, bool ll, double x, double y, int &dx, int &dy) {
 
 int ticks(const Grid &g, bool ll, double x0, double y0, double x1, double y1) {
     GridLayout L;
-    const int result = grid_layout(g, x0, y0, x1, y1, L);
-    if (result != 0)
+    if (const int result = grid_start(g, x0, y0, x1, y1, ll ? "LLTickGrid" : "ENTickGrid", L))
         return result;
     psinfo *ps = g.ps;
-    KSMPSprintf(ps, "/KSM_GRID_TYPE (%s) def\n", ll ? "LLTickGrid" : "ENTickGrid");
     KSMPSprintf(ps, "/KSM_GRID_TICKPOINTS_INFO [[\n");
     if (L.has_data) {
         const int r = g.rotation_degrees;

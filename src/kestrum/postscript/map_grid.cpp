@@ -167,6 +167,14 @@ int grid_layout(const Grid &g, double x0, double y0, double x1, double y1, GridL
     return 0;
 }
 
+int grid_start(const Grid &g, double x0, double y0, double x1, double y1, const char *type,
+               GridLayout &layout) {
+    const int result = grid_layout(g, x0, y0, x1, y1, layout);
+    if (result == 0)
+        KSMPSprintf(g.ps, "/KSM_GRID_TYPE (%s) def\n", type);
+    return result;
+}
+
 } // namespace kestrum::postscript
 
 extern "C" {

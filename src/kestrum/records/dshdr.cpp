@@ -117,16 +117,7 @@ int algorithm_only_description(DatasetHeader *header) {
     Algorithm *a = header->algorithm;
     if (a->surfaces != nullptr)
         a->surfaces->ColorMode = ColorMode_DATASET;
-    header->keep_version = 0;
-    header->DataSetType = DataSetType_KSStorage;
-    header->ByteOrder = byteorder();
-    cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
-    header->DataType = DataType_Raster;
-    header->rasterinfo.RegistrationCoord = a->TopLeftCorner;
-    header->rasterinfo.CellType = CellType_IEEE8ByteReal;
-    header->rasterinfo.CellSize = 8;
-    header->rasterinfo.NullCellValue = a->NullValue;
-    header->rasterinfo.null_value_set = 1;
+    KSS_setup_dsh_raster_frame(header, a);
     return 0;
 }
 
@@ -537,6 +528,19 @@ void write_dshdr_members(const void *record) {
 } // namespace
 
 extern "C" {
+
+void KSS_setup_dsh_raster_frame(DatasetHeader *header, const Algorithm *a) {
+    header->keep_version = 0;
+    header->DataSetType = DataSetType_KSStorage;
+    header->ByteOrder = byteorder();
+    cp_coordspace_noalloc(&header->coordspace, &a->coordspace);
+    header->DataType = DataType_Raster;
+    header->rasterinfo.RegistrationCoord = a->TopLeftCorner;
+    header->rasterinfo.CellType = CellType_IEEE8ByteReal;
+    header->rasterinfo.CellSize = 8;
+    header->rasterinfo.NullCellValue = a->NullValue;
+    header->rasterinfo.null_value_set = 1;
+}
 
 const char *KSS_get_dshdr_read_version(void) {
     return g_have_version ? g_read_version.c_str() : nullptr;

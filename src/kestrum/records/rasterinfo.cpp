@@ -222,6 +222,16 @@ void write_vds_members(const void *record) {
 
 extern "C" {
 
+void ea_rasterinfo_bandids(RasterInfo *info, int32_t count) {
+    free_bandids(info);
+    info->NrOfBands = count;
+    if (count > 0)
+        info->bandids =
+            static_cast<BandId *>(malloc_array_or_die(static_cast<size_t>(count), sizeof(BandId)));
+    for (int32_t k = 0; k < count; ++k)
+        info->bandids[k] = BandId{};
+}
+
 const char *const DE_cell_type_string[10] = {
     "None",
     "Unknown",

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace dse {
@@ -85,6 +86,23 @@ double typed_value(vtextitem *t, bool angle) {
 void show(vtextitem *t, const std::string &text) {
     if (t)
         g_position_text(t, text.c_str());
+}
+
+// Shows a point in the page's fields `x` and `y` (under LL the latitude in the first).
+void show_point(Page page, const Dscoord &p, int type, g_resource_name_index x,
+                g_resource_name_index y) {
+    std::string first, second;
+    point_texts(p, type, &first, &second);
+    show(field(page, x), first);
+    show(field(page, y), second);
+}
+
+// Has `notify` called on the page's text fields `names`.
+void notify_fields(Page page, std::initializer_list<g_resource_name_index> names,
+                   vdialogItemNotify notify) {
+    for (auto n : names)
+        if (vtextitem *t = field(page, n))
+            vdialogItemSetNotify(t, notify);
 }
 
 // --- datum, projection and units rows ----------------------------------------------------------
@@ -162,7 +180,11 @@ void warn_missing_row(const char *) {
 
 // --- extents, registration and warp pages ------------------------------------------------------
 
-void extents_notify(vdialogItem *item, vevent *, int code) {
+// A committed entry in a field of a point: `angle(type)` tells whether the field holds an angle
+// (typed as d:m:s, in degrees) in a space of that type, `store(header, value, angle)` puts the
+// value into the header edited; the field then shows the value again in its own form.
+template <class Angle, class Store>
+void commit_point_field(vdialogItem *item, int code, Angle angle, Store store) {
     if (code != vnotifyCOMMIT || !editing())
         return;
     DatasetHeader *h = editor().edit;
@@ -170,45 +192,46 @@ void extents_notify(vdialogItem *item, vevent *, int code) {
     if (!known_type(type))
         return;
     auto *t = static_cast<vtextitem *>(item);
-    const bool ll = type == CoordSys_LL;
+    const bool ll = angle(type);
     const double v = typed_value(t, ll);
-    ::Extents &e = h->vectorinfo.extents;
-    const bool top =
-        item->tag == g_kit_name(KN_top_left_x) || item->tag == g_kit_name(KN_top_left_y);
-    const bool first =
-        item->tag == g_kit_name(KN_top_left_x) || item->tag == g_kit_name(KN_btm_right_x);
-    Dscoord &p = top ? e.TopLeftCorner : e.BottomRightCorner;
-    if (ll)
-        (first ? p.y : p.x) = v * kDeg;
-    else
-        (first ? p.x : p.y) = v;
+    store(*h, v, ll);
     mark_changed();
     show(t, ll ? dms(v) : fixed(v));
 }
 
+void extents_notify(vdialogItem *item, vevent *, int code) {
+    commit_point_field(
+        item, code, [](int type) { return type == CoordSys_LL; },
+        [item](DatasetHeader &h, double v, bool ll) {
+            ::Extents &e = h.vectorinfo.extents;
+            const bool top =
+                item->tag == g_kit_name(KN_top_left_x) || item->tag == g_kit_name(KN_top_left_y);
+            const bool first =
+                item->tag == g_kit_name(KN_top_left_x) || item->tag == g_kit_name(KN_btm_right_x);
+            Dscoord &p = top ? e.TopLeftCorner : e.BottomRightCorner;
+            if (ll)
+                (first ? p.y : p.x) = v * kDeg;
+            else
+                (first ? p.x : p.y) = v;
+        });
+}
+
 void reg_notify(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyCOMMIT || !editing())
-        return;
-    DatasetHeader *h = editor().edit;
-    const int type = h->coordspace.coordinate_type;
-    if (!known_type(type))
-        return;
-    auto *t = static_cast<vtextitem *>(item);
-    RasterInfo &ri = h->rasterinfo;
     const bool cell =
         item->tag == g_kit_name(KN_reg_cell_x) || item->tag == g_kit_name(KN_reg_cell_y);
-    const bool ll = type == CoordSys_LL && !cell;
-    const double v = typed_value(t, ll);
-    if (item->tag == g_kit_name(KN_reg_cell_x))
-        ri.RegistrationCellX = v;
-    else if (item->tag == g_kit_name(KN_reg_cell_y))
-        ri.RegistrationCellY = v;
-    else if (item->tag == g_kit_name(KN_reg_point_x))
-        (ll ? ri.RegistrationCoord.y : ri.RegistrationCoord.x) = ll ? v * kDeg : v;
-    else
-        (ll ? ri.RegistrationCoord.x : ri.RegistrationCoord.y) = ll ? v * kDeg : v;
-    mark_changed();
-    show(t, ll ? dms(v) : fixed(v));
+    commit_point_field(
+        item, code, [cell](int type) { return type == CoordSys_LL && !cell; },
+        [item](DatasetHeader &h, double v, bool ll) {
+            RasterInfo &ri = h.rasterinfo;
+            if (item->tag == g_kit_name(KN_reg_cell_x))
+                ri.RegistrationCellX = v;
+            else if (item->tag == g_kit_name(KN_reg_cell_y))
+                ri.RegistrationCellY = v;
+            else if (item->tag == g_kit_name(KN_reg_point_x))
+                (ll ? ri.RegistrationCoord.y : ri.RegistrationCoord.x) = ll ? v * kDeg : v;
+            else
+                (ll ? ri.RegistrationCoord.x : ri.RegistrationCoord.y) = ll ? v * kDeg : v;
+        });
 }
 
 // Converts a point between two spaces in place; false (the point unchanged) when it cannot be.
@@ -331,16 +354,10 @@ void build_extents() {
         set_label(Extents, KN_btm_right_y_label, second);
     }
     const ::Extents &e = h->vectorinfo.extents;
-    std::string a, b;
-    point_texts(e.TopLeftCorner, type, &a, &b);
-    show(field(Extents, KN_top_left_x), a);
-    show(field(Extents, KN_top_left_y), b);
-    point_texts(e.BottomRightCorner, type, &a, &b);
-    show(field(Extents, KN_btm_right_x), a);
-    show(field(Extents, KN_btm_right_y), b);
-    for (auto n : {KN_top_left_x, KN_top_left_y, KN_btm_right_x, KN_btm_right_y})
-        if (vtextitem *t = field(Extents, n))
-            vdialogItemSetNotify(t, &extents_notify);
+    show_point(Extents, e.TopLeftCorner, type, KN_top_left_x, KN_top_left_y);
+    show_point(Extents, e.BottomRightCorner, type, KN_btm_right_x, KN_btm_right_y);
+    notify_fields(Extents, {KN_top_left_x, KN_top_left_y, KN_btm_right_x, KN_btm_right_y},
+                  &extents_notify);
 }
 
 void build_reg() {
@@ -361,13 +378,8 @@ void build_reg() {
         safe_free(h->coordspace.units);
         h->coordspace.units = strsave("natural");
     }
-    std::string a, b;
-    point_texts(ri.RegistrationCoord, type, &a, &b);
-    show(field(Reg, KN_reg_point_x), a);
-    show(field(Reg, KN_reg_point_y), b);
-    for (auto n : {KN_reg_cell_x, KN_reg_cell_y, KN_reg_point_x, KN_reg_point_y})
-        if (vtextitem *t = field(Reg, n))
-            vdialogItemSetNotify(t, &reg_notify);
+    show_point(Reg, ri.RegistrationCoord, type, KN_reg_point_x, KN_reg_point_y);
+    notify_fields(Reg, {KN_reg_cell_x, KN_reg_cell_y, KN_reg_point_x, KN_reg_point_y}, &reg_notify);
 }
 
 void build_warp() {

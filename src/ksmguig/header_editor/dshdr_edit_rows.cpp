@@ -43,62 +43,55 @@ const char *text_of(vdialogItem *item) {
     return t ? t : "";
 }
 
-void int_notify(vdialogItem *item, vevent *, int code) {
+// A committed entry in a bound text field: `store(binding, field)` takes it.
+template <class Store> void on_commit(vdialogItem *item, int code, Store store) {
     if (code != vnotifyCOMMIT)
         return;
-    Binding *b = binding_of(item);
-    if (!b)
-        return;
-    auto *t = static_cast<vtextitem *>(item);
-    const int value = g_get_as_int(t, 0);
-    mark_changed();
-    if (item->tag == vnameInternGlobal("NrOfBands")) {
-        bands_resized(t, value);
-        return;
-    }
-    if (b->kind == Field::Int64)
-        *static_cast<int64_t *>(b->at) = value;
-    else
-        *static_cast<int32_t *>(b->at) = value;
-    g_set_as_int(t, value);
+    if (Binding *b = binding_of(item))
+        store(*b, static_cast<vtextitem *>(item));
+}
+
+void int_notify(vdialogItem *item, vevent *, int code) {
+    on_commit(item, code, [item](Binding &b, vtextitem *t) {
+        const int value = g_get_as_int(t, 0);
+        mark_changed();
+        if (item->tag == vnameInternGlobal("NrOfBands")) {
+            bands_resized(t, value);
+            return;
+        }
+        if (b.kind == Field::Int64)
+            *static_cast<int64_t *>(b.at) = value;
+        else
+            *static_cast<int32_t *>(b.at) = value;
+        g_set_as_int(t, value);
+    });
 }
 
 void float_notify(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyCOMMIT)
-        return;
-    Binding *b = binding_of(item);
-    if (!b)
-        return;
-    auto *t = static_cast<vtextitem *>(item);
-    const double value = g_get_as_float(t, 0.0);
-    *static_cast<double *>(b->at) = value;
-    g_set_as_float(t, value, 4);
-    mark_changed();
+    on_commit(item, code, [](Binding &b, vtextitem *t) {
+        const double value = g_get_as_float(t, 0.0);
+        *static_cast<double *>(b.at) = value;
+        g_set_as_float(t, value, 4);
+        mark_changed();
+    });
 }
 
 void angle_notify(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyCOMMIT)
-        return;
-    Binding *b = binding_of(item);
-    if (!b)
-        return;
-    *static_cast<double *>(b->at) = dmsstr_to_d(text_of(item)) * M_PI / 180.0;
-    mark_changed();
+    on_commit(item, code, [item](Binding &b, vtextitem *) {
+        *static_cast<double *>(b.at) = dmsstr_to_d(text_of(item)) * M_PI / 180.0;
+        mark_changed();
+    });
 }
 
-void date_notify(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyCOMMIT || vwindowGetFocusWindow() != vdialogItemGetDialog(item))
-        return;
-    Binding *b = binding_of(item);
-    if (!b)
-        return;
+// The date typed into a date field, or none for a field left empty.
+void store_date(vdialogItem *item, Binding &b) {
     // Leading and trailing white space only (the library's strip_whitespace removes all).
     std::string text = text_of(item);
     const size_t first = text.find_first_not_of(" \t\r\n\f\v");
     text = first == std::string::npos
                ? std::string()
                : text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-    auto *slot = static_cast<int64_t *>(b->at);
+    auto *slot = static_cast<int64_t *>(b.at);
     if (text.empty()) {
         *slot = 0;
         mark_changed();
@@ -120,6 +113,11 @@ void date_notify(vdialogItem *item, vevent *, int code) {
     *slot = seconds;
     g_position_text(static_cast<vtextitem *>(item), hdr_edit::date_text(seconds).c_str());
     mark_changed();
+}
+
+void date_notify(vdialogItem *item, vevent *, int code) {
+    if (vwindowGetFocusWindow() == vdialogItemGetDialog(item))
+        on_commit(item, code, [item](Binding &b, vtextitem *) { store_date(item, b); });
 }
 
 // The values an option menu offers: its enumeration without the hidden names; the offset counts

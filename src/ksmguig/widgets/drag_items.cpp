@@ -121,22 +121,33 @@ void start_drag(vdialogItem *item, DragFields *f, const char *name, vimage *imag
     vdragStart(d, item, ev);
 }
 
-// --- g_dragi ----------------------------------------------------------------------------------
+// The event to the method at `slot` of the superclass of `cls`: its result, 0 without one.
+int pass_to_super(const vclass *cls, int slot, vobject *obj, vevent *ev) {
+    auto super = vclassSuper<vobjectEventMethod>(cls, slot);
+    return super ? super(obj, ev) : 0;
+}
 
-int dragi_button_down(vobject *obj, vevent *ev) {
-    DragFields *f = fields(obj);
-    f->press_x = ev->x;
-    f->press_y = ev->y;
-    if (auto super = vclassSuper<vobjectEventMethod>(g_dragi_class, vobjectBUTTON_DOWN))
-        super(obj, ev);
+// A button press of a drag class `cls`: where it was, when it was on something to drag (the
+// threshold of the drag counts from there); then the superclass's method.
+int press_on(const vclass *cls, vobject *obj, vevent *ev, bool on_source) {
+    if (on_source) {
+        DragFields *f = fields(obj);
+        f->press_x = ev->x;
+        f->press_y = ev->y;
+    }
+    pass_to_super(cls, vobjectBUTTON_DOWN, obj, ev);
     return 1;
 }
 
+// --- g_dragi ----------------------------------------------------------------------------------
+
+int dragi_button_down(vobject *obj, vevent *ev) {
+    return press_on(g_dragi_class, obj, ev, true);
+}
+
 int dragi_motion(vobject *obj, vevent *ev) {
-    if (ev->button == 0) { // plain motion is the box's own business
-        auto super = vclassSuper<vobjectEventMethod>(g_dragi_class, vobjectMOTION);
-        return super ? super(obj, ev) : 0;
-    }
+    if (ev->button == 0) // plain motion is the box's own business
+        return pass_to_super(g_dragi_class, vobjectMOTION, obj, ev);
     auto *item = static_cast<vdialogItem *>(obj);
     DragFields *f = fields(obj);
     if (within_threshold(f, ev))
@@ -168,20 +179,12 @@ int dragp_button_down(vobject *obj, vevent *ev) {
     DragFields *f = fields(obj);
     const vrect *r = vdialogItemGetRect(p);
     f->pressed = g_xy_to_palette_item(p, ev->x + r->x, ev->y + r->y);
-    if (f->pressed) {
-        f->press_x = ev->x;
-        f->press_y = ev->y;
-    }
-    if (auto super = vclassSuper<vobjectEventMethod>(g_dragp_class, vobjectBUTTON_DOWN))
-        super(obj, ev);
-    return 1;
+    return press_on(g_dragp_class, obj, ev, f->pressed != nullptr);
 }
 
 int dragp_motion(vobject *obj, vevent *ev) {
-    if (ev->button == 0) {
-        auto super = vclassSuper<vobjectEventMethod>(g_dragp_class, vobjectMOTION);
-        return super ? super(obj, ev) : 0;
-    }
+    if (ev->button == 0)
+        return pass_to_super(g_dragp_class, vobjectMOTION, obj, ev);
     vpalette *p = as_palette(obj);
     DragFields *f = fields(obj);
     if (!f->pressed || within_threshold(f, ev))
@@ -224,8 +227,7 @@ int entry_event(vobject *obj, vevent *ev, int slot) {
         if (vdragGetActive())
             return 1; // the drag has the pointer now
     }
-    auto super = vclassSuper<vobjectEventMethod>(g_entry_class, slot);
-    return super ? super(obj, ev) : 0;
+    return pass_to_super(g_entry_class, slot, obj, ev);
 }
 int entry_button_down(vobject *obj, vevent *ev) {
     return entry_event(obj, ev, vobjectBUTTON_DOWN);

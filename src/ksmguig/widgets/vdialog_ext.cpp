@@ -209,6 +209,17 @@ int m_update(vobject *obj, vevent *ev) {
     return result;
 }
 
+// The superclass's method at `slot` for the event; 0 without one.
+int pass_on(int slot, vobject *obj, vevent *ev) {
+    auto super = super_of<vobjectEventMethod>(slot);
+    return super ? super(obj, ev) : 0;
+}
+
+// The method at `Slot` of an event handler that tells the slots apart.
+template <int (*handle)(vobject *, vevent *, int), int Slot> int at_slot(vobject *obj, vevent *ev) {
+    return handle(obj, ev, Slot);
+}
+
 int button_event(vobject *obj, vevent *ev, int slot) {
     auto *d = static_cast<vdialog *>(obj);
     Fields *f = fields(d);
@@ -217,14 +228,7 @@ int button_event(vobject *obj, vevent *ev, int slot) {
         down ? _xtooltipHandleWindowButtonDown(d, ev) : _xtooltipHandleWindowButtonUp(d, ev);
     else if (g_vdialog_notify n = down ? f->button_down : f->button_up)
         n(d, ev);
-    auto super = super_of<vobjectEventMethod>(slot);
-    return super ? super(obj, ev) : 0;
-}
-int m_button_down(vobject *obj, vevent *ev) {
-    return button_event(obj, ev, vobjectBUTTON_DOWN);
-}
-int m_button_up(vobject *obj, vevent *ev) {
-    return button_event(obj, ev, vobjectBUTTON_UP);
+    return pass_on(slot, obj, ev);
 }
 
 int m_motion(vobject *obj, vevent *ev) {
@@ -234,8 +238,7 @@ int m_motion(vobject *obj, vevent *ev) {
         _xtooltipHandleWindowMotion(d, ev);
     if (f->motion)
         f->motion(d, ev);
-    auto super = super_of<vobjectEventMethod>(vobjectMOTION);
-    return super ? super(obj, ev) : 0;
+    return pass_on(vobjectMOTION, obj, ev);
 }
 
 int m_focus_acquire(vobject *obj, vevent *ev) {
@@ -250,14 +253,7 @@ int key_event(vobject *obj, vevent *ev, int slot) {
     Fields *f = fields(d);
     if (g_vdialog_notify n = slot == vobjectKEY_DOWN ? f->key_down : f->key_up)
         n(d, ev);
-    auto super = super_of<vobjectEventMethod>(slot);
-    return super ? super(obj, ev) : 0;
-}
-int m_key_down(vobject *obj, vevent *ev) {
-    return key_event(obj, ev, vobjectKEY_DOWN);
-}
-int m_key_up(vobject *obj, vevent *ev) {
-    return key_event(obj, ev, vobjectKEY_UP);
+    return pass_on(slot, obj, ev);
 }
 
 void stay_on_top(void *window, int flag) {
@@ -302,13 +298,13 @@ const vclass *g_vdialogGetDefaultClass() {
         vclassSet(g_class, vwindowOPEN, &m_open);
         vclassSet(g_class, vwindowCLOSE, &m_close);
         vclassSet(g_class, vobjectUPDATE, &m_update);
-        vclassSet(g_class, vobjectBUTTON_DOWN, &m_button_down);
-        vclassSet(g_class, vobjectBUTTON_UP, &m_button_up);
+        vclassSet(g_class, vobjectBUTTON_DOWN, &at_slot<button_event, vobjectBUTTON_DOWN>);
+        vclassSet(g_class, vobjectBUTTON_UP, &at_slot<button_event, vobjectBUTTON_UP>);
         vclassSet(g_class, vobjectMOTION, &m_motion);
         vclassSet(g_class, vobjectFOCUS_ACQUIRE, &m_focus_acquire);
         vclassSet(g_class, vobjectFOCUS_LOSE, &m_focus_lose);
-        vclassSet(g_class, vobjectKEY_DOWN, &m_key_down);
-        vclassSet(g_class, vobjectKEY_UP, &m_key_up);
+        vclassSet(g_class, vobjectKEY_DOWN, &at_slot<key_event, vobjectKEY_DOWN>);
+        vclassSet(g_class, vobjectKEY_UP, &at_slot<key_event, vobjectKEY_UP>);
         int first = vclassFirstAddedMethod(g_class);
         vclassSet(g_class, first, &g_vdialog_handle_set_tooltip_method);
         vclassSet(g_class, first + 1, &g_vdialog_handle_set_status_item_method);

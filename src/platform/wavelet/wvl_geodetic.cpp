@@ -90,6 +90,19 @@ char *copy(const std::string &s) {
     return p;
 }
 
+// Under the table's lock, `take` of the first row that `wanted` accepts: WVL_ERR_TABLE when the
+// table cannot be read, WVL_ERR_NOT_FOUND when it has no such row.
+template <class Wanted, class Take> CWVLError take_row(Wanted wanted, Take take) {
+    Table &t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    if (!load(t))
+        return CWVLError(WVL_ERR_TABLE);
+    for (const Row &r : t.rows)
+        if (wanted(r))
+            return take(r);
+    return CWVLError(WVL_ERR_NOT_FOUND);
+}
+
 } // namespace
 
 CWVLError CWVLJP2FileView::SetGDTPath(const char *folder) {
@@ -103,40 +116,33 @@ CWVLError CWVLJP2FileView::GetProjectionAndDatum(int epsg, char **projection, ch
     if (projection == nullptr || datum == nullptr)
         return CWVLError(WVL_ERR_ARGUMENT);
     *projection = *datum = nullptr;
-    Table &t = table();
-    std::lock_guard<std::mutex> g(t.lock);
-    if (!load(t))
-        return CWVLError(WVL_ERR_TABLE);
-    for (const Row &r : t.rows)
-        if (r.code == epsg) {
-            char *p = copy(r.projection.empty() ? "LOCAL" : r.projection);
-            char *d = copy(r.datum.empty() ? "WGS84" : r.datum);
-            if (p == nullptr || d == nullptr) {
-                std::free(p);
-                std::free(d);
-                return CWVLError(WVL_ERR_TABLE);
-            }
-            *projection = p;
-            *datum = d;
-            return CWVLError(WVL_SUCCESS);
-        }
-    return CWVLError(WVL_ERR_NOT_FOUND);
+    return take_row([epsg](const Row &r) { return r.code == epsg; },
+                    [projection, datum](const Row &r) {
+                        char *p = copy(r.projection.empty() ? "LOCAL" : r.projection);
+                        char *d = copy(r.datum.empty() ? "WGS84" : r.datum);
+                        if (p == nullptr || d == nullptr) {
+                            std::free(p);
+                            std::free(d);
+                            return CWVLError(WVL_ERR_TABLE);
+                        }
+                        *projection = p;
+                        *datum = d;
+                        return CWVLError(WVL_SUCCESS);
+                    });
 }
 
 CWVLError CWVLJP2FileView::GetEPSGCode(const char *projection, const char *datum, int *epsg) {
     if (projection == nullptr || datum == nullptr || epsg == nullptr || *projection == '\0' ||
         *datum == '\0')
         return CWVLError(WVL_ERR_ARGUMENT);
-    Table &t = table();
-    std::lock_guard<std::mutex> g(t.lock);
-    if (!load(t))
-        return CWVLError(WVL_ERR_TABLE);
-    for (const Row &r : t.rows)
-        if (same_text(r.projection, projection) && same_text(r.datum, datum)) {
+    return take_row(
+        [projection, datum](const Row &r) {
+            return same_text(r.projection, projection) && same_text(r.datum, datum);
+        },
+        [epsg](const Row &r) {
             *epsg = r.code;
             return CWVLError(WVL_SUCCESS);
-        }
-    return CWVLError(WVL_ERR_NOT_FOUND);
+        });
 }
 
 extern "C" void WVLFree(void *block) {

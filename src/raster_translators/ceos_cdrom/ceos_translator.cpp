@@ -166,14 +166,7 @@ int build_header(DatasetHeader *h, const char *file) {
     r.NrOfCellsPerLine = s.cells;
     r.CellType = s.cell_type;
     r.CellSize = s.cell_size;
-    for (int32_t k = 0; r.bandids && k < r.NrOfBands; ++k) {
-        safe_free(r.bandids[k].Value);
-        safe_free(r.bandids[k].Units);
-    }
-    safe_free(r.bandids);
-    r.NrOfBands = s.bands;
-    r.bandids = static_cast<BandId *>(malloc_or_die(sizeof(BandId) * size_t(s.bands)));
-    std::memset(r.bandids, 0, sizeof(BandId) * size_t(s.bands));
+    ea_rasterinfo_bandids(&r, s.bands);
     for (int b = 0; b < s.bands; ++b)
         r.bandids[b].Value = strsave(format_text("%d", b + 1).c_str());
     return 0;

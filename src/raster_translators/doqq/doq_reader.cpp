@@ -166,14 +166,7 @@ void set_text(char **field, const char *value) {
 
 void set_bands(DatasetHeader *h, int bands) {
     RasterInfo &r = h->rasterinfo;
-    for (int32_t k = 0; r.bandids && k < r.NrOfBands; ++k) {
-        safe_free(r.bandids[k].Value);
-        safe_free(r.bandids[k].Units);
-    }
-    safe_free(r.bandids);
-    r.NrOfBands = bands;
-    r.bandids = static_cast<BandId *>(malloc_or_die(sizeof(BandId) * size_t(bands)));
-    std::memset(r.bandids, 0, sizeof(BandId) * size_t(bands));
+    ea_rasterinfo_bandids(&r, bands);
     for (int b = 0; b < bands; ++b)
         r.bandids[b].Value = strsave(format_text("band %d", b + 1).c_str());
 }

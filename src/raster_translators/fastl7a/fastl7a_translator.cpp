@@ -165,15 +165,8 @@ int build_header(DatasetHeader *h, const char *file) {
         set_text(&cs.units, "natural");
         cs.unit_factor = get_meter_factor_from_datum_proj(cs.datum, cs.projection, "natural");
     }
-    for (int32_t k = 0; r.bandids && k < r.NrOfBands; ++k) {
-        safe_free(r.bandids[k].Value);
-        safe_free(r.bandids[k].Units);
-    }
-    safe_free(r.bandids);
     const size_t bands = s.slots.size();
-    r.NrOfBands = static_cast<int32_t>(bands);
-    r.bandids = static_cast<BandId *>(malloc_or_die(sizeof(BandId) * bands));
-    std::memset(r.bandids, 0, sizeof(BandId) * bands);
+    ea_rasterinfo_bandids(&r, static_cast<int32_t>(bands));
     for (size_t b = 0; b < bands; ++b)
         r.bandids[b].Value = strsave(s.slots[b].name.c_str());
     r.null_value_set = 1;

@@ -117,19 +117,9 @@ int build_header(DatasetHeader *h, const char *file) {
         r.CellSize = info->common_cell_size;
         r.NrOfLines = info->band_count > 0 ? info->largest_height : 0;
         r.NrOfCellsPerLine = info->band_count > 0 ? info->largest_width : 0;
-        for (int32_t k = 0; k < r.NrOfBands; ++k) {
-            safe_free(r.bandids[k].Value);
-            safe_free(r.bandids[k].Units);
-        }
-        safe_free(r.bandids);
-        r.NrOfBands = info->band_count;
-        if (info->band_count > 0) {
-            r.bandids = static_cast<BandId *>(
-                malloc_or_die(sizeof(BandId) * static_cast<size_t>(info->band_count)));
-            std::memset(r.bandids, 0, sizeof(BandId) * static_cast<size_t>(info->band_count));
-            for (int32_t k = 0; k < info->band_count; ++k)
-                r.bandids[k].Value = strsave(info->bands[k]->display_name);
-        }
+        ea_rasterinfo_bandids(&r, info->band_count);
+        for (int32_t k = 0; k < info->band_count; ++k)
+            r.bandids[k].Value = strsave(info->bands[k]->display_name);
     }
     ksmhdf::end_interfaces(info.get());
     if (rc == 169)

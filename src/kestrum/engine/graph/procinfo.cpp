@@ -9,6 +9,7 @@
 #include "pe_context.h"
 
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
@@ -30,15 +31,7 @@ struct Report {
     }
 };
 
-std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char *format, ...) {
-    char text[1024];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    return text;
-}
+using kestrum::text::format_text;
 
 // A number without trailing zeros (or point), to `decimals` places.
 std::string number(double value, int decimals) {
@@ -68,10 +61,10 @@ void find_class_merges(funcnode *n, std::vector<funcnode *> &out) {
 std::string cell_count(int64_t count, double base, double cell_area) {
     const double hectares = static_cast<double>(count) * cell_area / 10000;
     if (base > 0)
-        return printed("%5.2f%%, %lld pixels, ", 100.0 * static_cast<double>(count) / base,
-                       static_cast<long long>(count)) +
+        return format_text("%5.2f%%, %lld pixels, ", 100.0 * static_cast<double>(count) / base,
+                           static_cast<long long>(count)) +
                number(hectares, 2) + " hectares (" + number(hectares * 2.471054, 2) + " acres)\n";
-    return printed("%lld pixels, ", static_cast<long long>(count)) + number(hectares, 2) +
+    return format_text("%lld pixels, ", static_cast<long long>(count)) + number(hectares, 2) +
            " hectares\n";
 }
 
@@ -114,7 +107,7 @@ extern "C" void get_procinfo(char **labels, char **values, pe_context *c, int64_
                 const Stream *s = layers && layers[k] ? layers[k]->stream : nullptr;
                 const char *description =
                     s && s->Description && *s->Description ? s->Description : "No description";
-                r.add(printed("%s (%d):\n", description, ++number_of_class),
+                r.add(format_text("%s (%d):\n", description, ++number_of_class),
                       cell_count(kestrum::engine::class_counters(m)[k], static_cast<double>(total),
                                  area));
             }
@@ -129,8 +122,8 @@ extern "C" void get_procinfo(char **labels, char **values, pe_context *c, int64_
     const double hours = std::floor(seconds / 3600);
     const double minutes = std::floor((seconds - hours * 3600) / 60);
     r.add("\n", "\n");
-    r.add("TIME TO PROCESS:\n",
-          printed("%02.0f:%02.0f:%05.2f\n", hours, minutes, seconds - hours * 3600 - minutes * 60));
+    r.add("TIME TO PROCESS:\n", format_text("%02.0f:%02.0f:%05.2f\n", hours, minutes,
+                                            seconds - hours * 3600 - minutes * 60));
     *labels = strsave(r.labels.c_str());
     *values = strsave(r.values.c_str());
 }

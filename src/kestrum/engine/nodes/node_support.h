@@ -55,6 +55,14 @@ inline int run_input(funcnode *n, int32_t slot = 0) {
     return input ? input->line_fn(input, nullptr, nullptr, nullptr) : 0;
 }
 
+// The node's hooks: what sets its output up, what runs once all buffers exist (none: null) and
+// what produces its lines.
+inline void set_hooks(funcnode *n, FnHook init, FnHook post_init, FnLine line) {
+    n->init_fn = init;
+    n->post_init_fn = post_init;
+    n->line_fn = line;
+}
+
 // The output's cell type becomes the input's.
 inline int output_type_of_input(funcnode *n) {
     setup_bufinfo(n->output, in_buf(n)->cell_type);

@@ -80,14 +80,9 @@ int gdt_eckertiv_backward(void *block, double x, double y, double *lon, double *
 }
 
 int gdt_eckertiv_install(void) {
-    EckertBlock &t = templ;
-    gdt_proj_create("eckertiv", &t, sizeof(EckertBlock));
-    gdt_proj_ins_par("false_east", &t.false_east, "d");
-    gdt_proj_ins_par("false_north", &t.false_north, "d");
-    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    return kestrum::geo::finish_sphere_projection(t, gdt_eckertiv_init, gdt_eckertiv_forward,
-                                                  gdt_eckertiv_backward,
-                                                  GDT_PROJ_MODE_ANY_LONGITUDE);
+    return kestrum::geo::install_sphere_projection("eckertiv", templ, gdt_eckertiv_init,
+                                                   gdt_eckertiv_forward, gdt_eckertiv_backward,
+                                                   GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"

@@ -52,13 +52,9 @@ int gdt_eckertvi_backward(void *block, double x, double y, double *lon, double *
 }
 
 int gdt_eckertvi_install(void) {
-    EckertBlock &t = templ;
-    gdt_proj_create("eckertvi", &t, sizeof(EckertBlock));
-    gdt_proj_ins_par("false_east", &t.false_east, "d");
-    gdt_proj_ins_par("false_north", &t.false_north, "d");
-    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    return kestrum::geo::finish_sphere_projection(t, gdt_eckertvi_init, gdt_eckertvi_forward,
-                                                  gdt_eckertvi_backward, GDT_PROJ_MODE_NONE);
+    return kestrum::geo::install_sphere_projection("eckertvi", templ, gdt_eckertvi_init,
+                                                   gdt_eckertvi_forward, gdt_eckertvi_backward,
+                                                   GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

@@ -131,13 +131,9 @@ int gdt_grinten_backward(void *block, double x, double y, double *lon, double *l
 }
 
 int gdt_grinten_install(void) {
-    GrintenBlock &t = templ;
-    gdt_proj_create("grinten", &t, sizeof(GrintenBlock));
-    gdt_proj_ins_par("false_east", &t.false_east, "d");
-    gdt_proj_ins_par("false_north", &t.false_north, "d");
-    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    return kestrum::geo::finish_sphere_projection(t, gdt_grinten_init, gdt_grinten_forward,
-                                                  gdt_grinten_backward, GDT_PROJ_MODE_NONE);
+    return kestrum::geo::install_sphere_projection("grinten", templ, gdt_grinten_init,
+                                                   gdt_grinten_forward, gdt_grinten_backward,
+                                                   GDT_PROJ_MODE_NONE);
 }
 
 } // extern "C"

@@ -97,14 +97,9 @@ int gdt_mollweid_backward(void *block, double x, double y, double *lon, double *
 }
 
 int gdt_mollweid_install(void) {
-    MollweidBlock &t = templ;
-    gdt_proj_create("mollweid", &t, sizeof(MollweidBlock));
-    gdt_proj_ins_par("false_east", &t.false_east, "d");
-    gdt_proj_ins_par("false_north", &t.false_north, "d");
-    gdt_proj_ins_par("centre_merid", &t.centre_merid, "d");
-    return kestrum::geo::finish_sphere_projection(t, gdt_mollweid_init, gdt_mollweid_forward,
-                                                  gdt_mollweid_backward,
-                                                  GDT_PROJ_MODE_ANY_LONGITUDE);
+    return kestrum::geo::install_sphere_projection("mollweid", templ, gdt_mollweid_init,
+                                                   gdt_mollweid_forward, gdt_mollweid_backward,
+                                                   GDT_PROJ_MODE_ANY_LONGITUDE);
 }
 
 } // extern "C"

@@ -2,7 +2,7 @@
 // complex conformal polynomial, and the inverse by a complex series, two Newton steps and a
 // numerical refinement.
 
-#include "projections/nzmapgrd.h"
+#include "projections/national_grid.h"
 #include "projections/registration.h"
 
 #include "kestrum/geo/struct_desc.h"

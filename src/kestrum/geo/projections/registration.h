@@ -32,6 +32,18 @@ int finish_sphere_projection(Block &templ, gdt_init_func init, gdt_forward_func 
     return gdt_proj_end();
 }
 
+// The whole registration of a projection of the sphere whose own parameters are the false
+// origin and the central meridian, under `name`.
+template <class Block>
+int install_sphere_projection(const char *name, Block &templ, gdt_init_func init,
+                              gdt_forward_func forward, gdt_backward_func backward, int mode) {
+    gdt_proj_create(name, &templ, sizeof(Block));
+    gdt_proj_ins_par("false_east", &templ.false_east, "d");
+    gdt_proj_ins_par("false_north", &templ.false_north, "d");
+    gdt_proj_ins_par("centre_merid", &templ.centre_merid, "d");
+    return finish_sphere_projection(templ, init, forward, backward, mode);
+}
+
 // The end of a forward or backward operation that has computed (u, v): both are written and
 // the status is GDT_PROJ_OK when they are finite. A point off the map (an arcsine beyond its
 // range, a negative radicand, parameters that give no finite constants) gives

@@ -2,7 +2,7 @@
 // from the grid's origin, in units of 10000 seconds of arc; the inverse is a second series
 // refined numerically with the forward.
 
-#include "projections/swiss.h"
+#include "projections/national_grid.h"
 #include "projections/registration.h"
 
 #include "kestrum/geo/struct_desc.h"

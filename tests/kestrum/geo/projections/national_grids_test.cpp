@@ -3,8 +3,7 @@
 
 #include "geo/projections/danish_uts.h"
 #include "geo/projections/dutch.h"
-#include "geo/projections/nzmapgrd.h"
-#include "geo/projections/swiss.h"
+#include "geo/projections/national_grid.h"
 #include "geo/projections/tranmerc.h"
 #include "proj_tools.h"
 

@@ -132,8 +132,6 @@ extern "C" void setup_pito8_node(funcnode **slot, pe_context *c, streamgroup *gr
         merge_into_input(c, n, 1, groups, pseudo, CellType_Unsigned8BitInteger,
                          BT_PARENT_AUTO_ALLOCATE);
     }
-    n->init_fn = init_output_as<CellType_Unsigned8BitInteger>;
-    n->post_init_fn = post_init;
-    n->line_fn = line;
+    set_hooks(n, init_output_as<CellType_Unsigned8BitInteger>, post_init, line);
     *slot = n;
 }

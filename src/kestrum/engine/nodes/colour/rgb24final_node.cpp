@@ -145,8 +145,7 @@ void setup_rgb24final_node(funcnode **slot, pe_context *c, streamgroup *groups) 
         merge_into_input(c, n, 1, groups, height, CellType_Unsigned8BitInteger,
                          BT_PARENT_AUTO_ALLOCATE);
     }
-    n->init_fn = init_output_as<CellType_Unsigned32BitInteger>;
-    n->line_fn = line;
+    set_hooks(n, init_output_as<CellType_Unsigned32BitInteger>, nullptr, line);
     *slot = n;
 }
 

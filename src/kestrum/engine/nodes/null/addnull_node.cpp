@@ -47,7 +47,5 @@ extern "C" void setup_addnull_node(funcnode **slot, pe_context *context, int32_t
                                    int32_t shift) {
     auto *d = node_over<AddNull>(slot, context, FN_ADDNULL, 1, input_cells, BT_SETUP_BY_PARENT);
     d->shift = shift;
-    d->node->init_fn = output_type_of_input;
-    d->node->post_init_fn = post_init;
-    d->node->line_fn = line;
+    set_hooks(d->node, output_type_of_input, post_init, line);
 }

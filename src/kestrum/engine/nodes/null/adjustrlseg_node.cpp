@@ -49,7 +49,5 @@ extern "C" void setup_adjustrlsegnode(funcnode **slot, pe_context *context, int3
                                       double threshold) {
     auto *d = node_over<AdjustRlseg>(slot, context, FN_ADJUSTRLSEG, 1, cells, BT_SETUP_BY_PARENT);
     d->threshold = threshold;
-    d->node->init_fn = init_output_as<CellType_IEEE8ByteReal>;
-    d->node->post_init_fn = share_output_records;
-    d->node->line_fn = line;
+    set_hooks(d->node, init_output_as<CellType_IEEE8ByteReal>, share_output_records, line);
 }

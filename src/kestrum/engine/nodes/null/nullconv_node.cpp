@@ -54,7 +54,5 @@ extern "C" void setup_nconvnode(funcnode **slot, pe_context *context, streamgrou
                                 double null_value) {
     auto *d = node_over<NullConv>(slot, context, FN_NULLCONV, 1, cells, BT_SETUP_BY_PARENT);
     d->null_value = null_value;
-    d->node->init_fn = init;
-    d->node->post_init_fn = share_output_records;
-    d->node->line_fn = line;
+    set_hooks(d->node, init, share_output_records, line);
 }

@@ -88,6 +88,10 @@ int KSS_setup_fake_dshdr(DatasetHeader *header, const Algorithm *algorithm);
 int KSS_create_fake_dshdr(DatasetHeader **header, const Algorithm *algorithm);
 // The raster description of a virtual dataset from its algorithm.
 int KSS_setup_dsh_from_alg(DatasetHeader *header);
+// What every virtual raster takes from its algorithm: the storage, a copy of the coordinate space
+// (over the header's, which must hold nothing of its own) and registration, and 8-byte real cells
+// with the algorithm's null value.
+void KSS_setup_dsh_raster_frame(DatasetHeader *header, const Algorithm *algorithm);
 
 // 0 when a dataset may be written under that name, else 5 or 8 (recorded).
 int KSM_can_write_dshdr(const char *name);

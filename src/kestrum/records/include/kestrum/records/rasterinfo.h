@@ -116,6 +116,9 @@ int ea_rasterinfo(RasterInfo **info);
 int ee_rasterinfo(KssMember **table);
 int ef_rasterinfo(RasterInfo *info);
 int ef_rasterinfo_contents(RasterInfo *info);
+// Replaces the band records with `count` empty ones (none for a count of 0 or less), which
+// NrOfBands then counts.
+void ea_rasterinfo_bandids(RasterInfo *info, int32_t count);
 int eg_rasterinfo_spec(RasterInfo **info, const char *path, const CoordSpace *space);
 int eg_rasterinfo_spec_noalloc(RasterInfo *info, const char *path, const CoordSpace *space);
 int ep_rasterinfo_spec(RasterInfo *info, const char *path, const CoordSpace *space);

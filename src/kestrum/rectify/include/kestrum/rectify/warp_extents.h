@@ -17,34 +17,24 @@ struct Dscoord;
 
 extern "C" {
 
+// The default output area of a warp: the top-left and bottom-right corners.
+using NonLLExtents = int(DatasetHeader *header, int whole_image, double *top_left_x,
+                         double *top_left_y, double *bottom_right_x, double *bottom_right_y);
+
 // Dispatches on WarpType; only the orthorectification form reads whole_image (without it the
 // area inside the fiducial marks is taken).
-int KSMrect_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
-                                      double *top_left_y, double *bottom_right_x,
-                                      double *bottom_right_y);
-int KSMpoly_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
-                                      double *top_left_y, double *bottom_right_x,
-                                      double *bottom_right_y);
+NonLLExtents KSMrect_get_default_nonLL_extents;
+NonLLExtents KSMpoly_get_default_nonLL_extents;
 // The same for a warp control whose coefficient sets KSMpoly_calc_coeffs has fitted to its
 // control points as they stand: the result of KSMpoly_get_default_nonLL_extents without
 // fitting them again.
-int KSMpoly_get_fitted_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
-                                     double *top_left_y, double *bottom_right_x,
-                                     double *bottom_right_y);
+NonLLExtents KSMpoly_get_fitted_nonLL_extents;
 // With fewer than 2 control points the extents of those there are are written, and 176 is
 // returned.
-int KSMtri_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
-                                     double *top_left_y, double *bottom_right_x,
-                                     double *bottom_right_y);
-int KSMrot_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
-                                     double *top_left_y, double *bottom_right_x,
-                                     double *bottom_right_y);
-int KSMmap_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
-                                     double *top_left_y, double *bottom_right_x,
-                                     double *bottom_right_y);
-int KSMortho_get_default_nonLL_extents(DatasetHeader *header, int whole_image, double *top_left_x,
-                                       double *top_left_y, double *bottom_right_x,
-                                       double *bottom_right_y);
+NonLLExtents KSMtri_get_default_nonLL_extents;
+NonLLExtents KSMrot_get_default_nonLL_extents;
+NonLLExtents KSMmap_get_default_nonLL_extents;
+NonLLExtents KSMortho_get_default_nonLL_extents;
 
 // Output cell size in the reference space's units (square for polynomial, triangulated and
 // orthorectification warps).
