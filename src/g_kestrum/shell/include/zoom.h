@@ -1,34 +1,9 @@
 #pragma once
 // Pointer modes, zoom, pan and geolink commands of the image windows. GUI thread only.
+#include "zoom_codes.h"
+
 struct DestStruct;
 struct vdialogItem;
-
-// Zoom command codes (callback data of the menu and toolbar items); 1 records the extents in
-// the zoom history, 16 to 19 pan diagonally (up-left, up-right, down-left, down-right).
-enum : int {
-    ZOOM_BUTTON_PREVIOUS = 2,
-    ZOOM_BUTTON_ALLDS = 3,
-    ZOOM_BUTTON_CURRENTDS = 4,
-    ZOOM_BUTTON_ALLVECDS = 5,
-    ZOOM_BUTTON_ALLRASTDS = 6,
-    ZOOM_BUTTON_CONTENTS = 7,
-    ZOOM_BUTTON_PAGE = 8,
-    ZOOM_BUTTON_ZOOMIN = 9,
-    ZOOM_BUTTON_ZOOMOUT = 10,
-    ZOOM_BUTTON_ZOOM_TO_WINDOW = 11,
-    ZOOM_BUTTON_PAN_LEFT = 12,
-    ZOOM_BUTTON_PAN_RIGHT = 13,
-    ZOOM_BUTTON_PAN_UP = 14,
-    ZOOM_BUTTON_PAN_DOWN = 15,
-    ZOOM_BUTTON_GEOLINK_NONE = 20,
-    ZOOM_BUTTON_GEOLINK_OVERVIEW_ROAM = 24,
-    ZOOM_BUTTON_ZOOMIN_50 = 25,
-    ZOOM_BUTTON_ZOOMIN_100 = 26,
-    ZOOM_BUTTON_ZOOMIN_200 = 27,
-    ZOOM_BUTTON_ZOOMOUT_50 = 28,
-    ZOOM_BUTTON_ZOOMOUT_100 = 29,
-    ZOOM_BUTTON_ZOOMOUT_200 = 30,
-};
 
 // Pointer modes: one value for every window (get_pointer_mode, records.h), 0 roam, 1 zoom,
 // 2 pointer, 3 zoom box; the controls and windows follow.
