@@ -7,7 +7,7 @@
 #include "canvas_service.h"
 #include "notify.h"
 #include "records.h"
-#include "zoom.h"
+#include "zoom_codes.h"
 
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/config.h"
@@ -38,6 +38,18 @@ std::map<std::string, vdialogItem *> items;
 g_colorchooser_info *colour_chooser = nullptr;
 vclass *toggle_class = nullptr;
 bool refreshing = false;
+// The window the dialog shows: the current one, given at each opening and followed at each change.
+DestStruct *shown = nullptr;
+
+// That window while it is open; null once it has gone (at exit the windows are closed after the
+// listeners are, while the dialog may still paint).
+DestStruct *window_shown() {
+    for (DeviceStruct *d = device_list; shown && d; d = d->next)
+        for (DestStruct *w = d->first_dest; w; w = w->next)
+            if (w == shown)
+                return shown;
+    return nullptr;
+}
 std::map<vnotice *, std::function<void(int)>> asked;
 
 vdialogItem *item(const char *name) {
@@ -118,14 +130,15 @@ class DialogFields : public PageFields {
     }
     const Hardcopyinfo *hardcopy() override { return pagesize_device(); }
     bool current_window(Algorithm **copy, Dscoord *view_tl, Dscoord *view_br) override {
-        if (!current_dest || !current_dest->algorithm)
+        DestStruct *window = window_shown();
+        if (!window || !window->algorithm)
             return false;
         *copy = nullptr;
-        if (cp_algorithm(copy, current_dest->algorithm) != 0 || !*copy)
+        if (cp_algorithm(copy, window->algorithm) != 0 || !*copy)
             return false;
         *view_tl = (*copy)->TopLeftCorner;
         *view_br = (*copy)->BottomRightCorner;
-        CanvasStruct *c = current_dest->canvas;
+        CanvasStruct *c = window->canvas;
         if (c && c->roam_view)
             KSMroam_calc_clip_extents(c->roam_view, view_tl, view_br);
         return true;
@@ -231,7 +244,8 @@ void standard_notify(vdialogItem *i, vevent *, int code) {
 }
 
 void apply() {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    DestStruct *window = window_shown();
+    Algorithm *a = window ? window->algorithm : nullptr;
     PageModel &m = pagesize_model();
     if (!a || !m.working())
         return;
@@ -243,7 +257,7 @@ void apply() {
         a->PageViewMode = normal ? PageView_Normal : PageView_Layout;
         notify_change(CHANGE_VIEW, nullptr);
         if (!normal)
-            zoom_command(ZOOM_BUTTON_PAGE);
+            canvas_service().zoom_command(ZOOM_BUTTON_PAGE);
     }
 }
 
@@ -261,7 +275,7 @@ int pagesize_command(vcommand *cmd, vobject *) {
         apply();
         break;
     case 3:
-        pagesize_open(0);
+        pagesize_open(window_shown(), 0);
         break;
     case 4:
         m.page_max_scale_command();
@@ -438,7 +452,7 @@ void pagesize_dialog_open(const Algorithm *algorithm) {
         g_set_title_icon(dialog);
         vwindowRaise(dialog);
         g_set_icon(dialog, "Page", 0);
-        pagesize_open(0);
+        pagesize_open(window_shown(), 0);
         refreshing = false;
     }
     m.page_fix_borders();
@@ -448,21 +462,24 @@ void pagesize_dialog_open(const Algorithm *algorithm) {
 }
 
 void pagesize_change_listener(int flag, void *) {
+    // A change announced anywhere: the dialog follows the window that is current now.
+    shown = app_current_window();
     if (!dialog || !vwindowIsOpen(dialog) || vwindowIsIconified(dialog))
         return;
     // The window's algorithm refitted to the window, while the dialog shows it (a refit on every
     // announcement moved the conversions of rotated annotated windows).
-    if (current_dest && current_dest->canvas)
-        canvas_service().rethink_alg(current_dest->canvas);
+    DestStruct *window = window_shown();
+    if (window && window->canvas)
+        canvas_service().rethink_alg(window->canvas);
     PageModel &m = pagesize_model();
     switch (flag) {
     case CHANGE_WINDOW:
     case CHANGE_ALGORITHM:
-        pagesize_open(0);
+        pagesize_open(window_shown(), 0);
         break;
     case CHANGE_VIEW:
-        if (current_dest && current_dest->algorithm)
-            m.page_window_background(current_dest->algorithm);
+        if (window && window->algorithm)
+            m.page_window_background(window->algorithm);
         pagesize_enable_items(1);
         break;
     case CHANGE_EXTENTS:
@@ -551,7 +568,8 @@ void pagesize_enable_items(int on) {
         editable("color_name", false);
         return;
     }
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const DestStruct *window = window_shown();
+    const Algorithm *a = window ? window->algorithm : nullptr;
     const bool planar = a && a->ViewMode == 0;
     for (const char *c : commands)
         enable(c, planar);
@@ -564,13 +582,14 @@ void pagesize_enable_items(int on) {
     }
 }
 
-void pagesize_cb(vobject *) {
-    pagesize_open(1);
+DestStruct *pagesize_window() {
+    return window_shown();
 }
 
-void pagesize_open(int raise) {
-    if (current_dest && current_dest->algorithm) {
-        pagesize_dialog_open(current_dest->algorithm);
+void pagesize_open(DestStruct *window, int raise) {
+    shown = window;
+    if (window && window->algorithm) {
+        pagesize_dialog_open(window->algorithm);
         if (!dialog)
             return;
         pagesize_mode_item_states(fields.menu("constraint"));

@@ -8,7 +8,11 @@
 #include <functional>
 #include <string>
 
+struct DestStruct;
+
 PageModel &pagesize_model();
+// The window the dialog shows (null: none).
+DestStruct *pagesize_window();
 PageFields &pagesize_fields();
 // An item of the dialog by name (null without the dialog or the item).
 vdialogItem *pagesize_item(const char *name);

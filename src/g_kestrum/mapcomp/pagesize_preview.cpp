@@ -51,7 +51,8 @@ void job_close() {
 }
 
 bool window_busy() {
-    return current_dest && current_dest->canvas && current_dest->canvas->busy;
+    const DestStruct *window = pagesize_window();
+    return window && window->canvas && window->canvas->busy;
 }
 
 vrect clipped(double x, double y, double w, double h, int view_w, int view_h) {
@@ -141,7 +142,7 @@ void pagesize_draw_object(vdomainview *, vdomainObject *object, const vrect *r) 
     } else if (object->type == CONTENTS_OBJECT) {
         vdrawSetRGBColor(0, 0, 65535);
         outline(r);
-        if (thumbnail && current_dest && !window_busy()) {
+        if (thumbnail && pagesize_window() && !window_busy()) {
             vdrawImage(thumbnail, r->x + 2, r->y + 2);
         } else {
             draw_cross(r->x + 1, r->y + 1, r->x + r->w - 2, r->y + r->h - 2);

@@ -177,7 +177,7 @@ void open_named_window(int which) {
         sunangle_open_cb(nullptr);
         break;
     case 6:
-        pagesize_cb(nullptr);
+        pagesize_open(current_dest, 1);
         break;
     case 7:
         annot_open(-1, -1, 1);

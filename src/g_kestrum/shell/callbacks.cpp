@@ -70,6 +70,10 @@ void exit_item(vobject *) {
     exit_cb();
 }
 
+void pagesize_cb(vobject *) {
+    pagesize_open(current_dest, 1);
+}
+
 void zoom_buttons_item(vobject *item) {
     zoom_command(static_cast<int>(reinterpret_cast<intptr_t>(vobjectGetData(item))));
 }

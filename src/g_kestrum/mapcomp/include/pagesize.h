@@ -4,11 +4,12 @@
 // (a printer or a hardcopy control file, and the sheets the page takes). GUI thread only.
 #include "rovuzu/rovuzu.h"
 
+struct DestStruct;
 struct Hardcopyinfo;
 
-// The menu callback: opens (or refreshes and raises) the dialog on the current window.
-void pagesize_cb(vobject *item);
-void pagesize_open(int raise);
+// Opens (or refreshes, and on a non-zero raise raises) the dialog on the window (the current
+// one; null: none).
+void pagesize_open(DestStruct *window, int raise);
 // Registered once at start-up: the dialog follows window, view, extents and processing changes.
 void pagesize_register_listener();
 // The dialog (null before its first opening).

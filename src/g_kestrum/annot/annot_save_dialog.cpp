@@ -179,7 +179,8 @@ const char *annot_save_dialog_pending_name() {
 }
 
 void annot_save_dialog_open(int raise) {
-    if (!current_dest) {
+    // Asked at the palette's command: the editor saves the current window's annotation.
+    if (!app_current_window()) {
         g_pop_warning(nullptr, "Current window is not annotation destination");
         return;
     }

@@ -154,10 +154,12 @@ int annot_palette_cell_at(const vrect &r, int rows, int columns, int x, int y) {
 }
 
 void annot_palette_status(vdialog *palette, vevent *event) {
-    if (!palette || !event || !current_dest)
+    // Pointer motion over the palette: it names tools only while it shows the current window.
+    DestStruct *current = app_current_window();
+    if (!palette || !event || !current)
         return;
     AnnotDataStruct *s = annot_current();
-    if (!s || s->algorithm != current_dest->algorithm)
+    if (!s || s->algorithm != current->algorithm)
         return;
     auto named = [palette](const char *name) {
         return vdialogFindItem(palette, vnameInternGlobal(name));

@@ -11,7 +11,6 @@
 #include "annot_state.h"
 #include "annot_text.h"
 #include "annot_tool.h"
-#include "canvas.h"
 #include "notify.h"
 #include "records.h"
 
@@ -424,12 +423,14 @@ int annot_size_view_changed(const AnnotDataStruct *s) {
 }
 
 int annot_size_rebuild(DestStruct *window) {
-    if (!current_dest)
+    // The palette's state is the current window's; another window's is rebuilt from its own.
+    DestStruct *current = app_current_window();
+    if (!current)
         return 0;
     AnnotDataStruct *s = annot_current();
     if (!s || !window)
         return 1;
-    if (window == current_dest && s->dest == window) {
+    if (window == current && s->dest == window) {
         annot_selection_keep(s, 1);
     } else {
         if (!in_current_device(window))

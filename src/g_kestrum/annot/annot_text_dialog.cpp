@@ -535,7 +535,9 @@ void annot_text_dialog_open() {
 }
 
 void annot_text_dialog_update(AnnotDataStruct *s, VectorObject *o) {
-    if (!current_dest) {
+    // Asked by the editor's selection and palette: the dialog styles the current window's texts.
+    DestStruct *current = app_current_window();
+    if (!current) {
         g_pop_warning(nullptr, "Current window is not annotation destination");
         return;
     }
@@ -549,7 +551,7 @@ void annot_text_dialog_update(AnnotDataStruct *s, VectorObject *o) {
     if (!vwindowIsOpen(dialog)) {
         // Over the image window whose texts it styles, within the screen, and in front of it
         // with the keyboard focus.
-        if (vdialog *window = current_dest->canvas ? current_dest->canvas->window : nullptr) {
+        if (vdialog *window = current->canvas ? current->canvas->window : nullptr) {
             vrect r = *vwindowGetRect(dialog);
             vrectPlace(&r, vwindowGetRect(window), vrectPLACE_CENTER, vrectPLACE_CENTER);
             const vrect *screen = vwindowGetRect(vwindowGetRoot());
@@ -596,8 +598,10 @@ void annot_text_dialog_clear(int flag) {
 }
 
 void annot_text_apply() {
+    // At the dialog's own commands: the palette's state must still be the current window's.
     AnnotDataStruct *s = annot_current();
-    if (!dialog || !applying || !s || !current_dest || s->dest != current_dest || !s->domain)
+    DestStruct *current = app_current_window();
+    if (!dialog || !applying || !s || !current || s->dest != current || !s->domain)
         return;
     vdomainObjectSet *set = selected_set(s);
     if (!set || set->objects.empty()) {
