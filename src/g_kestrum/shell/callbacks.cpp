@@ -6,6 +6,7 @@
 
 #include "alg_window.h"
 #include "annot_entry.h"
+#include "annot_palette.h"
 #include "be_gui.h"
 #include "camera_wizard.h"
 #include "canvas.h"

@@ -8,21 +8,12 @@
 int grid_is_running(); // gridwizard.cpp
 void grid_kill_job();  // gridwizard_finish.cpp
 
-// Annotation.
-// 1 while the annotation palette is open.
-int annot_is_open();
-void annot_shutdown();
-// Frees the annotation of every window (the program's end).
-void annot_close_all();
 // Annotation of a layer of the current window from a palette position (-1, -1: none), asking for
 // the layer when `ask` (callbacks.cpp).
 void annot_open_for_layer(int x, int y, int ask);
 
 // The notice of a menu entry whose subsystem is not built.
 void not_yet_implemented();
-
-// Annotation: the palette shows the pointer mode.
-void annot_palette_select_tool(int mode);
 
 // Annotation: copies of the objects selected in a window's annotation (annot_select.h, for the
 // floors that still read it here).
