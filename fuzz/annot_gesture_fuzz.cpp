@@ -454,7 +454,7 @@ void start_fuzzing() {
     layer->TurnedOff = 0;
     KSS_setup_annot_stream(layer, a, 0, 0);
     a->current_layer = layer;
-    annot_open(-1, -1, 0);
+    annot_open(current_dest, -1, -1, 0);
     settle(20);
     state = annot_state_of(current_dest);
     if (!state || !state->domain || !state->algorithm)

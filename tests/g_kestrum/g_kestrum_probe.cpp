@@ -190,6 +190,7 @@
 #include "annot_map_item.h"
 #include "annot_new_dialog.h"
 #include "annot_open_dialog.h"
+#include "annot_select.h"
 #include "annot_state.h"
 #include "be_exec.h"
 #include "be_gui.h"
@@ -1571,7 +1572,7 @@ void run_steps() {
                 for (Stream *l = sf->streams; l && !layer; l = l->next)
                     if (--n == 0)
                         layer = l;
-            rwl_link_start(layer);
+            rwl_link_start(current_dest, layer);
             printf("rwl-start: %s\n", current_dest && current_dest->link ? "running" : "none");
         } else if (step == "rwl-wait") {
             int seconds = 0;

@@ -493,7 +493,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
                 a->current_layer = layer;
             }
         }
-        annot_open(-1, -1, 0);
+        annot_open(current_dest, -1, -1, 0);
         printf("annot-open: 0\n");
         return true;
     }
@@ -529,7 +529,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     if (step == "annot-align") {
         std::string w;
         if (words >> w && w == "open")
-            annot_align_open();
+            annot_align_open(current_dest);
         vdialog *d = annot_align_dialog();
         if (!d) {
             printf("align: none\n");
@@ -555,7 +555,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             int v = 0;
             words >> std::ws;
             if (w == "open" && words >> v)
-                annot_info_open(v);
+                annot_info_open(current_dest, v);
             else if (w == "refresh")
                 annot_info_refresh();
             else if (w == "active" && words >> v)
@@ -663,7 +663,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
     if (step == "attrib-rows") {
         std::string w;
         if (words >> w && w == "open")
-            annot_attrib_open();
+            annot_attrib_open(current_dest);
         print_attrib_rows();
         return true;
     }

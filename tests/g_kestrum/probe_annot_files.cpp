@@ -349,9 +349,9 @@ bool annot_files_probe_step(const std::string &step, std::istringstream &words) 
         std::string w;
         words >> w;
         if (w == "ok")
-            annot_open_dialog_ok();
+            annot_open_dialog_ok(current_dest);
         else
-            annot_open(-1, -1, 1);
+            annot_open(current_dest, -1, -1, 1);
         const AnnotLayerRow *const *rows = annot_open_dialog_current_rows();
         printf("annot-chooser: %s\n",
                annot_open_dialog() && vwindowIsOpen(annot_open_dialog()) ? "open" : "closed");

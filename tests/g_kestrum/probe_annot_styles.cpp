@@ -112,7 +112,7 @@ bool annot_styles_probe_step(const std::string &step, std::istringstream &words)
         } else if (which == "point") {
             printf("annot-style-open: %d\n", annot_point_dialog_show(s, o, t, 1));
         } else if (which == "extent") {
-            annot_extent_dialog_open();
+            annot_extent_dialog_open(current_dest);
         }
         veventProcessFor(50);
         return true;

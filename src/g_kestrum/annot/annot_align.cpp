@@ -216,13 +216,13 @@ vdialog *annot_align_dialog() {
     return dialog;
 }
 
-void annot_align_open() {
-    if (!current_dest) {
+void annot_align_open(DestStruct *window) {
+    if (!window) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return;
     }
-    if (current_dest->canvas && current_dest->canvas->device &&
-        current_dest->canvas->device->name && current_dest->canvas->device->name[0])
+    if (window->canvas && window->canvas->device && window->canvas->device->name &&
+        window->canvas->device->name[0])
         return;
     if (dialog) {
         vdialogOpen(dialog);
@@ -257,9 +257,9 @@ void annot_align_open() {
     annot_align_update();
 }
 
-void annot_align_refresh() {
+void annot_align_refresh(DestStruct *window) {
     if (annot_current() && dialog && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
-        annot_align_open();
+        annot_align_open(window);
 }
 
 void annot_align_close() {

@@ -297,8 +297,8 @@ vdialogItem *annot_attrib_item(const char *name) {
     return g_state.dialog ? g_item_recurse_plus(g_state.dialog, name, __FILE__, __LINE__) : nullptr;
 }
 
-void annot_attrib_open() {
-    if (!current_dest) {
+void annot_attrib_open(DestStruct *window) {
+    if (!window) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return;
     }
@@ -324,7 +324,9 @@ void annot_attrib_rebuild(int reason) {
     d.font = vdialogItemGetFont(d.list);
     AnnotDataStruct *s = annot_current();
     vdomainObjectSet *set = nullptr;
-    if (current_dest && s && s->algorithm == current_dest->algorithm && s->domain)
+    // Rebuilt on notices: the palette's state while it is the current window's.
+    const DestStruct *current = app_current_window();
+    if (current && s && s->algorithm == current->algorithm && s->domain)
         set = vdomainGetObjectSet(s->domain, s->selection);
     if (!set || set->objects.empty()) {
         if (set)

@@ -6,6 +6,7 @@
 #include "rovuzu/rovuzu.h"
 
 struct AnnotDataStruct;
+struct DestStruct;
 struct AnnotItemData;
 struct ArcInfoField;
 
@@ -60,7 +61,8 @@ struct AttribDialogState {
 // The dialog's state (for the INFO field code and the test probe).
 AttribDialogState &annot_attrib_state();
 
-void annot_attrib_open();
+// The attribute dialog for the window's annotation.
+void annot_attrib_open(DestStruct *window);
 void annot_attrib_rebuild(int reason);
 void annot_attrib_selection_changed(int flag);
 void annot_attrib_set_sensitive(int has_content);

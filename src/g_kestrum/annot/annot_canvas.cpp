@@ -3,6 +3,7 @@
 #include "annot_canvas.h"
 #include "annot_hit.h"
 #include "annot_objset.h"
+#include "canvas_service.h"
 #include "rwl_link.h"
 
 #include "annot_draw.h"
@@ -12,9 +13,8 @@
 #include "annot_observer.h"
 #include "annot_palette.h"
 #include "annot_pointer.h"
-#include "canvas.h"
 #include "notify.h"
-#include "print.h"
+#include "window_commands.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/console.h"
@@ -32,7 +32,7 @@ namespace {
 vclass *annot_class = nullptr;
 
 AnnotDataStruct *bound_state(vdialogItem *item) {
-    return annot_state_of(canvas_find_dest(canvas_of_item(item)));
+    return annot_state_of(canvas_find_dest(canvas_service().of_item(item)));
 }
 
 int issue_method(vobject *obj, int selector, vdict *context) {
@@ -117,7 +117,7 @@ void annot_canvas_set_paint_observer(void (*observer)(const char *what, const vr
 const vclass *annot_canvas_get_class() {
     if (annot_class)
         return annot_class;
-    annot_class = vclassSpawn(canvas_get_class(), 0, 0);
+    annot_class = vclassSpawn(canvas_service().get_class(), 0, 0);
     vclassSet(annot_class, vobjectISSUE, &issue_method);
     vclassSet(annot_class, vobjectDRAW, &draw_method);
     vclassSet(annot_class, vdomainviewDRAW_BACKGROUND, &background_method);
@@ -168,7 +168,7 @@ void annot_canvas_unbind(AnnotDataStruct *s) {
     annot_observer_detach(s);
     vdomainviewSetSelection(s->view, nullptr);
     vdomainviewSetDrawSelectionProc(s->view, nullptr);
-    s->view->cls = canvas_get_class();
+    s->view->cls = canvas_service().get_class();
     vdomainviewSetDrawObjectProc(s->view, nullptr);
     vdomainviewSetPointerBehaviour(s->view, 3);
     vdialogItemInval(s->view);
@@ -180,7 +180,7 @@ int annot_canvas_command(vdialogItem *item, int command, vdict *context) {
     } else if (command >= 18 && command <= 24) {
         // Swallowed.
     } else if (command == 25) {
-        open_hardcopy_cb(nullptr);
+        window_command_run("open_hardcopy_cb");
     } else if (auto super =
                    vclassSuper<vobjectIssueMethod>(annot_canvas_get_class(), vobjectISSUE)) {
         super(item, command, context);
@@ -189,9 +189,9 @@ int annot_canvas_command(vdialogItem *item, int command, vdict *context) {
 }
 
 void annot_canvas_draw_background(vdialogItem *item) {
-    DestStruct *dest = canvas_find_dest(canvas_of_item(item));
+    DestStruct *dest = canvas_find_dest(canvas_service().of_item(item));
     if (!dest)
-        dest = current_dest;
+        dest = app_current_window(); // an item of no window's canvas draws the current one's
     if (!dest || !dest->canvas)
         return;
     CanvasStruct *c = dest->canvas;
@@ -218,7 +218,7 @@ void annot_canvas_draw_background(vdialogItem *item) {
         auto repaint = [&](const vrect &r) {
             const vrect engine{r.x, static_cast<short>(c->height - r.y - r.h), r.w, r.h};
             paint_observed("repaint", &engine);
-            canvas_paint_rect(c, engine.x, engine.y, engine.w, engine.h);
+            canvas_service().paint_rect(c, engine.x, engine.y, engine.w, engine.h);
         };
         const vrect whole{0, 0, static_cast<short>(c->width), static_cast<short>(c->height)};
         if (n == 0) {

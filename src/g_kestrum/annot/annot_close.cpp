@@ -10,10 +10,9 @@
 #include "annot_info_dialog.h"
 #include "annot_palette.h"
 #include "annot_text_dialog.h"
-#include "canvas.h"
+#include "canvas_service.h"
 #include "notify.h"
 #include "preferences.h"
-#include "zoom.h"
 
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/load_layer.h"
@@ -78,8 +77,11 @@ void give_back_layer(Algorithm *a, Stream *l) {
     }
 }
 
+// Closing finishes after the user's answer or the loader's stop: the window current by then
+// gives back the layer and is redrawn.
 void close_now(int answer, AnnotDataStruct *s) {
-    if (s->orphaned || !current_dest) {
+    DestStruct *current = app_current_window();
+    if (s->orphaned || !current) {
         // Closed without touching a window or layer (the answer 1 of an orphan saves first).
         if (s->orphaned && answer == 1) {
             save_first(s);
@@ -89,7 +91,7 @@ void close_now(int answer, AnnotDataStruct *s) {
         annot_palette_enable(s, 0);
         annot_state_free(s);
         if (current)
-            set_pointer_mode_all(get_pointer_mode());
+            canvas_service().set_pointer_mode_all(get_pointer_mode());
         return;
     }
     if (answer == 1) {
@@ -101,7 +103,7 @@ void close_now(int answer, AnnotDataStruct *s) {
          w = w->next)
         if (w->annotation == s) {
             window = w;
-            canvas_set_popup_menu(w->canvas, 1);
+            canvas_service().set_popup_menu(w->canvas, 1);
         }
     Stream *layer = s->layer;
     Algorithm *algorithm = s->algorithm;
@@ -109,18 +111,18 @@ void close_now(int answer, AnnotDataStruct *s) {
     annot_state_detach(s);
     annot_status("Map Composition system closed");
     if (layer) {
-        give_back_layer(algorithm ? algorithm : current_dest->algorithm, layer);
-        if (!algorithm || algorithm == current_dest->algorithm) {
+        give_back_layer(algorithm ? algorithm : current->algorithm, layer);
+        if (!algorithm || algorithm == current->algorithm) {
             s->pending_action = 1;
             notify_change(CHANGE_ALGORITHM, algorithm);
         }
     }
     const unsigned char redraw = s->redraw_on_close;
     annot_state_free(s);
-    DestStruct *shown = window ? window : current_dest;
+    DestStruct *shown = window ? window : current;
     if ((redraw || !window) && shown)
         annot_refresh_window(shown);
-    set_pointer_mode_all(get_pointer_mode());
+    canvas_service().set_pointer_mode_all(get_pointer_mode());
 }
 
 void waited(vtimer *) {
@@ -195,7 +197,7 @@ void annot_close_state(int answer, AnnotDataStruct *s) {
 }
 
 void annot_close_ask(AnnotDataStruct *s, int clear_mark) {
-    if (!s || !current_dest)
+    if (!s || !app_current_window())
         return;
     if (clear_mark && s->layer)
         s->layer->BeingAnnotated = 0;
@@ -213,7 +215,7 @@ void annot_close_ask(AnnotDataStruct *s, int clear_mark) {
 void annot_close_request() {
     AnnotDataStruct *s = annot_current();
     const int n = count_annotated();
-    if (!current_dest || !s || n == 0) {
+    if (!app_current_window() || !s || n == 0) {
         annot_shutdown();
         return;
     }

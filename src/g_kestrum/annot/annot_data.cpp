@@ -6,8 +6,8 @@
 
 #include "annot_canvas.h"
 #include "annot_draw.h"
+#include "canvas_service.h"
 #include "preferences.h"
-#include "zoom.h"
 
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/colors.h"
@@ -59,8 +59,7 @@ int annot_state_alive(const AnnotDataStruct *s) {
     return s && live.count(s) ? 1 : 0;
 }
 
-void annot_state_bind_window(AnnotDataStruct *s, int full) {
-    DestStruct *dest = current_dest;
+void annot_state_bind_window(AnnotDataStruct *s, DestStruct *dest, int full) {
     if (!s || !dest)
         return;
     s->dest = dest;
@@ -118,25 +117,25 @@ void annot_state_bind_window(AnnotDataStruct *s, int full) {
     }
 }
 
-void annot_state_first_init(AnnotDataStruct *s) {
+void annot_state_first_init(AnnotDataStruct *s, DestStruct *window) {
     if (!s)
         return;
     annot_font_table_init();
-    annot_state_bind_window(s, 1);
+    annot_state_bind_window(s, window, 1);
     annot_palette_install_notifies(s);
-    set_pointer_mode_all(2);
+    canvas_service().set_pointer_mode_all(2);
     s->tool_class = s->saved_tool_class = s->edit_submode = 1;
     s->loading = 0;
     s->pending_handle_redraw = 0;
     pref_set_auto_refresh_on();
     s->domain_change = 1;
-    set_pointer_mode_all(2);
+    canvas_service().set_pointer_mode_all(2);
 }
 
-void annot_state_copy_style(AnnotDataStruct *s, AnnotDataStruct *other) {
+void annot_state_copy_style(AnnotDataStruct *s, AnnotDataStruct *other, DestStruct *window) {
     if (!s || !other)
         return;
-    annot_state_bind_window(s, 1);
+    annot_state_bind_window(s, window, 1);
     s->page_relative = other->page_relative;
     for (int i = 0; i < 3; i++)
         s->style_colour[i] = other->style_colour[i];

@@ -4,10 +4,10 @@
 #include "annot_draw.h"
 #include "annot_map_item.h"
 #include "annot_text.h"
+#include "canvas_service.h"
 #include "ps_item.h"
 
 #include "annot_canvas.h"
-#include "canvas.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/platform/console.h"
@@ -598,7 +598,7 @@ void annot_draw_coverage_feature(AnnotDataStruct *s, vdomainObject *d) {
 void annot_draw_object_proc(vdomainview *view, vdomainObject *d, const vrect *rect) {
     if (!view || !d)
         return;
-    AnnotDataStruct *s = annot_state_of(canvas_find_dest(canvas_of_item(view)));
+    AnnotDataStruct *s = annot_state_of(canvas_find_dest(canvas_service().of_item(view)));
     if (!s || s->closing)
         return;
     const vrect r = rect ? *rect : d->bounds;

@@ -16,9 +16,8 @@
 #include "annot_palette.h"
 #include "annot_point_dialog.h"
 #include "annot_pointer.h"
-#include "canvas.h"
+#include "canvas_service.h"
 #include "notify.h"
-#include "zoom.h"
 
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/arcinfo/arc_coverage.h"
@@ -69,13 +68,13 @@ void replace_dshdr(AnnotDataStruct *s, Algorithm *a) {
     KSS_create_fake_dshdr(&s->dshdr, a);
 }
 
-void drawing_finished(AnnotDataStruct *s, void *data) {
+void drawing_finished(AnnotDataStruct *s, void *data, DestStruct *current) {
     DestStruct *target = nullptr;
-    if (s->dest == current_dest) {
+    if (s->dest == current) {
         DestStruct *w = data && current_device
                             ? canvas_find_dest(static_cast<const CanvasStruct *>(data))
                             : nullptr;
-        target = w && in_current_device(w) ? w : current_dest;
+        target = w && in_current_device(w) ? w : current;
     } else {
         DestStruct *w = data ? canvas_find_dest(static_cast<const CanvasStruct *>(data)) : nullptr;
         if (!w || !in_current_device(w) || annot_state_of(w) != s)
@@ -103,9 +102,9 @@ void drawing_finished(AnnotDataStruct *s, void *data) {
         annot_load_file(name, 0);
         annot_palette_enable(s, 1);
         free(name);
-        set_pointer_mode_all(get_pointer_mode());
+        canvas_service().set_pointer_mode_all(get_pointer_mode());
         annot_palette_restore_tool(s);
-        annot_page_mode_warning(s, s->algorithm);
+        annot_page_mode_warning(s, s->algorithm, current);
         s->pending_action = 0;
         break;
     }
@@ -132,8 +131,8 @@ void close_for_new_space(AnnotDataStruct *s) {
     }
 }
 
-void algorithm_changed(AnnotDataStruct *s, int flag) {
-    if (!current_dest) {
+void algorithm_changed(AnnotDataStruct *s, int flag, DestStruct *current) {
+    if (!current) {
         if (!s->closing)
             annot_close_state(0, s);
         return;
@@ -143,9 +142,9 @@ void algorithm_changed(AnnotDataStruct *s, int flag) {
             s->pending_action = 0;
         return;
     }
-    if (s->dest != current_dest)
+    if (s->dest != current)
         return;
-    Algorithm *a = current_dest->algorithm;
+    Algorithm *a = current->algorithm;
     if (a && a == s->algorithm) {
         refresh_extent_and_attrib(flag);
         Stream *layer = annot_first_marked_layer(a);
@@ -192,13 +191,13 @@ void algorithm_changed(AnnotDataStruct *s, int flag) {
     refresh_extent_and_attrib(flag);
 }
 
-void layer_colour_changed(AnnotDataStruct *s) {
+void layer_colour_changed(AnnotDataStruct *s, DestStruct *current) {
     if (s->pending_action != 0) {
         if (s->pending_action == 1)
             s->pending_action = 0;
         return;
     }
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const Algorithm *a = current ? current->algorithm : nullptr;
     if (!a || !s->layer || s->layer != a->current_layer)
         return;
     if (s->layer->TurnedOff) {
@@ -213,12 +212,12 @@ void layer_colour_changed(AnnotDataStruct *s) {
                 s->colour[i] = static_cast<int16_t>(l->colours[i] * 255 / 65535);
         if (KSS_strcasecmp(l->Dataset, s->file_name) != 0)
             annot_load_file(l->Dataset, 0);
-        annot_update_page_transform(current_dest);
+        annot_update_page_transform(current);
     }
     annot_point_dialog_refresh();
     annot_line_dialog_refresh();
     annot_text_changed_cb();
-    annot_align_refresh();
+    annot_align_refresh(current);
     annot_extent_units_update();
     annot_attrib_selection_changed(0);
 }
@@ -264,37 +263,43 @@ Stream *annot_first_marked_layer(Algorithm *a) {
     return nullptr;
 }
 
-int annotate_cb() {
-    if (!current_dest)
+int annotate_cb(DestStruct *window) {
+    if (!window) {
         open_image_window(nullptr);
-    if (!current_dest) {
+        window = app_current_window(); // the window just opened, if any
+    }
+    if (!window) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return -1;
     }
-    annot_open(-1, -1, 1);
+    annot_open(window, -1, -1, 1);
     return 0;
 }
 
-int annotate_vector_cb() {
+int annotate_vector_cb(DestStruct *window) {
     annot_new_set_kind(0);
-    return annotate_cb();
+    return annotate_cb(window);
+}
+
+int annotate_region_cb(DestStruct *window) {
+    annot_new_set_kind(1);
+    return annotate_cb(window);
 }
 
 int annotate_region_cb() {
-    annot_new_set_kind(1);
-    return annotate_cb();
+    return annotate_region_cb(app_current_window());
 }
 
-int annotate_arcinfo_cb() {
+int annotate_arcinfo_cb(DestStruct *window) {
     annot_new_set_kind(2);
-    return annotate_cb();
+    return annotate_cb(window);
 }
 
-void annot_open_for_layer(int x, int y, int ask) {
+void annot_open_for_layer(DestStruct *window, int x, int y, int ask) {
     if (x != -1 && y != -1)
-        annot_open(x, y, ask);
+        annot_open(window, x, y, ask);
     else
-        annot_open(-1, -1, 1);
+        annot_open(window, -1, -1, 1);
 }
 
 void annot_register_listener() {
@@ -302,29 +307,31 @@ void annot_register_listener() {
 }
 
 void annot_change_listener(int flag, void *data) {
+    // The notices say what changed, not on which window: the palette works on the current one.
+    DestStruct *current = app_current_window();
     AnnotDataStruct *s = annot_current();
-    if (!current_dest || !s)
+    if (!current || !s)
         return;
     switch (flag) {
     case CHANGE_WINDOW:
-        annot_palette_retarget(-1, -1);
+        annot_palette_retarget(current, -1, -1);
         annot_extent_units_update();
         annot_attrib_selection_changed(1);
         break;
     case CHANGE_WINDOW_SIZE:
-        if (s->dest == current_dest)
+        if (s->dest == current)
             s->canvas_update = 0;
         break;
     case CHANGE_PROCESSING_DONE:
-        drawing_finished(s, data);
+        drawing_finished(s, data, current);
         break;
     case CHANGE_ALGORITHM:
     case CHANGE_LAYERS:
-        algorithm_changed(s, flag);
+        algorithm_changed(s, flag, current);
         break;
     case CHANGE_POINTER: {
         s = annot_current();
-        if (!current_dest || !s || s->dest != current_dest || !data)
+        if (!s || s->dest != current || !data)
             break;
         const auto *event = static_cast<const CanvasPointerEvent *>(data);
         if (event->kind == 0)
@@ -340,7 +347,7 @@ void annot_change_listener(int flag, void *data) {
         annot_point_dialog_refresh();
         annot_line_dialog_refresh();
         annot_text_changed_cb();
-        annot_align_refresh();
+        annot_align_refresh(current);
         annot_info_refresh();
         annot_extent_dialog_fill();
         if (code != 2)
@@ -352,7 +359,7 @@ void annot_change_listener(int flag, void *data) {
     case CHANGE_LAYER:
         break;
     case CHANGE_LAYER_TYPE:
-        layer_colour_changed(s);
+        layer_colour_changed(s, current);
         break;
     case CHANGE_WINDOW_CLOSING:
         window_closing(data);
@@ -377,7 +384,7 @@ void annot_post_selection_update(AnnotDataStruct *s) {
 
 void annot_refresh_window(DestStruct *dest) {
     if (dest && dest->canvas)
-        canvas_redraw_transforms(dest->canvas);
+        canvas_service().redraw_transforms(dest->canvas);
 }
 
 void annot_remove_all_objects(AnnotDataStruct *s) {

@@ -120,8 +120,10 @@ void write_field(AnnotDataStruct *s, int field) {
     write_number(s, kFields[field], shown_value(s, field));
 }
 
+// The state is the current window's (the dialog's fields answer for the current window).
 bool current_ok(AnnotDataStruct *s) {
-    return s && current_dest && s->algorithm && s->algorithm == current_dest->algorithm;
+    const DestStruct *current = app_current_window();
+    return s && current && s->algorithm && s->algorithm == current->algorithm;
 }
 
 // Ground meters per canvas unit along the extent (x1, y1)-(x2, y2) of an item; 1 when the
@@ -462,8 +464,8 @@ void annot_extent_measures(double length, double area, std::string out[8]) {
         out[i] = annot_extent_measure_text(values[i]);
 }
 
-void annot_extent_dialog_open() {
-    if (!current_dest) {
+void annot_extent_dialog_open(DestStruct *window) {
+    if (!window) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return;
     }

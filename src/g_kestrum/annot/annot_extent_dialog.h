@@ -22,7 +22,8 @@ struct ExtentDialogState {
 };
 ExtentDialogState &annot_extent_state();
 
-void annot_extent_dialog_open();
+// The extents dialog for the window's annotation.
+void annot_extent_dialog_open(DestStruct *window);
 void annot_extent_dialog_close();
 void annot_extent_units_update();
 void annot_extent_dialog_fill();

@@ -244,7 +244,7 @@ void clear(AnnotDataStruct *s, bool drawing) {
     HandleTree *t = tree_of(s);
     if (t)
         for (SelectionHandle *h : collect(t)) {
-            if (drawing && current_dest)
+            if (drawing && app_current_window())
                 erase(s, h);
             free_data(h);
             delete h;

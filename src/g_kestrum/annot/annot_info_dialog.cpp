@@ -129,8 +129,8 @@ vdialog *annot_info_dialog() {
     return dialog;
 }
 
-void annot_info_open(int raise) {
-    if (!current_dest) {
+void annot_info_open(DestStruct *window, int raise) {
+    if (!window) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return;
     }
@@ -178,7 +178,7 @@ void annot_info_open(int raise) {
 
 void annot_info_refresh() {
     if (annot_current() && dialog && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
-        annot_info_open(0);
+        annot_info_open(app_current_window(), 0); // the palette's state, on the current window
 }
 
 void annot_info_set_active(int active) {

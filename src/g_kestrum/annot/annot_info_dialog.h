@@ -4,12 +4,13 @@
 // current annotation. One dialog for the program, made on first use. GUI thread only.
 #include <string>
 
+struct DestStruct;
 struct vdialog;
 struct vcommand;
 struct vobject;
 
-// Makes the dialog when needed, shows and fills it; raise 1 also raises it.
-void annot_info_open(int raise);
+// Makes the dialog when needed, shows and fills it for the window; raise 1 also raises it.
+void annot_info_open(DestStruct *window, int raise);
 // Refills the dialog when there is a current state and the dialog is open and not iconified.
 void annot_info_refresh();
 // While the dialog is open: refills it (active) or empties its five texts.

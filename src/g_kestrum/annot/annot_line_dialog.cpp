@@ -661,7 +661,9 @@ void annot_line_colour_chosen(const vcolor *colour, void *) {
 
 void annot_line_apply() {
     AnnotDataStruct *s = annot_current();
-    if (!s || !enabled || !current_dest || s->dest != current_dest || !s->domain)
+    // The dialog applies to the palette's state while it is the current window's.
+    const DestStruct *current = app_current_window();
+    if (!s || !enabled || !current || s->dest != current || !s->domain)
         return;
     // The kit gives no set for an empty selection: the style is still stored.
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);

@@ -195,7 +195,7 @@ LoadJob *make_job(AnnotDataStruct *s) {
     auto *job = new LoadJob;
     job->state = s;
     job->generation = ++generation;
-    job->window = current_dest != nullptr;
+    job->window = app_current_window() != nullptr;
     job->algorithm = s->algorithm != nullptr;
     if (s->layer && s->layer->dshdr)
         cp_dshdr(&job->file, s->layer->dshdr);

@@ -3,7 +3,6 @@
 // category chooser.
 #include "annot_map_item.h"
 
-#include "canvas_position.h"
 #include "records.h"
 
 #include "kestrum/platform/error.h"

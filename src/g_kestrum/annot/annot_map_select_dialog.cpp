@@ -407,8 +407,10 @@ vdialog *map_select_dialog_create() {
     return d;
 }
 
+// The current window's toolkit window: the drop target of a rule.
 vwindow *map_canvas_window() {
-    return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
+    const DestStruct *current = app_current_window();
+    return current && current->canvas ? current->canvas->window : nullptr;
 }
 
 int map_rule_ok_to_drop(vdialogItem *, vwindow *target, int, int) {
@@ -426,8 +428,9 @@ vimage *map_rule_drag_image(vdialogItem *, const char *name) {
 
 void map_rule_dropped(const char *name, vwindow *target, int x, int y, int from_dialog) {
     // Window coordinates to canvas pixels (from the canvas's left and bottom).
-    if (target && target == map_canvas_window() && current_dest->canvas->item) {
-        const vrect *r = vdialogItemGetRect(current_dest->canvas->item);
+    const DestStruct *current = app_current_window();
+    if (target && target == map_canvas_window() && current->canvas->item) {
+        const vrect *r = vdialogItemGetRect(current->canvas->item);
         x -= r->x;
         y -= r->y;
     }

@@ -5,10 +5,10 @@
 #include "annot_load.h"
 #include "annot_save.h"
 #include "annot_state.h"
-#include "canvas.h"
+#include "canvas_service.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "preferences.h"
-#include "scatter.h"
 
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/arcinfo/arc_cover.h"
@@ -87,10 +87,10 @@ void free_coverage_parts() {
     }
 }
 
-// A current window on the primary display.
-bool primary_window() {
-    const CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
-    return current_dest && !(c && c->device && c->device->name && c->device->name[0]);
+// A window on the primary display.
+bool primary_window(const DestStruct *window) {
+    const CanvasStruct *c = window ? window->canvas : nullptr;
+    return window && !(c && c->device && c->device->name && c->device->name[0]);
 }
 
 void show_text(vtextitem *item, const char *text) {
@@ -129,8 +129,8 @@ void untie(g_chsr_info *record) {
 }
 
 // The file name field and its button tied to one chooser: 0 vector files, 1 dataset headers
-// (named after the default region header of the current window's algorithm), 2 coverages.
-void tie_chooser(int kind) {
+// (named after the default region header of the algorithm), 2 coverages.
+void tie_chooser(int kind, Algorithm *algorithm) {
     show_text(items.file, "");
     if (kind == 2) {
         g_arc_chsr_set_fn(coverage_chooser, nullptr);
@@ -138,7 +138,7 @@ void tie_chooser(int kind) {
         untie(vector_chooser);
         untie(header_chooser);
     } else if (kind == 1) {
-        char *h = annot_default_region_header(current_dest ? current_dest->algorithm : nullptr);
+        char *h = annot_default_region_header(algorithm);
         g_chsr_set_fn(header_chooser, h);
         free(h);
         untie(vector_chooser);
@@ -291,7 +291,7 @@ void annot_new_dialog_open(Algorithm *a) {
     if (!choosers_made())
         return;
     select_mode(initial_kind == 1 || initial_kind == 2 ? initial_kind : 0);
-    tie_chooser(initial_kind == 1 || initial_kind == 2 ? initial_kind : 0);
+    tie_chooser(initial_kind == 1 || initial_kind == 2 ? initial_kind : 0, a);
     vobjectSetData(dialog, a);
     show_datum(a->coordspace.datum);
     show_projection(a->coordspace.projection);
@@ -330,11 +330,11 @@ void annot_new_set_editable(Algorithm *a) {
     }
 }
 
-void annot_new_refresh() {
+void annot_new_refresh(DestStruct *window) {
     if (!dialog || !vwindowIsOpen(dialog))
         return;
-    if (primary_window() && current_dest->algorithm) {
-        annot_new_dialog_open(current_dest->algorithm);
+    if (primary_window(window) && window->algorithm) {
+        annot_new_dialog_open(window->algorithm);
     } else {
         close_dialog();
     }
@@ -342,18 +342,20 @@ void annot_new_refresh() {
 
 void annot_new_listener(int flag, void *) {
     if (flag & (0x1 | 0x2 | 0x10 | 0x20 | 0x40 | 0x2000 | 0x4000))
-        annot_new_refresh();
+        annot_new_refresh(app_current_window());
 }
 
 int annot_new_command(int command) {
+    // The dialog works on the current window (it follows the window made current).
+    DestStruct *window = app_current_window();
     switch (command) {
     case 0:
-        annot_new_create();
-        scatter_raise_windows();
+        annot_new_create(window);
+        feature_links().scatter_raise_windows();
         return 1;
     case 1:
         // Unsaved edits are not dropped without asking.
-        if (AnnotDataStruct *s = annot_state_of(current_dest))
+        if (AnnotDataStruct *s = annot_state_of(window))
             annot_close_ask(s, 0);
         close_dialog();
         return 1;
@@ -371,7 +373,7 @@ int annot_new_command(int command) {
     case 6:
     case 7:
     case 8:
-        tie_chooser(command - 6);
+        tie_chooser(command - 6, window ? window->algorithm : nullptr);
         return 1;
     default:
         return 0;
@@ -393,11 +395,12 @@ int annot_new_proj_chosen(vdialog *, const char *projection) {
 
 int annot_new_file_chosen(g_chsr_info *, const char *name, void *kind_variable, int) {
     const int kind = kind_variable ? *static_cast<int *>(kind_variable) : chosen_kind;
-    if (!name || !primary_window())
+    DestStruct *window = app_current_window(); // the chooser answers for the current window
+    if (!name || !primary_window(window))
         return 0;
     if (kind < 0 || kind > 2)
         return 1;
-    const Algorithm *a = current_dest->algorithm;
+    const Algorithm *a = window->algorithm;
     if (kind == 2) {
         free_coverage_parts();
         if (arcinfo_unpack_fspec(name, &coverage_parts[0], &coverage_parts[1],
@@ -489,8 +492,8 @@ void annot_new_coverage_chosen(g_arc_chsr_info *, char *name, void *kind_variabl
     free(name);
 }
 
-void annot_new_create() {
-    if (!primary_window() || !dialog)
+void annot_new_create(DestStruct *window) {
+    if (!primary_window(window) || !dialog)
         return;
     auto *a = static_cast<Algorithm *>(vobjectGetData(dialog));
     if (!a)
@@ -628,10 +631,10 @@ void annot_new_create() {
         give_up();
         return;
     }
-    if (current_dest->canvas)
-        canvas_rethink_alg(current_dest->canvas);
+    if (window->canvas)
+        canvas_service().rethink_alg(window->canvas);
     stop_listening();
-    annot_open_on_layer();
+    annot_open_on_layer(window);
     if (!fresh.empty()) {
         AnnotDataStruct *state = annot_current();
         if (state && state->layer == layer)

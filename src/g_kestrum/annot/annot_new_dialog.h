@@ -11,14 +11,15 @@ struct g_arc_chsr_info;
 // The kind the dialog starts with (the menus' annotate entries set it).
 void annot_new_set_kind(int kind);
 void annot_new_dialog_open(Algorithm *algorithm);
-void annot_new_refresh();
+// Follows the window made current: shown for its algorithm, or closed.
+void annot_new_refresh(DestStruct *window);
 void annot_new_listener(int flag, void *data);
 int annot_new_command(int command);
 int annot_new_datum_chosen(vdialog *chooser, char *datum);
 int annot_new_proj_chosen(vdialog *chooser, const char *projection);
 int annot_new_file_chosen(g_chsr_info *record, const char *name, void *kind, int layer_only);
 void annot_new_coverage_chosen(g_arc_chsr_info *record, char *name, void *kind);
-void annot_new_create();
+void annot_new_create(DestStruct *window);
 void annot_new_set_editable(Algorithm *algorithm);
 
 // For the checks: the dialog (null before first use), the kind chosen, the free-geometry flag

@@ -4,12 +4,11 @@
 #include "annot_state.h"
 
 #include "annot_entry.h"
-#include "canvas.h"
-#include "menus.h"
+#include "canvas_service.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "preferences.h"
-#include "scatter.h"
-#include "zoom.h"
+#include "window_commands.h"
 
 #include "kestrum/algorithms/layer_setup.h"
 #include "kestrum/records/algorithm.h"
@@ -61,7 +60,7 @@ void adopt(AnnotDataStruct *s, DestStruct *dest) {
     dest->annotation = s;
     s->dest = dest;
     if (dest->canvas)
-        canvas_set_popup_menu(dest->canvas, 0);
+        canvas_service().set_popup_menu(dest->canvas, 0);
     s->palette = annot_palette_dialog;
 }
 
@@ -69,9 +68,11 @@ void palette_notify(vdialog *dialog, vevent *event) {
     if (!event)
         return;
     if (event->type == veventFOCUS_IN) {
-        annot_palette_retarget(-1, -1);
+        // The palette follows whichever window is current when it takes the focus.
+        DestStruct *window = app_current_window();
+        annot_palette_retarget(window, -1, -1);
         AnnotDataStruct *s = static_cast<AnnotDataStruct *>(vdialogGetData(dialog));
-        annot_palette_enable(s, s && current_dest && s->algorithm == current_dest->algorithm);
+        annot_palette_enable(s, s && window && s->algorithm == window->algorithm);
     }
 }
 
@@ -136,7 +137,7 @@ void previous_layer_answer(int answer, void *data) {
     if (answer == 1)
         g_pop_warning(nullptr, "%s", "Please save the layer");
     else
-        annot_retarget_layer(s);
+        annot_retarget_layer(s, app_current_window());
 }
 
 void open_palette(vdialog *p) {
@@ -168,9 +169,8 @@ int annot_layer_is_editable(const Stream *layer) {
     return editable(layer) ? 1 : 0;
 }
 
-AnnotDataStruct *annot_palette_prepare(int, int, int *status) {
+AnnotDataStruct *annot_palette_prepare(DestStruct *dest, int, int, int *status) {
     *status = 1;
-    DestStruct *dest = current_dest;
     if (!dest || !primary_display(dest)) {
         annot_palette_enable(annot_current(), 0);
         return nullptr;
@@ -218,12 +218,12 @@ AnnotDataStruct *annot_palette_prepare(int, int, int *status) {
     return nullptr;
 }
 
-void annot_palette_place(vdialog *p, int x, int y) {
+void annot_palette_place(vdialog *p, DestStruct *window, int x, int y) {
     if (!p)
         return;
     if (vwindowIsOpen(p) && annot_palette_placed) {
         vwindowRaise(p);
-        scatter_raise_windows();
+        feature_links().scatter_raise_windows();
         return;
     }
     annot_palette_placed = 1;
@@ -247,7 +247,7 @@ void annot_palette_place(vdialog *p, int x, int y) {
             g_size_and_place(p, -1, -1, -1, -1);
         return;
     }
-    vwindow *image = current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
+    vwindow *image = window && window->canvas ? window->canvas->window : nullptr;
     const int left = image ? vwindowGetRect(image)->x : 0;
     int horizontal = vrectPLACE_CENTER;
     if (own->w + 2 * ax < left)
@@ -257,10 +257,9 @@ void annot_palette_place(vdialog *p, int x, int y) {
     vwindowPlace(p, image, horizontal, vrectPLACE_CENTER);
 }
 
-void annot_open(int x, int y, int show_chooser) {
+void annot_open(DestStruct *dest, int x, int y, int show_chooser) {
     annot_palette_position[0] = x;
     annot_palette_position[1] = y;
-    DestStruct *dest = current_dest;
     if (!dest || !primary_display(dest) || !dest->algorithm) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return;
@@ -274,20 +273,20 @@ void annot_open(int x, int y, int show_chooser) {
         return;
     }
     int status = 1;
-    AnnotDataStruct *s = annot_palette_prepare(x, y, &status);
+    AnnotDataStruct *s = annot_palette_prepare(dest, x, y, &status);
     if (status == 2) {
         s->palette = annot_palette_dialog;
         annot_palette_set_state(s);
-        annot_state_bind_window(s, 1);
-        annot_palette_place(annot_palette_dialog, x, y);
+        annot_state_bind_window(s, dest, 1);
+        annot_palette_place(annot_palette_dialog, dest, x, y);
     } else if (status == 3) {
         AnnotDataStruct *n = annot_state_new();
         adopt(n, dest);
         if (s)
-            annot_state_copy_style(n, s);
+            annot_state_copy_style(n, s, dest);
         else
-            annot_state_first_init(n);
-        annot_palette_place(annot_palette_dialog, x, y);
+            annot_state_first_init(n, dest);
+        annot_palette_place(annot_palette_dialog, dest, x, y);
     } else if (status == 4) {
         if (s->modified)
             g_getyn(nullptr,
@@ -295,17 +294,16 @@ void annot_open(int x, int y, int show_chooser) {
                     "wish to save the file before exiting.",
                     &previous_layer_answer, s);
         else
-            annot_retarget_layer(s);
+            annot_retarget_layer(s, dest);
         return;
     }
     if (show_chooser == 0)
-        annot_open_on_layer();
+        annot_open_on_layer(dest);
     else
-        annot_open_dialog_show(dest->algorithm);
+        annot_open_dialog_show(dest);
 }
 
-void annot_open_on_layer() {
-    DestStruct *dest = current_dest;
+void annot_open_on_layer(DestStruct *dest) {
     vdialog *p = annot_palette_dialog;
     if (!p || !dest)
         return;
@@ -318,7 +316,7 @@ void annot_open_on_layer() {
     if (!a)
         return;
     if (!vwindowIsOpen(p)) {
-        annot_palette_place(p, static_cast<int>(annot_palette_position[0]),
+        annot_palette_place(p, dest, static_cast<int>(annot_palette_position[0]),
                             static_cast<int>(annot_palette_position[1]));
         open_palette(p);
         g_vdialog_set_motion_notify(p, &annot_palette_status);
@@ -329,7 +327,7 @@ void annot_open_on_layer() {
     if (!s) {
         s = annot_state_new();
         adopt(s, dest);
-        annot_state_first_init(s);
+        annot_state_first_init(s, dest);
     }
     annot_size_setup_matrices(s);
     Stream *layer = a->current_layer;
@@ -370,14 +368,14 @@ void annot_open_on_layer() {
     notify_change(CHANGE_ALGORITHM, a);
     if (dest->canvas_item)
         vdialogItemInval(dest->canvas_item);
-    set_pointer_mode_all(get_pointer_mode());
+    canvas_service().set_pointer_mode_all(get_pointer_mode());
     annot_palette_restore_tool(s);
-    annot_page_mode_warning(s, a);
+    annot_page_mode_warning(s, a, dest);
     annot_palette_enable(s, 1);
 }
 
-void annot_palette_retarget(int x, int y) {
-    if (!current_dest) {
+void annot_palette_retarget(DestStruct *window, int x, int y) {
+    if (!window) {
         if (AnnotDataStruct *c = annot_current())
             annot_palette_enable(c, 0);
         return;
@@ -385,23 +383,23 @@ void annot_palette_retarget(int x, int y) {
     if (!annot_palette_dialog)
         return;
     int status = 1;
-    annot_palette_prepare(x, y, &status);
+    annot_palette_prepare(window, x, y, &status);
     AnnotDataStruct *previous = annot_current();
-    AnnotDataStruct *s = annot_state_of(current_dest);
+    AnnotDataStruct *s = annot_state_of(window);
     vdialog *p = annot_palette_dialog;
     if (s) {
         s->palette = p;
         if (s == previous || !previous)
-            annot_state_bind_window(s, 0);
+            annot_state_bind_window(s, window, 0);
         else
-            annot_state_copy_style(s, previous);
+            annot_state_copy_style(s, previous, window);
         annot_palette_set_state(s);
         // The window's view may have changed while another window was current.
         if (annot_size_view_changed(s))
-            annot_size_rebuild(current_dest);
+            annot_size_rebuild(window);
         if (vwindowIsIconified(p))
             return;
-        annot_palette_place(p, x, y);
+        annot_palette_place(p, window, x, y);
         if (!vwindowIsOpen(p)) {
             annot_palette_enable(s, 0);
             open_palette(p);
@@ -413,21 +411,20 @@ void annot_palette_retarget(int x, int y) {
     }
 }
 
-void annot_retarget_layer(AnnotDataStruct *old) {
-    DestStruct *dest = current_dest;
+void annot_retarget_layer(AnnotDataStruct *old, DestStruct *dest) {
     if (!old || !dest)
         return;
     AnnotDataStruct *n = annot_state_new();
     n->palette = annot_palette_dialog;
-    annot_state_copy_style(n, old);
+    annot_state_copy_style(n, old, dest);
     dispose_state(old);
     adopt(n, dest);
-    annot_state_bind_window(n, 1);
-    annot_open_on_layer();
+    annot_state_bind_window(n, dest, 1);
+    annot_open_on_layer(dest);
 }
 
-void annot_page_mode_warning(AnnotDataStruct *s, Algorithm *a) {
-    if (!current_dest || !s || !a || s->kind != 0 || a->pagesize.PageConstraint != 0 ||
+void annot_page_mode_warning(AnnotDataStruct *s, Algorithm *a, DestStruct *window) {
+    if (!window || !s || !a || s->kind != 0 || a->pagesize.PageConstraint != 0 ||
         s->page_mode_warned)
         return;
     if (a->current_layer && a->current_layer->Dataset && a->current_layer->Dataset[0])
@@ -449,8 +446,7 @@ void annot_page_mode_warning(AnnotDataStruct *s, Algorithm *a) {
         vnoticeSetCancelTitle(n, "&Close");
         vnoticeShowCancel(n, 1);
         vnoticeSetOkHook(n, [](vnotice *, vevent *) -> vbool {
-            if (menu_action page = callback_lookup("pagesize_cb"))
-                page(nullptr);
+            window_command_run("pagesize_cb");
             return 0;
         });
         annot_page_mode_notice = n;

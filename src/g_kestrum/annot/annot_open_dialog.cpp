@@ -6,9 +6,8 @@
 #include "annot_load.h"
 #include "annot_new_dialog.h"
 #include "annot_save.h"
-#include "canvas.h"
+#include "feature_links.h"
 #include "notify.h"
-#include "scatter.h"
 
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/platform/memory.h"
@@ -108,14 +107,14 @@ vbool close_hook(vwindow *) {
 
 void list_notify(vdialogItem *, vevent *event, int) {
     if (event && event->clicks > 1)
-        annot_open_dialog_ok();
+        annot_open_dialog_ok(app_current_window());
 }
 
 int command(vcommand *c, vobject *) {
     switch (vcommandGetSelector(c)) {
     case 0:
-        annot_open_dialog_ok();
-        scatter_raise_windows();
+        annot_open_dialog_ok(app_current_window());
+        feature_links().scatter_raise_windows();
         return 1;
     case 1:
         close_dialog();
@@ -134,10 +133,10 @@ int command(vcommand *c, vobject *) {
     }
 }
 
-// A current window on the primary display.
-bool primary_window() {
-    const CanvasStruct *c = current_dest ? current_dest->canvas : nullptr;
-    return current_dest && !(c && c->device && c->device->name && c->device->name[0]);
+// A window on the primary display.
+bool primary_window(const DestStruct *window) {
+    const CanvasStruct *c = window ? window->canvas : nullptr;
+    return window && !(c && c->device && c->device->name && c->device->name[0]);
 }
 
 } // namespace
@@ -194,11 +193,12 @@ vdialog *annot_open_dialog() {
     return dialog;
 }
 
-void annot_open_dialog_show(Algorithm *a) {
-    if (!a || !primary_window())
+void annot_open_dialog_show(DestStruct *window) {
+    Algorithm *a = window ? window->algorithm : nullptr;
+    if (!a || !primary_window(window))
         return;
-    if (AnnotDataStruct *s = annot_state_of(current_dest); s && s->layer) {
-        annot_palette_retarget(-1, -1);
+    if (AnnotDataStruct *s = annot_state_of(window); s && s->layer) {
+        annot_palette_retarget(window, -1, -1);
         return;
     }
     AnnotLayerRow **made = annot_open_dialog_rows(a);
@@ -256,8 +256,8 @@ void annot_open_dialog_show(Algorithm *a) {
     notify_register(0x6033, &annot_open_dialog_listener);
 }
 
-void annot_open_dialog_ok() {
-    if (!primary_window() || !dialog)
+void annot_open_dialog_ok(DestStruct *window) {
+    if (!primary_window(window) || !dialog)
         return;
     const int row = list ? vlistviewGetSelectedRow(list) : -1;
     int count = 0;
@@ -282,16 +282,16 @@ void annot_open_dialog_ok() {
     annot_status(("Opening annotation on layer " + number).c_str());
     close_dialog();
     chosen->TurnedOff = 0;
-    annot_open_on_layer();
+    annot_open_on_layer(window);
     stop_listening();
     notify_change(0x2000, nullptr);
 }
 
-void annot_open_dialog_refresh() {
+void annot_open_dialog_refresh(DestStruct *window) {
     if (!dialog || !vwindowIsOpen(dialog))
         return;
-    if (primary_window() && current_dest->algorithm) {
-        annot_open_dialog_show(current_dest->algorithm);
+    if (primary_window(window) && window->algorithm) {
+        annot_open_dialog_show(window);
     } else {
         close_dialog();
     }
@@ -299,5 +299,5 @@ void annot_open_dialog_refresh() {
 
 void annot_open_dialog_listener(int flag, void *) {
     if (flag & (0x1 | 0x2 | 0x10 | 0x20 | 0x2000 | 0x4000))
-        annot_open_dialog_refresh();
+        annot_open_dialog_refresh(app_current_window());
 }

@@ -17,7 +17,9 @@ void annot_open_dialog_rows_free(AnnotLayerRow **rows);
 // The rows the open chooser shows (null when closed) and the dialog (null before first use).
 const AnnotLayerRow *const *annot_open_dialog_current_rows();
 vdialog *annot_open_dialog();
-void annot_open_dialog_ok();
-void annot_open_dialog_refresh();
+// OK: annotation on the chosen layer of the window.
+void annot_open_dialog_ok(DestStruct *window);
+// Follows the window made current: shown for it, or closed.
+void annot_open_dialog_refresh(DestStruct *window);
 void annot_open_dialog_listener(int flag, void *data);
 int annot_layer_is_candidate(const Stream *layer);

@@ -18,10 +18,8 @@
 #include "annot_save_dialog.h"
 #include "annot_text_dialog.h"
 #include "annot_tool.h"
-#include "canvas.h"
-#include "scatter.h"
-#include "traverse.h"
-#include "zoom.h"
+#include "canvas_service.h"
+#include "window_commands.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
@@ -142,10 +140,14 @@ void set_entry(AnnotDataStruct *s, int which, int position, bool on) {
 }
 
 // The palette's notify acts for a current window whose algorithm is the state's.
-AnnotDataStruct *acting_state(vdialogItem *palette) {
+// The palette floats beside the windows and works on the current one, which *window becomes.
+AnnotDataStruct *acting_state(vdialogItem *palette, DestStruct **window = nullptr) {
     auto *s = static_cast<AnnotDataStruct *>(palette ? vdialogItemGetData(palette) : nullptr);
-    if (!current_dest || !s || s->algorithm != current_dest->algorithm)
+    DestStruct *current = app_current_window();
+    if (!current || !s || s->algorithm != current->algorithm)
         return nullptr;
+    if (window)
+        *window = current;
     return s;
 }
 
@@ -171,13 +173,13 @@ void select_tool(AnnotDataStruct *s, int16_t tool_class, int behaviour, int entr
     annot_set_pointer_behaviour(s, behaviour);
     s->canvas_flags &= ~2;
     annot_selection_marks_refresh(s);
-    set_pointer_mode_all(2);
+    canvas_service().set_pointer_mode_all(2);
 }
 
 void view_tool(AnnotDataStruct *s, int mode) {
     annot_status("Zoom Mode");
     annot_set_pointer_behaviour(s, 0);
-    set_pointer_mode_all(mode);
+    canvas_service().set_pointer_mode_all(mode);
 }
 
 void no_line_selected(AnnotDataStruct *s, vpalette *p, bool add_points) {
@@ -186,7 +188,7 @@ void no_line_selected(AnnotDataStruct *s, vpalette *p, bool add_points) {
                   "select an object then try again.");
     clear_chosen(p);
     s->tool_class = 1;
-    set_pointer_mode_all(2);
+    canvas_service().set_pointer_mode_all(2);
     if (add_points)
         s->add_point_op = 1;
 }
@@ -361,7 +363,9 @@ void annot_palette_select_move_resize(AnnotDataStruct *s) {
 
 void annot_palette_select_tool(int mode) {
     AnnotDataStruct *s = annot_current();
-    if (!s || !current_dest || !s->mode_palette || !vdialogItemIsEnabled(s->mode_palette))
+    // The shell's pointer modes are every window's: the palette shows them while a window is
+    // current.
+    if (!s || !app_current_window() || !s->mode_palette || !vdialogItemIsEnabled(s->mode_palette))
         return;
     s->view_pointer_mode = mode;
     if (mode != 2) {
@@ -393,7 +397,7 @@ void annot_palette_select_tool(int mode) {
         case 4:
         case 5:
             annot_set_pointer_behaviour(s, 0);
-            set_cursor_pencil();
+            canvas_service().set_cursor_pencil();
             clear_chosen(s->mode_palette);
             choose(s->object_palette, s->object_tool - 1);
             clear_chosen(s->mode_palette);
@@ -419,17 +423,18 @@ void annot_palette_restore_tool(AnnotDataStruct *s) {
         return;
     if (s->tool_class != 3) {
         s->saved_tool_class = s->tool_class;
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         s->saved_tool_class = s->tool_class;
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
     } else {
-        set_pointer_mode_all(s->view_pointer_mode == 2 ? 0 : s->view_pointer_mode);
+        canvas_service().set_pointer_mode_all(s->view_pointer_mode == 2 ? 0 : s->view_pointer_mode);
     }
 }
 
 void annot_mode_palette_cb(vdialogItem *item, vevent *, int code) {
     auto *p = dynamic_cast<vpalette *>(item);
-    AnnotDataStruct *s = acting_state(item);
+    DestStruct *window = nullptr;
+    AnnotDataStruct *s = acting_state(item, &window);
     if (code != vnotifyVALUE || !p || !s || vpaletteGetChosen(p) < 0)
         return;
     clear_chosen(s->object_palette);
@@ -437,7 +442,7 @@ void annot_mode_palette_cb(vdialogItem *item, vevent *, int code) {
     case 0:
         annot_status("Load File");
         annot_load_chooser(s);
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         break;
     case 1:
         annot_status("Save File");
@@ -445,12 +450,12 @@ void annot_mode_palette_cb(vdialogItem *item, vevent *, int code) {
             annot_file_save(s);
         else
             annot_save_chooser(s);
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         break;
     case 2:
         annot_status("Save As");
         annot_save_dialog_open(1);
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         break;
     case ANNOT_MODE_HAND:
         view_tool(s, 0);
@@ -468,8 +473,8 @@ void annot_mode_palette_cb(vdialogItem *item, vevent *, int code) {
         view_tool(s, 3);
         break;
     case 8:
-        if (current_dest->canvas)
-            canvas_update_algorithm(current_dest->canvas);
+        if (window->canvas)
+            canvas_service().update_algorithm(window->canvas);
         break;
     default:
         g_pop_warning(nullptr, "%s", "This Functionality Not Yet Implemented");
@@ -491,8 +496,8 @@ void annot_object_palette_cb(vdialogItem *item, vevent *event, int code) {
     if (position >= 0 && position <= 7) {
         s->object_tool = static_cast<int16_t>(position + 1);
         s->tool_class = s->saved_tool_class = 4;
-        set_pointer_mode_all(2);
-        set_cursor_pencil();
+        canvas_service().set_pointer_mode_all(2);
+        canvas_service().set_cursor_pencil();
         const bool twice = (event ? event->clicks : vpaletteGetClicks(p)) > 1;
         static constexpr int kLineTypes[] = {-1, VOBJ_BOX, VOBJ_OVAL, VOBJ_POLYGON, VOBJ_POLY};
         if (position == 0)
@@ -528,8 +533,8 @@ void annot_object_palette_cb(vdialogItem *item, vevent *event, int code) {
             s->object_tool = 9;
             s->tool_class = 5;
             s->saved_tool_class = 4;
-            set_pointer_mode_all(2);
-            set_cursor_pencil();
+            canvas_service().set_pointer_mode_all(2);
+            canvas_service().set_cursor_pencil();
             s->add_point_op = 0;
         }
     }
@@ -538,7 +543,8 @@ void annot_object_palette_cb(vdialogItem *item, vevent *event, int code) {
 
 void annot_change_palette_cb(vdialogItem *item, vevent *, int code) {
     auto *p = dynamic_cast<vpalette *>(item);
-    AnnotDataStruct *s = acting_state(item);
+    DestStruct *window = nullptr;
+    AnnotDataStruct *s = acting_state(item, &window);
     if (code != vnotifyVALUE || !p || !s)
         return;
     const int position = vpaletteGetChosen(p);
@@ -546,7 +552,7 @@ void annot_change_palette_cb(vdialogItem *item, vevent *, int code) {
         end_added_line(s);
         s->tool_class = 1;
         clear_chosen(s->object_palette);
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         annot_palette_restore_tool(s);
         s->domain_change = 1;
     }
@@ -571,7 +577,7 @@ void annot_change_palette_cb(vdialogItem *item, vevent *, int code) {
         clear_chosen(s->object_palette);
         s->edit_submode = 1;
         s->canvas_flags &= ~2;
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         break;
     case 3:
         annot_merge_polylines(s);
@@ -583,7 +589,7 @@ void annot_change_palette_cb(vdialogItem *item, vevent *, int code) {
         annot_clone_selection(s);
         break;
     case 6:
-        annot_align_open();
+        annot_align_open(window);
         break;
     case ANNOT_CHANGE_FRONT:
         annot_selection_to_front(s);
@@ -599,24 +605,25 @@ void annot_change_palette_cb(vdialogItem *item, vevent *, int code) {
 
 void annot_special_palette_cb(vdialogItem *item, vevent *, int code) {
     auto *p = dynamic_cast<vpalette *>(item);
-    AnnotDataStruct *s = acting_state(item);
+    DestStruct *window = nullptr;
+    AnnotDataStruct *s = acting_state(item, &window);
     if (code != vnotifyVALUE || !p || !s)
         return;
     switch (vpaletteGetChosen(p)) {
     case 0:
-        annot_extent_dialog_open();
+        annot_extent_dialog_open(window);
         break;
     case 1:
-        annot_attrib_open();
+        annot_attrib_open(window);
         break;
     case 2:
-        annot_info_open(1);
+        annot_info_open(window, 1);
         break;
     case 3:
-        extract_traverse_cb(nullptr);
+        window_command_run("extract_traverse_cb");
         break;
     case 4:
-        scatter_cb(nullptr);
+        window_command_run("scatter_cb");
         break;
     case 5:
         g_ksm_help(nullptr, "ANNOTATION");

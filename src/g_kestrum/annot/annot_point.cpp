@@ -2,8 +2,7 @@
 // through the state's matrices, rotated views through frames that describe the window's pixels
 // and the page as raster cells.
 #include "annot_state.h"
-
-#include "canvas.h"
+#include "canvas_service.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
@@ -143,7 +142,7 @@ const DatasetHeader *page_frame(AnnotDataStruct *s) {
         return nullptr;
     }
     if (s->dest && s->dest->canvas && s->dest->algorithm == a)
-        canvas_rethink_alg(s->dest->canvas);
+        canvas_service().rethink_alg(s->dest->canvas);
     const Extents &page = a->pagesize.PageExtents;
     double c0 = 0, l0 = 0, c1 = 0, l1 = 0;
     if (cvt_header_coord_to_cell(g, &page.TopLeftCorner, &c0, &l0) != 0 ||

@@ -155,7 +155,7 @@ int annot_point_dialog_show(AnnotDataStruct *s, VectorObject *o, int, int raise)
         return 1;
     if (!dialog && !annot_point_dialog_create())
         return 0;
-    if (!current_dest) {
+    if (!app_current_window()) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return 0;
     }

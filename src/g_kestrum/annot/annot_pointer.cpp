@@ -7,9 +7,7 @@
 #include "annot_observer.h"
 #include "annot_palette.h"
 #include "annot_tool.h"
-#include "canvas.h"
-#include "canvas_position.h"
-#include "zoom.h"
+#include "canvas_service.h"
 
 #include <cmath>
 #include <cstdio>
@@ -66,8 +64,10 @@ vrect spanned(vpoint a, vpoint b) {
 
 // The image window's own feedback: the overview cross-hair or the zoom box.
 int image_feedback(vdomainview *item, int kind, const vevent *event, vpoint press, vpoint now) {
-    CanvasStruct *c = canvas_of_item(item);
-    if (!c || !current_dest || current_dest->canvas != c || c->view_mode >= 2)
+    CanvasStruct *c = canvas_service().of_item(item);
+    // Only the current window's canvas shows the gesture.
+    const DestStruct *current = app_current_window();
+    if (!c || !current || current->canvas != c || c->view_mode >= 2)
         return 1;
     if (kind == 2 && modifier_gesture && !(event->modifiers & (kCtrl | kAlt))) {
         modifier_gesture = false;
@@ -80,7 +80,7 @@ int image_feedback(vdomainview *item, int kind, const vevent *event, vpoint pres
     vdrawBeginItem(item);
     vdrawGSave();
     vdrawSetComplement();
-    if (mode == 0 && canvas_get_geolink_mode(c) == 5) {
+    if (mode == 0 && canvas_service().get_geolink_mode(c) == 5) {
         for (int pass = 0; pass < 2; pass++) {
             vdrawFSetLineWidth(pass == 0 ? 2.0 : 1.0);
             if (pass == 0)
@@ -314,9 +314,10 @@ int annot_canvas_release(vdomainview *item, const vevent *e) {
 int annot_canvas_double_click(vdomainview *item, const vevent *e) {
     if (!item || !e)
         return 1;
-    CanvasStruct *c = canvas_of_item(item);
+    CanvasStruct *c = canvas_service().of_item(item);
     if (DestStruct *dest = c ? canvas_find_dest(c) : nullptr)
-        canvas_pointer_event(dest, 3, 0, e->x, c->height - 1 - e->y, e->modifiers, 0, e->clicks);
+        canvas_service().pointer_event(dest, 3, 0, e->x, c->height - 1 - e->y, e->modifiers, 0,
+                                       e->clicks);
     return 1;
 }
 
@@ -387,27 +388,27 @@ int annot_canvas_track(vdomainview *item, vevent *e) {
 void annot_pointer_gesture_end() {
     AnnotDataStruct *s = annot_current();
     if (!s) {
-        set_pointer_mode_all(get_pointer_mode());
+        canvas_service().set_pointer_mode_all(get_pointer_mode());
         return;
     }
     switch (s->tool_class) {
     case 1:
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         set_behaviour(s, 1);
         break;
     case 2:
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         set_behaviour(s, 3);
         break;
     case 4:
-        set_cursor_hcursor();
+        canvas_service().set_cursor_hcursor();
         set_behaviour(s, 0);
         break;
     case 3:
         set_behaviour(s, 0);
         break;
     default:
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         if (s->edit_submode == 2)
             annot_palette_select_move_resize(s);
         else

@@ -67,8 +67,9 @@ mode_t mode_of(const std::string &path) {
     return 0666 & ~mask;
 }
 
+// After a save the palette shows the current window's annotation again.
 void show_palette() {
-    annot_palette_retarget(-1, -1);
+    annot_palette_retarget(app_current_window(), -1, -1);
 }
 
 // The new data file and header take the places of the old ones: the header is written complete

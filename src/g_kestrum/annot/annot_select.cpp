@@ -1,5 +1,6 @@
 // The program's reach into the annotation of a window: whether annotation is open, its start-up
 // and shut-down, and the objects the traverse and scattergram code select or read.
+#include "annot_select.h"
 #include "annot_align.h"
 #include "annot_attrib.h"
 #include "annot_canvas.h"
@@ -10,7 +11,6 @@
 #include "annot_observer.h"
 #include "annot_palette.h"
 #include "annot_pen_set.h"
-#include "later.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
 #include "kestrum/records/algorithm.h"
@@ -39,10 +39,7 @@ AnnotDataStruct *state_for(DestStruct *dest) {
         return nullptr;
     if (AnnotDataStruct *s = annot_state_of(dest))
         return s;
-    DestStruct *was = current_dest;
-    current_dest = dest;
-    annot_open(-1, -1, 0);
-    current_dest = was;
+    annot_open(dest, -1, -1, 0);
     return annot_state_of(dest);
 }
 

@@ -10,7 +10,6 @@
 #include "annot_entry.h"
 #include "annot_load.h"
 #include "annot_tool.h"
-#include "canvas.h"
 #include "notify.h"
 
 #include "kestrum/arcinfo/arc_cover.h"

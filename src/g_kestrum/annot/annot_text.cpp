@@ -39,7 +39,7 @@ vfont *current_font() {
 // Pixels to the kit's points: 72 over the vertical resolution of the current window's display,
 // or of the screen without one (the kit's points are printer's points on every display).
 double device_factor() {
-    const DestStruct *d = current_dest;
+    const DestStruct *d = app_current_window(); // text is measured for the window being edited
     const DeviceStruct *dev = d && d->canvas ? d->canvas->device : nullptr;
     if (dev && dev->vres > 0)
         return 72.0 / dev->vres;

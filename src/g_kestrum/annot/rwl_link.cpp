@@ -6,13 +6,10 @@
 #include "annot_state.h"
 #include "batch.h"
 #include "be_gui.h"
-#include "canvas.h"
-#include "dataset_load.h"
-#include "diagram.h"
-#include "later.h"
+#include "canvas_service.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "records.h"
-#include "zoom.h"
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
@@ -139,7 +136,7 @@ void forget_drag(RwlLinkStruct *l) {
 
 void redraw(DestStruct *d) {
     if (d && d->canvas)
-        canvas_redraw_transforms(d->canvas);
+        canvas_service().redraw_transforms(d->canvas);
 }
 
 int16_t low16(int32_t v) {
@@ -228,10 +225,12 @@ bool handle(RwlLinkStruct *l, RwlEvent *e) {
     };
     switch (e->type) {
     case RWL_EVENT_FILENAME:
-        apply_dataset_to_current_layer(e->u.filename.fname, reinterpret_cast<void *>(1), 0);
+        feature_links().shell_apply_dataset_to_current_layer(e->u.filename.fname,
+                                                             reinterpret_cast<void *>(1), 0);
         break;
     case RWL_EVENT_COLOR:
-        set_current_layer_color(e->u.color.red, e->u.color.green, e->u.color.blue);
+        feature_links().algwin_set_current_layer_color(e->u.color.red, e->u.color.green,
+                                                       e->u.color.blue);
         break;
     case RWL_EVENT_DISCONNECT:
         rwl_link_stop(c, 1);
@@ -270,7 +269,7 @@ bool handle(RwlLinkStruct *l, RwlEvent *e) {
         if (cv && cv->roam_view)
             KSMroam_expose(cv->roam_view, x, view_h - y - h, w, h);
         if (cv)
-            canvas_changed_hook(cv);
+            canvas_service().changed_hook(cv);
         return sent(RWL_send_draw_rect(c, e->u.rect.x, e->u.rect.y, e->u.rect.w, e->u.rect.h));
     }
     case RWL_EVENT_CONNECT: {
@@ -301,10 +300,10 @@ bool handle(RwlLinkStruct *l, RwlEvent *e) {
         run_batch_file(e->u.batch_file.filename);
         break;
     case RWL_EVENT_SET_ZOOM_MODE:
-        set_pointer_mode_all(1);
+        canvas_service().set_pointer_mode_all(1);
         break;
     case RWL_EVENT_SET_POINTER_MODE:
-        set_pointer_mode_all(2);
+        canvas_service().set_pointer_mode_all(2);
         break;
     case RWL_EVENT_DRAW_DRAG_BOX:
         remove_drag(l);
@@ -323,10 +322,10 @@ bool handle(RwlLinkStruct *l, RwlEvent *e) {
         remove_drag(l);
         break;
     case RWL_EVENT_SET_ZOOM_BOX_MODE:
-        set_pointer_mode_all(3);
+        canvas_service().set_pointer_mode_all(3);
         break;
     case RWL_EVENT_SET_ROAM_MODE:
-        set_pointer_mode_all(0);
+        canvas_service().set_pointer_mode_all(0);
         break;
     default:
         g_pop_warning(nullptr, "Event type not handled %d", e->type);
@@ -347,7 +346,7 @@ bool checked(RwlLinkStruct *l) {
 
 } // namespace
 
-void rwl_link_start(Stream *layer) {
+void rwl_link_start(DestStruct *window, Stream *layer) {
     if (!layer)
         return;
     if (!layer->EditProgram || !layer->EditProgram[0]) {
@@ -366,7 +365,6 @@ void rwl_link_start(Stream *layer) {
                                "one up.");
         return;
     }
-    DestStruct *window = current_dest;
     RwlLinkStruct *l = nullptr;
     if (RwlLinkStruct *old = link_of(window)) {
         current_rwl_link = old;
@@ -406,7 +404,7 @@ void rwl_link_start(Stream *layer) {
     l->algorithm = window ? window->algorithm : nullptr;
     layer->BeingAnnotated = 1;
     if (window && window->canvas)
-        canvas_set_popup_menu(window->canvas, 0);
+        canvas_service().set_popup_menu(window->canvas, 0);
     if (getenv("RWL_DEBUG")) {
         g_pop_warning(nullptr, "RWL_DEBUG port:%s", l->connection->main_pipe_name);
         std::fprintf(ksm_ReturnStdErr(), "RWL_DEBUG port:%s\n", l->connection->main_pipe_name);
@@ -463,7 +461,7 @@ void rwl_link_stop(RwlConnection *connection, int redraw_window) {
     std::free(l);
     d->link = nullptr;
     if (d->canvas)
-        canvas_set_popup_menu(d->canvas, d->annotation ? 0 : 1);
+        canvas_service().set_popup_menu(d->canvas, d->annotation ? 0 : 1);
     if (redraw_window)
         redraw(d);
 }
@@ -514,7 +512,7 @@ void rwl_change_listener(int flag, void *data) {
     const bool connected = l && l->connected;
     switch (flag) {
     case CHANGE_WINDOW:
-        current_rwl_link = link_of(current_dest);
+        current_rwl_link = link_of(app_current_window());
         if (current_rwl_link)
             checked(current_rwl_link);
         break;
@@ -527,7 +525,7 @@ void rwl_change_listener(int flag, void *data) {
     case CHANGE_PROCESSING_DONE: {
         auto *canvas = static_cast<CanvasStruct *>(data);
         DestStruct *d = canvas ? canvas_find_dest(canvas) : nullptr;
-        RwlLinkStruct *k = link_of(d ? d : current_dest);
+        RwlLinkStruct *k = link_of(d ? d : app_current_window());
         if (!k || !checked(k))
             break;
         forget_drag(k);

@@ -20,6 +20,8 @@ FeatureLinks none() {
     f.view3d_setup_color_items = [](vdialog *) {};
     f.algwin_mode_menu_select = [](voptionmenu *, int) {};
     f.algwin_lut_menu_build = [](voptionmenu *, const char *) {};
+    f.algwin_set_current_layer_color = [](double, double, double) {};
+    f.shell_apply_dataset_to_current_layer = [](const char *, void *, int) { return 0; };
     return f;
 }
 

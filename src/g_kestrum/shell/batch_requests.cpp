@@ -180,7 +180,7 @@ void open_named_window(int which) {
         pagesize_open(current_dest, 1);
         break;
     case 7:
-        annot_open(-1, -1, 1);
+        annot_open(current_dest, -1, -1, 1);
         break;
     case 9:
         preferences_cb(nullptr);

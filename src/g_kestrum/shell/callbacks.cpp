@@ -6,11 +6,13 @@
 
 #include "alg_window.h"
 #include "annot_entry.h"
+#include "annot_palette.h"
 #include "be_gui.h"
 #include "camera_wizard.h"
 #include "canvas.h"
 #include "cell_profile.h"
 #include "dataset_load.h"
+#include "diagram.h"
 #include "dig_config.h"
 #include "dig_session.h"
 #include "feature_links.h"
@@ -54,6 +56,11 @@ template <int (*F)()> void result_ignored(vobject *) {
     F();
 }
 
+// A feature's command on the current window.
+template <int (*F)(DestStruct *)> void on_current_window(vobject *) {
+    F(current_dest);
+}
+
 void transform_open_item(vobject *) {
     transform_open_cb();
 }
@@ -94,10 +101,10 @@ const char *const kViewModes[] = {"2DNORMAL", "2DLAYOUT", "2DCONTENTS", "3DPERSP
 
 const Entry kTable[] = {
     {"geoposition_cb", &geoposition_cb, 0, false},
-    {"annotate_cb", &result_ignored<&annotate_cb>, 0, false},
-    {"annotate_vector_cb", &result_ignored<&annotate_vector_cb>, 0, false},
-    {"annotate_region_cb", &result_ignored<&annotate_region_cb>, 0, false},
-    {"annotate_arcinfo_cb", &result_ignored<&annotate_arcinfo_cb>, 0, false},
+    {"annotate_cb", &on_current_window<&annotate_cb>, 0, false},
+    {"annotate_vector_cb", &on_current_window<&annotate_vector_cb>, 0, false},
+    {"annotate_region_cb", &on_current_window<&annotate_region_cb>, 0, false},
+    {"annotate_arcinfo_cb", &on_current_window<&annotate_arcinfo_cb>, 0, false},
     {"viewmode_cb", &viewmode_cb, 0, false},
     {"zoom_buttons_cb", &zoom_buttons_item, 0, false},
     {"profile_cb", &profile_cb, 0, false},
@@ -235,6 +242,8 @@ FeatureLinks the_features() {
     f.view3d_setup_color_items = &setup_3d_color_items;
     f.algwin_mode_menu_select = &mode_menu_select;
     f.algwin_lut_menu_build = &lut_menu_build;
+    f.algwin_set_current_layer_color = &set_current_layer_color;
+    f.shell_apply_dataset_to_current_layer = &apply_dataset_to_current_layer;
     return f;
 }
 
@@ -243,6 +252,10 @@ FeatureLinks the_features() {
     (window_commands_register(&callback_lookup), feature_links_install(the_features()), true);
 
 } // namespace
+
+void annot_open_for_layer(int x, int y, int ask) {
+    annot_open_for_layer(current_dest, x, y, ask);
+}
 
 void open_window_cb(vobject *) {
     open_image_window(nullptr);

@@ -3,6 +3,7 @@
 #include "dataset_load.h"
 
 #include "alg_window.h"
+#include "annot_state.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"

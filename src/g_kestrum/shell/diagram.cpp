@@ -677,7 +677,7 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
             g_pop_warning(alg_window_dialog(), "%s",
                           "This layer is currently being edited by the map composition system.");
         else
-            annot_open(-1, -1, 0);
+            annot_open(current_dest, -1, -1, 0);
         return;
     case DIAG_DATASET:
     case DIAG_HOTLINKS:

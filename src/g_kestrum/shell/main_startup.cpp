@@ -4,6 +4,8 @@
 
 #include "alg_properties.h"
 #include "alg_window.h"
+#include "annot_entry.h"
+#include "annot_select.h"
 #include "batch.h"
 #include "batch_glue.h"
 #include "be_exec.h"

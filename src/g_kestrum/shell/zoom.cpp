@@ -4,6 +4,7 @@
 #include "zoom.h"
 #include "rwl_link.h"
 
+#include "annot_palette.h"
 #include "canvas.h"
 #include "canvas_position.h"
 #include "later.h"

@@ -2,13 +2,18 @@
 // The annotation editor's entry points and its change listener. GUI thread only.
 #include "annot_state.h"
 
-// Menu callbacks: start annotation on the current image window (opening one when there is
-// none); the kind-specific forms first set the kind of a new annotation (0 vector file,
-// 1 regions, 2 ARC/INFO coverage). -1 when no window could be had.
-int annotate_cb();
-int annotate_vector_cb();
+// Menu commands: start annotation on the image window (null: on a new one); the kind-specific
+// forms first set the kind of a new annotation (0 vector file, 1 regions, 2 ARC/INFO coverage).
+// -1 when no window could be had.
+int annotate_cb(DestStruct *window);
+int annotate_vector_cb(DestStruct *window);
+int annotate_region_cb(DestStruct *window);
+int annotate_arcinfo_cb(DestStruct *window);
+// Raster-region annotation on the current image window, for the scattergram.
 int annotate_region_cb();
-int annotate_arcinfo_cb();
+// Annotation of a layer of the window from a palette position (-1, -1: none), asking for the
+// layer when ask.
+void annot_open_for_layer(DestStruct *window, int x, int y, int ask);
 
 void annot_register_listener();
 void annot_change_listener(int flag, void *data);

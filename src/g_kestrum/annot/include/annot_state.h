@@ -187,28 +187,30 @@ void annot_state_detach(AnnotDataStruct *state);
 void annot_state_free(AnnotDataStruct *state);
 // States taken off their windows that wait for the answer to the save question.
 extern std::vector<AnnotDataStruct *> annot_awaiting;
-// Binds the state to the current window; with full 1 also resets the style and binds the
-// window's canvas item.
-void annot_state_bind_window(AnnotDataStruct *state, int full);
-void annot_state_first_init(AnnotDataStruct *state);
-// Full binding of the new state, then the drawing style and tool of the other.
-void annot_state_copy_style(AnnotDataStruct *state, AnnotDataStruct *other);
+// Binds the state to the window; with full 1 also resets the style and binds the window's canvas
+// item.
+void annot_state_bind_window(AnnotDataStruct *state, DestStruct *window, int full);
+void annot_state_first_init(AnnotDataStruct *state, DestStruct *window);
+// Full binding of the new state to the window, then the drawing style and tool of the other.
+void annot_state_copy_style(AnnotDataStruct *state, AnnotDataStruct *other, DestStruct *window);
 
-// Opening: on the current window (x, y: palette position, -1 default; show_chooser 1 lets the
-// layer chooser decide the layer), attaching to an editable layer (made when there is none),
-// the palette following the current window, another layer's state, the page-mode warning.
-void annot_open(int x, int y, int show_chooser);
-void annot_open_on_layer();
-void annot_palette_retarget(int x, int y);
-void annot_retarget_layer(AnnotDataStruct *old);
-void annot_page_mode_warning(AnnotDataStruct *state, Algorithm *algorithm);
-AnnotDataStruct *annot_palette_prepare(int x, int y, int *status);
-void annot_palette_place(vdialog *palette, int x, int y);
+// Opening: on the window (x, y: palette position, -1 default; show_chooser 1 lets the layer
+// chooser decide the layer), attaching to an editable layer (made when there is none), the
+// palette following the window made current, another layer's state, the page-mode warning.
+void annot_open(DestStruct *window, int x, int y, int show_chooser);
+void annot_open_on_layer(DestStruct *window);
+void annot_palette_retarget(DestStruct *window, int x, int y);
+void annot_retarget_layer(AnnotDataStruct *old, DestStruct *window);
+void annot_page_mode_warning(AnnotDataStruct *state, Algorithm *algorithm, DestStruct *window);
+AnnotDataStruct *annot_palette_prepare(DestStruct *window, int x, int y, int *status);
+// Places the palette at x, y (-1, -1: beside the window's image).
+void annot_palette_place(vdialog *palette, DestStruct *window, int x, int y);
 // 0 vector file, 1 regions, 2 coverage, -1 other, by the layer's PostScript program.
 int annot_kind_of_layer(const Stream *layer);
 // A DynamicLink layer, not turned off, edited by "ksm_vec" (or unnamed, drawn by "ksmps_ksvec").
 int annot_layer_is_editable(const Stream *layer);
-void annot_open_dialog_show(Algorithm *algorithm);
+// The layer chooser for the window's algorithm (the palette when the window is annotated).
+void annot_open_dialog_show(DestStruct *window);
 
 // The palette: entries enabled for the state (flag 1) or all disabled, the state's tool chosen
 // again, tooltips, notifies, pointer motion over the palette.

@@ -30,7 +30,8 @@ struct RwlLinkStruct {
 
 extern RwlLinkStruct *current_rwl_link;
 
-void rwl_link_start(Stream *layer);
+// Starts the layer's edit program linked to the window.
+void rwl_link_start(DestStruct *window, Stream *layer);
 void rwl_link_stop(RwlConnection *connection, int redraw);
 void rwl_incoming_event_cb(int fd);
 void rwl_change_listener(int flag, void *data);

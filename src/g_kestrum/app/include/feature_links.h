@@ -32,6 +32,13 @@ struct FeatureLinks {
     // The algorithm window's view-mode and colour-table menus.
     void (*algwin_mode_menu_select)(voptionmenu *option, int mode);
     void (*algwin_lut_menu_build)(voptionmenu *option, const char *current);
+    // The algorithm diagram: red, green and blue from 0.0 to 1.0 into the current layer's colour.
+    void (*algwin_set_current_layer_color)(double red, double green, double blue);
+
+    // The shell's data-source loading: a dataset into the current window's current layer (1 when
+    // loaded, else 0).
+    int (*shell_apply_dataset_to_current_layer)(const char *dataset, void *unused,
+                                                int arcinfo_mode);
 };
 
 // The table the shell filled (every entry set).
