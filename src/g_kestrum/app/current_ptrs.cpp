@@ -306,7 +306,3 @@ void config_load() {
     if (KSM_get_config_file_name(name) != 0 || eg_config(&p_current_config, name) != 0)
         g_pop_warning(main_window, "%s", KSS_error_text());
 }
-
-DestStruct *app_current_window() {
-    return current_dest;
-}
