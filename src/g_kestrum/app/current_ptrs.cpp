@@ -19,6 +19,10 @@ DeviceStruct *current_device = nullptr;
 DestStruct *current_dest = nullptr;
 CanvasPointerEvent canvas_pointer_event_record{};
 
+DestStruct *app_current_window() {
+    return current_dest;
+}
+
 namespace {
 
 std::mutex lists_mutex;

@@ -8,7 +8,9 @@ FeatureLinks none() {
     FeatureLinks f{};
     f.annot_open_for_layer = [](int, int, int) {};
     f.annot_palette_select_tool = [](int) {};
-    f.annot_selected_objects = [](DestStruct *) { return static_cast<const VectorObject *>(nullptr); };
+    f.annot_selected_objects = [](DestStruct *) {
+        return static_cast<const VectorObject *>(nullptr);
+    };
     f.scatter_raise_windows = [] {};
     f.view3d_toggle_stereo = [](CanvasStruct *) { return false; };
     f.view3d_resurface = [](CanvasStruct *) {};
@@ -18,6 +20,13 @@ FeatureLinks none() {
     f.view3d_setup_color_items = [](vdialog *) {};
     f.algwin_mode_menu_select = [](voptionmenu *, int) {};
     f.algwin_lut_menu_build = [](voptionmenu *, const char *) {};
+    f.shell_menus_find = [](const char *) { return static_cast<vmenu *>(nullptr); };
+    f.shell_usermenu_build = [](vmenu *, const char *, void (*)(vobject *)) {};
+    f.shell_usermenu_entry_of = [](const vobject *) {
+        return static_cast<const UserMenuItem *>(nullptr);
+    };
+    f.annot_open = [](int, int, int) {};
+    f.shell_dataset_chooser_open_for_layer = [](Stream *) {};
     return f;
 }
 
@@ -28,7 +37,9 @@ FeatureLinks &table() {
 
 } // namespace
 
-const FeatureLinks &feature_links() { return table(); }
+const FeatureLinks &feature_links() {
+    return table();
+}
 
 FeatureLinks feature_links_install(const FeatureLinks &links) {
     FeatureLinks was = table();

@@ -18,9 +18,9 @@
 #include "formula.h"
 #include "geocodetool.h"
 #include "geoposition.h"
+#include "gridwizard.h"
 #include "ksm3d_dialogs.h"
 #include "ksm3d_settings.h"
-#include "gridwizard.h"
 #include "later.h"
 #include "menus.h"
 #include "pagesize.h"
@@ -35,9 +35,9 @@
 #include "startup.h"
 #include "sunangle.h"
 #include "transform.h"
+#include "traverse.h"
 #include "viewmode.h"
 #include "window_commands.h"
-#include "traverse.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
@@ -231,6 +231,11 @@ FeatureLinks the_features() {
     f.view3d_setup_color_items = &setup_3d_color_items;
     f.algwin_mode_menu_select = &mode_menu_select;
     f.algwin_lut_menu_build = &lut_menu_build;
+    f.shell_menus_find = &menus_find;
+    f.shell_usermenu_build = &usermenu_build;
+    f.shell_usermenu_entry_of = &usermenu_entry_of;
+    f.annot_open = &annot_open;
+    f.shell_dataset_chooser_open_for_layer = &dataset_chooser_open_for_layer;
     return f;
 }
 

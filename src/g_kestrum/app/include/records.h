@@ -91,6 +91,9 @@ struct CanvasPointerEvent {
 extern DeviceStruct *device_list;
 extern DeviceStruct *current_device;
 extern DestStruct *current_dest;
+// The current window, for a feature that must know it at an event it did not start (null when
+// none).
+DestStruct *app_current_window();
 extern vdialog *main_window;
 // The lock under which the kill handler reads the window list; the GUI thread holds it while it
 // adds or removes windows.
