@@ -196,14 +196,13 @@ vbool close_hook(vwindow *) {
 }
 
 void description_notify(vdialogItem *item, vevent *, int code) {
-    DestStruct *dest = alg_window_dest();
-    if (code != vnotifyCOMMIT || !dest || !dest->algorithm)
+    if (code != vnotifyCOMMIT || !alg_window_dest() || !alg_window_dest()->algorithm)
         return;
-    Algorithm *a = dest->algorithm;
+    Algorithm *a = alg_window_dest()->algorithm;
     safe_free(a->Description);
     a->Description = strsave(vtextitemGetText(static_cast<vtextitem *>(item)));
     notify_change_no_refresh(CHANGE_VIEW, nullptr);
-    dest_set_title_from_alg(dest);
+    dest_set_title_from_alg(alg_window_dest());
 }
 
 void compose_pressed(vdialogItem *item, vevent *, int code) {
@@ -403,11 +402,10 @@ int alg_window_open() {
 }
 
 void alg_window_refresh() {
-    DestStruct *dest = alg_window_dest();
     if (!window)
         return;
     vlistview *view = algtree_view();
-    if (!dest) {
+    if (!alg_window_dest()) {
         algtree_detach_list(view);
         diagram_rebuild(1, 0);
         show_layer_page();
@@ -423,8 +421,8 @@ void alg_window_refresh() {
         return;
     }
     algtree_detach_list(view);
-    algtree_attach_list(dest->algorithm);
-    Algorithm *a = dest->algorithm;
+    algtree_attach_list(alg_window_dest()->algorithm);
+    Algorithm *a = alg_window_dest()->algorithm;
     if (!a)
         return;
     tree_select_current_layer();
@@ -436,7 +434,7 @@ void alg_window_refresh() {
     if (smoothing)
         vtoggleSetValue(smoothing, a->SuperSampling == SuperSampling_Bilinear ? 1 : 0);
     if (view_mode) {
-        const bool gl = device_draws_3d(dest);
+        const bool gl = device_draws_3d(alg_window_dest());
         vmenu *m = voptionmenuGetMenu(view_mode);
         for (int i = 0; m && i < vmenuGetItemCount(m); i++) {
             vmenuItem *e = vmenuGetItemAt(m, i);

@@ -176,7 +176,6 @@ void algtree_insert_layer(Surface *s, Stream *l, Stream *t, int above) {
 }
 
 void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool upper) {
-    DestStruct *dest = alg_window_dest();
     Algorithm *a = alg_window_algorithm();
     if (!a || !dragged || !target)
         return;
@@ -218,8 +217,8 @@ void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool 
         algtree_insert_layer(to, layer, onto, upper ? 1 : 0);
         algtree_rebuild(algtree_view());
         notify_change(CHANGE_LAYER, nullptr);
-        if (dest)
-            canvas_service().auto_refresh(dest->canvas);
+        if (alg_window_dest())
+            canvas_service().auto_refresh(alg_window_dest()->canvas);
         algtree_rebuild(algtree_view());
         return;
     }
@@ -235,9 +234,9 @@ void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool 
     s->previous = s->next = nullptr;
     insert_surface_into_alg(a, s, t);
     algtree_rebuild(algtree_view());
-    if (dest) {
-        canvas_service().auto_refresh(dest->canvas);
-        canvas_service().redraw_transforms(dest->canvas);
+    if (alg_window_dest()) {
+        canvas_service().auto_refresh(alg_window_dest()->canvas);
+        canvas_service().redraw_transforms(alg_window_dest()->canvas);
     }
     notify_change(CHANGE_ALGORITHM, nullptr);
 }

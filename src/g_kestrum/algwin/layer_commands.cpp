@@ -255,7 +255,6 @@ void rows_delete() {
 namespace {
 
 void rows_move(bool up) {
-    DestStruct *dest = alg_window_dest();
     Algorithm *a = algorithm();
     const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (!a || rows.empty())
@@ -284,8 +283,8 @@ void rows_move(bool up) {
         else
             move_surface_down(a, a->current_surface);
         notify_change(CHANGE_VIEW, nullptr);
-        canvas_service().auto_refresh(dest->canvas);
-        canvas_service().redraw_transforms(dest->canvas);
+        canvas_service().auto_refresh(alg_window_dest()->canvas);
+        canvas_service().redraw_transforms(alg_window_dest()->canvas);
     }
     algtree_rebuild(algtree_view());
     tree_select_current_layer();
@@ -302,7 +301,6 @@ void rows_move_down() {
 }
 
 void rows_set_type(int type) {
-    DestStruct *dest = alg_window_dest();
     const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (rows.empty())
         return;
@@ -313,8 +311,8 @@ void rows_set_type(int type) {
             check_for_default_layer_desc(row->layer);
         }
     notify_change(CHANGE_LAYER, nullptr);
-    if (dest)
-        canvas_service().auto_refresh(dest->canvas);
+    if (alg_window_dest())
+        canvas_service().auto_refresh(alg_window_dest()->canvas);
     if (vlistview *view = algtree_view())
         vdialogItemInval(view);
 }

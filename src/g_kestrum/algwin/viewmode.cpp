@@ -98,19 +98,18 @@ void mode_entry_chosen(vdialogItem *item, vevent *, int code) {
 }
 
 void lut_entry_chosen(vdialogItem *item, vevent *, int code) {
-    DestStruct *dest = alg_window_dest();
-    if (code != vnotifyVALUE || !dest || !dest->algorithm)
+    if (code != vnotifyVALUE || !alg_window_dest() || !alg_window_dest()->algorithm)
         return;
     auto *option = static_cast<voptionmenu *>(item);
     vmenuItem *e = selected_entry(option);
-    Surface *s = dest->algorithm->current_surface;
+    Surface *s = alg_window_dest()->algorithm->current_surface;
     const char *name = e ? static_cast<const char *>(vobjectGetData(e)) : nullptr;
     if (!name || !s || !s->LookupTable || strcmp(s->LookupTable, name) == 0)
         return;
-    CanvasStruct *canvas = dest->canvas;
+    CanvasStruct *canvas = alg_window_dest()->canvas;
     canvas_service().load_lut(canvas, s, name);
     canvas_service().redraw_transforms(canvas);
-    if (dest->algorithm->ViewMode >= ViewMode_Planimetric3D)
+    if (alg_window_dest()->algorithm->ViewMode >= ViewMode_Planimetric3D)
         canvas_service().auto_refresh(canvas);
     transform_dialog_update_lut();
     if (s->ColorMode == ColorMode_PSEUDO)
@@ -168,18 +167,17 @@ void viewmode_cb(vobject *entry) {
 }
 
 void view_mode_switch(int mode) {
-    DestStruct *dest = alg_window_dest();
     Algorithm *a = alg_window_algorithm();
     if (!a || mode == a->ViewMode)
         return;
     const int previous = a->ViewMode;
     if (!being_annotated(a)) {
-        canvas_service().set_view_mode_from_alg_window(dest->canvas, mode);
+        canvas_service().set_view_mode_from_alg_window(alg_window_dest()->canvas, mode);
         alg_window_refresh();
         view_mode_menu_update(main_view_menu(), alg_window_algorithm());
     }
-    if (previous == ViewMode_Planimetric2D && dest)
-        canvas_service().update_algorithm(dest->canvas);
+    if (previous == ViewMode_Planimetric2D && alg_window_dest())
+        canvas_service().update_algorithm(alg_window_dest()->canvas);
 }
 
 void view_mode_option_update(voptionmenu *option, Algorithm *a) {
