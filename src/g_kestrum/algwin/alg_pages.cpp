@@ -4,8 +4,8 @@
 
 #include "alg_window.h"
 
-#include "canvas.h"
-#include "ksm3d_dialogs.h"
+#include "canvas_service.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
@@ -56,10 +56,11 @@ template <class T> T *find_as(vdialog *d, const char *name) {
 }
 
 Algorithm *algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    return alg_window_algorithm();
 }
 CanvasStruct *canvas() {
-    return current_dest ? current_dest->canvas : nullptr;
+    DestStruct *dest = alg_window_dest();
+    return dest ? dest->canvas : nullptr;
 }
 KSM3d_view *view() {
     return canvas() ? static_cast<KSM3d_view *>(canvas()->view_3d) : nullptr;
@@ -108,7 +109,7 @@ void reload_layers(Algorithm *a) {
 void apply_extents(Algorithm *a, const Dscoord &top_left, const Dscoord &bottom_right) {
     change_alg_extents(a, &top_left, &bottom_right);
     if (a->ViewMode == ViewMode_Planimetric2D && canvas())
-        alg_fit_extents_to_canvas(canvas(), a);
+        canvas_service().fit_extents(canvas(), a);
 }
 
 void refuse(const CoordSpace &space) {
@@ -145,7 +146,7 @@ void memory_estimate(long side) {
 }
 
 void toggle_stereo() {
-    if (!canvas_toggle_stereo(canvas())) {
+    if (!feature_links().view3d_toggle_stereo(canvas())) {
         g_pop_warning(window, "%s", KSS_error_text());
         if (stereo)
             vtoggleSetValue(stereo, 0);
@@ -162,7 +163,7 @@ void stereo_answer(int answer, void *) {
         KSM3d_set_stereo_angle(v, pref_stereo_angle());
         KSM3d_set_stereo_separation(v, pref_stereo_separation());
     }
-    if (current_dest)
+    if (alg_window_dest())
         toggle_stereo();
 }
 
@@ -433,7 +434,7 @@ void alg_window_3d_refresh() {
 void terrain_command(int command) {
     Algorithm *a = algorithm();
     KSM3d_view *v = view();
-    if (!current_dest || !a)
+    if (!alg_window_dest() || !a)
         return;
     switch (command) {
     case 47: {
@@ -452,7 +453,7 @@ void terrain_command(int command) {
         const int s = std::max(KSM3d_get_grid_width_steps(v), KSM3d_get_grid_height_steps(v));
         KSM3d_set_wire_percent(v, static_cast<float>(value) / static_cast<float>(s) * 100.0f);
         g_save_int_pref(kTerrainPref, KSM3d_tile_size(display()) * value);
-        canvas_rethink_alg(canvas());
+        canvas_service().rethink_alg(canvas());
         break;
     }
     case 49:
@@ -480,7 +481,7 @@ void terrain_command(int command) {
         KSM3d_draw_scene(v);
         break;
     case 52:
-        canvas_3d_resurface(canvas());
+        feature_links().view3d_resurface(canvas());
         break;
     case 53:
         KSM3d_top_view(v);
@@ -489,7 +490,7 @@ void terrain_command(int command) {
         KSM3d_reset_view(v);
         break;
     case 58:
-        canvas_3d_toggle_fog(canvas());
+        feature_links().view3d_toggle_fog(canvas());
         break;
     case 59:
     case 60:

@@ -80,7 +80,7 @@ vdialog *alg_properties_dialog() {
 void algtree_show_properties() {
     vlistview *view = algtree_view();
     AlgTreeList *list = algtree_view_list(view);
-    if (!current_dest || !list || algtree_count_selected(view) != 1)
+    if (!alg_window_dest() || !list || algtree_count_selected(view) != 1)
         return;
     const AlgTreeRow *row = list->rows[vlistviewGetSelectedRow(view)];
     if (row->is_surface) {
@@ -155,7 +155,7 @@ void alg_properties_close() {
 }
 
 void alg_properties_fill() {
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const Algorithm *a = alg_window_algorithm();
     if (!a) {
         for (const char *i : {"properties_name", "properties_desc", "properties_coord_type",
                               "properties_datum", "properties_projection", "properties_rotation"})
@@ -178,9 +178,10 @@ void alg_properties_fill() {
 }
 
 int notify_dests_of_comments(int kind, const char *file_name, const char *comments) {
-    if (!current_dest || (kind != 2 && kind != 3) || !file_name)
+    DestStruct *dest = alg_window_dest();
+    if (!dest || (kind != 2 && kind != 3) || !file_name)
         return 0;
-    DeviceStruct *device = current_dest->canvas ? current_dest->canvas->device : nullptr;
+    DeviceStruct *device = dest->canvas ? dest->canvas->device : nullptr;
     for (DestStruct *d = device ? device->first_dest : nullptr; d; d = d->next) {
         Algorithm *a = d->algorithm;
         if (a && a->Name && strcmp(a->Name, file_name) == 0) {

@@ -8,17 +8,14 @@
 #include "layer_commands.h"
 #include "viewmode.h"
 
+#include "batch.h"
 #include "be_gui.h"
 #include "diagram.h"
-#include "geoposition.h"
-#include "ksm3d_dialogs.h"
-#include "ksm3d_settings.h"
-#include "later.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "preferences.h"
-#include "preferences_dialog.h"
 #include "records.h"
-#include "run_control.h"
+#include "window_commands.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -199,13 +196,13 @@ vbool close_hook(vwindow *) {
 }
 
 void description_notify(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyCOMMIT || !current_dest || !current_dest->algorithm)
+    if (code != vnotifyCOMMIT || !alg_window_dest() || !alg_window_dest()->algorithm)
         return;
-    Algorithm *a = current_dest->algorithm;
+    Algorithm *a = alg_window_dest()->algorithm;
     safe_free(a->Description);
     a->Description = strsave(vtextitemGetText(static_cast<vtextitem *>(item)));
     notify_change_no_refresh(CHANGE_VIEW, nullptr);
-    dest_set_title_from_alg(current_dest);
+    dest_set_title_from_alg(alg_window_dest());
 }
 
 void compose_pressed(vdialogItem *item, vevent *, int code) {
@@ -295,8 +292,13 @@ vdialog *alg_window_built() {
     return window;
 }
 
+DestStruct *alg_window_dest() {
+    return app_current_window();
+}
+
 Algorithm *alg_window_algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    DestStruct *dest = alg_window_dest();
+    return dest ? dest->algorithm : nullptr;
 }
 
 int alg_window_is_open() {
@@ -309,7 +311,7 @@ int alg_window_create() {
     g_split_containerGetDefaultClass();
     g_rowContainerGetDefaultClass();
     diagram_init_classes();
-    slider_3d_get_class();
+    feature_links().view3d_slider_class();
     algtree_get_class();
     if (!icons) {
         icons = algtree_load_icons();
@@ -365,8 +367,8 @@ int alg_window_create() {
     smoothing = find_as<vtoggle>("smooth_resampling_toggle");
     alg_pages_setup(d);
     diagram_attach(d);
-    setup_3d_settings_items(d);
-    setup_3d_color_items(d);
+    feature_links().view3d_setup_settings_items(d);
+    feature_links().view3d_setup_color_items(d);
     if (voptionmenu *mode = find_as<voptionmenu>("color_mode"))
         mode_menu_build(mode);
     terrain_items_setup(d);
@@ -403,7 +405,7 @@ void alg_window_refresh() {
     if (!window)
         return;
     vlistview *view = algtree_view();
-    if (!current_dest) {
+    if (!alg_window_dest()) {
         algtree_detach_list(view);
         diagram_rebuild(1, 0);
         show_layer_page();
@@ -419,8 +421,8 @@ void alg_window_refresh() {
         return;
     }
     algtree_detach_list(view);
-    algtree_attach_list(current_dest->algorithm);
-    Algorithm *a = current_dest->algorithm;
+    algtree_attach_list(alg_window_dest()->algorithm);
+    Algorithm *a = alg_window_dest()->algorithm;
     if (!a)
         return;
     tree_select_current_layer();
@@ -432,7 +434,7 @@ void alg_window_refresh() {
     if (smoothing)
         vtoggleSetValue(smoothing, a->SuperSampling == SuperSampling_Bilinear ? 1 : 0);
     if (view_mode) {
-        const bool gl = device_draws_3d(current_dest);
+        const bool gl = device_draws_3d(alg_window_dest());
         vmenu *m = voptionmenuGetMenu(view_mode);
         for (int i = 0; m && i < vmenuGetItemCount(m); i++) {
             vmenuItem *e = vmenuGetItemAt(m, i);
@@ -469,7 +471,7 @@ void alg_window_refresh() {
 
 void alg_window_notify(int flag, void *) {
     diagram_set_layer_color_chooser();
-    if (current_dest)
+    if (alg_window_dest())
         apply_change_raster_rule();
     if (alg_change_guard) {
         switch (flag) {
@@ -588,10 +590,10 @@ int alg_window_command(int command, vobject *) {
     switch (command) {
     case 0:
         rotation_commit();
-        refresh_cb(nullptr);
+        window_command_run("refresh_cb");
         return 1;
     case 1: {
-        if (!current_dest) {
+        if (!alg_window_dest()) {
             g_pop_warning(window, "%s", "First open a window\n");
             return 1;
         }
@@ -603,22 +605,22 @@ int alg_window_command(int command, vobject *) {
         return 1;
     }
     case 2:
-        stop_cb(nullptr);
+        window_command_run("stop_cb");
         return 1;
     case 4:
-        preferences_cb(nullptr);
+        window_command_run("preferences_cb");
         return 1;
     case 10:
-        geoposition_cb(nullptr);
+        window_command_run("geoposition_cb");
         return 1;
     case 11:
-        if (!current_dest)
+        if (!alg_window_dest())
             open_image_window(nullptr);
-        annot_open_for_layer(-1, -1, 1);
+        feature_links().annot_open_for_layer(-1, -1, 1);
         return 1;
     case 12:
     case 33:
-        if (!current_dest) {
+        if (!alg_window_dest()) {
             open_image_window(nullptr);
             return 1;
         }
@@ -660,14 +662,14 @@ int alg_window_command(int command, vobject *) {
             return 0;
         if (command >= 47)
             return terrain_command(command), 1;
-        if (current_dest)
+        if (alg_window_dest())
             layer_commands_run(command);
         return 1;
     }
 }
 
 void edit_alg_cb(vobject *) {
-    if (!current_dest)
+    if (!alg_window_dest())
         open_image_window(nullptr);
     alg_window_open();
 }

@@ -35,7 +35,7 @@ void draw_cell(vlistview *view, int row, int, const vrect *cell) {
     if (!list || row < 0 || row >= static_cast<int>(list->rows.size()))
         return;
     algtree_draw_row(list->rows[row], cell, vlistviewIsRowSelected(view, row) != 0,
-                     current_dest ? current_dest->algorithm : nullptr);
+                     alg_window_algorithm());
 }
 
 void apply_geometry(vlistview *view) {
@@ -282,11 +282,12 @@ void algtree_detach_list(vlistview *view) {
 }
 
 void algtree_rebuild(vlistview *view) {
-    if (!current_dest || !view)
+    DestStruct *dest = alg_window_dest();
+    if (!dest || !view)
         return;
     const int top = vlistviewGetTopRow(view);
     algtree_detach_list(view);
-    algtree_attach_list(current_dest->algorithm);
+    algtree_attach_list(dest->algorithm);
     if (top > 0 && top < vlistviewGetRowCount(view))
         vlistviewScrollToRow(view, top);
 }
@@ -307,7 +308,7 @@ std::vector<AlgTreeRow *> algtree_selected_rows() {
 int algtree_select_surface_row(Stream *layer) {
     vlistview *view = tree_view;
     AlgTreeList *list = algtree_view_list(view);
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     Surface *s = a ? surface_of_stream(a, layer) : nullptr;
     for (int i = 0; list && i < static_cast<int>(list->rows.size()); i++)
         if (list->rows[i]->is_surface && list->rows[i]->surface == s) {

@@ -6,7 +6,7 @@
 #include "algtree.h"
 #include "algtree_interaction.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
 #include "notify.h"
 #include "records.h"
 
@@ -27,7 +27,7 @@ struct MoveLastLayer {
 
 void last_layer_answer(int answer, void *data) {
     auto *pair = static_cast<MoveLastLayer *>(data);
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     if (answer == 1 && a) {
         Surface *from = surface_of_stream(a, pair->dragged);
         Surface *to = surface_of_stream(a, pair->target);
@@ -176,7 +176,7 @@ void algtree_insert_layer(Surface *s, Stream *l, Stream *t, int above) {
 }
 
 void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool upper) {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     if (!a || !dragged || !target)
         return;
     Stream *layer = dragged->layer, *onto = target->layer;
@@ -217,8 +217,8 @@ void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool 
         algtree_insert_layer(to, layer, onto, upper ? 1 : 0);
         algtree_rebuild(algtree_view());
         notify_change(CHANGE_LAYER, nullptr);
-        if (current_dest)
-            canvas_auto_refresh(current_dest->canvas);
+        if (alg_window_dest())
+            canvas_service().auto_refresh(alg_window_dest()->canvas);
         algtree_rebuild(algtree_view());
         return;
     }
@@ -234,9 +234,9 @@ void algtree_drop_row(const AlgTreeRow *dragged, const AlgTreeRow *target, bool 
     s->previous = s->next = nullptr;
     insert_surface_into_alg(a, s, t);
     algtree_rebuild(algtree_view());
-    if (current_dest) {
-        canvas_auto_refresh(current_dest->canvas);
-        canvas_redraw_transforms(current_dest->canvas);
+    if (alg_window_dest()) {
+        canvas_service().auto_refresh(alg_window_dest()->canvas);
+        canvas_service().redraw_transforms(alg_window_dest()->canvas);
     }
     notify_change(CHANGE_ALGORITHM, nullptr);
 }

@@ -63,7 +63,7 @@ vdialogItem *item(const char *name) {
 }
 
 Algorithm *current_algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    return alg_window_algorithm();
 }
 
 Kernel *position_kernel() {
@@ -607,7 +607,7 @@ bool build() {
 } // namespace
 
 void filter_open_cb() {
-    if (!current_dest)
+    if (!alg_window_dest())
         open_image_window(nullptr);
     if (!fw && !build())
         return;

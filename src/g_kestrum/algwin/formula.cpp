@@ -2,6 +2,7 @@
 // text, formula files, the formula menus, the views, the description and the comments.
 #include "formula.h"
 
+#include "alg_window.h"
 #include "formula_internal.h"
 #include "formula_menu.h"
 #include "layer_type_buttons.h"
@@ -73,7 +74,7 @@ const g_command_entry *comments_table() {
 }
 
 Algorithm *current_algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    return alg_window_algorithm();
 }
 
 bool is_raster_type(const Stream *layer) {
@@ -691,7 +692,7 @@ void formula_drop_tree() {
 }
 
 void formula_open_cb() {
-    if (!current_dest)
+    if (!alg_window_dest())
         open_image_window(nullptr);
     if (!built && !build())
         return;

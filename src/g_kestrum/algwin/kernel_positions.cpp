@@ -2,6 +2,7 @@
 // appending and deleting kernels, and the histograms a kernel change makes stale.
 #include "kernel_positions.h"
 
+#include "alg_window.h"
 #include "records.h"
 
 #include "kestrum/records/algorithm.h"
@@ -110,7 +111,7 @@ int kernel_next(Stream *layer, StreamInput *input, Kernel *kernel, Kernel **kern
 Kernel *flt_current_kernel(int *created) {
     if (created)
         *created = 0;
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     if (!a || !a->current_layer) {
         g_pop_warning(nullptr, "%s", "Unable to create new filter");
         return nullptr;
@@ -156,7 +157,7 @@ int kernel_delete(Kernel *kernel, StreamInput *input, Stream *layer) {
 }
 
 void flt_invalidate_histograms(Kernel *kernel) {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     if (!kernel || !a)
         return;
     for (Surface *s = a->surfaces; s; s = s->next)

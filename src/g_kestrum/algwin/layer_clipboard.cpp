@@ -112,7 +112,7 @@ bool layer_clipboard_copy() {
 }
 
 bool layer_clipboard_paste() {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     if (!clip) {
         g_pop_warning(alg_window_dialog(), "%s", "Nothing to paste.");
         return false;

@@ -8,9 +8,9 @@
 #include "algtree_interaction.h"
 #include "layer_clipboard.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
 #include "diagram.h"
-#include "menus.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
@@ -32,7 +32,7 @@
 namespace {
 
 Algorithm *algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    return alg_window_algorithm();
 }
 
 void announce(int flag, bool hidden) {
@@ -96,7 +96,7 @@ bool surface_is_hidden(const Surface *s) {
 
 Stream *alg_add_layer(int type) {
     Stream *placeholder = nullptr;
-    if (!current_dest) {
+    if (!alg_window_dest()) {
         open_image_window(nullptr);
         placeholder = algorithm() ? algorithm()->current_layer : nullptr;
     }
@@ -123,7 +123,7 @@ Stream *alg_add_layer(int type) {
 }
 
 int alg_delete_layer(Algorithm *a, Stream *l) {
-    if (!current_dest || !a || !l || (!l->previous && !l->next))
+    if (!alg_window_dest() || !a || !l || (!l->previous && !l->next))
         return 0;
     Surface *s = surface_of_stream(a, l);
     if (!s)
@@ -147,7 +147,7 @@ void alg_add_surface() {
     if (df_surface(&s) != 0 || !s)
         return;
     insert_surface_into_alg(a, s, a->current_surface);
-    canvas_load_lut(current_dest->canvas, s, pref_pseudo_lut_name());
+    canvas_service().load_lut(alg_window_dest()->canvas, s, pref_pseudo_lut_name());
     notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
 }
 
@@ -283,8 +283,8 @@ void rows_move(bool up) {
         else
             move_surface_down(a, a->current_surface);
         notify_change(CHANGE_VIEW, nullptr);
-        canvas_auto_refresh(current_dest->canvas);
-        canvas_redraw_transforms(current_dest->canvas);
+        canvas_service().auto_refresh(alg_window_dest()->canvas);
+        canvas_service().redraw_transforms(alg_window_dest()->canvas);
     }
     algtree_rebuild(algtree_view());
     tree_select_current_layer();
@@ -311,14 +311,14 @@ void rows_set_type(int type) {
             check_for_default_layer_desc(row->layer);
         }
     notify_change(CHANGE_LAYER, nullptr);
-    if (current_dest)
-        canvas_auto_refresh(current_dest->canvas);
+    if (alg_window_dest())
+        canvas_service().auto_refresh(alg_window_dest()->canvas);
     if (vlistview *view = algtree_view())
         vdialogItemInval(view);
 }
 
 void rows_turn_on_off() {
-    if (!current_dest)
+    if (!alg_window_dest())
         return;
     const std::vector<AlgTreeRow *> rows = algtree_selected_rows();
     if (rows.empty()) {
@@ -421,7 +421,7 @@ void layer_commands_run(int command) {
         rows_turn_on_off();
         break;
     case 6:
-        if (!current_dest)
+        if (!alg_window_dest())
             break;
         if (algtree_selected_rows().empty()) {
             g_pop_warning(alg_window_dialog(), "%s", "Nothing selected to cut.\n");
@@ -552,7 +552,7 @@ vmenu *surface_popup_build() {
 }
 
 void alg_tree_popup(vdialogItem *view, int kind) {
-    if (!current_dest || !view)
+    if (!alg_window_dest() || !view)
         return;
     if (kind == 0x800)
         vdialogItemSetPopupMenu(view, surface_popup_build());
@@ -592,11 +592,11 @@ void surface_popup_action(int position) {
 void layer_commands_fill_link_menu(vmenu *menu) {
     char path[KSM_INSTALL_PATH_SIZE + 1] = {};
     if (menu && KSM_get_overlay_config_file_name(path) == 0)
-        usermenu_build(menu, path, &dlink_layer_add);
+        feature_links().shell_usermenu_build(menu, path, &dlink_layer_add);
 }
 
 void dlink_layer_add(vobject *item) {
-    const UserMenuItem *entry = usermenu_entry_of(item);
+    const UserMenuItem *entry = feature_links().shell_usermenu_entry_of(item);
     Algorithm *a = algorithm();
     if (!a || !entry)
         return;

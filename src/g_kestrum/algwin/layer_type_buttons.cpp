@@ -2,7 +2,8 @@
 // preferences.
 #include "layer_type_buttons.h"
 
-#include "menus.h"
+#include "alg_window.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "records.h"
 
@@ -74,7 +75,7 @@ void layer_type_buttons_attach(vdialog *dialog) {
 void layer_type_buttons_update() {
     for (ButtonRow &r : rows)
         r.present = false;
-    const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    const Algorithm *a = alg_window_algorithm();
     if (a && a->current_surface)
         for (const Stream *l = a->current_surface->streams; l; l = l->next)
             for (ButtonRow &r : rows)
@@ -83,13 +84,13 @@ void layer_type_buttons_update() {
     for (DialogNode *n = registered; n; n = n->next)
         for (int i = 0; i < kLayerTypeButtonCount; i++)
             if (vdialogItem *b = button_of(n->dialog, i))
-                g_item_set_shown(b, current_dest && rows[i].present);
+                g_item_set_shown(b, alg_window_dest() && rows[i].present);
 }
 
 void layer_type_button_pressed(vdialogItem *button, vevent *, int code) {
     if (code != vnotifyACTIVATE)
         return;
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     Stream *current = a ? a->current_layer : nullptr;
     const char *name = button && vobjectGetTag(button) ? vobjectGetTag(button) : "";
     int type = -1;
@@ -137,7 +138,7 @@ void layer_type_option_changed(voptionmenu *option) {
 }
 
 void toolbar_menu_save_prefs() {
-    if (vmenu *toolbar = menus_find("toolbar_menu"))
+    if (vmenu *toolbar = feature_links().shell_menus_find("toolbar_menu"))
         for (int i = vmenuGetItemCount(toolbar) - 1; i >= 0; i--) {
             vmenuItem *e = vmenuGetItemAt(toolbar, i);
             if (!e)

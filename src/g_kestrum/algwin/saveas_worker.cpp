@@ -3,9 +3,8 @@
 // the algorithm line by line into a new raster dataset.
 #include "saveas_worker.h"
 
+#include "output_setup.h"
 #include "records.h"
-#include "run_control.h"
-#include "save.h"
 #include "save_job.h"
 
 #include "kestrum/algorithms/alg_output.h"

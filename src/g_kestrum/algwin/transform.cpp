@@ -8,7 +8,7 @@
 #include "trans_edit.h"
 #include "trans_internal.h"
 
-#include "canvas.h"
+#include "canvas_service.h"
 #include "diagram.h"
 #include "notify.h"
 #include "preferences.h"
@@ -132,10 +132,10 @@ void register_walk_tips() {
 }
 
 DestStruct *current_window() {
-    return current_dest;
+    return alg_window_dest();
 }
 Algorithm *current_algorithm() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    return alg_window_algorithm();
 }
 
 bool histogram_usable(const Transform *t) {
@@ -405,9 +405,9 @@ void tr_shape_done() {
         tr_show_new_transform(tw, tw->transform, tw->layer_input, tw->layer);
     DestStruct *d = current_window();
     if (live_update_possible() && d && d->canvas) {
-        canvas_redraw_transforms(d->canvas);
+        canvas_service().redraw_transforms(d->canvas);
         if (d->canvas->view_mode >= 1 && d->canvas->view_mode <= 4)
-            canvas_update_algorithm(d->canvas);
+            canvas_service().update_algorithm(d->canvas);
     }
 }
 
@@ -633,7 +633,7 @@ void live_end() {
         CanvasStruct *c = live_canvas();
         KSMrt_trans_fini(c->roam_view);
         if (c->view_mode >= 1 && c->view_mode <= 4)
-            canvas_update_algorithm(c);
+            canvas_service().update_algorithm(c);
     }
     drag.live = false;
 }
@@ -717,7 +717,7 @@ void trdom_select_handler(vevent *ev) {
         set_points(tw->transform, pts);
         redraw_objects();
         if (DestStruct *d = current_window())
-            canvas_redraw_transforms(d->canvas);
+            canvas_service().redraw_transforms(d->canvas);
     }
     drag.points.start = points_of(tw->transform);
     drag.points.dragged = index;
@@ -971,7 +971,7 @@ int tr_command(int tag, vobject *context) {
         return 1;
     case 26:
         if (DestStruct *d = current_window())
-            canvas_update_algorithm(d->canvas);
+            canvas_service().update_algorithm(d->canvas);
         return 1;
     case 27:
         if (g_ksm_help(nullptr, "TRANSFORM") != 0)
@@ -1261,7 +1261,7 @@ void transform_logic_notify(int flag, void *data) {
     case CHANGE_TRANSFORM:
         if (data) {
             DestStruct *d = canvas_find_dest(static_cast<const CanvasStruct *>(data));
-            if (!d || d != current_dest)
+            if (!d || d != alg_window_dest())
                 break;
         }
         tr_refresh_histograms();

@@ -4,9 +4,8 @@
 #include "alg_window.h"
 #include "transform.h"
 
-#include "canvas.h"
-#include "later.h"
-#include "menus.h"
+#include "canvas_service.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "preferences.h"
 #include "records.h"
@@ -59,7 +58,7 @@ void switch_posted(void *arg) {
 }
 
 vmenu *main_view_menu() {
-    return menus_find("view_menu");
+    return feature_links().shell_menus_find("view_menu");
 }
 
 voptionmenu *window_view_option() {
@@ -83,10 +82,11 @@ bool being_annotated(const Algorithm *a) {
 }
 
 void mode_entry_chosen(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyVALUE || !current_dest || !current_dest->algorithm)
+    DestStruct *dest = alg_window_dest();
+    if (code != vnotifyVALUE || !dest || !dest->algorithm)
         return;
     vmenuItem *e = selected_entry(static_cast<voptionmenu *>(item));
-    Surface *s = current_dest->algorithm->current_surface;
+    Surface *s = dest->algorithm->current_surface;
     if (!e || !s)
         return;
     const int mode = static_cast<int>(reinterpret_cast<intptr_t>(vobjectGetData(e)));
@@ -98,19 +98,19 @@ void mode_entry_chosen(vdialogItem *item, vevent *, int code) {
 }
 
 void lut_entry_chosen(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyVALUE || !current_dest || !current_dest->algorithm)
+    if (code != vnotifyVALUE || !alg_window_dest() || !alg_window_dest()->algorithm)
         return;
     auto *option = static_cast<voptionmenu *>(item);
     vmenuItem *e = selected_entry(option);
-    Surface *s = current_dest->algorithm->current_surface;
+    Surface *s = alg_window_dest()->algorithm->current_surface;
     const char *name = e ? static_cast<const char *>(vobjectGetData(e)) : nullptr;
     if (!name || !s || !s->LookupTable || strcmp(s->LookupTable, name) == 0)
         return;
-    CanvasStruct *canvas = current_dest->canvas;
-    canvas_load_lut(canvas, s, name);
-    canvas_redraw_transforms(canvas);
-    if (current_dest->algorithm->ViewMode >= ViewMode_Planimetric3D)
-        canvas_auto_refresh(canvas);
+    CanvasStruct *canvas = alg_window_dest()->canvas;
+    canvas_service().load_lut(canvas, s, name);
+    canvas_service().redraw_transforms(canvas);
+    if (alg_window_dest()->algorithm->ViewMode >= ViewMode_Planimetric3D)
+        canvas_service().auto_refresh(canvas);
     transform_dialog_update_lut();
     if (s->ColorMode == ColorMode_PSEUDO)
         vdialogItemSetTitle(option, e->title.c_str());
@@ -135,7 +135,7 @@ void view_mode_from_tag(const char *tag, int *page, int *mode) {
 }
 
 void view_mode_option_build(voptionmenu *option) {
-    if (!option || !current_dest)
+    if (!option || !alg_window_dest())
         return;
     vmenu *m = vmenuCreate();
     for (const OptionEntry &e : kOptionEntries) {
@@ -151,12 +151,13 @@ void view_mode_option_build(voptionmenu *option) {
 }
 
 void viewmode_cb(vobject *entry) {
-    if (!current_dest || !current_dest->algorithm)
+    DestStruct *dest = alg_window_dest();
+    if (!dest || !dest->algorithm)
         return;
     int page = 0, mode = 0;
     view_mode_from_tag(entry ? static_cast<const char *>(vobjectGetData(entry)) : nullptr, &page,
                        &mode);
-    Algorithm *a = current_dest->algorithm;
+    Algorithm *a = dest->algorithm;
     if (page != a->PageViewMode) {
         a->PageViewMode = page;
         notify_change(CHANGE_VIEW, nullptr);
@@ -166,17 +167,17 @@ void viewmode_cb(vobject *entry) {
 }
 
 void view_mode_switch(int mode) {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     if (!a || mode == a->ViewMode)
         return;
     const int previous = a->ViewMode;
     if (!being_annotated(a)) {
-        canvas_set_view_mode_from_alg_window(current_dest->canvas, mode);
+        canvas_service().set_view_mode_from_alg_window(alg_window_dest()->canvas, mode);
         alg_window_refresh();
-        view_mode_menu_update(main_view_menu(), current_dest ? current_dest->algorithm : nullptr);
+        view_mode_menu_update(main_view_menu(), alg_window_algorithm());
     }
-    if (previous == ViewMode_Planimetric2D && current_dest)
-        canvas_update_algorithm(current_dest->canvas);
+    if (previous == ViewMode_Planimetric2D && alg_window_dest())
+        canvas_service().update_algorithm(alg_window_dest()->canvas);
 }
 
 void view_mode_option_update(voptionmenu *option, Algorithm *a) {
@@ -223,7 +224,8 @@ void view_mode_menu_update(vmenu *menu, Algorithm *a) {
 }
 
 void mode_menu_build(voptionmenu *option) {
-    if (!option || !current_dest || !current_dest->algorithm)
+    DestStruct *dest = alg_window_dest();
+    if (!option || !dest || !dest->algorithm)
         return;
     static const int kModes[] = {ColorMode_PSEUDO, ColorMode_RGB, ColorMode_HSI};
     vmenu *m = vmenuCreate();
@@ -234,7 +236,7 @@ void mode_menu_build(voptionmenu *option) {
     }
     voptionmenuSetMenu(option, m);
     vdialogItemSetNotify(option, &mode_entry_chosen);
-    const Surface *first = current_dest->algorithm->surfaces;
+    const Surface *first = dest->algorithm->surfaces;
     voptionmenuSetSelection(option, 0);
     if (first)
         mode_menu_select(option, first->ColorMode);

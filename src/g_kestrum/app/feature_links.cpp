@@ -22,6 +22,13 @@ FeatureLinks none() {
     f.algwin_lut_menu_build = [](voptionmenu *, const char *) {};
     f.algwin_set_current_layer_color = [](double, double, double) {};
     f.shell_apply_dataset_to_current_layer = [](const char *, void *, int) { return 0; };
+    f.shell_menus_find = [](const char *) { return static_cast<vmenu *>(nullptr); };
+    f.shell_usermenu_build = [](vmenu *, const char *, void (*)(vobject *)) {};
+    f.shell_usermenu_entry_of = [](const vobject *) {
+        return static_cast<const UserMenuItem *>(nullptr);
+    };
+    f.annot_open = [](DestStruct *, int, int, int) {};
+    f.shell_dataset_chooser_open_for_layer = [](Stream *) {};
     return f;
 }
 

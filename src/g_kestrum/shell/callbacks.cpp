@@ -244,6 +244,11 @@ FeatureLinks the_features() {
     f.algwin_lut_menu_build = &lut_menu_build;
     f.algwin_set_current_layer_color = &set_current_layer_color;
     f.shell_apply_dataset_to_current_layer = &apply_dataset_to_current_layer;
+    f.shell_menus_find = &menus_find;
+    f.shell_usermenu_build = &usermenu_build;
+    f.shell_usermenu_entry_of = &usermenu_entry_of;
+    f.annot_open = &annot_open;
+    f.shell_dataset_chooser_open_for_layer = &dataset_chooser_open_for_layer;
     return f;
 }
 

@@ -37,7 +37,10 @@ void edit_alg_cb(vobject *item);
 void new_alg_cb(vobject *item);
 void explore_cb(vobject *item);
 
-// What later editors reach the window through: the current window's algorithm (null when none)
-// and the tree's selection hook.
+// What later editors reach the window through: the image window the algorithm window shows (the
+// current window, null when none), its algorithm (null when none) and the tree's selection hook.
+// The window's items and listeners act on the window it shows: they ask here.
+struct DestStruct;
+DestStruct *alg_window_dest();
 Algorithm *alg_window_algorithm();
 void algtree_selection_notify(vdialogItem *item, vevent *event, int code);

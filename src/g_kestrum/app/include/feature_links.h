@@ -7,6 +7,8 @@
 #include "records.h"
 
 struct VectorObject;
+struct Stream;
+struct UserMenuItem;
 
 struct FeatureLinks {
     // The annotation editor.
@@ -39,6 +41,17 @@ struct FeatureLinks {
     // loaded, else 0).
     int (*shell_apply_dataset_to_current_layer)(const char *dataset, void *unused,
                                                 int arcinfo_mode);
+
+    // The shell's menus: the named menu of the menu bar (null for none), a menu built from a menu
+    // file with the action of its ordinary entries, and the menu-file item behind such an entry.
+    vmenu *(*shell_menus_find)(const char *tag);
+    void (*shell_usermenu_build)(vmenu *menu, const char *path, void (*action)(vobject *item));
+    const UserMenuItem *(*shell_usermenu_entry_of)(const vobject *item);
+
+    // The annotation editor opened on a window from a palette position (-1, -1: none), with its
+    // chooser when show_chooser; and the shell's dataset chooser for a layer of the current window.
+    void (*annot_open)(DestStruct *window, int x, int y, int show_chooser);
+    void (*shell_dataset_chooser_open_for_layer)(Stream *layer);
 };
 
 // The table the shell filled (every entry set).

@@ -20,8 +20,6 @@ void save_image_to_clipboard_cb(vobject *item);
 int save_alg_to_file(Algorithm *algorithm, const char *path);
 int save_alg_as_ds(DestStruct *dest, const char *path, RasterTranslator *translator);
 void save_ds_answer_cb(int ok);
-// The job's worker reports progress (GUI thread; the data is the job).
-void save_ds_progress_cb(void *job);
 // The Stop button of a job's progress dialog.
 void save_ds_stop_cb(vdialogItem *item);
 // Whether the window's Save As Dataset job is writing.

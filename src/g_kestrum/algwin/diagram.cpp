@@ -4,14 +4,11 @@
 #include "diagram.h"
 
 #include "alg_window.h"
-#include "annot_state.h"
-#include "callbacks.h"
-#include "dataset_load.h"
 #include "diagram_arrow.h"
-#include "menus.h"
+#include "feature_links.h"
 #include "notify.h"
 #include "records.h"
-#include "sunangle.h"
+#include "window_commands.h"
 
 #include "kestrum/engine/samples_and_bands.h"
 #include "kestrum/platform/error.h"
@@ -352,7 +349,7 @@ void diagram_row_offset(int row, int previous_inputs) {
 }
 
 void diagram_build() {
-    Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
+    Algorithm *a = alg_window_algorithm();
     vdialogItemDisable(area);
     vcontainerSetArrangement(area, nullptr);
     placed.clear();
@@ -461,7 +458,7 @@ bool diagram_mark_filter(void *item, void *input, bool announce) {
 }
 
 Algorithm *current_alg() {
-    return current_dest ? current_dest->algorithm : nullptr;
+    return alg_window_algorithm();
 }
 
 Surface *surface_of(Algorithm *a, Stream *layer) {
@@ -498,8 +495,7 @@ void follow_layer(Algorithm *a, Stream *layer) {
 }
 
 void run_callback(const char *name, vdialogItem *item) {
-    if (menu_action action = callback_lookup(name))
-        action(item);
+    window_command_run(name, item);
 }
 
 void diagram_color_chooser_cb(vcolorchsr *, const vcolorSpec *chosen) {
@@ -677,12 +673,12 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
             g_pop_warning(alg_window_dialog(), "%s",
                           "This layer is currently being edited by the map composition system.");
         else
-            annot_open(current_dest, -1, -1, 0);
+            feature_links().annot_open(alg_window_dest(), -1, -1, 0);
         return;
     case DIAG_DATASET:
     case DIAG_HOTLINKS:
     case DIAG_LINK_DATA:
-        dataset_chooser_open_for_layer(d->layer);
+        feature_links().shell_dataset_chooser_open_for_layer(d->layer);
         break;
     case DIAG_FORMULA:
         run_callback("formula_open_cb", button);
@@ -710,7 +706,7 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
     }
     case DIAG_NOSHADE:
     case DIAG_SHADE:
-        sunangle_open_cb(button);
+        run_callback("sunangle_open_cb", button);
         break;
     case DIAG_COLOR:
         g_color_chooser_open(&diagram_color_chooser_cb);

@@ -34,7 +34,9 @@ void save_as_dataset_start(struct Algorithm *algorithm, SaveAsStruct *job);
 void save_as_dataset_stop(SaveAsStruct *job);
 // Waits until the job's worker no longer touches the job (at once when none runs).
 void save_as_dataset_wait(SaveAsStruct *job);
-// Whether the job still belongs to an image window.
+// The image window's side of a job, the shell's (save.cpp): whether the job still belongs to an
+// image window, and the progress the worker reports shown (GUI thread; the data is the job).
 bool save_ds_job_is_live(const SaveAsStruct *job);
+void save_ds_progress_cb(void *job);
 // How the start asks whether to overwrite (g_getyn; tests answer it themselves).
 extern void (*saveas_ask)(vwindow *parent, const char *text, g_answer_func callback, void *data);

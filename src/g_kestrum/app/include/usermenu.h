@@ -43,7 +43,8 @@ void usermenu_free(UserMenu *menu);
 // The character after the first "&" (0 when there is none or a blank follows it); every "&"
 // is removed from the label in place.
 int usermenu_mnemonic(char *label);
-// The default action: starts the item's command word as a program of KSMBIN.
+// The default action: starts the item's command word as a program of KSMBIN. Starting programs
+// is the shell's (usermenu_launch.cpp, with the two functions below); the reader only names it.
 int usermenu_launch(UserMenu *menu, int index);
 int usermenu_nop(UserMenu *menu, int index);
 // Starts a program given by a bare name of an executable in KSMBIN, by argument vector, without
