@@ -7,6 +7,7 @@
 #include "annot_load.h"
 #include "annot_state.h"
 #include "bench_support.h"
+#include "current_window.h"
 #include "loadalg.h"
 #include "records.h"
 #include "startup.h"

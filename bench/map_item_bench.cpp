@@ -9,6 +9,7 @@
 #include "annot_state.h"
 #include "bench_support.h"
 #include "canvas.h"
+#include "current_window.h"
 #include "loadalg.h"
 #include "ps_item.h"
 #include "records.h"

@@ -12,6 +12,7 @@
 #include "algtree.h"
 #include "algtree_drag.h"
 #include "algtree_interaction.h"
+#include "current_window.h"
 #include "loadalg.h"
 #include "records.h"
 #include "startup.h"

@@ -24,6 +24,7 @@
 #include "annot_state.h"
 #include "canvas.h"
 #include "canvas_position.h"
+#include "current_window.h"
 #include "loadalg.h"
 #include "records.h"
 #include "startup.h"

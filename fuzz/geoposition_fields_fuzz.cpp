@@ -1,6 +1,7 @@
 // The Geoposition dialog's fields as a user types them, into a window over UTM zone 55: each
 // segment of the input (separated by NUL) is a field number (its first byte) and the text typed
 // into it. Whatever is typed, the working corners stay finite numbers.
+#include "current_window.h"
 #include "geoposition.h"
 #include "records.h"
 

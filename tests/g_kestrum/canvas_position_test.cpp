@@ -2,6 +2,7 @@
 // change, the current layer's cells (the grid standing in for a dynamic-link layer), and the
 // pointer-event record of a 3-D window.
 #include "canvas_position.h"
+#include "current_window.h"
 #include "notify.h"
 
 #include "kestrum/platform/memory.h"

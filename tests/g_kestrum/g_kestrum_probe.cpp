@@ -200,6 +200,7 @@
 #include "canvas.h"
 #include "canvas_position.h"
 #include "cell_profile.h"
+#include "current_window.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
 #include "dig_config.h"

@@ -2,6 +2,7 @@
 // the layer's own chain (an empty chain a stop of its own), appending, inserting and deleting
 // kernels, the current kernel made where there is none, and the histograms a kernel change makes
 // stale.
+#include "current_window.h"
 #include "kernel_positions.h"
 #include "records.h"
 

@@ -1,5 +1,6 @@
 // The probe's steps for the algorithm window (see probe_alg.h).
 #include "probe_alg.h"
+#include "current_window.h"
 
 #include "alg_pages.h"
 #include "alg_window.h"

@@ -1,6 +1,7 @@
 // The probe's steps for the annotation editor (probe_annot.h).
 #include "probe_annot.h"
 #include "annot_save.h"
+#include "current_window.h"
 #include "probe_annot_files.h"
 
 #include "annot_align.h"

@@ -1,5 +1,6 @@
 // The probe's steps for annotation files (see probe_annot_files.h).
 #include "probe_annot_files.h"
+#include "current_window.h"
 
 #include "annot_handles.h"
 #include "annot_line_edit.h"

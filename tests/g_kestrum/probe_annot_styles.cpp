@@ -1,5 +1,6 @@
 // The probe's steps for the style and extents dialogs of the annotation editor.
 #include "probe_annot_styles.h"
+#include "current_window.h"
 
 #include "annot_extent_dialog.h"
 #include "annot_line_dialog.h"

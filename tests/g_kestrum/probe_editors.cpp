@@ -1,5 +1,6 @@
 // The probe's steps for the layer editors (see probe_editors.h).
 #include "probe_editors.h"
+#include "current_window.h"
 
 #include "callbacks.h"
 #include "filter.h"

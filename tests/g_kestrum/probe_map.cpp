@@ -1,5 +1,6 @@
 // The probe's steps for map-composition items (probe_map.h).
 #include "probe_map.h"
+#include "current_window.h"
 
 #include "annot_map_item.h"
 #include "annot_state.h"

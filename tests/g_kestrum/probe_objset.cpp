@@ -1,5 +1,6 @@
 // The probe's steps for the annotation object-set services and palette status (probe_objset.h).
 #include "probe_objset.h"
+#include "current_window.h"
 
 #include "annot_items.h"
 #include "annot_objset.h"

@@ -1,5 +1,6 @@
 // The probe's steps for the page set-up dialog.
 #include "probe_page.h"
+#include "current_window.h"
 
 #include "annot_draw.h"
 #include "annot_hit.h"

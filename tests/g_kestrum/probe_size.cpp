@@ -1,5 +1,6 @@
 // The probe's steps for the layout of annotation objects (probe_size.h).
 #include "probe_size.h"
+#include "current_window.h"
 
 #include "annot_hit.h"
 #include "annot_size.h"

@@ -1,5 +1,6 @@
 // The raster layer a program started from a user menu learns: which layer of the current
 // window is taken, and that the entry reaches the started program's environment only.
+#include "current_window.h"
 #include "raster_layer_info.h"
 #include "records.h"
 #include "usermenu.h"

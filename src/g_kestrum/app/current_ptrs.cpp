@@ -16,11 +16,18 @@
 
 DeviceStruct *device_list = nullptr;
 DeviceStruct *current_device = nullptr;
-DestStruct *current_dest = nullptr;
 CanvasPointerEvent canvas_pointer_event_record{};
 
+namespace {
+DestStruct *const *current_window_slot = nullptr;
+} // namespace
+
 DestStruct *app_current_window() {
-    return current_dest;
+    return current_window_slot ? *current_window_slot : nullptr;
+}
+
+void app_current_window_kept_in(DestStruct *const *slot) {
+    current_window_slot = slot;
 }
 
 namespace {
@@ -191,7 +198,7 @@ CanvasStruct *canvas_find_by_3d(const void *view) {
 }
 
 int dest_is_valid(const DestStruct *dest) {
-    if (!current_device || !current_dest || !device_list)
+    if (!current_device || !app_current_window() || !device_list)
         return 0;
     for (DeviceStruct *d = device_list; d; d = d->next)
         for (DestStruct *w = d->first_dest; w; w = w->next)
@@ -231,7 +238,7 @@ int canvas_is_alive(const CanvasStruct *canvas) {
 }
 
 void update_current_ptrs(int flag, void *) {
-    DestStruct *dest = current_dest;
+    DestStruct *dest = app_current_window();
     if (!dest)
         return;
     Algorithm *a = dest->algorithm;

@@ -1,5 +1,6 @@
 // How the batch engine reaches the GUI thread, and the dynamic-link chooser's road to it.
 #include "batch_glue.h"
+#include "current_window.h"
 
 #include "batch.h"
 #include "be_gui.h"

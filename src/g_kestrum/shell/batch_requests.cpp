@@ -1,6 +1,7 @@
 // The batch engine's requests to the GUI thread: windows opened, found, closed and made current,
 // and algorithms copied from and shown in windows. Run through call_on_main_thread2.
 #include "batch_glue.h"
+#include "current_window.h"
 
 #include "alg_window.h"
 #include "annot_state.h"

@@ -1,6 +1,7 @@
 // The callback table: one list of names, searched without regard to case, holding the
 // callbacks that menu and toolbar items name and then the callback-data values.
 #include "callbacks.h"
+#include "current_window.h"
 
 #include "ksmguig/progress.h"
 

@@ -2,6 +2,7 @@
 // the display engine, paints the engine's picture, turns pointer and key events into the
 // program's actions and carries the window's pop-up menus and cursor.
 #include "canvas.h"
+#include "current_window.h"
 #include "ksm3d_dialogs.h"
 
 #include "canvas_position.h"

@@ -3,6 +3,7 @@
 // fitting a window to its data or the data to its window, geolink modes, look-up tables and
 // datasets changed on disk.
 #include "canvas.h"
+#include "current_window.h"
 
 #include "ksm3d_dialogs.h"
 #include "notify.h"

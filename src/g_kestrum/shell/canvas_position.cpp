@@ -2,6 +2,7 @@
 // window's cached pixel grid, and the process-wide pointer-event record announced with every
 // pointer event of an image window.
 #include "canvas_position.h"
+#include "current_window.h"
 
 #include "notify.h"
 #include "zoom.h"

@@ -1,6 +1,7 @@
 // Loading a data source into the current layer: which chooser a layer gets, the choosers
 // following the current layer, the header shown by their Info... buttons, and the load itself.
 #include "dataset_load.h"
+#include "current_window.h"
 
 #include "alg_window.h"
 #include "annot_state.h"

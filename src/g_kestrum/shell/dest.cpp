@@ -1,6 +1,7 @@
 // Image windows: opening them on a display, placing them, the current window, numbered titles
 // with geolink marks, the window manager's events and closing.
 #include "canvas.h"
+#include "current_window.h"
 #include "ksm3d_dialogs.h"
 #include "later.h"
 #include "loadalg.h"
@@ -32,7 +33,12 @@
 #include <utility>
 #include <vector>
 
+DestStruct *current_dest = nullptr;
+
 namespace {
+
+// The window model reads the current window where the shell keeps it, from before any window.
+[[maybe_unused]] const bool current_window_kept = (app_current_window_kept_in(&current_dest), true);
 
 int window_counter = 1;
 bool ignore_next_click = false;

@@ -1,6 +1,7 @@
 // The Geoposition dialog: a working copy of the current window's extents, size and geolink mode,
 // shown in every form the user may type, validated and written back by Apply.
 #include "geoposition.h"
+#include "current_window.h"
 #include "rwl_link.h"
 
 #include "canvas.h"

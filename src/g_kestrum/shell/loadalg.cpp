@@ -2,6 +2,7 @@
 // loading of an algorithm into the current window and of its look-up tables. Datasets that are
 // not algorithms are opened by the installed batch scripts.
 #include "loadalg.h"
+#include "current_window.h"
 #include "rwl_link.h"
 
 #include "callbacks.h"

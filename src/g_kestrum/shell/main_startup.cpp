@@ -1,5 +1,6 @@
 // The main program's spine: its main function, the start-up callback that builds the main window,
 // batch mode, the exit question, the orderly exit and the end on a kill request.
+#include "current_window.h"
 #include "startup.h"
 
 #include "alg_properties.h"

@@ -2,6 +2,7 @@
 // program's callbacks by name, the window menu that follows the image windows, the help menu and
 // the toolbars with their toggles.
 #include "menus.h"
+#include "current_window.h"
 
 #include "be_gui.h"
 #include "callbacks.h"

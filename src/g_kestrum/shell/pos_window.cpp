@@ -1,5 +1,6 @@
 // The cursor position window, rewritten on every pointer event of the current image window.
 #include "pos_window.h"
+#include "current_window.h"
 
 #include "notify.h"
 #include "records.h"

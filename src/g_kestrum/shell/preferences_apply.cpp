@@ -2,6 +2,7 @@
 // the store (app/preferences), then fills the file history, its menu and the Preferences dialog;
 // a value the user changes in the dialog reaches the windows and menus it concerns.
 #include "preferences_apply.h"
+#include "current_window.h"
 
 #include "canvas.h"
 #include "file_history.h"

@@ -2,6 +2,7 @@
 // while the annotation editor is open on the window, of the annotation layer as edited. Its
 // words are passed as an argument vector, so that no file name can add switches of its own.
 #include "print.h"
+#include "current_window.h"
 
 #include "annot_save.h"
 #include "annot_state.h"

@@ -1,6 +1,7 @@
 // The radar menu's polarisation signature entry and the window's tracking of the image pointer:
 // the cell of the current layer's dataset under the pointer becomes the window's pixel.
 
+#include "current_window.h"
 #include "notify.h"
 #include "records.h"
 

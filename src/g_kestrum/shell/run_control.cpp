@@ -1,6 +1,7 @@
 // Run control: re-running and stopping the current window's processing, and the dynamic compilation
 // switch read from the preferences at start-up.
 #include "run_control.h"
+#include "current_window.h"
 
 #include "canvas.h"
 #include "later.h"

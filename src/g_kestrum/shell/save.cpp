@@ -1,6 +1,7 @@
 // The File menu's save commands on the current window's algorithm, their choosers and questions,
 // the checks against overwriting and self-reference, and the start of a Save As Dataset job.
 #include "save.h"
+#include "current_window.h"
 
 #include "file_history.h"
 #include "ksm3d_dialogs.h"

@@ -3,6 +3,7 @@
 // less 20), so the marker keeps its azimuth and elevation when the dialog is resized. Angles set
 // on the current layer go to every layer of its surface of the same type.
 #include "sunangle.h"
+#include "current_window.h"
 
 #include "canvas.h"
 #include "notify.h"

@@ -3,6 +3,7 @@
 // the core library at one point per pixel of the graph and drawn as curves, or at a chosen
 // number of points and written to a text file.
 #include "traverse.h"
+#include "current_window.h"
 
 #include "later.h"
 #include "notify.h"

@@ -1,6 +1,7 @@
 // The default action of a menu item: the item's command word started as a program. Only a bare
 // name of an executable in KSMBIN is started, by argument vector, never through a shell, the
 // search path or "$" expansion.
+#include "current_window.h"
 #include "usermenu.h"
 
 #include "raster_layer_info.h"

@@ -2,6 +2,7 @@
 // extents, geolinks, errors by number, and work handed to the GUI thread. An error report may
 // come from a worker thread and only posts.
 #include "view_callbacks.h"
+#include "current_window.h"
 
 #include "be_values.h"
 #include "canvas.h"

@@ -2,6 +2,7 @@
 // every zoom, pan and geolink command, and the pointer events of the current window turned into
 // drag roams, drag zooms, click zooms and box zooms through the display engine.
 #include "zoom.h"
+#include "current_window.h"
 #include "rwl_link.h"
 
 #include "annot_palette.h"

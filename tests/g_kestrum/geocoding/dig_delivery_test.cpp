@@ -1,6 +1,7 @@
 // Digitized positions: the transform through a session's control points and each tablet record
 // announced as a pointer change, in eastings and northings and in latitude and longitude (judged
 // by cs2cs); collinear and missing control points deliver nothing.
+#include "current_window.h"
 #include "dig_serial.h"
 
 #include "glue_fixture.h"

@@ -90,9 +90,11 @@ struct CanvasPointerEvent {
 
 extern DeviceStruct *device_list;
 extern DeviceStruct *current_device;
-extern DestStruct *current_dest;
-// The current image window, for a feature that must know it at an event it did not start.
+// The current image window (null for none), for a feature that must know it at an event it did
+// not start: the one the shell's window life cycle made current.
 DestStruct *app_current_window();
+// Called once by the shell: where it keeps the current window.
+void app_current_window_kept_in(DestStruct *const *slot);
 extern vdialog *main_window;
 // The lock under which the kill handler reads the window list; the GUI thread holds it while it
 // adds or removes windows.
