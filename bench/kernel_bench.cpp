@@ -1,10 +1,10 @@
 // A 3 x 3 convolution kernel on a layer of a square Float32 dataset (4096 cells a side, or
 // KESTRUM_BENCH_SIDE; whole numbers, or the Landsat sample tiled when KESTRUM_BENCH_SAMPLE names
-// it), written as a new raw
-// file of reals, against GDAL's VRT kernel filter (KernelFilteredSource) read through
-// GDALTranslate into an ENVI file, in this process with GDAL's cache set (gdal_anchor.h). The
-// interior cells (the edge cells are null in ours and filled by GDAL) are checked to be identical
-// before the timing.
+// it), written as a new raw file of reals, against GDAL's VRT kernel filter
+// (KernelFilteredSource) read through GDALTranslate into an ENVI file, in this process with
+// GDAL's cache set (gdal_anchor.h). The interior cells (the edge cells are null in ours and
+// filled by GDAL) are checked to be identical before the timing. GDAL is timed as it runs and
+// with its output synchronised (fdatasync, in this process) after it; both ratios are printed.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
@@ -83,6 +83,11 @@ int anchor_run() {
                                          {"-q", "-of", "ENVI"});
 }
 
+// The anchor with its output synchronised after it (gdal_anchor.h), timed with it.
+int synced_anchor_run() {
+    return anchor_run() != 0 || kestrum_bench::sync_outputs(files().dir, "gdal") != 0;
+}
+
 // Whether the two results agree on every interior cell, read a line at a time.
 bool interiors_equal() {
     std::ifstream ours(files().dir + "/kestrum", std::ios::binary);
@@ -122,7 +127,17 @@ int main(int argc, char **argv) {
                 std::getenv("KESTRUM_BENCH_SAMPLE") ? "from the sample" : "whole numbers");
     std::printf("3 x 3 kernel: interior cells identical to GDAL's VRT kernel filter\n");
     kestrum_bench::register_runs("kernel3x3", "VRT kernel filter", kestrum_run, anchor_run);
-    kestrum_bench::run_and_print_ratios({"kernel3x3"}, "VRT kernel filter", "");
+    kestrum_bench::register_runs("kernel3x3", "VRT kernel filter synced", kestrum_run,
+                                 synced_anchor_run);
+    kestrum_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.time_of("Kestrum/kernel3x3");
+    const double theirs = reporter.time_of("VRT kernel filter/kernel3x3");
+    const double synced = reporter.time_of("VRT kernel filter synced/kernel3x3");
+    if (ours > 0 && theirs > 0)
+        std::printf("kernel3x3: VRT kernel filter time / Kestrum time = %.2f unsynced, %.2f with "
+                    "its output synced\n",
+                    theirs / ours, synced / ours);
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();
     return 0;
