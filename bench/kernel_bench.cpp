@@ -127,8 +127,15 @@ int main(int argc, char **argv) {
                 std::getenv("KESTRUM_BENCH_SAMPLE") ? "from the sample" : "whole numbers");
     std::printf("3 x 3 kernel: interior cells identical to GDAL's VRT kernel filter\n");
     kestrum_bench::register_runs("kernel3x3", "VRT kernel filter", kestrum_run, anchor_run);
-    kestrum_bench::register_runs("kernel3x3", "VRT kernel filter synced", kestrum_run,
-                                 synced_anchor_run);
+    benchmark::RegisterBenchmark("VRT kernel filter synced/kernel3x3",
+                                 [](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         if (synced_anchor_run() != 0)
+                                             state.SkipWithError("the anchor failed");
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.time_of("Kestrum/kernel3x3");
