@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,38 @@ inline std::string scratch_directory(const char *prefix) {
         });
     made.push_back(dir);
     return dir;
+}
+
+// The side of a benchmark's square rasters: KESTRUM_BENCH_SIDE when it holds a whole number from
+// 64 to 40000 (the whole jobs run at 10000), else `fallback`.
+inline int bench_side(int fallback) {
+    const char *v = std::getenv("KESTRUM_BENCH_SIDE");
+    if (v == nullptr || *v == '\0')
+        return fallback;
+    char *end = nullptr;
+    const long side = std::strtol(v, &end, 10);
+    if (*end != '\0' || side < 64 || side > 40000) {
+        std::fprintf(stderr, "KESTRUM_BENCH_SIDE must be a whole number from 64 to 40000\n");
+        std::exit(2);
+    }
+    return static_cast<int>(side);
+}
+
+// Whether two files hold the same bytes, read a piece at a time (the outputs of the larger runs
+// are too big to hold twice in memory).
+inline bool files_equal(const std::string &a, const std::string &b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    if (!x || !y)
+        return false;
+    std::vector<char> u(size_t{1} << 20), v(size_t{1} << 20);
+    for (;;) {
+        x.read(u.data(), std::streamsize(u.size()));
+        y.read(v.data(), std::streamsize(v.size()));
+        if (x.gcount() != y.gcount() || !std::equal(u.begin(), u.begin() + x.gcount(), v.begin()))
+            return false;
+        if (size_t(x.gcount()) < u.size())
+            return true; // both ended here
+    }
 }
 
 // Writes a band-interleaved-by-line raster of 8-bit cells or 32-bit reals at `path`, the cell of

@@ -10,7 +10,10 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -72,26 +75,70 @@ int rasterio_map(const std::string &source, int cells, int lines, const std::str
     constexpr int kChunk = 64;
     const size_t n = size_t(cells) * kChunk;
     std::vector<float> values(n * Bands), result(n);
-    int failed = out == nullptr || lines % kChunk != 0;
+    int failed = out == nullptr;
     for (int line = 0; line < lines && !failed; line += kChunk) {
+        const int rows = std::min(kChunk, lines - line); // the last chunk may be shorter
+        const size_t used = size_t(cells) * size_t(rows);
         for (int b = 0; b < Bands && !failed; ++b)
-            failed =
-                GDALRasterIO(GDALGetRasterBand(in, b + 1), GF_Read, 0, line, cells, kChunk,
-                             values.data() + b * n, cells, kChunk, GDT_Float32, 0, 0) != CE_None;
+            failed = GDALRasterIO(GDALGetRasterBand(in, b + 1), GF_Read, 0, line, cells, rows,
+                                  values.data() + b * n, cells, rows, GDT_Float32, 0, 0) != CE_None;
         std::array<double, Bands> at;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < used; ++i) {
             for (int b = 0; b < Bands; ++b)
                 at[size_t(b)] = values[b * n + i];
             result[i] = static_cast<float>(cell(at));
         }
-        failed = failed || GDALRasterIO(GDALGetRasterBand(out, 1), GF_Write, 0, line, cells, kChunk,
-                                        result.data(), cells, kChunk, GDT_Float32, 0, 0) != CE_None;
+        failed = failed || GDALRasterIO(GDALGetRasterBand(out, 1), GF_Write, 0, line, cells, rows,
+                                        result.data(), cells, rows, GDT_Float32, 0, 0) != CE_None;
     }
     if (out != nullptr)
         GDALClose(out);
     GDALClose(in);
     return failed;
 }
+
+// The value at (`line`, `cell`) of band `band` of a benchmark's source raster: the cell there of
+// the raster KESTRUM_BENCH_SAMPLE names (the Landsat sample that scripts/get-sample-data fetches),
+// its first bands mirrored across its edges to fill any size, when it is set; otherwise
+// `synthetic`. A benchmark cannot go on without a sample it was given, so a failure ends it.
+class SampleTiles {
+  public:
+    explicit SampleTiles(int bands) {
+        const char *path = std::getenv("KESTRUM_BENCH_SAMPLE");
+        if (path == nullptr || *path == '\0')
+            return;
+        GDALDatasetH in = GDALOpen(path, GA_ReadOnly);
+        if (in == nullptr || GDALGetRasterCount(in) < bands) {
+            std::fprintf(stderr, "KESTRUM_BENCH_SAMPLE: cannot read %d bands of %s\n", bands, path);
+            std::exit(2);
+        }
+        cells_ = GDALGetRasterXSize(in);
+        lines_ = GDALGetRasterYSize(in);
+        values_.resize(size_t(cells_) * size_t(lines_) * size_t(bands));
+        for (int b = 0; b < bands; ++b)
+            if (GDALRasterIO(GDALGetRasterBand(in, b + 1), GF_Read, 0, 0, cells_, lines_,
+                             values_.data() + size_t(b) * size_t(cells_) * size_t(lines_), cells_,
+                             lines_, GDT_Float64, 0, 0) != CE_None)
+                std::exit(2);
+        GDALClose(in);
+    }
+    bool used() const { return !values_.empty(); }
+    template <class Synthetic> double at(int line, int cell, int band, Synthetic synthetic) const {
+        if (!used())
+            return synthetic(line, cell, band);
+        return values_[(size_t(band) * size_t(lines_) + size_t(mirror(line, lines_))) *
+                           size_t(cells_) +
+                       size_t(mirror(cell, cells_))];
+    }
+
+  private:
+    static int mirror(int i, int n) {
+        i %= 2 * n;
+        return i < n ? i : 2 * n - 1 - i;
+    }
+    int cells_ = 0, lines_ = 0;
+    std::vector<double> values_;
+};
 
 // GDAL's output made as durable as ours, in this process: the data of every file in `directory`
 // whose name begins with `stem` (the raster, its header, any side file) synchronised with

@@ -1,8 +1,10 @@
-// A 3 x 3 convolution kernel on a layer of a 4096 x 4096 Float32 dataset, written as a new raw
-// file of reals, against GDAL's VRT kernel filter (KernelFilteredSource) read through
-// GDALTranslate into an ENVI file, in this process with GDAL's cache set (gdal_anchor.h). The
-// interior cells (the edge cells are null in ours and filled by GDAL) are checked to be identical
-// before the timing.
+// A 3 x 3 convolution kernel on a layer of a square Float32 dataset (4096 cells a side, or
+// KESTRUM_BENCH_SIDE; whole numbers, or the Landsat sample tiled when KESTRUM_BENCH_SAMPLE names
+// it), written as a new raw file of reals, against GDAL's VRT kernel filter
+// (KernelFilteredSource) read through GDALTranslate into an ENVI file, in this process with
+// GDAL's cache set (gdal_anchor.h). The interior cells (the edge cells are null in ours and
+// filled by GDAL) are checked to be identical before the timing. GDAL is timed as it runs and
+// with its output synchronised (fdatasync, in this process) after it; both ratios are printed.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kCells = 4096, kLines = 4096;
+const int kCells = kestrum_bench::bench_side(4096), kLines = kCells;
 // Whole coefficients on whole cells below 2^12: every sum is exact in 32-bit reals.
 constexpr int kKernel[3][3] = {{1, 2, 0}, {-1, 3, 5}, {0, -2, 1}};
 
@@ -31,9 +33,12 @@ const Files &files() {
     static const Files f = [] {
         const std::string dir = kestrum_bench::scratch_directory("kernel_bench");
         Files out{dir, dir + "/source"};
+        const kestrum_bench::SampleTiles sample(1);
         kestrum_bench::write_bil_raster<float>(
-            out.source, kCells, kLines, 1,
-            [](int l, int c, int) { return (l * 37 + c * 11) % 4096; });
+            out.source, kCells, kLines, 1, [&sample](int l, int c, int b) {
+                return sample.at(l, c, b,
+                                 [](int y, int x, int) { return (y * 37 + x * 11) % 4096; });
+            });
         std::string coefs, rows;
         for (const auto &row : kKernel) {
             rows += "\t\t\t\t";
@@ -78,18 +83,28 @@ int anchor_run() {
                                          {"-q", "-of", "ENVI"});
 }
 
-// Whether the two results agree on every interior cell.
+// The anchor with its output synchronised after it (gdal_anchor.h), timed with it.
+int synced_anchor_run() {
+    return anchor_run() != 0 || kestrum_bench::sync_outputs(files().dir, "gdal") != 0;
+}
+
+// Whether the two results agree on every interior cell, read a line at a time.
 bool interiors_equal() {
-    const std::string ours = kestrum_bench::file_contents(files().dir + "/kestrum");
-    const std::string theirs = kestrum_bench::file_contents(files().dir + "/gdal");
-    const size_t line = sizeof(float) * kCells;
-    if (ours.size() != line * kLines || theirs.size() != ours.size())
-        return false;
-    for (size_t l = 1; l + 1 < kLines; ++l)
-        if (std::memcmp(ours.data() + l * line + sizeof(float),
-                        theirs.data() + l * line + sizeof(float), line - 2 * sizeof(float)) != 0)
+    std::ifstream ours(files().dir + "/kestrum", std::ios::binary);
+    std::ifstream theirs(files().dir + "/gdal", std::ios::binary);
+    const size_t line = sizeof(float) * size_t(kCells);
+    std::vector<char> a(line), b(line);
+    for (int l = 0; l < kLines; ++l) {
+        ours.read(a.data(), std::streamsize(line));
+        theirs.read(b.data(), std::streamsize(line));
+        if (!ours || !theirs)
             return false;
-    return true;
+        if (l > 0 && l + 1 < kLines &&
+            std::memcmp(a.data() + sizeof(float), b.data() + sizeof(float),
+                        line - 2 * sizeof(float)) != 0)
+            return false;
+    }
+    return ours.peek() == EOF && theirs.peek() == EOF;
 }
 
 } // namespace
@@ -108,9 +123,28 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the interior cells differ from GDAL's\n");
         return 1;
     }
+    std::printf("%d x %d cells, %s\n", kCells, kLines,
+                std::getenv("KESTRUM_BENCH_SAMPLE") ? "from the sample" : "whole numbers");
     std::printf("3 x 3 kernel: interior cells identical to GDAL's VRT kernel filter\n");
     kestrum_bench::register_runs("kernel3x3", "VRT kernel filter", kestrum_run, anchor_run);
-    kestrum_bench::run_and_print_ratios({"kernel3x3"}, "VRT kernel filter", "");
+    benchmark::RegisterBenchmark("VRT kernel filter synced/kernel3x3",
+                                 [](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         if (synced_anchor_run() != 0)
+                                             state.SkipWithError("the anchor failed");
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+    kestrum_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.time_of("Kestrum/kernel3x3");
+    const double theirs = reporter.time_of("VRT kernel filter/kernel3x3");
+    const double synced = reporter.time_of("VRT kernel filter synced/kernel3x3");
+    if (ours > 0 && theirs > 0)
+        std::printf("kernel3x3: VRT kernel filter time / Kestrum time = %.2f unsynced, %.2f with "
+                    "its output synced\n",
+                    theirs / ours, synced / ours);
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();
     return 0;

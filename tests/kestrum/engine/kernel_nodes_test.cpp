@@ -1,5 +1,6 @@
 // Kernel and shading nodes over a moving window of lines, judged against scipy.ndimage.correlate.
 
+#include "cpu_ceilings.h"
 #include "engine/graph/layers.h"
 #include "engine/nodes/kernel_nodes.h"
 #include "kestrum/records/algorithm.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,6 +211,74 @@ TEST(KernelNode, ValidCellsNeedTheirWholeWindow) {
         for (auto [a, b] : segs)
             for (int x = a; x <= b; ++x)
                 EXPECT_EQ(got[x], 1.0) << x; // 8-bit input converted to doubles
+    }
+}
+
+// Convolution and threshold kernels over odd widths, with null cells at the ends of some lines
+// and in the middle of others, NaN and infinite cells inside valid runs: every vector path gives
+// the plain code's cells, bit for bit, and the same segments.
+TEST(KernelNode, KernelsAreTheSameOnEveryPath) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int type, rows, cols;
+        std::vector<double> coefficients;
+        double scale, threshold;
+    } cases[] = {
+        {Kernel_Convolution, 3, 3, {1, 2, 0, -1, 3, 5, 0, -2, 1}, 3, 0},
+        {Kernel_Convolution, 1, 5, {0.1, 0.2, 0.4, 0.2, 0.1}, 1, 0},
+        {Kernel_Convolution, 5, 3, {0, 1, 0, 1, 2, 1, 0, 3, 0, 1, 2, 1, 0, 5, 0}, -2.5, 0},
+        {Kernel_Threshold, 3, 3, {1, 2, 1, 2, 4, 2, 1, 2, 1}, 16, 6},
+    };
+    for (int width : {1, 3, 5, 7, 8, 9, 11, 12, 13, 17, 33}) {
+        std::vector<SourceLine> lines;
+        for (int y = 0; y < 9; ++y) {
+            SourceLine line;
+            for (int x = 0; x < width; ++x)
+                line.cells.push_back((x * 7 + y) % 23 == 5 ? nan
+                                     : (x + y * 3) % 29 == 8
+                                         ? -inf
+                                         : std::sin(0.37 * x + 0.11 * y * y) * 50.0 / (1 + x % 3));
+            if (y % 3 == 1 && width > 2)
+                line.segs = {{1, width - 2}}; // null at both ends
+            else if (y % 3 == 2 && width > 4)
+                line.segs = {{0, width / 2 - 1}, {width / 2 + 1, width - 1}};
+            else
+                line.segs = {{0, width - 1}};
+            lines.push_back(line);
+        }
+        for (auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", " << c.rows << "x" << c.cols
+                                            << (c.type == Kernel_Threshold ? " threshold" : ""));
+            std::vector<std::vector<std::pair<std::vector<double>, Segs>>> results;
+            kestrum_test::for_each_cpu_ceiling([&] {
+                Chain chain(CellType_IEEE8ByteReal, lines);
+                Kernel k =
+                    make_kernel(c.type, c.rows, c.cols, c.coefficients, c.scale, c.threshold);
+                chain.context()->out_cells = width;
+                setup_kernelnode(chain.slot(), chain.context(), nullptr, &k);
+                chain.finish(width);
+                std::vector<std::pair<std::vector<double>, Segs>> out;
+                for (int j = 0; j + c.rows <= 9; ++j) {
+                    auto [cells, segs] = chain.next();
+                    std::vector<double> kept(cells.size(), 0.0);
+                    for (auto [a, b] : segs)
+                        for (int x = a; x <= b; ++x)
+                            kept[size_t(x)] = cells[size_t(x)];
+                    out.emplace_back(kept, segs);
+                }
+                results.push_back(out);
+            });
+            ASSERT_EQ(results.size(), 3u);
+            for (size_t p = 1; p < results.size(); ++p)
+                for (size_t l = 0; l < results[0].size(); ++l) {
+                    EXPECT_EQ(results[p][l].second, results[0][l].second) << p << ", line " << l;
+                    EXPECT_EQ(std::memcmp(results[p][l].first.data(), results[0][l].first.data(),
+                                          results[0][l].first.size() * sizeof(double)),
+                              0)
+                        << p << ", line " << l;
+                }
+        }
     }
 }
 

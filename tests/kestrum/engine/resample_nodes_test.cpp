@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -354,6 +355,111 @@ TEST(ResampleNodes, BilinearAcrossALineIsTheSameOnEveryPath) {
                                   results[0].first.size() * sizeof(double)),
                       0)
                 << k;
+        }
+    }
+}
+
+// The cells and segments of every line a bilinear node gives under each processor ceiling, with
+// the cells outside the segments cleared, and checks that every path gives the plain code's,
+// bit for bit.
+template <class Run> void expect_same_on_every_path(Run run) {
+    std::vector<std::vector<std::pair<std::vector<double>, Segs>>> results;
+    kestrum_test::for_each_cpu_ceiling([&] { results.push_back(run()); });
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t k = 1; k < results.size(); ++k) {
+        ASSERT_EQ(results[k].size(), results[0].size());
+        for (size_t l = 0; l < results[0].size(); ++l) {
+            const auto &[cells, segs] = results[k][l];
+            EXPECT_EQ(segs, results[0][l].second) << "path " << k << ", line " << l;
+            ASSERT_EQ(cells.size(), results[0][l].first.size());
+            EXPECT_EQ(std::memcmp(cells.data(), results[0][l].first.data(),
+                                  cells.size() * sizeof(double)),
+                      0)
+                << "path " << k << ", line " << l;
+        }
+    }
+}
+
+std::pair<std::vector<double>, Segs> kept_cells(std::pair<std::vector<double>, Segs> line) {
+    std::vector<double> kept(line.first.size(), 0.0);
+    for (auto [a, z] : line.second)
+        for (int j = a; j <= z; ++j)
+            kept[size_t(j)] = line.first[size_t(j)];
+    return {kept, line.second};
+}
+
+// Magnifications by powers of two (whose positions the vector path sums four at a time) and by
+// other factors, over odd widths, with null cells at the ends of the line, lone null cells
+// inside it, NaN and infinite values inside valid runs: every path gives the plain code's cells.
+TEST(ResampleNodes, BilinearAcrossALineIsTheSameOnEveryPathAtTheEdges) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int in, out;
+        double offset; // in input cells; < 0: 0.5 / scale
+    } sizes[] = {{1, 2, -1},  {3, 6, -1},   {5, 10, -1},   {7, 14, 0.25}, {9, 36, -1},
+                 {13, 26, 0}, {31, 62, -1}, {33, 264, -1}, {37, 111, -1}, {35, 70, 0.375}};
+    for (const auto &size : sizes) {
+        const int extended = size.in + 2;
+        std::vector<double> values;
+        for (int i = 0; i < extended; ++i)
+            values.push_back(i % 5 == 3 ? nan : i % 7 == 4 ? -inf : 100.0 / (i + 1) - i * 3.5);
+        const Segs patterns[] = {
+            {{0, extended - 1}},                                       // the whole line
+            {{1, extended - 2}},                                       // null at both ends
+            {{2, extended - 1}},                                       // two nulls at the start
+            {{0, extended - 3}},                                       // two nulls at the end
+            {{0, extended / 2 - 1}, {extended / 2 + 1, extended - 1}}, // one null in the middle
+        };
+        for (const Segs &runs : patterns) {
+            if (runs.back().second < runs.front().first)
+                continue;
+            SCOPED_TRACE(testing::Message() << size.in << " to " << size.out << ", runs from "
+                                            << runs.front().first << " to " << runs.back().second);
+            const double scale = static_cast<double>(size.out) / size.in;
+            const double offset = size.offset < 0 ? 0.5 / scale : size.offset;
+            expect_same_on_every_path([&] {
+                BilinearLayer b(size.in, size.out, offset);
+                Chain chain(CellType_IEEE8ByteReal, {{values, runs}});
+                setup_bilinear_supersample_node(chain.slot(), chain.context(), &b.layer);
+                chain.finish(size.out);
+                return std::vector{kept_cells(chain.next())};
+            });
+        }
+    }
+}
+
+// Down the lines, over odd widths with null cells at the ends of some lines and NaN in others:
+// every path gives the plain code's lines.
+TEST(ResampleNodes, BilinearDownTheLinesIsTheSameOnEveryPath) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int width : {1, 3, 5, 7, 9, 17, 31}) {
+        SCOPED_TRACE(width);
+        std::vector<SourceLine> lines;
+        for (int l = 0; l < 7; ++l) {
+            SourceLine line;
+            for (int i = 0; i < width; ++i)
+                line.cells.push_back((i + l) % 4 == 1 ? nan : l * 10.25 + i * 0.3 - (l % 2) * i);
+            if (l % 3 == 1 && width > 2)
+                line.segs = {{1, width - 2}};
+            else
+                line.segs = {{0, width - 1}};
+            lines.push_back(line);
+        }
+        for (int factor : {2, 3, 4}) {
+            SCOPED_TRACE(factor);
+            expect_same_on_every_path([&] {
+                BilinearLayer b(5, 5 * factor, 0.5 / factor);
+                b.input.in_cells = b.input.out_cells = width; // the lines' own width
+                b.input.cell_scale = 1;
+                Chain chain(CellType_IEEE8ByteReal, lines);
+                setup_bilinear_line_supersample_node(chain.slot(), chain.context(), &b.layer);
+                chain.finish(width);
+                std::vector<std::pair<std::vector<double>, Segs>> out;
+                for (int k = 0; k < 5 * factor; ++k)
+                    out.push_back(kept_cells(chain.next()));
+                return out;
+            });
         }
     }
 }

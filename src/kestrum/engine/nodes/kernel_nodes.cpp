@@ -11,6 +11,7 @@
 
 #include "kestrum/engine/pe_rlseg.h"
 #include "kestrum/geo/directions.h"
+#include "kestrum/platform/cpu_features.h"
 #include "kestrum/platform/dynlib.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/kernel.h"
@@ -23,6 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace kestrum::engine;
 
@@ -54,6 +59,7 @@ struct KernelNode {
     int32_t oldest;
     const double **window;
     SegmentFn segment_fn;
+    SegmentFn convolve_fn; // the convolution's path, for the threshold kernel
     int32_t out_type;
     double scale, threshold;
     int32_t centre_row, centre_col;
@@ -84,9 +90,53 @@ void convolve(const KernelNode *k, int32_t first, int32_t last, const double *co
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four output cells in a register `s`: each cell's products added in the plain loop's order (row
+// by row, column by column, onto 0), every product and sum rounded on its own as there.
+__attribute__((target("avx2"))) inline __m256d window_sum(const KernelNode *k, int32_t x,
+                                                          const double *const *w) {
+    __m256d s = _mm256_setzero_pd();
+    for (int32_t i = 0; i < k->rows; ++i) {
+        const double *row = w[i] + x - k->half;
+        const double *c = k->coefficients[i];
+        for (int32_t j = 0; j < k->cols; ++j)
+            s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(c[j]), _mm256_loadu_pd(row + j)));
+    }
+    return s;
+}
+
+// The convolution eight and four cells at a time where the processor has AVX2, the division by
+// the scale factor too: the same to the bit as the plain loop, which does the cells left over.
+__attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t first, int32_t last,
+                                                   const double *const *w, void *out) {
+    double *o = static_cast<double *>(out);
+    const __m256d scale = _mm256_set1_pd(k->scale);
+    int32_t x = first;
+    for (; x + 7 <= last; x += 8) {
+        const __m256d a = window_sum(k, x, w), b = window_sum(k, x + 4, w);
+        _mm256_storeu_pd(o + x, _mm256_div_pd(a, scale));
+        _mm256_storeu_pd(o + x + 4, _mm256_div_pd(b, scale));
+    }
+    for (; x + 3 <= last; x += 4)
+        _mm256_storeu_pd(o + x, _mm256_div_pd(window_sum(k, x, w), scale));
+    if (x <= last)
+        convolve(k, x, last, w, out);
+}
+#define KESTRUM_KERNEL_AVX2 1
+#endif
+
+// The convolution on the widest path the processor allows at set-up.
+SegmentFn convolution_fn() {
+#if defined(KESTRUM_KERNEL_AVX2)
+    if (kestrum::cpu::has(kestrum::cpu::Feature::avx2))
+        return convolve_avx2;
+#endif
+    return convolve;
+}
+
 void threshold(const KernelNode *k, int32_t first, int32_t last, const double *const *w,
                void *out) {
-    convolve(k, first, last, w, out);
+    k->convolve_fn(k, first, last, w, out);
     double *o = static_cast<double *>(out);
     for (int32_t x = first; x <= last; ++x) {
         const double centre = w[k->centre_row][x - k->half + k->centre_col];
@@ -367,7 +417,8 @@ void setup_kernelnode(funcnode **slot, pe_context *c, streaminfo *layer, Kernel 
     }
     KernelNode *k =
         make_node(slot, c, layer, FN_KERNEL, kernel->Rows, kernel->Columns, CellType_IEEE8ByteReal,
-                  kernel->Type == Kernel_Convolution ? convolve : threshold);
+                  kernel->Type == Kernel_Convolution ? convolution_fn() : threshold);
+    k->convolve_fn = convolution_fn();
     k->scale = kernel->ScaleFactor;
     k->threshold = kernel->Threshold;
     k->centre_row = kernel->Rows / 2;

@@ -8,6 +8,7 @@
 #include "node_support.h"
 #include "resample.h"
 
+#include "kestrum/platform/cpu_features.h"
 #include "kestrum/records/algorithm.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ struct BilinearLines {
     dsinput *input;
     uint8_t hue;
     uint8_t directions;
+    uint8_t wide; // the plain interpolation in AVX2 registers where the processor allows it
     int32_t in_lines;
     int32_t read_count;
     int32_t out_count;
@@ -58,6 +60,26 @@ int read_next(funcnode *n, BilinearLines *d) {
     return 0;
 }
 
+// The interpolation between two lines over cells first .. last, the plain loop's arithmetic
+// (a product and a sum, never fused), four cells to a register.
+void blend_run(const double *p, const double *q, double *o, int32_t first, int32_t last, double t) {
+    for (int32_t i = first; i <= last; ++i)
+        o[i] = p[i] + t * (q[i] - p[i]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void blend_run_avx2(const double *p, const double *q, double *o,
+                                                    int32_t first, int32_t last, double t) {
+    for (int32_t i = first; i <= last; ++i)
+        o[i] = p[i] + t * (q[i] - p[i]);
+}
+#else
+void blend_run_avx2(const double *p, const double *q, double *o, int32_t first, int32_t last,
+                    double t) {
+    blend_run(p, q, o, first, last, t);
+}
+#endif
+
 void interpolate(BilinearLines *d, void *out, double t) {
     if (d->directions) {
         const auto *p = static_cast<const uint16_t *>(d->previous->data);
@@ -77,9 +99,10 @@ void interpolate(BilinearLines *d, void *out, double t) {
         if (hue) {
             for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
                 o[i] = hue_interpolate(p[i], q[i], t);
+        } else if (d->wide) {
+            blend_run_avx2(p, q, o, s->start_cell, s->end_cell, t);
         } else {
-            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
-                o[i] = p[i] + t * (q[i] - p[i]);
+            blend_run(p, q, o, s->start_cell, s->end_cell, t);
         }
     }
 }
@@ -171,6 +194,7 @@ BilinearLines *make(funcnode **slot, pe_context *c, streaminfo *layer, int32_t c
 extern "C" void setup_bilinear_line_supersample_node(funcnode **slot, pe_context *c,
                                                      streaminfo *layer) {
     BilinearLines *d = make(slot, c, layer, CellType_IEEE8ByteReal);
+    d->wide = kestrum::cpu::has(kestrum::cpu::Feature::avx2) ? 1 : 0;
     d->node->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     d->node->line_fn = line;
 }

@@ -36,6 +36,9 @@ struct Bilinear {
     int32_t in_cells, out_cells;
     double scale, offset;
     uint8_t *mask; // of the extended input line, with three bytes to spare for four-byte reads
+    // Of the extended input line, where the AVX2 path runs: for a valid cell the last cell of the
+    // run of valid cells it lies in, -1 for a null cell.
+    int32_t *run_end;
     // The direction variant's tables.
     int32_t *lower, *upper;
     double *fraction;
@@ -74,10 +77,16 @@ void covered(const Bilinear *d, int32_t a, int32_t b, int32_t *first, int32_t *l
 template <class Map> RasterLineSeg *map_segments(Bilinear *d, LineRec *in, Map map) {
     const int32_t extended = d->in_cells + 2;
     std::memset(d->mask, 0, static_cast<size_t>(extended));
+    if (d->run_end != nullptr)
+        std::memset(d->run_end, 0xff, sizeof(int32_t) * static_cast<size_t>(extended));
     SegTail out;
     for (RasterLineSeg *s = in->segs; s != nullptr; s = s->next) {
-        for (int32_t i = std::max(s->start_cell, 0); i <= std::min(s->end_cell, extended - 1); ++i)
+        const int32_t end = std::min(s->end_cell, extended - 1);
+        for (int32_t i = std::max(s->start_cell, 0); i <= end; ++i)
             d->mask[i] = 1;
+        if (d->run_end != nullptr)
+            for (int32_t i = std::max(s->start_cell, 0); i <= end; ++i)
+                d->run_end[i] = end;
         if (s->end_cell <= 0 || s->start_cell >= d->in_cells + 1)
             continue;
         const int32_t a = std::max(s->start_cell - 1, 0);
@@ -94,38 +103,85 @@ template <class Map> RasterLineSeg *map_segments(Bilinear *d, LineRec *in, Map m
 }
 
 #if defined(KESTRUM_BILINEAR_AVX2)
+// Whether the positions at + k * step, k = 0 .. n, summed step by step, are every one exact:
+// step a positive power of two, at and step whole multiples of a power of two g and every sum a
+// whole multiple of g below 2^52. The positions can then be computed four at a time, to the same
+// bits.
+bool exact_steps(double at, double step, int32_t n) {
+    int exponent = 0;
+    if (!(step > 0) || std::frexp(step, &exponent) != 0.5 || !std::isfinite(at))
+        return false;
+    double g = step; // divisions by powers of two are exact
+    for (int k = 0; k < 40 && std::trunc(at / g) != at / g; ++k)
+        g *= 0.5;
+    const double q = at / g;
+    return q == std::trunc(q) && std::fabs(q) + (n + 8.0) * (step / g) < 0x1p52;
+}
+
+// The indices of permutevar8x32 that pick, for each of four doubles, double k of a register.
+__attribute__((target("avx2"))) inline __m256i pair_index(__m128i k) {
+    const __m256i twice = _mm256_slli_epi64(_mm256_cvtepu32_epi64(k), 1);
+    return _mm256_or_si256(twice,
+                           _mm256_slli_epi64(_mm256_add_epi64(twice, _mm256_set1_epi64x(1)), 32));
+}
+
 // Output cells j .. last of a run, four at a time, from position *x on (advanced by `step` cell
 // after cell, as the plain loop advances it, and left at the first cell not done); the cell
-// choices and arithmetic are the plain loop's, so the results are the same to the bit. Returns
-// the first cell not done.
+// choices and arithmetic are the plain loop's, so the results are the same to the bit. Four cells
+// whose input cells lie within four valid cells take them from one load; the others gather them
+// and their mask bytes. Returns the first cell not done.
 __attribute__((target("avx2"))) int32_t interpolate_wide(const Bilinear *d, const double *src,
                                                          double *dst, int32_t j, int32_t last,
                                                          double *x, double step, int32_t top) {
-    double at = *x;
+    const double start = *x;
+    const int32_t first = j;
+    double at = start;
     alignas(32) double positions[4];
+    const bool exact = exact_steps(start, step, last - j + 1);
+    // Exact sums when `exact`: k * step for k = 0 .. 4 is exact, step being a power of two.
+    __m256d next = _mm256_add_pd(_mm256_set1_pd(start), _mm256_set_pd(3 * step, 2 * step, step, 0));
+    const __m256d group = _mm256_set1_pd(4 * step);
+    const bool ordered = step > 0; // positions never go back: a load covers the cells in order
     const __m128i highest = _mm_set1_epi32(top), one = _mm_set1_epi32(1);
     const __m128i low_byte = _mm_set1_epi32(0xff), zero = _mm_setzero_si128();
     const auto *mask = reinterpret_cast<const int *>(d->mask);
     for (; j + 3 <= last; j += 4) {
-        for (double &p : positions) {
-            p = at;
-            at += step;
+        __m256d xs;
+        if (exact) {
+            xs = next;
+            next = _mm256_add_pd(next, group);
+        } else {
+            for (double &p : positions) {
+                p = at;
+                at += step;
+            }
+            xs = _mm256_load_pd(positions);
         }
-        const __m256d xs = _mm256_load_pd(positions);
         const __m128i i0 = _mm_min_epi32(_mm256_cvttpd_epi32(xs), highest);
         const __m128i i1 = _mm_min_epi32(_mm_add_epi32(i0, one), highest);
+        const __m256d t = _mm256_sub_pd(xs, _mm256_cvtepi32_pd(i0));
+        const int32_t base = _mm_cvtsi128_si32(i0), end = _mm_extract_epi32(i1, 3);
+        if (ordered && base >= 0 && end - base <= 3 && base + 3 <= top && d->run_end[base] >= end) {
+            const __m256 w = _mm256_castpd_ps(_mm256_loadu_pd(src + base));
+            const __m128i b = _mm_set1_epi32(base);
+            const __m256d v0 =
+                _mm256_castps_pd(_mm256_permutevar8x32_ps(w, pair_index(_mm_sub_epi32(i0, b))));
+            const __m256d v1 =
+                _mm256_castps_pd(_mm256_permutevar8x32_ps(w, pair_index(_mm_sub_epi32(i1, b))));
+            _mm256_storeu_pd(dst + j, _mm256_add_pd(v0, _mm256_mul_pd(t, _mm256_sub_pd(v1, v0))));
+            continue;
+        }
         const __m256d v0 = _mm256_i32gather_pd(src, i0, 8), v1 = _mm256_i32gather_pd(src, i1, 8);
         const __m256d null0 = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
             _mm_cmpeq_epi32(_mm_and_si128(_mm_i32gather_epi32(mask, i0, 1), low_byte), zero)));
         const __m256d null1 = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
             _mm_cmpeq_epi32(_mm_and_si128(_mm_i32gather_epi32(mask, i1, 1), low_byte), zero)));
-        const __m256d t = _mm256_sub_pd(xs, _mm256_cvtepi32_pd(i0));
         __m256d v = _mm256_add_pd(v0, _mm256_mul_pd(t, _mm256_sub_pd(v1, v0)));
         v = _mm256_blendv_pd(v, v0, null1);
         v = _mm256_blendv_pd(v, v1, null0);
         _mm256_storeu_pd(dst + j, v);
     }
-    *x = at;
+    *x = exact ? start + (j - first) * step : at;
     return j;
 }
 
@@ -204,6 +260,7 @@ Bilinear *make(funcnode **slot, pe_context *c, streaminfo *layer, int32_t cell_t
     d->offset = input->cell_offset;
     d->mask = static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(d->in_cells + 2 + 3)));
     std::memset(d->mask, 0, static_cast<size_t>(d->in_cells + 2 + 3));
+    d->run_end = nullptr;
     return d;
 }
 
@@ -230,6 +287,9 @@ uint16_t direction_interpolate(uint16_t p, uint16_t c, double t) {
 extern "C" void setup_bilinear_supersample_node(funcnode **slot, pe_context *c, streaminfo *layer) {
     Bilinear *d = make(slot, c, layer, CellType_IEEE8ByteReal);
     d->wide = kestrum::cpu::has(kestrum::cpu::Feature::avx2) ? 1 : 0;
+    if (d->wide && !d->hue)
+        d->run_end = static_cast<int32_t *>(
+            pe_malloc(c, sizeof(int32_t) * static_cast<size_t>(d->in_cells + 2)));
     d->node->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     d->node->line_fn = line_values;
 }
