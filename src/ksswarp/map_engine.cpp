@@ -470,12 +470,14 @@ int warp_map_to_map(WarpRun &run) {
             return write_strip(run, l1 - l0);
         };
         StripJob job{&run, nullptr, corner, cos_t, sin_t, sx, sy, &run.out.strip, B, 0};
-        StripWorkers workers(threads);
         // Where the transformation may be carried from several threads, the workers compute the
-        // positions too; a strip in which one failed is done again here as below, with the
-        // library's messages in their order.
-        if (const kestrum::geo::SharedTransformation *shared =
-                kestrum::geo::shared_transformation()) {
+        // positions too, and the calling thread takes lines with them once it has written the
+        // last strip: one thread fewer is started, so that the threads are as many as the
+        // processors and none waits for a processor at a strip's end. A strip in which one
+        // failed is done again here as below, with the library's messages in their order.
+        const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
+        StripWorkers workers(shared ? threads - 1 : threads);
+        if (shared) {
             std::vector<unsigned char> failed(static_cast<size_t>(B), 0);
             SharedStripJob line_job{
                 job, &strips[0], shared, fast,   0, run.out_origin_x, run.out_origin_y,
