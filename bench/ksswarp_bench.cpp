@@ -8,7 +8,8 @@
 // UTM 56 with nearest-neighbour sampling, ours on one thread (the line-by-line engine) and on as
 // many as the processors the benchmark may run on, against gdalwarp's library on one thread and
 // with -multi -wo NUM_THREADS=4 over the same output grid; the ratios GDAL time / our time are
-// printed for both of GDAL's runs (pin the benchmark to four processors for the goal's figures).
+// printed for both of GDAL's runs (pin the benchmark to four processors for the goal's figures),
+// as GDAL runs and with GDAL's output synchronised to the disk as ours is.
 
 #include "bench_support.h"
 #include "warp_run.h"
@@ -23,7 +24,9 @@
 #include <gdalwarper.h>
 #include <ogr_srs_api.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -265,7 +268,23 @@ bool gdal_words_of_our_output() {
     return true;
 }
 
-int run_gdal_map(bool multi) {
+// GDAL's output made durable as ours is at its commit: data and header synchronised, then the
+// folder that holds them.
+bool sync_gdal_map_output() {
+    const std::string header = m.gdal.substr(0, m.gdal.size() - 4) + ".hdr";
+    const std::string folder = m.gdal.substr(0, m.gdal.rfind('/'));
+    bool ok = true;
+    for (const std::string &path : {m.gdal, header, folder}) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ok = (path == folder ? fsync(fd) : fdatasync(fd)) == 0 && ok;
+        close(fd);
+    }
+    return ok;
+}
+
+int run_gdal_map(bool multi, bool synced = false) {
     GDALDatasetH src = GDALOpen(m.grid.c_str(), GA_ReadOnly);
     if (src == nullptr)
         return 1;
@@ -289,9 +308,11 @@ int run_gdal_map(bool multi) {
     GDALWarpAppOptions *options = GDALWarpAppOptionsNew(argv.data(), nullptr);
     int usage_error = 0;
     GDALDatasetH out = GDALWarp(m.gdal.c_str(), nullptr, 1, &vrt, options, &usage_error);
-    const int rc = out == nullptr || usage_error;
+    int rc = out == nullptr || usage_error;
     if (out)
         GDALClose(out);
+    if (rc == 0 && synced && !sync_gdal_map_output())
+        rc = 1;
     GDALWarpAppOptionsFree(options);
     CPLFree(wkt);
     OSRDestroySpatialReference(srs);
@@ -326,10 +347,24 @@ void BM_MapGdalMulti(benchmark::State &state) {
             state.SkipWithError("gdalwarp -multi failed");
 }
 
+void BM_MapGdalSynced(benchmark::State &state) {
+    for (auto _ : state)
+        if (run_gdal_map(false, true) != 0)
+            state.SkipWithError("gdalwarp failed");
+}
+
+void BM_MapGdalMultiSynced(benchmark::State &state) {
+    for (auto _ : state)
+        if (run_gdal_map(true, true) != 0)
+            state.SkipWithError("gdalwarp -multi failed");
+}
+
 BENCHMARK(BM_MapKestrumOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapKestrum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapGdal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapGdalMulti)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapGdalSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapGdalMultiSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The processors the benchmark may run on.
 unsigned processors() {
@@ -423,6 +458,13 @@ int main(int argc, char **argv) {
         std::printf("map to map, ours on %u threads: gdalwarp/ours = %.2f, gdalwarp -multi "
                     "(4 threads)/ours = %.2f\n",
                     processors(), gdal1 / mapn, gdal4 / mapn);
+    // Ours makes its output durable before it ends; so does GDAL here.
+    const double synced1 = reporter.time_of("BM_MapGdalSynced"),
+                 synced4 = reporter.time_of("BM_MapGdalMultiSynced");
+    if (mapn > 0 && synced1 > 0 && synced4 > 0)
+        std::printf("map to map, ours on %u threads, GDAL's output synced: gdalwarp/ours = %.2f, "
+                    "gdalwarp -multi (4 threads)/ours = %.2f\n",
+                    processors(), synced1 / mapn, synced4 / mapn);
     benchmark::Shutdown();
     std::system(("rm -rf '" + g.dir + "'").c_str());
     return 0;

@@ -89,12 +89,15 @@ unsigned resampling_threads() {
 
 // Workers that take the lines of one strip, a few at a time, while the calling thread goes on:
 // it computes the next strip's positions through the geodetic library or writes the last strip.
-// `run_strip` returns at once and `wait` until every line is done.
+// `run_strip` returns at once and `wait` until every line is done. A take is a share of the
+// lines left, so that the takes grow smaller towards the strip's end and the threads end it
+// together.
 class StripWorkers {
   public:
-    using LineJob = void (*)(void *context, int line);
+    // Lines first .. first + count - 1 of the strip.
+    using LineJob = void (*)(void *context, int first, int count);
 
-    explicit StripWorkers(unsigned count) {
+    explicit StripWorkers(unsigned count) : takers_(static_cast<int>(count) + 1) {
         for (unsigned k = 0; k < count; ++k)
             threads_.emplace_back([this] { work(); });
     }
@@ -121,6 +124,15 @@ class StripWorkers {
         std::unique_lock<std::mutex> hold(mutex_);
         done_.wait(hold, [this] { return left_ == 0; });
     }
+    // The calling thread takes lines of the strip it started as the workers do, until none is
+    // left to take; `wait` then waits only for those still being done.
+    void help() {
+        const int finished = take(generation_, job_, context_, lines_);
+        std::lock_guard<std::mutex> hold(mutex_);
+        left_ -= finished;
+        if (left_ == 0)
+            done_.notify_all();
+    }
 
   private:
     void work() {
@@ -135,16 +147,7 @@ class StripWorkers {
             void *const context = context_;
             const int lines = lines_;
             hold.unlock();
-            int finished = 0;
-            for (;;) {
-                const int first = claim(seen, lines);
-                if (first < 0)
-                    break;
-                const int end = std::min(first + kChunk, lines);
-                for (int l = first; l < end; ++l)
-                    job(context, l);
-                finished += end - first;
-            }
+            const int finished = take(seen, job, context, lines);
             hold.lock();
             left_ -= finished;
             if (left_ == 0)
@@ -152,14 +155,27 @@ class StripWorkers {
         }
     }
 
+    // Does the lines of the strip of `generation` that can still be claimed; their number.
+    int take(uint64_t generation, LineJob job, void *context, int lines) {
+        int finished = 0;
+        for (;;) {
+            int count = 0;
+            const int first = claim(generation, lines, &count);
+            if (first < 0)
+                break;
+            job(context, first, count);
+            finished += count;
+        }
+        return finished;
+    }
+
     // Lines are claimed a few at a time from a counter that also holds the strip's generation, so
     // that a worker still finishing an earlier strip can never take (and lose) a line of the next:
     // the generation in the upper half, the next line in the lower.
-    static constexpr int kChunk = 2;
     static uint64_t claim_start(uint64_t generation) { return (generation & 0xffffffffu) << 32; }
-    // The first line of a chunk of the strip of `generation`, or -1 when it has none left (or is
-    // no longer the current strip).
-    int claim(uint64_t generation, int lines) {
+    // The first line of a take of the strip of `generation` and its number of lines, or -1 when
+    // it has none left (or is no longer the current strip).
+    int claim(uint64_t generation, int lines, int *count) {
         uint64_t v = next_.load();
         for (;;) {
             if ((v >> 32) != (generation & 0xffffffffu))
@@ -167,11 +183,15 @@ class StripWorkers {
             const int first = static_cast<int>(v & 0xffffffffu);
             if (first >= lines)
                 return -1;
-            if (next_.compare_exchange_weak(v, v + kChunk))
+            const int n = std::max(1, (lines - first) / (2 * takers_));
+            if (next_.compare_exchange_weak(v, v + static_cast<uint64_t>(n))) {
+                *count = n;
                 return first;
+            }
         }
     }
 
+    const int takers_; // the workers and the calling thread
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
@@ -197,16 +217,15 @@ struct StripJob {
     Dscoord corner;
     double cos_t, sin_t, sx, sy;
     const std::vector<unsigned char *> *out; // the strip's band buffers
+    int block;                               // the side of a block, in cells
+    int lines;                               // of the strip
 };
 
-// One line of a strip resampled from its positions: every band of every cell, as the line-by-line
-// engine does for the same positions.
-void resample_strip_line(void *context, int row) {
-    const StripJob &job = *static_cast<const StripJob *>(context);
+// Lines r0 .. r1 - 1 of a strip, columns c0 .. c1 - 1, resampled from their positions: every
+// band of every cell, as the line-by-line engine does for the same positions.
+void resample_rows(const StripJob &job, Sampler &sampler, int r0, int r1, int c0, int c1) {
     WarpRun &run = *job.run;
-    Sampler sampler(run);
     const size_t n = static_cast<size_t>(run.out_cells);
-    const size_t base = static_cast<size_t>(row) * n;
     const size_t cb = static_cast<size_t>(run.in_cell_bytes);
     unsigned char *cursors[64];
     std::vector<unsigned char *> many;
@@ -215,16 +234,65 @@ void resample_strip_line(void *context, int row) {
         many.resize(static_cast<size_t>(run.in_bands));
         cur = many.data();
     }
-    for (int b = 0; b < run.in_bands; ++b)
-        cur[b] = (*job.out)[static_cast<size_t>(b)] + base * cb;
     const StripPositions &p = *job.positions;
-    for (size_t c = 0; c < n; ++c) {
-        const bool mapped = p.mapped[base + c] != 0;
-        const double du = p.mx[base + c] - job.corner.x, dv = job.corner.y - p.my[base + c];
-        const double x = mapped ? (du * job.cos_t + dv * job.sin_t) * job.sx : -1.0;
-        const double y = mapped ? (dv * job.cos_t - du * job.sin_t) * job.sy : -1.0;
-        sampler.store_bands_exact(cur, static_cast<int>(c), x, y);
+    // The input positions of a run of cells, then the cells of every band from them.
+    constexpr int kRun = 256;
+    double xs[kRun], ys[kRun];
+    const double corner_x = job.corner.x, corner_y = job.corner.y;
+    const double cos_t = job.cos_t, sin_t = job.sin_t, sx = job.sx, sy = job.sy;
+    const bool nearest = sampler.nearest_whole();
+    std::ptrdiff_t offsets[kRun];
+    const double high_x = sampler.cells, high_y = sampler.lines;
+    const std::ptrdiff_t line_bytes = static_cast<std::ptrdiff_t>(run.cache.whole_line_bytes);
+    const std::ptrdiff_t cell = sampler.cell_bytes;
+    const unsigned char *const first_band = nearest ? run.cache.whole[0] : nullptr;
+    for (int row = r0; row < r1; ++row) {
+        const size_t base = static_cast<size_t>(row) * n;
+        for (int b = 0; b < run.in_bands; ++b)
+            cur[b] = (*job.out)[static_cast<size_t>(b)] + base * cb;
+        for (int k0 = c0; k0 < c1; k0 += kRun) {
+            const int m = std::min(kRun, c1 - k0);
+            const size_t at = base + static_cast<size_t>(k0);
+            const double *mx = &p.mx[at], *my = &p.my[at];
+            const unsigned char *mapped = &p.mapped[at];
+            if (nearest) {
+                // Straight to each cell's offset in the input, with store_exact's outside test.
+                for (int k = 0; k < m; ++k) {
+                    const double du = mx[k] - corner_x, dv = corner_y - my[k];
+                    const double x = (du * cos_t + dv * sin_t) * sx;
+                    const double y = (dv * cos_t - du * sin_t) * sy;
+                    offsets[k] =
+                        mapped[k] ? whole_cell_offset(x, y, high_x, high_y, line_bytes, cell) : -1;
+                }
+                // The cells lie along lines of the input that the hardware does not foresee:
+                // asked for a run ahead, they are read from memory side by side.
+                for (int k = 0; k < m; ++k)
+                    if (offsets[k] >= 0)
+                        __builtin_prefetch(first_band + offsets[k]);
+                sampler.store_nearest_cells(cur, k0, offsets, m);
+                continue;
+            }
+            for (int k = 0; k < m; ++k) {
+                const double du = mx[k] - corner_x, dv = corner_y - my[k];
+                const double x = (du * cos_t + dv * sin_t) * sx;
+                const double y = (dv * cos_t - du * sin_t) * sy;
+                xs[k] = mapped[k] ? x : -1.0;
+                ys[k] = mapped[k] ? y : -1.0;
+            }
+            sampler.store_cells_exact(cur, k0, xs, ys, m);
+        }
     }
+}
+
+// A worker's lines of a strip resampled from the positions computed before, block by block, so
+// that the input cells that one block's lines read stay in the worker's caches from one line to
+// the next.
+void resample_strip_lines(void *context, int r0, int count) {
+    const StripJob &job = *static_cast<const StripJob *>(context);
+    Sampler sampler(*job.run);
+    const int r1 = r0 + count;
+    for (int c0 = 0; c0 < job.run->out_cells; c0 += job.block)
+        resample_rows(job, sampler, r0, r1, c0, std::min(c0 + job.block, job.run->out_cells));
 }
 
 // The transformation the workers carry positions through, and whether one of theirs failed.
@@ -246,50 +314,54 @@ struct SharedStripJob {
     StripPositions *positions;
     const kestrum::geo::SharedTransformation *shared;
     bool fast;
-    int first_line, block;
+    int first_line;
     double origin_x, origin_y, cw, ch, tol;
     std::vector<unsigned char> *failed; // one a line of the strip
 };
 
-// One line of a strip: its positions, then its cells; a line with a failed transformation is
-// left to be done again in the calling thread, which reports it.
-void shared_strip_line(void *context, int row) {
+// A worker's lines of a strip, block by block: their positions, then their cells; lines with a
+// failed transformation are left to be done again in the calling thread, which reports it.
+void shared_strip_lines(void *context, int r0, int count) {
     const SharedStripJob &job = *static_cast<const SharedStripJob *>(context);
     WarpRun &run = *job.resample.run;
     t_shared = job.shared;
     t_failed = false;
     StripPositions &p = *job.positions;
+    Sampler sampler(run);
     const size_t n = static_cast<size_t>(run.out_cells);
-    const size_t base = static_cast<size_t>(row) * n;
-    const int l = job.first_line + row;
+    const int r1 = r0 + count;
+    LineApproximator approx;
+    approx.set_geometry(job.origin_x, job.origin_y, job.cw, job.ch);
+    approx.approx_set_transform(shared_point);
     bool ok = true;
-    if (job.fast) {
-        LineApproximator approx;
-        approx.set_geometry(job.origin_x, job.origin_y, job.cw, job.ch);
-        approx.approx_set_transform(shared_point);
-        for (int c0 = 0; c0 < run.out_cells && ok; c0 += job.block) {
-            const int c1 = std::min(c0 + job.block, run.out_cells);
-            approx.approx_set_window(c0, c1 - 1, l, l);
-            const size_t at = base + static_cast<size_t>(c0);
-            ok = approx.approx_next_line(&p.mx[at], &p.my[at], job.tol) == 0;
-            std::fill_n(p.mapped.begin() + static_cast<std::ptrdiff_t>(at), c1 - c0, 1);
+    for (int c0 = 0; c0 < run.out_cells && ok; c0 += job.resample.block) {
+        const int c1 = std::min(c0 + job.resample.block, run.out_cells);
+        for (int row = r0; row < r1 && ok; ++row) {
+            const int l = job.first_line + row;
+            const size_t at = static_cast<size_t>(row) * n + static_cast<size_t>(c0);
+            if (job.fast) {
+                approx.approx_set_window(c0, c1 - 1, l, l);
+                ok = approx.approx_next_line(&p.mx[at], &p.my[at], job.tol) == 0;
+                std::fill_n(p.mapped.begin() + static_cast<std::ptrdiff_t>(at), c1 - c0, 1);
+                continue;
+            }
+            const double Y = job.origin_y - (l + 0.5) * job.ch;
+            for (int c = c0; c < c1 && ok; ++c) {
+                double X = job.origin_x + (c + 0.5) * job.cw, z = 0, mz = 0;
+                double mx = 0, my = 0;
+                ok = kestrum::geo::shared_transform(job.shared, X, Y, z, &mx, &my, &mz) == 0;
+                const size_t k = at + static_cast<size_t>(c - c0);
+                p.mx[k] = mx;
+                p.my[k] = my;
+                p.mapped[k] = 1;
+            }
         }
-    } else {
-        const double Y = job.origin_y - (l + 0.5) * job.ch;
-        for (size_t c = 0; c < n && ok; ++c) {
-            double X = job.origin_x + (static_cast<double>(c) + 0.5) * job.cw, z = 0, mz = 0;
-            double mx = 0, my = 0;
-            ok = kestrum::geo::shared_transform(job.shared, X, Y, z, &mx, &my, &mz) == 0;
-            p.mx[base + c] = mx;
-            p.my[base + c] = my;
-            p.mapped[base + c] = 1;
-        }
+        ok = ok && !t_failed;
+        if (ok)
+            resample_rows(job.resample, sampler, r0, r1, c0, c1);
     }
-    if (!ok || t_failed) {
-        (*job.failed)[static_cast<size_t>(row)] = 1;
-        return;
-    }
-    resample_strip_line(const_cast<StripJob *>(&job.resample), row);
+    if (!ok)
+        (*job.failed)[static_cast<size_t>(r0)] = 1;
 }
 
 } // namespace
@@ -397,17 +469,19 @@ int warp_map_to_map(WarpRun &run) {
             }
             return write_strip(run, l1 - l0);
         };
-        StripJob job{&run, nullptr, corner, cos_t, sin_t, sx, sy, &run.out.strip};
-        StripWorkers workers(threads);
+        StripJob job{&run, nullptr, corner, cos_t, sin_t, sx, sy, &run.out.strip, B, 0};
         // Where the transformation may be carried from several threads, the workers compute the
-        // positions too; a strip in which one failed is done again here as below, with the
-        // library's messages in their order.
-        if (const kestrum::geo::SharedTransformation *shared =
-                kestrum::geo::shared_transformation()) {
+        // positions too, and the calling thread takes lines with them once it has written the
+        // last strip: one thread fewer is started, so that the threads are as many as the
+        // processors and none waits for a processor at a strip's end. A strip in which one
+        // failed is done again here as below, with the library's messages in their order.
+        const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
+        StripWorkers workers(shared ? threads - 1 : threads);
+        if (shared) {
             std::vector<unsigned char> failed(static_cast<size_t>(B), 0);
-            SharedStripJob line_job{job, &strips[0],       shared,           fast, 0,
-                                    B,   run.out_origin_x, run.out_origin_y, cw,   ch,
-                                    tol, &failed};
+            SharedStripJob line_job{
+                job, &strips[0], shared, fast,   0, run.out_origin_x, run.out_origin_y,
+                cw,  ch,         tol,    &failed};
             line_job.resample.positions = &strips[0];
             // Two sets of strip buffers: the workers fill one while the other is written. The
             // output's own set is put back however the run ends.
@@ -430,7 +504,8 @@ int warp_map_to_map(WarpRun &run) {
                 std::fill(failed.begin(), failed.end(), 0);
                 line_job.first_line = l0;
                 line_job.resample.out = &sets[which];
-                workers.run_strip(shared_strip_line, &line_job, l1 - l0);
+                line_job.resample.lines = l1 - l0;
+                workers.run_strip(shared_strip_lines, &line_job, l1 - l0);
                 if (pending >= 0) {
                     run.out.strip = sets[which ^ 1];
                     const int rc = finish(pending, pending_end);
@@ -439,11 +514,12 @@ int warp_map_to_map(WarpRun &run) {
                         return 1;
                     }
                 }
+                workers.help();
                 workers.wait();
                 if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
                     if (positions(l0, l1, strips[0]) != 0)
                         return 1;
-                    workers.run_strip(resample_strip_line, &line_job.resample, l1 - l0);
+                    workers.run_strip(resample_strip_lines, &line_job.resample, l1 - l0);
                     workers.wait();
                 }
                 pending = l0;
@@ -470,7 +546,8 @@ int warp_map_to_map(WarpRun &run) {
             if (failed)
                 return 1;
             job.positions = &strips[which];
-            workers.run_strip(resample_strip_line, &job, l1 - l0);
+            job.lines = l1 - l0;
+            workers.run_strip(resample_strip_lines, &job, l1 - l0);
             pending = l0;
             pending_end = l1;
             which ^= 1;
@@ -484,6 +561,7 @@ int warp_map_to_map(WarpRun &run) {
     }
 
     Sampler sampler(run);
+    std::vector<double> in_x(static_cast<size_t>(B)), in_y(static_cast<size_t>(B));
 
     auto block = [&](int l0, int l1, int c0, int c1) {
         approx.approx_set_window(c0, c1 - 1, l0, l1 - 1);
@@ -505,21 +583,23 @@ int warp_map_to_map(WarpRun &run) {
             }
         }
         const double Y = run.out_origin_y - (l + 0.5) * ch;
+        // The input positions of the block's cells, then the cells of every band from them.
         for (int c = c0; c < c1; ++c) {
+            const size_t k = static_cast<size_t>(c - c0);
             double mx = 0, my = 0;
             bool mapped = true;
             if (fast) {
-                mx = xs[static_cast<size_t>(c - c0)];
-                my = ys[static_cast<size_t>(c - c0)];
+                mx = xs[k];
+                my = ys[k];
             } else {
                 double X = run.out_origin_x + (c + 0.5) * cw, yy = Y, z = 0, mz = 0;
                 mapped = gdt_transform(&X, &yy, &z, &mx, &my, &mz) == 0;
             }
             const double du = mx - corner.x, dv = corner.y - my;
-            const double x = mapped ? (du * cos_t + dv * sin_t) * sx : -1.0;
-            const double y = mapped ? (dv * cos_t - du * sin_t) * sy : -1.0;
-            sampler.store_bands_exact(cursors, c - c0, x, y);
+            in_x[k] = mapped ? (du * cos_t + dv * sin_t) * sx : -1.0;
+            in_y[k] = mapped ? (dv * cos_t - du * sin_t) * sy : -1.0;
         }
+        sampler.store_cells_exact(cursors, 0, in_x.data(), in_y.data(), c1 - c0);
         return 0;
     };
     return for_each_block(run, block, line) != 0 ? 1 : 0;

@@ -7,7 +7,9 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace ksswarp {
 
@@ -20,7 +22,99 @@ void corner_cell(double x, double y, int64_t *i, int64_t *j) {
     truncate_toward_zero(y, -2147483648.0, 2147483647.0, j);
 }
 
+// Nearest-neighbour cells of one band type from the whole input: `at` holds each cell's offset
+// into a band's data, or -1 for a position outside the input. Each band's cells are read and
+// written in one pass, with the null and substitute rules of store_inside.
+template <typename T>
+void nearest_cells(const Sampler &s, const WarpRun &run, unsigned char *const *cursors, int first,
+                   const std::ptrdiff_t *at, int n) {
+    T output_null, substitute, input_null{};
+    std::memcpy(&output_null, s.output_null_cell, sizeof(T));
+    std::memcpy(&substitute, s.substitute_cell, sizeof(T));
+    bool null_test = s.input_has_null;
+    if constexpr (std::is_same_v<T, float>) {
+        input_null = s.input_null_float;
+    } else if constexpr (std::is_same_v<T, double>) {
+        input_null = s.input_null_double;
+    } else {
+        // The null's low bits, as the cell's own bytes are compared with them.
+        const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(s.input_null_int));
+        std::memcpy(&input_null, &low, sizeof(T));
+        null_test = null_test && s.input_null_int_valid;
+    }
+    // Locals throughout: the cells are written through bytes, which may alias anything else.
+    const float null_float = s.output_null_float;
+    const int bands = s.bands;
+    for (int b = 0; b < bands; ++b) {
+        const unsigned char *const data = run.cache.whole[static_cast<size_t>(b)];
+        unsigned char *const dest = cursors[b] + static_cast<size_t>(first) * sizeof(T);
+        for (int k = 0; k < n; ++k) {
+            const std::ptrdiff_t offset = at[k];
+            T out = output_null;
+            if (offset >= 0) {
+                T v;
+                std::memcpy(&v, data + offset, sizeof(T));
+                if (!(null_test && v == input_null))
+                    out = static_cast<float>(static_cast<double>(v)) == null_float ? substitute : v;
+            }
+            std::memcpy(dest + static_cast<size_t>(k) * sizeof(T), &out, sizeof(T));
+        }
+    }
+}
+
 } // namespace
+
+void Sampler::store_cells_exact(unsigned char *const *cursors, int first, const double *xs,
+                                const double *ys, int n) {
+    if (!nearest_whole()) {
+        for (int k = 0; k < n; ++k)
+            store_bands_exact(cursors, first + k, xs[k], ys[k]);
+        return;
+    }
+    constexpr int kRun = 256;
+    std::ptrdiff_t at[kRun];
+    const double high_x = cells, high_y = lines;
+    const std::ptrdiff_t line_bytes = static_cast<std::ptrdiff_t>(run.cache.whole_line_bytes);
+    const std::ptrdiff_t cell = cell_bytes;
+    for (int k0 = 0; k0 < n; k0 += kRun) {
+        const int m = std::min(kRun, n - k0);
+        for (int k = 0; k < m; ++k)
+            at[k] = whole_cell_offset(xs[k0 + k], ys[k0 + k], high_x, high_y, line_bytes, cell);
+        store_nearest_cells(cursors, first + k0, at, m);
+    }
+}
+
+void Sampler::store_nearest_cells(unsigned char *const *cursors, int first,
+                                  const std::ptrdiff_t *at, int n) {
+    switch (cell_type) {
+    case CellType_Unsigned8BitInteger:
+        nearest_cells<uint8_t>(*this, run, cursors, first, at, n);
+        break;
+    case CellType_Signed8BitInteger:
+        nearest_cells<int8_t>(*this, run, cursors, first, at, n);
+        break;
+    case CellType_Unsigned16BitInteger:
+        nearest_cells<uint16_t>(*this, run, cursors, first, at, n);
+        break;
+    case CellType_Signed16BitInteger:
+        nearest_cells<int16_t>(*this, run, cursors, first, at, n);
+        break;
+    case CellType_Unsigned32BitInteger:
+        nearest_cells<uint32_t>(*this, run, cursors, first, at, n);
+        break;
+    case CellType_Signed32BitInteger:
+        nearest_cells<int32_t>(*this, run, cursors, first, at, n);
+        break;
+    case CellType_IEEE4ByteReal:
+        nearest_cells<float>(*this, run, cursors, first, at, n);
+        break;
+    case CellType_IEEE8ByteReal:
+        nearest_cells<double>(*this, run, cursors, first, at, n);
+        break;
+    default: // not held whole by nearest_whole
+        break;
+    }
+}
 
 Sampler::Sampler(WarpRun &r) : run(r) {
     const RasterInfo &info = r.from_header->rasterinfo;

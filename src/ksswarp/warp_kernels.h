@@ -61,6 +61,16 @@ inline void copy_cell(unsigned char *dest, const unsigned char *source, int byte
     }
 }
 
+// Where the cell at input position (x, y) lies in a band held whole, or -1 when the position is
+// outside the input by the exact test of map-to-map (x < 0, y < 0, x >= cells or y >= lines).
+inline std::ptrdiff_t whole_cell_offset(double x, double y, double cells, double lines,
+                                        std::ptrdiff_t line_bytes, std::ptrdiff_t cell_bytes) {
+    if (!(x >= 0.0 && y >= 0.0 && x < cells && y < lines))
+        return -1;
+    return static_cast<std::ptrdiff_t>(static_cast<int32_t>(y)) * line_bytes +
+           static_cast<std::ptrdiff_t>(static_cast<int32_t>(x)) * cell_bytes;
+}
+
 // What the kernels need of the run, worked out once per engine.
 struct Sampler {
     explicit Sampler(WarpRun &run);
@@ -98,6 +108,33 @@ struct Sampler {
         for (int b = 0; b < bands; ++b)
             store_exact(cursors[b] + at, x, y, b);
     }
+    // The cells `first` .. `first` + n - 1 of a block line from their positions, every band, as
+    // store_bands_exact writes them one by one; with the whole input held, nearest-neighbour
+    // sampling takes each band's cells in one pass.
+    void store_cells_exact(unsigned char *const *cursors, int first, const double *xs,
+                           const double *ys, int n);
+    // Whether store_nearest_cells applies: nearest-neighbour sampling with the whole input held.
+    bool nearest_whole() const {
+        if (sampling != 1 || run.cache.whole.empty())
+            return false;
+        switch (cell_type) {
+        case CellType_Unsigned8BitInteger:
+        case CellType_Signed8BitInteger:
+        case CellType_Unsigned16BitInteger:
+        case CellType_Signed16BitInteger:
+        case CellType_Unsigned32BitInteger:
+        case CellType_Signed32BitInteger:
+        case CellType_IEEE4ByteReal:
+        case CellType_IEEE8ByteReal:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // The cells `first` .. `first` + n - 1 of a block line by nearest neighbour from the whole
+    // input, from each cell's offset into a band's data (-1: outside the input).
+    void store_nearest_cells(unsigned char *const *cursors, int first, const std::ptrdiff_t *at,
+                             int n);
     // Steps after the outside test, with the nearest cell (ix, iy) inside the input.
     void store_inside(unsigned char *dest, double x, double y, int32_t ix, int32_t iy, int band);
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,94 @@ TEST(KsswarpMapThreads, TranslatedOutputsAreTheSameFromWorkerThreads) {
         }
         ASSERT_FALSE(data[0].empty());
         EXPECT_TRUE(data[0] == data[1]);
+    }
+}
+
+// Nearest-neighbour cells are taken from the whole input a band at a time; through the tile
+// cache they are taken cell by cell. Both give the same bytes for every cell type, with the
+// input's nulls, cells equal to the output null (which take its substitute) and negative values.
+TEST(KsswarpMapThreads, NearestCellsOfEveryTypeAreTheTileCachesCells) {
+    kestrum_test::TempDir dir;
+    kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
+    constexpr int kCells = 600, kLines = 400, kBands = 2;
+    const int types[] = {CellType_Unsigned8BitInteger,  CellType_Signed8BitInteger,
+                         CellType_Unsigned16BitInteger, CellType_Signed16BitInteger,
+                         CellType_Unsigned32BitInteger, CellType_Signed32BitInteger,
+                         CellType_IEEE4ByteReal,        CellType_IEEE8ByteReal};
+    for (const int type : types) {
+        SCOPED_TRACE(type);
+        const std::string grid = dir.file("grid" + std::to_string(type) + ".kss");
+        DatasetHeader *h = warp_test::raster_header(grid, kCells, kLines, kBands, type);
+        ef_coordspace_contents(&h->coordspace);
+        h->coordspace.datum = strsave("WGS84");
+        h->coordspace.projection = strsave("NUTM55");
+        h->coordspace.units = strsave("METERS");
+        h->coordspace.coordinate_type = CoordSys_EN;
+        h->rasterinfo.cellinfo.Xdimension = 30.0;
+        h->rasterinfo.cellinfo.Ydimension = 30.0;
+        h->rasterinfo.RegistrationCoord = {690000.0, 5000000.0, 0.0};
+        h->rasterinfo.null_value_set = 1;
+        h->rasterinfo.NullCellValue = 3.0;
+        ep_dshdr(h, grid.c_str());
+        const bool is_signed = type == CellType_Signed8BitInteger ||
+                               type == CellType_Signed16BitInteger ||
+                               type == CellType_Signed32BitInteger ||
+                               type == CellType_IEEE4ByteReal || type == CellType_IEEE8ByteReal;
+        const size_t size = static_cast<size_t>(celltypesize(type));
+        std::vector<unsigned char> data(size * kCells * kLines * kBands);
+        unsigned char *at = data.data();
+        for (int y = 0; y < kLines; ++y)
+            for (int b = 0; b < kBands; ++b)
+                for (int x = 0; x < kCells; ++x, at += size) {
+                    // Nulls (3) and the output null (7) every few cells, negatives where signed.
+                    const int k = (x * 7 + y * 3 + b) % 23;
+                    const double v = k == 0   ? 3.0
+                                     : k == 1 ? 7.0
+                                              : (is_signed && k % 2 ? -1.0 : 1.0) *
+                                                    (10 + (x * 13 + y * 5 + b * 11) % 100);
+                    switch (type) {
+                    case CellType_IEEE4ByteReal: {
+                        const float f = static_cast<float>(k < 2 ? v : v + 0.25);
+                        std::memcpy(at, &f, 4);
+                        break;
+                    }
+                    case CellType_IEEE8ByteReal: {
+                        const double d = k < 2 ? v : v + 0.125;
+                        std::memcpy(at, &d, 8);
+                        break;
+                    }
+                    default: {
+                        const int32_t i = static_cast<int32_t>(v);
+                        std::memcpy(at, &i, size);
+                        break;
+                    }
+                    }
+                }
+        FILE *f = std::fopen(h->DataFile, "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+        ef_dshdr(h);
+        // Below the input's size, the run reads it through the tile cache.
+        const std::string tiles_budget = "0 " + std::to_string(data.size() - 1);
+        std::string outputs[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            ThreadCeiling ceiling(mode == 0 ? 4u : 1u);
+            std::optional<kestrum_test::EnvGuard> budget;
+            if (mode == 2)
+                budget.emplace("KSSWARP_MEMORY", tiles_budget.c_str());
+            const std::string name = "n" + std::to_string(type) + "_" + std::to_string(mode);
+            ksswarp::WarpRun run;
+            ASSERT_EQ(warp_test::run_words(run, {"-v", "-tmap", "-pNUTM56", "-snearest", "-n7",
+                                                 grid, dir.file(name + ".kss")})
+                          .status,
+                      0);
+            EXPECT_EQ(run.cache.whole.empty(), mode == 2) << mode;
+            outputs[mode] = kestrum_test::read_file(dir.file(name));
+        }
+        ASSERT_FALSE(outputs[2].empty());
+        EXPECT_TRUE(outputs[0] == outputs[2]);
+        EXPECT_TRUE(outputs[1] == outputs[2]);
     }
 }
 
