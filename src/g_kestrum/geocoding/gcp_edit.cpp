@@ -8,23 +8,44 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 GcpEditInfo *gcp_edit_info = nullptr;
 GcpEditHooks gcp_edit_hooks{};
 
+GcpCells::~GcpCells() {
+    std::free(slots_);
+}
+
 void GcpCells::set_rows(int n) {
     const size_t count = static_cast<size_t>(n < 0 ? 0 : n) * static_cast<size_t>(columns);
-    for (size_t i = count; i < slots_.size(); ++i)
+    for (size_t i = count; i < count_; ++i) {
         if (slots_[i].room > 0)
             unused_ += slots_[i].room + 1;
-    if (count > slots_.size()) // room for a short number a new cell, allocated once
-        text_.reserve(text_.size() + (count - slots_.size()) * 8);
-    slots_.resize(count);
+        slots_[i] = Slot{};
+    }
+    if (count > count_) // room for a short number a new cell, allocated once
+        text_.reserve(text_.size() + (count - count_) * 8);
+    if (count > capacity_) {
+        // A new zero-filled array (half as large again, so that rows added one at a time cost
+        // linear time) with the slots in use copied over.
+        const size_t capacity = std::max(count, capacity_ + capacity_ / 2);
+        auto *grown = static_cast<Slot *>(std::calloc(capacity, sizeof(Slot)));
+        if (!grown)
+            throw std::bad_alloc();
+        if (count_ > 0)
+            std::memcpy(grown, slots_, count_ * sizeof(Slot));
+        std::free(slots_);
+        slots_ = grown;
+        capacity_ = capacity;
+    }
+    count_ = count;
     if (unused_ > 65536 && unused_ > text_.size() / 2)
         compact(0);
 }
@@ -33,7 +54,8 @@ void GcpCells::set_rows(int n) {
 void GcpCells::compact(size_t extra) {
     std::string kept(1, '\0');
     kept.reserve(text_.size() - unused_ + extra);
-    for (Slot &slot : slots_) {
+    for (size_t i = 0; i < count_; ++i) {
+        Slot &slot = slots_[i];
         if (slot.room == 0)
             continue;
         const size_t at = kept.size();

@@ -15,7 +15,12 @@
 struct GcpCells {
     int columns = 10;
 
-    int rows() const { return columns ? static_cast<int>(slots_.size()) / columns : 0; }
+    GcpCells() = default;
+    GcpCells(const GcpCells &) = delete;
+    GcpCells &operator=(const GcpCells &) = delete;
+    ~GcpCells();
+
+    int rows() const { return columns ? static_cast<int>(count_) / columns : 0; }
     void set_rows(int n);
     void set(int row, int column, const char *text);
     const char *get(int row, int column) const;
@@ -29,7 +34,11 @@ struct GcpCells {
     };
     void compact(size_t extra);
 
-    std::vector<Slot> slots_; // row-major
+    // Row-major, count_ in use of capacity_; the slots beyond count_ are zero. A large array
+    // comes from the system as zero pages, so new rows are not cleared in a pass of their own.
+    Slot *slots_ = nullptr;
+    size_t count_ = 0;
+    size_t capacity_ = 0;
     std::string text_ = std::string(1, '\0');
     size_t unused_ = 0; // the characters of text_ no cell uses any more
 };

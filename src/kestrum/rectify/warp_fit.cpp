@@ -201,13 +201,19 @@ double *coefficient_set(WarpControl *w, int order) {
     return set != nullptr ? set : groups[order - 1];
 }
 
+bool output_x_turns(const WarpControl *w) {
+    return turn_of(w) != 0.0;
+}
+
 int fit_warp_polynomials(WarpControl *w) {
-    const int n = count_enabled_points(w);
-    if (n < 3)
-        return kss_error::control_points_required();
-    for (int order = 1; order <= 3; ++order)
-        std::memset(coefficient_set(w, order), 0, sizeof(double) * coefficient_count(order));
-    normalise_output_x(w);
+    // The points are counted before their x is brought into one turn (too few change nothing);
+    // in a space whose x does not turn the first pass below counts them.
+    const bool turns = output_x_turns(w);
+    if (turns) {
+        if (count_enabled_points(w) < 3)
+            return kss_error::control_points_required();
+        normalise_output_x(w);
+    }
 
     // The fit runs on the points themselves, in their order, with no copy of them: a first pass
     // sums the output coordinates and finds their extremes, the last builds the equations.
@@ -218,10 +224,12 @@ int fit_warp_polynomials(WarpControl *w) {
     double cx = 0.0, cy = 0.0;
     double low_x = 0.0, high_x = 0.0, low_y = 0.0, high_y = 0.0;
     bool finite = true, first = true;
-    for (int i = 0; i < total; ++i) {
+    int n = 0;
+    for (int i = 0; i < total && points != nullptr; ++i) {
         const ControlPoint &p = points[i];
         if (!p.On)
             continue;
+        ++n;
         const double x = p.ToX, y = fit_y(p);
         cx += x;
         cy += y;
@@ -237,6 +245,10 @@ int fit_warp_polynomials(WarpControl *w) {
             high_y = y > high_y ? y : high_y;
         }
     }
+    if (n < 3)
+        return kss_error::control_points_required();
+    for (int order = 1; order <= 3; ++order)
+        std::memset(coefficient_set(w, order), 0, sizeof(double) * coefficient_count(order));
     cx /= n;
     cy /= n;
     // The largest distance from the centre: the rounded difference grows with the distance, so
