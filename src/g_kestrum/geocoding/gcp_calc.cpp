@@ -97,19 +97,15 @@ int predict_counted(GcpEditInfo *gcp, const Polynomial *poly, const double coord
 class Predictions {
   public:
     explicit Predictions(GcpEditInfo *gcp) : gcp_(gcp) {}
-    // Counts the points that are on and looks the polynomial up, once.
-    void prepare() {
-        if (counted_)
-            return;
-        counted_ = true;
-        gcp_count_on();
-        const int type = gcp_->warp->WarpType;
-        if (gcp_->n_on >= 4 && type != Warp_Ortho && type != Warp_OrthoAdvanced &&
-            KSMpoly_coord_to_cell_set(gcp_->dshdr, &poly_.set, &poly_.count) != 0)
-            poly_ = Polynomial{};
-    }
     int operator()(const double coordinate[3], double *cell_x, double *cell_y) {
-        prepare();
+        if (!counted_) {
+            counted_ = true;
+            gcp_count_on();
+            const int type = gcp_->warp->WarpType;
+            if (gcp_->n_on >= 4 && type != Warp_Ortho && type != Warp_OrthoAdvanced &&
+                KSMpoly_coord_to_cell_set(gcp_->dshdr, &poly_.set, &poly_.count) != 0)
+                poly_ = Polynomial{};
+        }
         return predict_counted(gcp_, &poly_, coordinate, cell_x, cell_y);
     }
 
@@ -208,79 +204,46 @@ void gcp_calculate() {
         // The fit brings geographic x into one turn in the point list itself, markers of missing
         // values and numbers kept on purpose in a new space included: the editor's points keep
         // what they hold (the list is reused, so a calculation allocates nothing once sized).
-        // In a space whose x does not turn the fit leaves the points as they are.
-        if (KSMpoly_fit_moves_x(gcp->dshdr)) {
-            static std::vector<double> kept_x;
-            kept_x.resize(static_cast<size_t>(warp.NrControlPoints));
-            for (int i = 0; i < warp.NrControlPoints; ++i)
-                kept_x[static_cast<size_t>(i)] = warp.ControlPoints[i].ToX;
-            fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
-            for (int i = 0; i < warp.NrControlPoints; ++i)
-                warp.ControlPoints[i].ToX = kept_x[static_cast<size_t>(i)];
-        } else {
-            fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
-        }
+        static std::vector<double> kept_x;
+        kept_x.resize(static_cast<size_t>(warp.NrControlPoints));
+        for (int i = 0; i < warp.NrControlPoints; ++i)
+            kept_x[static_cast<size_t>(i)] = warp.ControlPoints[i].ToX;
+        fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
+        for (int i = 0; i < warp.NrControlPoints; ++i)
+            warp.ControlPoints[i].ToX = kept_x[static_cast<size_t>(i)];
     }
     double sum = 0.0;
     int contributed = 0;
     Predictions predict(gcp);
-    // The residual of point i, and its part in the mean.
-    auto residual = [&](int i) {
-        const ControlPoint &p = warp.ControlPoints[i];
-        GcpRowInfo &r = gcp->rows[i];
-        if (has_marker(p)) {
-            r.rms = 0.0;
-            return;
-        }
-        const double c[3] = {p.ToX, p.ToY, p.ToZ};
-        double x = 0.0;
-        double y = 0.0;
-        if (predict(c, &x, &y) == 0) {
-            r.predicted_x = x;
-            r.predicted_y = y;
-            r.rms = std::sqrt((x - p.CellX) * (x - p.CellX) + (y - p.CellY) * (y - p.CellY));
-            if (p.On) {
-                sum += r.rms;
-                ++contributed;
-            }
-        } else {
-            r.rms = 0.0;
-        }
-    };
-    auto set_mean = [&] {
-        gcp->mean_rms = contributed && (type == Warp_Polynomial || type == Warp_Triangulated)
-                            ? sum / contributed
-                            : 0.0;
-    };
-
-    if (!(gcp->sort_by_rms && n >= 4 && fitted)) {
-        // Point i at row i + 1: each point's residual, then its row rewritten (when it moved)
-        // and given its RMS, in one pass over the points. The points that are on are counted
-        // before the first residual, and so before any row rewrite turns an incomplete point
-        // off, as when every residual came first.
-        if (fitted) {
-            int first = 0;
-            while (first < count && has_marker(warp.ControlPoints[first]))
-                ++first;
-            if (first < count)
-                predict.prepare();
-        }
+    if (fitted) {
         for (int i = 0; i < count; ++i) {
-            if (fitted)
-                residual(i);
+            const ControlPoint &p = warp.ControlPoints[i];
             GcpRowInfo &r = gcp->rows[i];
-            r.point_at_row = i;
-            if (r.row != i + 1) {
-                r.row = i + 1;
-                gcp_update_row(i);
+            if (has_marker(p)) {
+                r.rms = 0.0;
+                continue;
             }
-            write_rms(gcp, i);
+            const double c[3] = {p.ToX, p.ToY, p.ToZ};
+            double x = 0.0;
+            double y = 0.0;
+            if (predict(c, &x, &y) == 0) {
+                r.predicted_x = x;
+                r.predicted_y = y;
+                r.rms = std::sqrt((x - p.CellX) * (x - p.CellX) + (y - p.CellY) * (y - p.CellY));
+                if (p.On) {
+                    sum += r.rms;
+                    ++contributed;
+                }
+            } else {
+                r.rms = 0.0;
+            }
         }
-        set_mean();
-    } else {
-        for (int i = 0; i < count; ++i)
-            residual(i);
-        set_mean();
+    }
+    gcp->mean_rms = contributed && (type == Warp_Polynomial || type == Warp_Triangulated)
+                        ? sum / contributed
+                        : 0.0;
+
+    if (gcp->sort_by_rms && n >= 4 && fitted) {
         // The rows shown before, to see whether the sorted order differs (kept between
         // calculations so that a calculation allocates nothing once the list has its size).
         static std::vector<int32_t> shown;
@@ -309,6 +272,17 @@ void gcp_calculate() {
                 gcp_update_row(i);
         for (int i = 0; i < count; ++i)
             write_rms(gcp, i);
+    } else {
+        // Point i at row i + 1, each row rewritten (when it moved) and given its RMS in one pass.
+        for (int i = 0; i < count; ++i) {
+            GcpRowInfo &r = gcp->rows[i];
+            r.point_at_row = i;
+            if (r.row != i + 1) {
+                r.row = i + 1;
+                gcp_update_row(i);
+            }
+            write_rms(gcp, i);
+        }
     }
 
     if (!gcp->show_grid || n < 4 || !fitted)
