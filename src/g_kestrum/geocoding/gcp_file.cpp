@@ -3,6 +3,7 @@
 // to the same points. Latitude and longitude stay in radians.
 #include "gcp_file.h"
 
+#include "kestrum/platform/large_block.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/strings.h"
@@ -409,8 +410,20 @@ void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
         ++lines;
     if (lines > 1 && lines <= static_cast<size_t>(INT32_MAX) - capacity) {
         capacity += lines;
-        warp->ControlPoints = static_cast<ControlPoint *>(
-            realloc_or_die(warp->ControlPoints, sizeof(ControlPoint) * capacity));
+        // A new array, asked for in huge pages before it is filled, with the points it had.
+        const size_t bytes = sizeof(ControlPoint) * capacity;
+        if (auto *grown =
+                static_cast<ControlPoint *>(calloc_or_null(capacity, sizeof(ControlPoint)))) {
+            large_block_advise(grown, bytes);
+            if (had_array && warp->NrControlPoints > 0)
+                std::memcpy(static_cast<void *>(grown), warp->ControlPoints,
+                            sizeof(ControlPoint) * static_cast<size_t>(warp->NrControlPoints));
+            safe_free(warp->ControlPoints);
+            warp->ControlPoints = grown;
+        } else {
+            warp->ControlPoints =
+                static_cast<ControlPoint *>(realloc_or_die(warp->ControlPoints, bytes));
+        }
     }
     size_t at = 0;
     while (at < length) {
