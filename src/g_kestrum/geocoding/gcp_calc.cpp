@@ -204,13 +204,18 @@ void gcp_calculate() {
         // The fit brings geographic x into one turn in the point list itself, markers of missing
         // values and numbers kept on purpose in a new space included: the editor's points keep
         // what they hold (the list is reused, so a calculation allocates nothing once sized).
-        static std::vector<double> kept_x;
-        kept_x.resize(static_cast<size_t>(warp.NrControlPoints));
-        for (int i = 0; i < warp.NrControlPoints; ++i)
-            kept_x[static_cast<size_t>(i)] = warp.ControlPoints[i].ToX;
-        fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
-        for (int i = 0; i < warp.NrControlPoints; ++i)
-            warp.ControlPoints[i].ToX = kept_x[static_cast<size_t>(i)];
+        // In a space whose x does not turn the fit leaves the points as they are.
+        if (KSMpoly_fit_moves_x(gcp->dshdr)) {
+            static std::vector<double> kept_x;
+            kept_x.resize(static_cast<size_t>(warp.NrControlPoints));
+            for (int i = 0; i < warp.NrControlPoints; ++i)
+                kept_x[static_cast<size_t>(i)] = warp.ControlPoints[i].ToX;
+            fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
+            for (int i = 0; i < warp.NrControlPoints; ++i)
+                warp.ControlPoints[i].ToX = kept_x[static_cast<size_t>(i)];
+        } else {
+            fitted = KSMpoly_calc_coeffs(gcp->dshdr) == 0;
+        }
     }
     double sum = 0.0;
     int contributed = 0;

@@ -17,6 +17,10 @@
 GcpEditInfo *gcp_edit_info = nullptr;
 GcpEditHooks gcp_edit_hooks{};
 
+GcpCells::GcpCells() {
+    text_.append("", 1);
+}
+
 void GcpCells::set_rows(int n) {
     const size_t count = static_cast<size_t>(n < 0 ? 0 : n) * static_cast<size_t>(columns);
     for (size_t i = count; i < slots_.size(); ++i)
@@ -31,9 +35,11 @@ void GcpCells::set_rows(int n) {
 
 // Copies the texts in use into a new buffer, each with just its room.
 void GcpCells::compact(size_t extra) {
-    std::string kept(1, '\0');
+    kestrum::LargeArray<char> kept;
     kept.reserve(text_.size() - unused_ + extra);
-    for (Slot &slot : slots_) {
+    kept.append("", 1);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot &slot = slots_[i];
         if (slot.room == 0)
             continue;
         const size_t at = kept.size();
@@ -110,7 +116,7 @@ void gcp_edit_release(GcpEditInfo *gcp) {
     gcp->gcp_cells = nullptr;
     delete gcp->fp_cells;
     gcp->fp_cells = nullptr;
-    safe_free(gcp->rows);
+    large_block_free(gcp->rows);
     gcp->rows = nullptr;
     gcp->n_rows = 0;
     if (gcp->corrected_hdr) {
@@ -398,8 +404,8 @@ void gcp_insert_point(int after) {
         safe_free(warp.ControlPoints);
         warp.ControlPoints = static_cast<ControlPoint *>(zalloc(1, sizeof(ControlPoint)));
         warp.NrControlPoints = 1;
-        safe_free(gcp->rows);
-        gcp->rows = static_cast<GcpRowInfo *>(zalloc(1, sizeof(GcpRowInfo)));
+        large_block_free(gcp->rows);
+        gcp->rows = static_cast<GcpRowInfo *>(large_block_array(1, sizeof(GcpRowInfo)));
         gcp->n_rows = 1;
     } else {
         at = after + 1;
@@ -414,8 +420,8 @@ void gcp_insert_point(int after) {
         warp.ControlPoints[at] = ControlPoint{};
         warp.NrControlPoints = n + 1;
         // The rows array follows the points; a short one (a list not yet rebuilt) is filled.
-        GcpRowInfo *rows =
-            static_cast<GcpRowInfo *>(zalloc(static_cast<size_t>(n + 1), sizeof(GcpRowInfo)));
+        GcpRowInfo *rows = static_cast<GcpRowInfo *>(
+            large_block_array(static_cast<size_t>(n + 1), sizeof(GcpRowInfo)));
         for (int i = 0; i < n; ++i) {
             GcpRowInfo &dst = rows[i < at ? i : i + 1];
             if (gcp->rows && i < gcp->n_rows)
@@ -423,7 +429,7 @@ void gcp_insert_point(int after) {
             else
                 reset_row(dst, warp.ControlPoints[i < at ? i : i + 1]);
         }
-        safe_free(gcp->rows);
+        large_block_free(gcp->rows);
         gcp->rows = rows;
         gcp->n_rows = n + 1;
     }
@@ -486,7 +492,7 @@ void gcp_delete_point(int index) {
     if (warp.NrControlPoints == 0) {
         safe_free(warp.ControlPoints);
         warp.ControlPoints = nullptr;
-        safe_free(gcp->rows);
+        large_block_free(gcp->rows);
         gcp->rows = nullptr;
         gcp->n_rows = 0;
     }
@@ -534,7 +540,7 @@ void gcp_delete_all_points() {
         safe_free(warp.ControlPoints);
         warp.ControlPoints = nullptr;
         warp.NrControlPoints = 0;
-        safe_free(gcp->rows);
+        large_block_free(gcp->rows);
         gcp->rows = nullptr;
         gcp->n_rows = 0;
         gcp->cur_gcp = 0;

@@ -4,6 +4,7 @@
 // image windows and notices are reached only through the hooks below, so all of it runs (and is
 // tested and fuzzed) with no window open.
 #include "geocode.h"
+#include "kestrum/platform/large_block.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,10 @@
 // cell rewritten in place while its new text fits; a text from get() lasts until the next set.
 struct GcpCells {
     int columns = 10;
+
+    GcpCells();
+    GcpCells(const GcpCells &) = delete;
+    GcpCells &operator=(const GcpCells &) = delete;
 
     int rows() const { return columns ? static_cast<int>(slots_.size()) / columns : 0; }
     void set_rows(int n);
@@ -29,9 +34,11 @@ struct GcpCells {
     };
     void compact(size_t extra);
 
-    std::vector<Slot> slots_; // row-major
-    std::string text_ = std::string(1, '\0');
-    size_t unused_ = 0; // the characters of text_ no cell uses any more
+    // Row-major. New rows come zero (a large list's as zero pages, in huge pages where the
+    // system has them), so they are not cleared in a pass of their own.
+    kestrum::LargeArray<Slot> slots_;
+    kestrum::LargeArray<char> text_; // begins with a NUL
+    size_t unused_ = 0;              // the characters of text_ no cell uses any more
 };
 
 // What the editor asks of its lists, windows and the wizard. Each may be null.

@@ -3,6 +3,7 @@
 // to the same points. Latitude and longitude stay in radians.
 #include "gcp_file.h"
 
+#include "kestrum/platform/large_block.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/strings.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -92,16 +92,74 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// A new string of the characters from begin to end (which hold no NUL).
+char *saved(const char *begin, const char *end) {
+    const size_t length = static_cast<size_t>(end - begin);
+    auto *copy = static_cast<char *>(malloc_or_die(length + 1));
+    std::memcpy(copy, begin, length);
+    copy[length] = '\0';
+    return copy;
+}
+
 // The number a token begins with, as strtod reads it. A token that is a decimal number and
 // nothing else, with a finite value, is read by from_chars (the same correctly rounded value,
 // several times faster); any other (a sign "+", hexadecimal, infinity, NaN, out of range, a
 // trailing word) by strtod, which stops at the blank or line end after the token.
 double number_of(const char *token, const char *end) {
+    // A plain decimal ("-5810000.1234567") of at most 19 digits whose digits, read as a whole
+    // number, are at most 2^53 and with at most 22 decimals: that whole number and the power of
+    // ten are exact doubles, so their quotient is the correctly rounded value itself.
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *c = token;
+    const bool negative = c < end && *c == '-';
+    if (negative)
+        ++c;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; c < end && count <= 19; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            digits = digits * 10 + static_cast<uint64_t>(*c - '0');
+            ++count;
+            decimals += point ? 1 : 0;
+        } else if (*c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (c == end && count > 0 && count <= 19 && digits <= (uint64_t{1} << 53) && decimals <= 22) {
+        const double value = static_cast<double>(digits) / kPowers[decimals];
+        return negative ? -value : value;
+    }
     double value = 0.0;
     const auto [stop, error] = std::from_chars(token, end, value);
     if (error == std::errc() && stop == end && std::isfinite(value))
         return value;
-    return std::strtod(token, nullptr);
+    // strtod stops at the blank or line end after the token at the latest, so it reads a copy.
+    char small[64];
+    std::string large;
+    const size_t length = static_cast<size_t>(end - token);
+    const char *copy = small;
+    if (length < sizeof small) {
+        std::memcpy(small, token, length);
+        small[length] = '\0';
+    } else {
+        large.assign(token, length);
+        copy = large.c_str();
+    }
+    return std::strtod(copy, nullptr);
+}
+
+// Whether the text at s (up to end) begins with the keyword, in any case, as strncasecmp
+// compares it: the keyword is lower-case letters.
+bool begins_with_word(const char *s, const char *end, const char *word) {
+    for (; *word; ++s, ++word)
+        if (s >= end || (*s | 0x20) != *word)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -198,14 +256,14 @@ void append_point(WarpControl *warp, const ControlPoint &p, size_t &capacity) {
     warp->NrControlPoints = static_cast<int>(n + 1);
 }
 
-// The point of one line, or none.
-bool parse_line(const char *line, ControlPoint &out);
+// The point of one line (the characters up to end, or up to a NUL before it), or none.
+bool parse_line(const char *line, const char *line_end, ControlPoint &out);
 
 } // namespace
 
 int gcp_file_read_line(const char *line, WarpControl *warp) {
     ControlPoint p{};
-    if (!parse_line(line, p))
+    if (!parse_line(line, line + std::strlen(line), p))
         return 0;
     size_t capacity = warp->ControlPoints ? static_cast<size_t>(warp->NrControlPoints) : 0;
     append_point(warp, p, capacity);
@@ -214,47 +272,52 @@ int gcp_file_read_line(const char *line, WarpControl *warp) {
 
 namespace {
 
-bool parse_line(const char *line, ControlPoint &out) {
+bool parse_line(const char *line, const char *line_end, ControlPoint &out) {
+    // The character at q: a NUL at the line's end.
+    auto at = [line_end](const char *q) { return q < line_end ? *q : '\0'; };
     const char *s = line;
-    while (is_blank(*s))
+    while (is_blank(at(s)))
         ++s;
     const char *first_token = s;
     bool have_name = false;
-    std::string name;
+    const char *name_begin = nullptr;
+    const char *name_end = nullptr;
     bool name_is_empty = false;
     int flags = 0;
     bool flag_value[2] = {false, false};
     int numbers = 0;
     double value[5] = {0, 0, 0, 0, 0};
-    while (*s && *s != '\n' && *s != '#') {
+    while (at(s) && at(s) != '\n' && at(s) != '#') {
         const char *token = s;
         const char *end = s;
-        if (*s == '"' && !have_name) {
-            if (s[1] == '"') {
+        if (at(s) == '"' && !have_name) {
+            if (at(s + 1) == '"') {
                 have_name = true;
                 name_is_empty = true;
                 end = s + 2;
             } else {
                 const char *r = s + 1;
-                while (*r && *r != '"' && *r != '\n') {
-                    if (*r == '\\' && r[1] && r[1] != '\n')
+                while (at(r) && at(r) != '"' && at(r) != '\n') {
+                    if (at(r) == '\\' && at(r + 1) && at(r + 1) != '\n')
                         ++r;
                     ++r;
                 }
-                if (*r != '"')
+                if (at(r) != '"')
                     break; // no closing quote: the name and the rest of the line are dropped
-                name.assign(s + 1, r);
+                name_begin = s + 1;
+                name_end = r;
                 have_name = true;
                 end = r + 1;
             }
-            while (*end && !is_blank(*end) && *end != '\n')
+            while (at(end) && !is_blank(at(end)) && at(end) != '\n')
                 ++end;
         } else {
-            while (*end && !is_blank(*end) && *end != '\n')
+            while (at(end) && !is_blank(at(end)) && at(end) != '\n')
                 ++end;
-            if (strncasecmp(token, "yes", 3) == 0 || strncasecmp(token, "no", 2) == 0) {
+            const bool yes = begins_with_word(token, line_end, "yes");
+            if (yes || begins_with_word(token, line_end, "no")) {
                 if (flags < 2)
-                    flag_value[flags] = strncasecmp(token, "yes", 3) == 0;
+                    flag_value[flags] = yes;
                 ++flags;
             } else {
                 if (numbers < 5)
@@ -263,7 +326,7 @@ bool parse_line(const char *line, ControlPoint &out) {
             }
         }
         s = end;
-        while (is_blank(*s))
+        while (is_blank(at(s)))
             ++s;
     }
     if (numbers > 5)
@@ -299,10 +362,10 @@ bool parse_line(const char *line, ControlPoint &out) {
         } else {
             // A leading unquoted word names the point; its own value is dropped.
             const char *e = first_token;
-            while (*e && !is_blank(*e) && *e != '\r' && *e != '\n')
+            while (at(e) && !is_blank(at(e)) && at(e) != '\r' && at(e) != '\n')
                 ++e;
             if (e > first_token)
-                p.Point = strsave(std::string(first_token, e).c_str());
+                p.Point = saved(first_token, e);
             p.ToX = value[1];
             p.ToY = value[2];
             p.ToZ = value[3];
@@ -320,7 +383,7 @@ bool parse_line(const char *line, ControlPoint &out) {
     }
     if (have_name && !name_is_empty) {
         safe_free(p.Point);
-        p.Point = convert_backquoted_chars(strsave(name.c_str()));
+        p.Point = convert_backquoted_chars(saved(name_begin, name_end));
     }
     if (flags > 0)
         p.On = flag_value[0];
@@ -347,19 +410,30 @@ void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
         ++lines;
     if (lines > 1 && lines <= static_cast<size_t>(INT32_MAX) - capacity) {
         capacity += lines;
-        warp->ControlPoints = static_cast<ControlPoint *>(
-            realloc_or_die(warp->ControlPoints, sizeof(ControlPoint) * capacity));
+        // A new array, asked for in huge pages before it is filled, with the points it had.
+        const size_t bytes = sizeof(ControlPoint) * capacity;
+        if (auto *grown =
+                static_cast<ControlPoint *>(calloc_or_null(capacity, sizeof(ControlPoint)))) {
+            large_block_advise(grown, bytes);
+            if (had_array && warp->NrControlPoints > 0)
+                std::memcpy(static_cast<void *>(grown), warp->ControlPoints,
+                            sizeof(ControlPoint) * static_cast<size_t>(warp->NrControlPoints));
+            safe_free(warp->ControlPoints);
+            warp->ControlPoints = grown;
+        } else {
+            warp->ControlPoints =
+                static_cast<ControlPoint *>(realloc_or_die(warp->ControlPoints, bytes));
+        }
     }
     size_t at = 0;
-    std::string line;
     while (at < length) {
         const void *nl = std::memchr(text + at, '\n', length - at);
         size_t end = nl ? static_cast<size_t>(static_cast<const char *>(nl) - text) : length;
-        line.assign(text + at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        size_t line_end = end;
+        if (line_end > at && text[line_end - 1] == '\r')
+            --line_end;
         ControlPoint p{};
-        if (parse_line(line.c_str(), p))
+        if (parse_line(text + at, text + line_end, p))
             append_point(warp, p, capacity);
         at = end + 1;
     }

@@ -101,17 +101,21 @@ void gcp_list_refresh() {
                type == CoordSys_EN   ? "Northing"
                : type == CoordSys_LL ? "Longitude"
                                      : "Raw Y");
-    safe_free(gcp->rows);
+    large_block_free(gcp->rows);
     gcp->rows = nullptr;
     gcp->n_rows = warp.NrControlPoints;
     if (gcp->n_rows > 0) {
+        // Zero-filled: each row as GcpRowInfo{} leaves it, but for the rows it is shown at. The
+        // calculation below gives every row of a list with a dataset those; without a dataset
+        // (no calculation) each row is shown nowhere. A large list is not written in a pass of
+        // its own.
         gcp->rows = static_cast<GcpRowInfo *>(
-            malloc_array_or_die(static_cast<size_t>(gcp->n_rows), sizeof(GcpRowInfo)));
-        for (int i = 0; i < gcp->n_rows; ++i) {
-            gcp->rows[i] = GcpRowInfo{};
-            gcp->rows[i].row = -1;
-            gcp->rows[i].point_at_row = -1;
-        }
+            large_block_array(static_cast<size_t>(gcp->n_rows), sizeof(GcpRowInfo)));
+        if (!gcp->dshdr)
+            for (int i = 0; i < gcp->n_rows; ++i) {
+                gcp->rows[i].row = -1;
+                gcp->rows[i].point_at_row = -1;
+            }
     }
     if (gcp->corrected_hdr) {
         ef_dshdr(gcp->corrected_hdr);

@@ -4,7 +4,6 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
-#include "polynomial_terms.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,38 +27,22 @@ void print_system(FILE *out, int k, const double *m, const double *r, int size) 
 
 } // namespace
 
-void build_normal_equations(int count, const double *cells, const double *fits,
-                            KSMNormalEquations &eq) {
+void normal_equations_of(const NormalSums &sums, KSMNormalEquations &eq) {
     std::memset(&eq, 0, sizeof eq);
     double *matrices[3] = {eq.M1, eq.M2, eq.M3};
     double *sides[3] = {eq.R1, eq.R2, eq.R3};
-    // Every entry of the three systems is a sum, over the points in order, of a product of two
-    // terms (t_i t_j, which is t_j t_i), or of a cell and a term; the lower orders' entries and
-    // the second block of each are sums of the same products. So each distinct sum is formed
-    // once, in point order, and copied to every place that holds it.
-    double pair[10][10] = {}, side_u[10] = {}, side_v[10] = {};
-    double t[10];
-    for (int p = 0; p < count; ++p) {
-        const double u = cells[2 * p], v = cells[2 * p + 1];
-        polynomial_terms(fits[2 * p], fits[2 * p + 1], t);
-        for (int i = 0; i < 10; ++i) {
-            for (int j = i; j < 10; ++j)
-                pair[i][j] += t[i] * t[j];
-            side_u[i] += u * t[i];
-            side_v[i] += v * t[i];
-        }
-    }
+    // Each distinct sum is copied to every place that holds it.
     for (int order = 1; order <= 3; ++order) {
         const int m = kTermCount[order], size = 2 * m;
         double *M = matrices[order - 1], *R = sides[order - 1];
         for (int i = 0; i < m; ++i) {
             for (int j = 0; j < m; ++j) {
-                const double sum = i <= j ? pair[i][j] : pair[j][i];
+                const double sum = i <= j ? sums.pair[i][j] : sums.pair[j][i];
                 M[i * size + j] = sum;
                 M[(m + i) * size + m + j] = sum;
             }
-            R[i] = side_u[i];
-            R[m + i] = side_v[i];
+            R[i] = sums.side_u[i];
+            R[m + i] = sums.side_v[i];
         }
     }
     if (std::getenv("KSM_GCP_DEBUG") != nullptr) {
@@ -68,6 +51,14 @@ void build_normal_equations(int count, const double *cells, const double *fits,
             print_system(out, order, matrices[order - 1], sides[order - 1], 2 * kTermCount[order]);
         fflush(out);
     }
+}
+
+void build_normal_equations(int count, const double *cells, const double *fits,
+                            KSMNormalEquations &eq) {
+    NormalSums sums;
+    for (int p = 0; p < count; ++p)
+        sums.add(cells[2 * p], cells[2 * p + 1], fits[2 * p], fits[2 * p + 1]);
+    normal_equations_of(sums, eq);
 }
 
 } // namespace kestrum::rectify

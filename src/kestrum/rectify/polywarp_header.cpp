@@ -24,6 +24,11 @@ int KSMpoly_calc_coeffs(DatasetHeader *header) {
     return fit_warp_polynomials(w);
 }
 
+int KSMpoly_fit_moves_x(DatasetHeader *header) {
+    const WarpControl *w = header ? header->rasterinfo.warp_control : nullptr;
+    return w && output_x_turns(w) ? 1 : 0;
+}
+
 int KSMpoly_coord_to_cell_set(DatasetHeader *header, const double **set, int *count) {
     WarpControl *w = nullptr;
     if (int rc = warp_of(header, &w))

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace kestrum::rectify {
 
@@ -202,48 +201,84 @@ double *coefficient_set(WarpControl *w, int order) {
     return set != nullptr ? set : groups[order - 1];
 }
 
+bool output_x_turns(const WarpControl *w) {
+    return turn_of(w) != 0.0;
+}
+
 int fit_warp_polynomials(WarpControl *w) {
-    const int n = count_enabled_points(w);
+    // The points are counted before their x is brought into one turn (too few change nothing);
+    // in a space whose x does not turn the first pass below counts them.
+    const bool turns = output_x_turns(w);
+    if (turns) {
+        if (count_enabled_points(w) < 3)
+            return kss_error::control_points_required();
+        normalise_output_x(w);
+    }
+
+    // The fit runs on the points themselves, in their order, with no copy of them: a first pass
+    // sums the output coordinates and finds their extremes, the last builds the equations.
+    const bool raw = w->CoordinateSpace.coordinate_type == CoordSys_RAW;
+    const ControlPoint *points = w->ControlPoints;
+    const int total = w->NrControlPoints;
+    auto fit_y = [raw](const ControlPoint &p) { return raw ? p.ToY : -p.ToY; };
+    double cx = 0.0, cy = 0.0;
+    double low_x = 0.0, high_x = 0.0, low_y = 0.0, high_y = 0.0;
+    bool finite = true, first = true;
+    int n = 0;
+    for (int i = 0; i < total && points != nullptr; ++i) {
+        const ControlPoint &p = points[i];
+        if (!p.On)
+            continue;
+        ++n;
+        const double x = p.ToX, y = fit_y(p);
+        cx += x;
+        cy += y;
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        if (first) {
+            low_x = high_x = x;
+            low_y = high_y = y;
+            first = false;
+        } else {
+            low_x = x < low_x ? x : low_x;
+            high_x = x > high_x ? x : high_x;
+            low_y = y < low_y ? y : low_y;
+            high_y = y > high_y ? y : high_y;
+        }
+    }
     if (n < 3)
         return kss_error::control_points_required();
     for (int order = 1; order <= 3; ++order)
         std::memset(coefficient_set(w, order), 0, sizeof(double) * coefficient_count(order));
-    normalise_output_x(w);
-
-    const bool raw = w->CoordinateSpace.coordinate_type == CoordSys_RAW;
-    std::vector<double> cells, fits;
-    cells.reserve(2 * static_cast<size_t>(n));
-    fits.reserve(2 * static_cast<size_t>(n));
-    double cx = 0.0, cy = 0.0;
-    for (int i = 0; i < w->NrControlPoints; ++i) {
-        const ControlPoint &p = w->ControlPoints[i];
-        if (!p.On)
-            continue;
-        cells.push_back(p.CellX);
-        cells.push_back(p.CellY);
-        fits.push_back(p.ToX);
-        fits.push_back(raw ? p.ToY : -p.ToY);
-        cx += p.ToX;
-        cy += raw ? p.ToY : -p.ToY;
-    }
     cx /= n;
     cy /= n;
+    // The largest distance from the centre: the rounded difference grows with the distance, so
+    // it is that of one of the extremes; with a value that is not finite each is looked at.
     double sx = 0.0, sy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        sx = std::fmax(sx, std::fabs(fits[2 * i] - cx));
-        sy = std::fmax(sy, std::fabs(fits[2 * i + 1] - cy));
+    if (finite) {
+        sx = std::fmax(std::fabs(low_x - cx), std::fabs(high_x - cx));
+        sy = std::fmax(std::fabs(low_y - cy), std::fabs(high_y - cy));
+    } else {
+        for (int i = 0; i < total; ++i) {
+            const ControlPoint &p = points[i];
+            if (!p.On)
+                continue;
+            sx = std::fmax(sx, std::fabs(p.ToX - cx));
+            sy = std::fmax(sy, std::fabs(fit_y(p) - cy));
+        }
     }
     if (!(sx > 0.0) || !std::isfinite(sx))
         sx = 1.0;
     if (!(sy > 0.0) || !std::isfinite(sy))
         sy = 1.0;
-    for (int i = 0; i < n; ++i) {
-        fits[2 * i] = (fits[2 * i] - cx) / sx;
-        fits[2 * i + 1] = (fits[2 * i + 1] - cy) / sy;
-    }
 
+    NormalSums sums;
+    for (int i = 0; i < total; ++i) {
+        const ControlPoint &p = points[i];
+        if (p.On)
+            sums.add(p.CellX, p.CellY, (p.ToX - cx) / sx, (fit_y(p) - cy) / sy);
+    }
     KSMNormalEquations eq;
-    build_normal_equations(n, cells.data(), fits.data(), eq);
+    normal_equations_of(sums, eq);
     const double *matrices[4] = {nullptr, eq.M1, eq.M2, eq.M3};
     const double *sides[4] = {nullptr, eq.R1, eq.R2, eq.R3};
     bool failed[4] = {false, false, false, false};

@@ -8,6 +8,9 @@ namespace kestrum::rectify {
 
 // Whether the fit's bringing of the output x into one turn would leave every point as it is.
 bool output_x_normalised(const WarpControl *warp);
+// Whether the output x of the warp control's space turns (geographic spaces), so that the fit
+// brings it into one turn.
+bool output_x_turns(const WarpControl *warp);
 // Enabled control points (0 when the list is missing).
 int count_enabled_points(const WarpControl *warp);
 // Highest order whose point count and WarpOrder allow it; 0 when not even order 1 does.

@@ -141,6 +141,40 @@ TEST_F(GcpEditor, InsertDeleteAndRenumberOnlyAutomaticNames) {
 
 // Add makes the new row the current point, so a Delete right after it removes that row (as the
 // Add and Delete buttons do: both act on cur_gcp), not the point that was current before.
+// A list large enough for blocks of its own: a refresh places every point at its row, as the
+// sorted order does, and without a dataset (nothing calculated) shows each point at no row.
+TEST_F(GcpEditor, ARefreshPlacesEveryRowAndNoneWithoutADataset) {
+    std::vector<Truth> points;
+    for (int i = 0; i < 30000; ++i) {
+        const double c = std::fmod(i * 137.31, 400.0), l = std::fmod(i * 91.77, 300.0);
+        points.push_back({c, l, 321000.0 + 0.98 * c + 0.3 * std::sin(i),
+                          5810000.0 - 1.01 * l + 0.3 * std::cos(i)});
+    }
+    auto placed = [&](bool shown) {
+        int wrong = 0;
+        for (int i = 0; i < info.n_rows; ++i)
+            wrong += shown ? info.rows[i].row != i + 1 || info.rows[i].point_at_row != i
+                           : info.rows[i].row != -1 || info.rows[i].point_at_row != -1;
+        return wrong;
+    };
+    load(points);
+    ASSERT_EQ(info.n_rows, 30000);
+    EXPECT_EQ(placed(true), 0);
+    EXPECT_STREQ(gcp_list_cells(&info)->get(30000, 0), "P30000");
+    info.sort_by_rms = true;
+    gcp_list_refresh();
+    int at_own_row = 0;
+    for (int i = 0; i < info.n_rows; ++i)
+        at_own_row += info.rows[info.rows[i].point_at_row].row == i + 1;
+    EXPECT_EQ(at_own_row, 30000);
+
+    info.sort_by_rms = false;
+    info.dshdr = nullptr;
+    gcp_list_refresh();
+    info.dshdr = header;
+    EXPECT_EQ(placed(false), 0);
+}
+
 TEST_F(GcpEditor, DeleteRightAfterAddDeletesTheNewRow) {
     load(eleven_points());
     info.cur_gcp = 2;

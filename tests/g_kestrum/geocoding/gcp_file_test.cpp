@@ -283,6 +283,53 @@ TEST(GcpFile, NumbersReadAsStrtodReadsThem) {
     }
 }
 
+TEST(GcpFile, PlainDecimalsAtTheEdgesOfExactReadingReadAsStrtod) {
+    // Plain decimals just inside and just outside what is read as a whole number over a power
+    // of ten (2^53, 19 digits, 22 decimals), each with the bits strtod gives; and a number that
+    // ends the text, which is read without what lies past the text's end.
+    const std::vector<std::string> tokens = {"9007199254740992",
+                                             "9007199254740993",
+                                             "-900719925474099.3",
+                                             "9007199254740.9921",
+                                             "1234567890123456789",
+                                             "12345678901234567890",
+                                             "0.0000000000000000000001",
+                                             "0.000000000000000001",
+                                             "1.0000000000000000000001",
+                                             "0.1234567890123456789",
+                                             "-0.000",
+                                             "-5810000.1234567",
+                                             "4503599627370497.5",
+                                             "123.456e",
+                                             "12-3",
+                                             "1..5",
+                                             "-.5",
+                                             "000000000000000000000000001.5"};
+    auto bits = [](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    std::string text;
+    for (const std::string &t : tokens)
+        text += "\"p\" Yes No " + t + " 2 3 4 " + t + "\n";
+    Warp warp;
+    gcp_file_read_text(text.data(), text.size(), &warp.w);
+    ASSERT_EQ(warp.w.NrControlPoints, static_cast<int>(tokens.size()));
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const double expected = std::strtod(tokens[i].c_str(), nullptr);
+        EXPECT_EQ(bits(warp.w.ControlPoints[i].CellX), bits(expected)) << tokens[i];
+        EXPECT_EQ(bits(warp.w.ControlPoints[i].ToZ), bits(expected)) << tokens[i];
+    }
+    for (const char *last : {"0x10", "1e5", "12.5"}) {
+        const std::string whole = std::string("\"q\" 1 2 3 ") + last + "1";
+        Warp end;
+        gcp_file_read_text(whole.data(), whole.size() - 1, &end.w);
+        ASSERT_EQ(end.w.NrControlPoints, 1);
+        EXPECT_EQ(bits(end.w.ControlPoints[0].ToY), bits(std::strtod(last, nullptr))) << last;
+    }
+}
+
 TEST(GcpFile, RmsReportMatchesPython) {
     Warp warp;
     gcp_file_read_text(kHandWritten, std::strlen(kHandWritten), &warp.w);

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -353,6 +354,37 @@ TEST(WarpFit, FailuresLeaveNoCoefficients) {
     prepare(c2, 2);
     rectify_test::set_points(c2.get(), conic);
     EXPECT_EQ(kestrum::rectify::fit_warp_polynomials(c2.get()), 180);
+}
+
+TEST(WarpFit, PointsTurnedOffTakeNoPartInTheFit) {
+    // Points that are off, with coordinates far beyond the others (the largest and smallest of
+    // the list, first, between and last) and one not finite, change no coefficient of any
+    // order by a single bit: they enter neither the centre, nor the scale, nor the sums.
+    const std::vector<Gcp> on = grid_points(kTruths[2], 0.25, 7);
+    std::vector<Gcp> mixed;
+    const Gcp far[4] = {{-9e5, 9e5, 9e9, -9e9, 0, false},
+                        {9e5, -9e5, -9e9, 9e9, 0, false},
+                        {0, 0, HUGE_VAL, 0, 0, false},
+                        {1e6, 1e6, 1e12, 1e12, 0, false}};
+    for (size_t i = 0; i < on.size(); ++i) {
+        if (i % 12 == 0)
+            mixed.push_back(far[(i / 12) % 4]);
+        mixed.push_back(on[i]);
+    }
+    mixed.push_back(far[3]);
+    Warp a, b;
+    prepare(a, 3);
+    prepare(b, 3);
+    rectify_test::set_points(a.get(), on);
+    rectify_test::set_points(b.get(), mixed);
+    ASSERT_EQ(kestrum::rectify::fit_warp_polynomials(a.get()), 0);
+    ASSERT_EQ(kestrum::rectify::fit_warp_polynomials(b.get()), 0);
+    for (int order = 1; order <= 3; ++order) {
+        const double *sa = kestrum::rectify::coefficient_set(a.get(), order);
+        const double *sb = kestrum::rectify::coefficient_set(b.get(), order);
+        for (int k = 0; k < kestrum::rectify::coefficient_count(order); ++k)
+            EXPECT_EQ(std::memcmp(&sa[k], &sb[k], sizeof(double)), 0) << order << " " << k;
+    }
 }
 
 TEST(WarpFit, UsableOrderFollowsPointsAndWarpOrder) {

@@ -37,6 +37,9 @@ int invert_warp(const double *coefficients, int count, double x0, double y0, dou
 // control points is brought into one turn around 0 in the control point list. A singular
 // system of an order that WarpOrder asks for is error 180, and that set stays zero.
 int KSMpoly_calc_coeffs(DatasetHeader *header);
+// 1 when KSMpoly_calc_coeffs may change the output x of the header's control points (its
+// space's x turns), else 0; records no error.
+int KSMpoly_fit_moves_x(DatasetHeader *header);
 // Output coordinate to input cell with the set of the highest usable order, evaluated at
 // (x, -y). The y is negated whatever the coordinate type: RAW fits (made on y as it is) are
 // given the same treatment, so a caller of a RAW warp passes its y negated. A rotation warp has

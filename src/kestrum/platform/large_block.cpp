@@ -1,0 +1,108 @@
+// Large blocks: mapped in huge pages from 2 MiB, from the heap below, each after a header that
+// says which.
+#include "kestrum/platform/large_block.h"
+
+#include "kestrum/platform/memory.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Before each block; 16 bytes, so that the block is aligned as malloc aligns.
+struct alignas(16) Header {
+    size_t mapped; // the bytes of the block's own mapping (header included); 0 for the heap
+    size_t room;   // the bytes the block may use
+};
+static_assert(sizeof(Header) == 16);
+
+// A mapping of length bytes (a multiple of the huge page) that begins on a huge page, asked for
+// in huge pages, or null.
+void *huge_mapping(size_t length) {
+    if (length > SIZE_MAX - kHugePage)
+        return nullptr;
+    const size_t span = length + kHugePage; // room to align the start
+    void *p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (const size_t tail = start + span - (aligned + length); tail > 0)
+        munmap(reinterpret_cast<void *>(aligned + length), tail);
+    auto *block = reinterpret_cast<void *>(aligned);
+    (void)madvise(block, length, MADV_HUGEPAGE); // a hint: without it the block has small pages
+    return block;
+}
+
+Header *header_of(const void *block) {
+    return reinterpret_cast<Header *>(const_cast<char *>(static_cast<const char *>(block)) -
+                                      sizeof(Header));
+}
+
+} // namespace
+
+extern "C" {
+
+void *large_block(size_t bytes) {
+    if (bytes > SIZE_MAX - sizeof(Header) - kHugePage) {
+        char message[100];
+        std::snprintf(message, sizeof message, "Could not allocate %zu bytes", bytes);
+        Fatal(message);
+    }
+    const size_t total = bytes + sizeof(Header);
+    if (total >= kHugePage) {
+        const size_t length = (total + kHugePage - 1) & ~(kHugePage - 1);
+        if (void *mapping = huge_mapping(length)) {
+            auto *h = static_cast<Header *>(mapping); // zero pages: the block is zero already
+            h->mapped = length;
+            h->room = length - sizeof(Header);
+            return h + 1;
+        }
+    }
+    auto *h = static_cast<Header *>(malloc_or_die(total)); // zero-filled
+    h->mapped = 0;
+    h->room = bytes;
+    return h + 1;
+}
+
+void *large_block_array(size_t count, size_t size) {
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes)) {
+        char message[100];
+        std::snprintf(message, sizeof message, "Could not allocate %zu items of %zu bytes", count,
+                      size);
+        Fatal(message);
+    }
+    return large_block(bytes);
+}
+
+size_t large_block_room(const void *block) {
+    return block ? header_of(block)->room : 0;
+}
+
+void large_block_free(void *block) {
+    if (!block)
+        return;
+    Header *h = header_of(block);
+    if (h->mapped > 0)
+        munmap(h, h->mapped);
+    else
+        safe_free(h);
+}
+
+void large_block_advise(void *block, size_t bytes) {
+    if (!block || bytes < 2 * kHugePage)
+        return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    const uintptr_t end = (start + bytes) & ~(uintptr_t{kHugePage} - 1);
+    if (end > first)
+        (void)madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+}
+
+} // extern "C"
