@@ -286,10 +286,6 @@ int annotate_region_cb(DestStruct *window) {
     return annotate_cb(window);
 }
 
-int annotate_region_cb() {
-    return annotate_region_cb(app_current_window());
-}
-
 int annotate_arcinfo_cb(DestStruct *window) {
     annot_new_set_kind(2);
     return annotate_cb(window);

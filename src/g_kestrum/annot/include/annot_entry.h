@@ -9,8 +9,6 @@ int annotate_cb(DestStruct *window);
 int annotate_vector_cb(DestStruct *window);
 int annotate_region_cb(DestStruct *window);
 int annotate_arcinfo_cb(DestStruct *window);
-// Raster-region annotation on the current image window, for the scattergram.
-int annotate_region_cb();
 // Annotation of a layer of the window from a palette position (-1, -1: none), asking for the
 // layer when ask.
 void annot_open_for_layer(DestStruct *window, int x, int y, int ask);

@@ -1,5 +1,5 @@
 #pragma once
-// The map-composition save-as dialog ("annot_save_dialog"): the current annotation saved as a
+// The annotation editor's save-as dialog ("annot_save_dialog"): the current annotation saved as a
 // vector file, as the regions of a dataset header or as an ARC/INFO coverage. Three mode buttons
 // choose the kind, a name field with a select button the target; OK hands kind and name to the
 // editor's save (annot_save_check_name). One dialog for the program, made on first use and kept.

@@ -1,6 +1,6 @@
 #pragma once
-// What the main program needs of subsystems that come later (algorithm window, annotation,
-// batch engine, geocoding and gridding, 3-D views), in their least form.
+// The shell's own adaptors onto the annotation editor, and the notice of a menu entry whose
+// subsystem is not built.
 
 #include "batch.h"
 
