@@ -415,10 +415,11 @@ void setup_kernelnode(funcnode **slot, pe_context *c, streaminfo *layer, Kernel 
             *slot = below;
         return;
     }
+    const SegmentFn convolution = convolution_fn();
     KernelNode *k =
         make_node(slot, c, layer, FN_KERNEL, kernel->Rows, kernel->Columns, CellType_IEEE8ByteReal,
-                  kernel->Type == Kernel_Convolution ? convolution_fn() : threshold);
-    k->convolve_fn = convolution_fn();
+                  kernel->Type == Kernel_Convolution ? convolution : threshold);
+    k->convolve_fn = convolution;
     k->scale = kernel->ScaleFactor;
     k->threshold = kernel->Threshold;
     k->centre_row = kernel->Rows / 2;
