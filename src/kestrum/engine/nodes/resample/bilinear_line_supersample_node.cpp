@@ -60,14 +60,15 @@ int read_next(funcnode *n, BilinearLines *d) {
     return 0;
 }
 
-// The interpolation between two lines over cells first .. last, the plain loop's arithmetic
-// (a product and a sum, never fused), four cells to a register.
+// The interpolation between two lines over cells first .. last: a product and a sum, never
+// fused.
 void blend_run(const double *p, const double *q, double *o, int32_t first, int32_t last, double t) {
     for (int32_t i = first; i <= last; ++i)
         o[i] = p[i] + t * (q[i] - p[i]);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The same arithmetic, four cells to a register.
 __attribute__((target("avx2"))) void blend_run_avx2(const double *p, const double *q, double *o,
                                                     int32_t first, int32_t last, double t) {
     for (int32_t i = first; i <= last; ++i)

@@ -81,12 +81,13 @@ template <class Map> RasterLineSeg *map_segments(Bilinear *d, LineRec *in, Map m
         std::memset(d->run_end, 0xff, sizeof(int32_t) * static_cast<size_t>(extended));
     SegTail out;
     for (RasterLineSeg *s = in->segs; s != nullptr; s = s->next) {
+        const int32_t begin = std::max(s->start_cell, 0);
         const int32_t end = std::min(s->end_cell, extended - 1);
-        for (int32_t i = std::max(s->start_cell, 0); i <= end; ++i)
-            d->mask[i] = 1;
-        if (d->run_end != nullptr)
-            for (int32_t i = std::max(s->start_cell, 0); i <= end; ++i)
-                d->run_end[i] = end;
+        if (begin <= end) {
+            std::memset(d->mask + begin, 1, static_cast<size_t>(end - begin + 1));
+            if (d->run_end != nullptr)
+                std::fill(d->run_end + begin, d->run_end + end + 1, end);
+        }
         if (s->end_cell <= 0 || s->start_cell >= d->in_cells + 1)
             continue;
         const int32_t a = std::max(s->start_cell - 1, 0);
