@@ -39,14 +39,19 @@ struct LiveTemporaries {
     std::set<std::string> folders; // the private folders of WriteBeside
 };
 
-// Removes a private folder of WriteBeside with the files in it.
-void remove_folder(const std::string &folder) {
+// Calls what(name) for each entry of `folder` but "." and "..".
+template <typename What> void for_each_entry(const std::string &folder, What what) {
     if (DIR *d = opendir(folder.c_str())) {
         while (const dirent *e = readdir(d))
             if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                calls.unlink((folder + "/" + e->d_name).c_str());
+                what(e->d_name);
         closedir(d);
     }
+}
+
+// Removes a private folder of WriteBeside with the files in it.
+void remove_folder(const std::string &folder) {
+    for_each_entry(folder, [&](const char *name) { calls.unlink((folder + "/" + name).c_str()); });
     ::rmdir(folder.c_str());
 }
 
@@ -341,12 +346,9 @@ std::string WriteBeside::inside(const std::string &name) const {
 
 std::vector<std::string> WriteBeside::files() const {
     std::vector<std::string> names;
-    if (DIR *d = folder_.empty() ? nullptr : opendir(folder_.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(directory_ + "/" + e->d_name);
-        closedir(d);
-    }
+    if (!folder_.empty())
+        for_each_entry(folder_,
+                       [&](const char *name) { names.push_back(directory_ + "/" + name); });
     return names;
 }
 
