@@ -64,8 +64,6 @@ void put_message(char *msg, int msglen, const char *format, ...) {
     va_end(ap);
 }
 
-// The words of a null-terminated argument list, without the terminator; false for a list that
-// reaches 100 words (the caller says so in its own words).
 // The words of a null-ended argument list of `caller`, the null after them; false, with the
 // message put, when there are 100 or more.
 bool collect_words(va_list ap, std::vector<char *> &words, char *msg, int msglen,

@@ -57,15 +57,13 @@ template <typename T> class LargeArray {
     // n items in use: new ones zero, dropped ones cleared. The room grows by half at least, so
     // that items added a few at a time cost linear time.
     void resize(size_t n) {
-        if (n > capacity_)
-            reserve(n > capacity_ + capacity_ / 2 ? n : capacity_ + capacity_ / 2);
+        grow_to(n);
         if (n < size_)
             std::memset(static_cast<void *>(items_ + n), 0, (size_ - n) * sizeof(T));
         size_ = n;
     }
     void append(const T *items, size_t n) {
-        if (size_ + n > capacity_)
-            reserve(size_ + n > capacity_ + capacity_ / 2 ? size_ + n : capacity_ + capacity_ / 2);
+        grow_to(size_ + n);
         std::memcpy(static_cast<void *>(items_ + size_), items, n * sizeof(T));
         size_ += n;
     }
@@ -76,6 +74,12 @@ template <typename T> class LargeArray {
     }
 
   private:
+    // Room for n items, by half as much again at least.
+    void grow_to(size_t n) {
+        if (n > capacity_)
+            reserve(n > capacity_ + capacity_ / 2 ? n : capacity_ + capacity_ / 2);
+    }
+
     T *items_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
