@@ -223,7 +223,7 @@ int fit_warp_polynomials(WarpControl *w) {
     auto fit_y = [raw](const ControlPoint &p) { return raw ? p.ToY : -p.ToY; };
     double cx = 0.0, cy = 0.0;
     double low_x = 0.0, high_x = 0.0, low_y = 0.0, high_y = 0.0;
-    bool finite = true, first = true;
+    bool finite = true;
     int n = 0;
     for (int i = 0; i < total && points != nullptr; ++i) {
         const ControlPoint &p = points[i];
@@ -234,10 +234,9 @@ int fit_warp_polynomials(WarpControl *w) {
         cx += x;
         cy += y;
         finite = finite && std::isfinite(x) && std::isfinite(y);
-        if (first) {
+        if (n == 1) {
             low_x = high_x = x;
             low_y = high_y = y;
-            first = false;
         } else {
             low_x = x < low_x ? x : low_x;
             high_x = x > high_x ? x : high_x;
