@@ -177,7 +177,6 @@ int hpb_raster_begin(double x, double y, double height, double width, int resolu
         }
     const size_t capacity = rtl::encoded_capacity(R.row_size);
     R.tmp_row.assign(3 * static_cast<size_t>(pixels), 0);
-    R.tmp_destin.assign(capacity, 0);
     R.out_row.assign(capacity, 0);
     for (auto &s : R.seed)
         s.assign(R.row_size, 0);
@@ -202,9 +201,8 @@ uint8_t *hpb_plane_row(int plane) {
 void hpb_raster_row_rgb() {
     if (!R.active || !kJob)
         return;
-    const rtl::Choice c =
-        rtl::choose_method(R.rgb.data(), R.seed_rgb.data(), R.row_size, R.enabled, R.current_method,
-                           R.out_row.data(), R.tmp_destin.data());
+    const rtl::Choice c = rtl::choose_method(R.rgb.data(), R.seed_rgb.data(), R.row_size, R.enabled,
+                                             R.current_method, R.out_row.data(), nullptr);
     write_encoded(c, 'W');
     if (R.enabled[3])
         std::copy(R.rgb.begin(), R.rgb.end(), R.seed_rgb.begin());
@@ -216,7 +214,7 @@ void hpb_raster_row_planes() {
     for (int p = 0; p < 3; ++p) {
         const rtl::Choice c =
             rtl::choose_method(R.planes[p].data(), R.seed[p].data(), R.row_size, R.enabled,
-                               R.current_method, R.out_row.data(), R.tmp_destin.data());
+                               R.current_method, R.out_row.data(), nullptr);
         write_encoded(c, p < 2 ? 'V' : 'W');
     }
     if (R.enabled[3])

@@ -27,8 +27,7 @@ struct Raster {
     uint8_t i2d[256] = {};
     std::vector<uint8_t> matrix; // size x size
     int matrix_size = 16;
-    std::vector<uint8_t> tmp_row, tmp_destin, out_row, seed[3], seed_rgb, scaled, line, planes[3],
-        rgb;
+    std::vector<uint8_t> tmp_row, out_row, seed[3], seed_rgb, scaled, line, planes[3], rgb;
     int rows_written = 0;     // by the row entry, for the matrix's row
     int32_t vertical_acc = 0; // the row entry's accumulator
 };

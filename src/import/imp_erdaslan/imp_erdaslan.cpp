@@ -264,23 +264,6 @@ bool write_all(int fd, const unsigned char *bytes, size_t count) {
 }
 
 // The header and the lines, copied; 0 or the status of the failure.
-// A symbolic link to `target` under a new hidden name beside `beside`; empty when none can be
-// made.
-std::string temporary_link(const std::string &target, const std::string &beside) {
-    const size_t slash = beside.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name =
-            folder + "tmp" + std::to_string(getpid()) + "link" + std::to_string(attempt);
-        if (::symlink(target.c_str(), name.c_str()) == 0)
-            return name;
-        if (errno != EEXIST)
-            break;
-    }
-    return {};
-}
-
 int copy_data(const Run &r, FILE *in, int out, const unsigned char (&head)[kLanHeaderBytes]) {
     if (!write_all(out, head, kLanHeaderBytes)) {
         std::fprintf(ksm_ReturnStdErr(), "%s: Error: Could not write output header\n", r.program);
@@ -418,11 +401,11 @@ int run_lan(int argc, char **argv) {
         return 0;
     }
     // The header and data file are replaced as a pair: until both are in place the old
-    // dataset is held, and a failure or a kill request puts it back. A link is made under a
-    // name of its own beside the data file once the header is written, and takes its place.
+    // dataset is held, and a failure or a kill request puts it back. A link is made in a
+    // private folder beside the data file once the header is written, and takes its place.
     Outputs outputs;
     outputs.name(r.program, r.header_name, r.link ? std::string() : r.data_name);
-    std::string link_name;
+    kestrum::WriteBeside link;
     kestrum::FileReplacement data_file;
     int out = -1;
     if (!r.link) {
@@ -437,8 +420,6 @@ int run_lan(int argc, char **argv) {
     const auto fail = [&](int status) {
         if (out >= 0)
             close_data_file(out, data_file, false);
-        if (!link_name.empty())
-            ::unlink(link_name.c_str());
         outputs.remove();
         return status;
     };
@@ -460,10 +441,9 @@ int run_lan(int argc, char **argv) {
             header_ok = close_data_file(out, data_file, true);
             out = -1;
         } else if (r.link) {
-            link_name = temporary_link(r.input, r.data_name);
-            header_ok = !link_name.empty() && ::rename(link_name.c_str(), r.data_name.c_str()) == 0;
-            if (header_ok)
-                link_name.clear();
+            header_ok = link.begin(r.data_name) &&
+                        ::symlink(r.input.c_str(), link.path().c_str()) == 0 &&
+                        link.place(r.data_name);
         }
     }
     if (!header_ok) {

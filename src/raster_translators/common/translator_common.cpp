@@ -122,24 +122,6 @@ int refuse_seek(const RasterHandle *handle, const char *description) {
     return kss_error::cannot_seek_file(text);
 }
 
-uint32_t narrow_cell(const unsigned char *line, int32_t c, int32_t cell_size) {
-    if (cell_size == 2) {
-        uint16_t v;
-        std::memcpy(&v, line + size_t(c) * 2, 2);
-        return v;
-    }
-    return line[c];
-}
-
-void put_narrow_cell(unsigned char *line, int32_t c, int32_t cell_size, uint32_t value) {
-    if (cell_size == 2) {
-        const auto v = static_cast<uint16_t>(value);
-        std::memcpy(line + size_t(c) * 2, &v, 2);
-    } else {
-        line[c] = static_cast<unsigned char>(value);
-    }
-}
-
 RawSpan::RawSpan(DatasetHeader *header) : header_(header), type_(header ? header->DataSetType : 0) {
     if (header_)
         header_->DataSetType = DataSetType_KSStorage;

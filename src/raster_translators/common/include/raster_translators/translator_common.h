@@ -5,7 +5,9 @@
 // runs, and projection names found by their parameters in the geodetic tables. Nothing here
 // touches the GUI: the dialogs of the plug-ins live in src/translator_dialogs.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -58,9 +60,24 @@ int selected_band(const RasterHandle *h, int32_t k);
 // this format.\n" in the seek message.
 int refuse_seek(const RasterHandle *handle, const char *description);
 
-// Cell c of a line of 8- or 16-bit unsigned cells (machine order), read or stored.
-uint32_t narrow_cell(const unsigned char *line, int32_t c, int32_t cell_size);
-void put_narrow_cell(unsigned char *line, int32_t c, int32_t cell_size, uint32_t value);
+// Cell c of a line of 8- or 16-bit unsigned cells (machine order), read or stored; inline, as
+// the readers call them for every cell.
+inline uint32_t narrow_cell(const unsigned char *line, int32_t c, int32_t cell_size) {
+    if (cell_size == 2) {
+        uint16_t v;
+        std::memcpy(&v, line + size_t(c) * 2, 2);
+        return v;
+    }
+    return line[c];
+}
+inline void put_narrow_cell(unsigned char *line, int32_t c, int32_t cell_size, uint32_t value) {
+    if (cell_size == 2) {
+        const auto v = static_cast<uint16_t>(value);
+        std::memcpy(line + size_t(c) * 2, &v, 2);
+    } else {
+        line[c] = static_cast<unsigned char>(value);
+    }
+}
 
 // The header taken as the core's raw band-interleaved data for the span of a call into the core
 // (eow_raster, ep_raster): the way a plug-in whose data file is plain band-interleaved data hands
