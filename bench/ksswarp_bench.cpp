@@ -12,6 +12,7 @@
 // as GDAL runs and with GDAL's output synchronised to the disk as ours is.
 
 #include "bench_support.h"
+#include "gdal_anchor.h"
 #include "warp_run.h"
 
 #include "kestrum/records/warp_control.h"
@@ -24,9 +25,7 @@
 #include <gdalwarper.h>
 #include <ogr_srs_api.h>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -268,22 +267,6 @@ bool gdal_words_of_our_output() {
     return true;
 }
 
-// GDAL's output made durable as ours is at its commit: data and header synchronised, then the
-// folder that holds them.
-bool sync_gdal_map_output() {
-    const std::string header = m.gdal.substr(0, m.gdal.size() - 4) + ".hdr";
-    const std::string folder = m.gdal.substr(0, m.gdal.rfind('/'));
-    bool ok = true;
-    for (const std::string &path : {m.gdal, header, folder}) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        ok = (path == folder ? fsync(fd) : fdatasync(fd)) == 0 && ok;
-        close(fd);
-    }
-    return ok;
-}
-
 int run_gdal_map(bool multi, bool synced = false) {
     GDALDatasetH src = GDALOpen(m.grid.c_str(), GA_ReadOnly);
     if (src == nullptr)
@@ -311,7 +294,8 @@ int run_gdal_map(bool multi, bool synced = false) {
     int rc = out == nullptr || usage_error;
     if (out)
         GDALClose(out);
-    if (rc == 0 && synced && !sync_gdal_map_output())
+    // GDAL's output made durable as ours is at its commit (its data, header and folder).
+    if (rc == 0 && synced && kestrum_bench::sync_outputs(g.dir, "map_gdal") != 0)
         rc = 1;
     GDALWarpAppOptionsFree(options);
     CPLFree(wkt);

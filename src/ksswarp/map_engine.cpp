@@ -218,7 +218,6 @@ struct StripJob {
     double cos_t, sin_t, sx, sy;
     const std::vector<unsigned char *> *out; // the strip's band buffers
     int block;                               // the side of a block, in cells
-    int lines;                               // of the strip
 };
 
 // Lines r0 .. r1 - 1 of a strip, columns c0 .. c1 - 1, resampled from their positions: every
@@ -469,7 +468,7 @@ int warp_map_to_map(WarpRun &run) {
             }
             return write_strip(run, l1 - l0);
         };
-        StripJob job{&run, nullptr, corner, cos_t, sin_t, sx, sy, &run.out.strip, B, 0};
+        StripJob job{&run, nullptr, corner, cos_t, sin_t, sx, sy, &run.out.strip, B};
         // Where the transformation may be carried from several threads, the workers compute the
         // positions too, and the calling thread takes lines with them once it has written the
         // last strip: one thread fewer is started, so that the threads are as many as the
@@ -504,7 +503,6 @@ int warp_map_to_map(WarpRun &run) {
                 std::fill(failed.begin(), failed.end(), 0);
                 line_job.first_line = l0;
                 line_job.resample.out = &sets[which];
-                line_job.resample.lines = l1 - l0;
                 workers.run_strip(shared_strip_lines, &line_job, l1 - l0);
                 if (pending >= 0) {
                     run.out.strip = sets[which ^ 1];
@@ -546,7 +544,6 @@ int warp_map_to_map(WarpRun &run) {
             if (failed)
                 return 1;
             job.positions = &strips[which];
-            job.lines = l1 - l0;
             workers.run_strip(resample_strip_lines, &job, l1 - l0);
             pending = l0;
             pending_end = l1;

@@ -33,23 +33,8 @@ set -euo pipefail
 prog=$1 w=$2
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null >"$w/screen.ppm" || true; }
-chooser() { # $1 the chooser's title, $2 the name typed into its name field
-    local c
-    c=$(window "$1")
-    active "$c"
-    sleep 0.5
-    # The one chooser dialog first opens in its directory field, later where it was left: in
-    # the name field.
-    if [[ -z ${chosen:-} ]]; then xdotool key Tab Tab; fi
-    chosen=1
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-    xdotool key Return
-}
 start_main_window
-menu alt+f
-xdotool key o # File > Open...
-chooser '^Open$' "$w/ramp.alg"
+choose alt+f o '^Open$' "$w/ramp.alg" # File > Open...
 image=$(window '^\*\*\* 1 : ramp\.alg \*\*\*$')
 sleep 2
 menu alt+u
@@ -77,18 +62,8 @@ for _ in $(seq 1 100); do
     [[ -z $(xdotool search --onlyvisible --name '^Annotation$' 2>/dev/null) ]] && break
     sleep 0.1
 done
-# File > Save As... (Alt+F and A again, after Escape, while no chooser comes up: the menu that
-# shows now is not always marked as one for menu_shown).
-for _ in $(seq 1 10); do
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    xdotool key alt+f
-    sleep 0.7
-    xdotool key a
-    sleep 1
-    [[ -n $(xdotool search --onlyvisible --name '^Save As\.\.\.$' 2>/dev/null) ]] && break
-    xdotool key Escape Escape
-done
-chooser '^Save As\.\.\.$' "$w/out/noted.alg"
+# File > Save As...
+choose alt+f a '^Save As\.\.\.$' "$w/out/noted.alg"
 for _ in $(seq 1 100); do
     [[ -s $w/out/noted.alg ]] && break
     sleep 0.1

@@ -81,24 +81,8 @@ geometry() { # x y w h of a window's inside on the screen
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
-gone() { # waits until no visible window's name matches
-    for _ in $(seq 1 600); do
-        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
-        sleep 0.1
-    done
-    echo "window '$1' stays" >&2
-    screen
-    return 1
-}
 start_main_window
-menu alt+f
-xdotool key o # File > Open...
-open=$(window '^Open$')
-active "$open"
-sleep 0.5
-xdotool key Tab Tab # from the directory field to the name field
-xdotool type --delay 20 "$alg"
-xdotool key Return
+choose alt+f o '^Open$' "$alg" # File > Open...
 image=$(window '^\*\*\* 1 : noted\.alg \*\*\*$')
 settled
 shot "$image" "$out/opened.ppm"

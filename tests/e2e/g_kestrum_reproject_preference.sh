@@ -13,12 +13,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cp "$data"/utm55 "$data"/utm55.kss "$work/"
 # A UTM 56 algorithm around the dataset's place.
-read -r e n _ < <(echo "500400 5999800" | cs2cs -f %.3f EPSG:32655 EPSG:32656)
-sed -e 's/NUTM55/NUTM56/' -e "s/Eastings\t= 500000/Eastings\t= $(echo "$e - 1000" | bc)/" \
-    -e "s/Northings\t= 6000000/Northings\t= $(echo "$n + 1000" | bc)/" \
-    -e "s/Eastings\t= 500800/Eastings\t= $(echo "$e + 1000" | bc)/" \
-    -e "s/Northings\t= 5999600/Northings\t= $(echo "$n - 1000" | bc)/" "$data/utm55.alg" \
-    >"$work/utm56.alg"
+source "$(dirname "$0")/utm56_alg.bash"
+utm56_alg "$data/utm55.alg" "$work/utm56.alg"
 mkdir -p "$KSM_REGISTRY_DIR/user"
 printf '%s\n' '[Software\Nordvane Imaging\Common]' '"UseReprojectOnFly"=1:0\x00' \
     >"$KSM_REGISTRY_DIR/user/registry"

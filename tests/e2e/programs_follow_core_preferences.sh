@@ -37,11 +37,8 @@ print("%.3f %.3f" % (t[0] + t[1] / 2, t[3] + t[5] / 2))')
 done
 
 # A UTM 56 algorithm around the dataset's place: its layer is in UTM 55.
-read -r e n _ < <(echo "500400 5999800" | cs2cs -f %.3f EPSG:32655 EPSG:32656)
-sed -e 's/NUTM55/NUTM56/' -e "s/Eastings\t= 500000/Eastings\t= $(echo "$e - 1000" | bc)/" \
-    -e "s/Northings\t= 6000000/Northings\t= $(echo "$n + 1000" | bc)/" \
-    -e "s/Eastings\t= 500800/Eastings\t= $(echo "$e + 1000" | bc)/" \
-    -e "s/Northings\t= 5999600/Northings\t= $(echo "$n - 1000" | bc)/" "$data/utm55.alg" >utm56.alg
+source "$(dirname "$0")/utm56_alg.bash"
+utm56_alg "$data/utm55.alg" utm56.alg
 grep -q "NUTM56" utm56.alg && ! grep -q "= 500000$" utm56.alg || fail "algorithm: $(cat utm56.alg)"
 # How many pixels of the image differ from its top-left one, off the layer: the cells drawn.
 drawn() {

@@ -69,6 +69,7 @@ gone() { # waits until no visible window's name matches
         sleep 0.1
     done
     echo "window '$1' stays" >&2
+    failed_screen
     return 1
 }
 choose() { # a file chooser from a menu of the main window ($main): $1 the menu key, $2 the

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +17,11 @@ namespace {
 
 // A 230 x 170 two-band grid of 32-bit reals in UTM 55 north near the zone's east edge, with a
 // null block, so that UTM 56 sees it turned and cells of the output fall off it.
-std::string utm55_grid(const kestrum_test::TempDir &dir) {
-    const std::string path = dir.file("utm55.kss");
-    DatasetHeader *h = warp_test::raster_header(path, 230, 170, 2, CellType_IEEE4ByteReal);
+// The header of a grid of 30 m cells in UTM 55 north, its top-left corner at 690000 E,
+// 5000000 N, with the null value.
+DatasetHeader *utm55_header(const std::string &path, int cells, int lines, int bands, int cell_type,
+                            double null_value) {
+    DatasetHeader *h = warp_test::raster_header(path, cells, lines, bands, cell_type);
     ef_coordspace_contents(&h->coordspace);
     h->coordspace.datum = strsave("WGS84");
     h->coordspace.projection = strsave("NUTM55");
@@ -31,7 +31,13 @@ std::string utm55_grid(const kestrum_test::TempDir &dir) {
     h->rasterinfo.cellinfo.Ydimension = 30.0;
     h->rasterinfo.RegistrationCoord = {690000.0, 5000000.0, 0.0};
     h->rasterinfo.null_value_set = 1;
-    h->rasterinfo.NullCellValue = -9.0;
+    h->rasterinfo.NullCellValue = null_value;
+    return h;
+}
+
+std::string utm55_grid(const kestrum_test::TempDir &dir) {
+    const std::string path = dir.file("utm55.kss");
+    DatasetHeader *h = utm55_header(path, 230, 170, 2, CellType_IEEE4ByteReal, -9.0);
     warp_test::write_dataset(h, path, [](int x, int y, int b) {
         if (x >= 40 && x < 55 && y >= 60 && y < 70)
             return -9.0;
@@ -127,59 +133,29 @@ TEST(KsswarpMapThreads, NearestCellsOfEveryTypeAreTheTileCachesCells) {
     for (const int type : types) {
         SCOPED_TRACE(type);
         const std::string grid = dir.file("grid" + std::to_string(type) + ".kss");
-        DatasetHeader *h = warp_test::raster_header(grid, kCells, kLines, kBands, type);
-        ef_coordspace_contents(&h->coordspace);
-        h->coordspace.datum = strsave("WGS84");
-        h->coordspace.projection = strsave("NUTM55");
-        h->coordspace.units = strsave("METERS");
-        h->coordspace.coordinate_type = CoordSys_EN;
-        h->rasterinfo.cellinfo.Xdimension = 30.0;
-        h->rasterinfo.cellinfo.Ydimension = 30.0;
-        h->rasterinfo.RegistrationCoord = {690000.0, 5000000.0, 0.0};
-        h->rasterinfo.null_value_set = 1;
-        h->rasterinfo.NullCellValue = 3.0;
-        ep_dshdr(h, grid.c_str());
+        DatasetHeader *h = utm55_header(grid, kCells, kLines, kBands, type, 3.0);
         const bool is_signed = type == CellType_Signed8BitInteger ||
                                type == CellType_Signed16BitInteger ||
                                type == CellType_Signed32BitInteger ||
                                type == CellType_IEEE4ByteReal || type == CellType_IEEE8ByteReal;
-        const size_t size = static_cast<size_t>(celltypesize(type));
-        std::vector<unsigned char> data(size * kCells * kLines * kBands);
-        unsigned char *at = data.data();
-        for (int y = 0; y < kLines; ++y)
-            for (int b = 0; b < kBands; ++b)
-                for (int x = 0; x < kCells; ++x, at += size) {
-                    // Nulls (3) and the output null (7) every few cells, negatives where signed.
-                    const int k = (x * 7 + y * 3 + b) % 23;
-                    const double v = k == 0   ? 3.0
-                                     : k == 1 ? 7.0
-                                              : (is_signed && k % 2 ? -1.0 : 1.0) *
-                                                    (10 + (x * 13 + y * 5 + b * 11) % 100);
-                    switch (type) {
-                    case CellType_IEEE4ByteReal: {
-                        const float f = static_cast<float>(k < 2 ? v : v + 0.25);
-                        std::memcpy(at, &f, 4);
-                        break;
-                    }
-                    case CellType_IEEE8ByteReal: {
-                        const double d = k < 2 ? v : v + 0.125;
-                        std::memcpy(at, &d, 8);
-                        break;
-                    }
-                    default: {
-                        const int32_t i = static_cast<int32_t>(v);
-                        std::memcpy(at, &i, size);
-                        break;
-                    }
-                    }
-                }
-        FILE *f = std::fopen(h->DataFile, "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
+        warp_test::write_dataset(h, grid, [&](int x, int y, int b) {
+            // Nulls (3) and the output null (7) every few cells, negatives where signed.
+            const int k = (x * 7 + y * 3 + b) % 23;
+            const double v = k == 0   ? 3.0
+                             : k == 1 ? 7.0
+                                      : (is_signed && k % 2 ? -1.0 : 1.0) *
+                                            (10 + (x * 13 + y * 5 + b * 11) % 100);
+            if (k < 2)
+                return v;
+            return type == CellType_IEEE4ByteReal   ? v + 0.25
+                   : type == CellType_IEEE8ByteReal ? v + 0.125
+                                                    : v;
+        });
+        const size_t data_size = static_cast<size_t>(celltypesize(type)) * kCells * kLines * kBands;
+        ASSERT_EQ(kestrum_test::read_file(h->DataFile).size(), data_size);
         ef_dshdr(h);
         // Below the input's size, the run reads it through the tile cache.
-        const std::string tiles_budget = "0 " + std::to_string(data.size() - 1);
+        const std::string tiles_budget = "0 " + std::to_string(data_size - 1);
         std::string outputs[3];
         for (int mode = 0; mode < 3; ++mode) {
             ThreadCeiling ceiling(mode == 0 ? 4u : 1u);

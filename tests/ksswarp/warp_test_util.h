@@ -99,6 +99,9 @@ void write_dataset(DatasetHeader *h, const std::string &header_path, Value value
                     std::memcpy(&line[static_cast<size_t>(x) * 4], &fv, 4);
                     break;
                 }
+                case CellType_IEEE8ByteReal:
+                    std::memcpy(&line[static_cast<size_t>(x) * 8], &v, 8);
+                    break;
                 default: {
                     const int32_t iv = static_cast<int32_t>(v);
                     std::memcpy(&line[static_cast<size_t>(x) * size], &iv,

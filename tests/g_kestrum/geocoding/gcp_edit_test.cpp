@@ -139,8 +139,6 @@ TEST_F(GcpEditor, InsertDeleteAndRenumberOnlyAutomaticNames) {
     EXPECT_EQ(info.cur_gcp, 0);
 }
 
-// Add makes the new row the current point, so a Delete right after it removes that row (as the
-// Add and Delete buttons do: both act on cur_gcp), not the point that was current before.
 // A list large enough for blocks of its own: a refresh places every point at its row, as the
 // sorted order does, and without a dataset (nothing calculated) shows each point at no row.
 TEST_F(GcpEditor, ARefreshPlacesEveryRowAndNoneWithoutADataset) {
@@ -175,6 +173,8 @@ TEST_F(GcpEditor, ARefreshPlacesEveryRowAndNoneWithoutADataset) {
     EXPECT_EQ(placed(false), 0);
 }
 
+// Add makes the new row the current point, so a Delete right after it removes that row (as the
+// Add and Delete buttons do: both act on cur_gcp), not the point that was current before.
 TEST_F(GcpEditor, DeleteRightAfterAddDeletesTheNewRow) {
     load(eleven_points());
     info.cur_gcp = 2;
@@ -501,13 +501,11 @@ TEST_F(GcpEditor, ThreePointsOnShowNothingTheFourthBringsItAll) {
     EXPECT_EQ(info.mean_rms, mean);
 }
 
-TEST(GcpRmsText, IsWhatPrintfGivesForEveryValue) {
-    // Exact halves of a hundredth (m / 8), the doubles on both sides of the other halves,
-    // spread values, tiny and large ones and those the C library takes: each text is that of
-    // "%.2f", and exactly 0 is empty.
-    std::vector<double> values = {0.0,    1e-300, 4.9e-3, 5e-3,   0.015,     0.025, 1e13,
-                                  1e15,   1e20,   -1.25,  -0.004, HUGE_VAL,  NAN,   0.999999999,
-                                  99.995, 2.675,  1.005,  1.115,  123456.785};
+// Adds the multiples of an eighth below 500, the exact halves of a hundredth below 200 with the
+// doubles on both sides of each, and `spread` values from the seed: a unit times 10 to a power
+// from `lowest` up through `decades` of them in turn.
+void add_printf_cases(std::vector<double> &values, unsigned long long seed, int spread, int decades,
+                      int lowest) {
     for (int m = 1; m < 4000; ++m)
         values.push_back(m / 8.0);
     for (int k = 0; k < 20000; ++k) {
@@ -516,12 +514,21 @@ TEST(GcpRmsText, IsWhatPrintfGivesForEveryValue) {
         values.push_back(std::nextafter(half, 0.0));
         values.push_back(std::nextafter(half, 1e300));
     }
-    unsigned long long seed = 12345;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < spread; ++i) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
-        values.push_back(unit * std::pow(10.0, i % 16 - 3));
+        values.push_back(unit * std::pow(10.0, i % decades + lowest));
     }
+}
+
+TEST(GcpRmsText, IsWhatPrintfGivesForEveryValue) {
+    // Exact halves of a hundredth (m / 8), the doubles on both sides of the other halves,
+    // spread values, tiny and large ones and those the C library takes: each text is that of
+    // "%.2f", and exactly 0 is empty.
+    std::vector<double> values = {0.0,    1e-300, 4.9e-3, 5e-3,   0.015,     0.025, 1e13,
+                                  1e15,   1e20,   -1.25,  -0.004, HUGE_VAL,  NAN,   0.999999999,
+                                  99.995, 2.675,  1.005,  1.115,  123456.785};
+    add_printf_cases(values, 12345, 20000, 16, -3);
     for (const double v : values) {
         char ours[64], theirs[64];
         gcp_rms_text(v, ours);
@@ -543,20 +550,7 @@ TEST(GcpFixed2Text, IsWhatPrintfGivesForEveryValue) {
                                   NAN,         0.999999999, 99.995,        2.675,
                                   1.005,       1.115,       123456.785,    45035996273704.95,
                                   0.004999999, 0.005000001, 5810000.12345, 321000.125};
-    for (int m = 1; m < 4000; ++m)
-        values.push_back(m / 8.0);
-    for (int k = 0; k < 20000; ++k) {
-        const double half = (k + 0.5) / 100;
-        values.push_back(half);
-        values.push_back(std::nextafter(half, 0.0));
-        values.push_back(std::nextafter(half, 1e300));
-    }
-    unsigned long long seed = 987654321;
-    for (int i = 0; i < 40000; ++i) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
-        values.push_back(unit * std::pow(10.0, i % 18 - 4));
-    }
+    add_printf_cases(values, 987654321, 40000, 18, -4);
     const size_t n = values.size();
     for (size_t i = 0; i < n; ++i)
         values.push_back(-values[i]);
