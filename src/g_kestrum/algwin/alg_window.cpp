@@ -196,13 +196,14 @@ vbool close_hook(vwindow *) {
 }
 
 void description_notify(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyCOMMIT || !alg_window_dest() || !alg_window_dest()->algorithm)
+    DestStruct *dest = alg_window_dest();
+    if (code != vnotifyCOMMIT || !dest || !dest->algorithm)
         return;
-    Algorithm *a = alg_window_dest()->algorithm;
+    Algorithm *a = dest->algorithm;
     safe_free(a->Description);
     a->Description = strsave(vtextitemGetText(static_cast<vtextitem *>(item)));
     notify_change_no_refresh(CHANGE_VIEW, nullptr);
-    dest_set_title_from_alg(alg_window_dest());
+    dest_set_title_from_alg(dest);
 }
 
 void compose_pressed(vdialogItem *item, vevent *, int code) {
@@ -405,7 +406,8 @@ void alg_window_refresh() {
     if (!window)
         return;
     vlistview *view = algtree_view();
-    if (!alg_window_dest()) {
+    DestStruct *dest = alg_window_dest();
+    if (!dest) {
         algtree_detach_list(view);
         diagram_rebuild(1, 0);
         show_layer_page();
@@ -421,8 +423,8 @@ void alg_window_refresh() {
         return;
     }
     algtree_detach_list(view);
-    algtree_attach_list(alg_window_dest()->algorithm);
-    Algorithm *a = alg_window_dest()->algorithm;
+    Algorithm *a = dest->algorithm;
+    algtree_attach_list(a);
     if (!a)
         return;
     tree_select_current_layer();
@@ -434,7 +436,7 @@ void alg_window_refresh() {
     if (smoothing)
         vtoggleSetValue(smoothing, a->SuperSampling == SuperSampling_Bilinear ? 1 : 0);
     if (view_mode) {
-        const bool gl = device_draws_3d(alg_window_dest());
+        const bool gl = device_draws_3d(dest);
         vmenu *m = voptionmenuGetMenu(view_mode);
         for (int i = 0; m && i < vmenuGetItemCount(m); i++) {
             vmenuItem *e = vmenuGetItemAt(m, i);

@@ -16,7 +16,6 @@ CanvasService none() {
     s.redraw_transforms = [](CanvasStruct *) {};
     s.rethink_alg = [](CanvasStruct *) { return 0; };
     s.fit_extents = [](CanvasStruct *, Algorithm *) {};
-    s.release = [](CanvasStruct *) {};
     s.set_cursor = [](CanvasStruct *, int) {};
     s.set_popup_menu = [](CanvasStruct *, int) {};
     s.set_view_mode_from_alg_window = [](CanvasStruct *, int) {};

@@ -7,7 +7,6 @@ namespace {
 FeatureLinks none() {
     FeatureLinks f{};
     f.annot_open_for_layer = [](int, int, int) {};
-    f.annot_palette_select_tool = [](int) {};
     f.annot_selected_objects = [](DestStruct *) {
         return static_cast<const VectorObject *>(nullptr);
     };

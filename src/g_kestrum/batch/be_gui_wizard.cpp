@@ -14,7 +14,6 @@
 #include "rovuzu/vspring.h"
 #include "rovuzu/vwindow.h"
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -337,7 +336,7 @@ int be_wizard_click_cb(vobject *obj, vevent *ev) {
 
 Wizard *find(const std::string &name) {
     for (auto &w : wizards)
-        if (be_wizard_lower(w->name) == be_wizard_lower(name))
+        if (be_wizard_same_name(w->name, name))
             return w.get();
     return nullptr;
 }

@@ -53,9 +53,13 @@ bool has_data_file(const char *path) {
            (strcasecmp(dot, ".kss") == 0 || strcasecmp(dot, ".ksv") == 0);
 }
 
-BeSystemEntries entries = {
-    plain_getenv, plain_setenv, plain_colour_values,  plain_colour_name, plain_remove, nullptr,
-    nullptr,      be_system,    be_directory_entries, be_save_write,     nullptr};
+BeSystemEntries plain_entries() {
+    return {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,    plain_remove,
+            nullptr,      nullptr,      be_system,           be_directory_entries, be_save_write,
+            nullptr};
+}
+
+BeSystemEntries entries = plain_entries();
 
 } // namespace
 
@@ -80,7 +84,5 @@ BeSystemEntries &be_system_entries() {
 }
 
 void be_system_entries_reset() {
-    entries = {plain_getenv, plain_setenv, plain_colour_values, plain_colour_name,    plain_remove,
-               nullptr,      nullptr,      be_system,           be_directory_entries, be_save_write,
-               nullptr};
+    entries = plain_entries();
 }

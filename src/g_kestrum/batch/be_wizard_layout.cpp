@@ -7,15 +7,16 @@
 #include "rovuzu/vrect.h"
 #include "rovuzu/vspring.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <vector>
 
-std::string be_wizard_lower(const std::string &text) {
-    std::string out = text;
-    for (char &c : out)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return out;
+bool be_wizard_same_name(const std::string &a, const std::string &b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return tolower(static_cast<unsigned char>(x)) ==
+                      tolower(static_cast<unsigned char>(y));
+           });
 }
 
 namespace {
@@ -32,9 +33,8 @@ int pixels(double v) {
 int find(const std::vector<BeWizardBox> &boxes, const std::string &name) {
     if (name.empty())
         return -1;
-    const std::string key = be_wizard_lower(name);
     for (size_t i = 0; i < boxes.size(); i++)
-        if (be_wizard_lower(boxes[i].name) == key)
+        if (be_wizard_same_name(boxes[i].name, name))
             return static_cast<int>(i);
     return -1;
 }
@@ -186,7 +186,7 @@ bool be_wizard_layout(std::vector<BeWizardBox> &boxes, BeWizardPage &page, std::
     message.clear();
     for (size_t i = 0; i < boxes.size(); i++)
         for (size_t j = i + 1; j < boxes.size(); j++)
-            if (be_wizard_lower(boxes[i].name) == be_wizard_lower(boxes[j].name)) {
+            if (be_wizard_same_name(boxes[i].name, boxes[j].name)) {
                 message = "More than one container with the same name: " + boxes[i].name;
                 return false;
             }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// The text in lower case (container names are compared so).
-std::string be_wizard_lower(const std::string &text);
+// Whether two container or wizard names are the same, whatever their case.
+bool be_wizard_same_name(const std::string &a, const std::string &b);
 
 inline constexpr int kBeWizardPageWidth = 440;
 inline constexpr int kBeWizardPageHeight = 320;

@@ -7,7 +7,7 @@
 
 #include "alg_window.h"
 #include "annot_entry.h"
-#include "annot_palette.h"
+#include "annot_select.h"
 #include "be_gui.h"
 #include "camera_wizard.h"
 #include "canvas.h"
@@ -232,7 +232,6 @@ namespace {
 FeatureLinks the_features() {
     FeatureLinks f{};
     f.annot_open_for_layer = &annot_open_for_layer;
-    f.annot_palette_select_tool = &annot_palette_select_tool;
     f.annot_selected_objects = &annot_selected_objects;
     f.scatter_raise_windows = &scatter_raise_windows;
     f.view3d_toggle_stereo = &canvas_toggle_stereo;

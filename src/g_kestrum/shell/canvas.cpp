@@ -537,16 +537,12 @@ CanvasService shell_canvas() {
     s.redraw_transforms = &canvas_redraw_transforms;
     s.rethink_alg = &canvas_rethink_alg;
     s.fit_extents = &alg_fit_extents_to_canvas;
-    s.release = &canvas_release;
     s.set_cursor = &canvas_set_cursor;
     s.set_popup_menu = &canvas_set_popup_menu;
     s.set_view_mode_from_alg_window = &canvas_set_view_mode_from_alg_window;
     s.get_geolink_mode = &canvas_get_geolink_mode;
     s.load_lut = &canvas_load_lut;
-    s.pointer_event = [](DestStruct *dest, int kind, int given, double x, double y, int modifiers,
-                         int button, int clicks) {
-        canvas_pointer_event(dest, kind, given, x, y, modifiers, button, clicks);
-    };
+    s.pointer_event = &canvas_pointer_event;
     s.set_pointer_mode_all = &set_pointer_mode_all;
     s.set_cursor_hcursor = &set_cursor_hcursor;
     s.set_cursor_pencil = &set_cursor_pencil;

@@ -23,7 +23,6 @@ struct CanvasService {
     void (*redraw_transforms)(CanvasStruct *canvas);
     int (*rethink_alg)(CanvasStruct *canvas);
     void (*fit_extents)(CanvasStruct *canvas, Algorithm *algorithm);
-    void (*release)(CanvasStruct *canvas);
     // The window's look: cursor, pop-up menu, 2-D or 3-D view, geographic link, colour table.
     void (*set_cursor)(CanvasStruct *canvas, int index);
     void (*set_popup_menu)(CanvasStruct *canvas, int index);

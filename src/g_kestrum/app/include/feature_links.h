@@ -14,8 +14,6 @@ struct FeatureLinks {
     // The annotation editor.
     // Annotation of a layer from a palette position (-1, -1: none), asking for the layer when ask.
     void (*annot_open_for_layer)(int x, int y, int ask);
-    // The palette shows the pointer mode.
-    void (*annot_palette_select_tool)(int mode);
     // Copies of the objects selected in a window's annotation, oldest first (null for none).
     const VectorObject *(*annot_selected_objects)(DestStruct *dest);
 
