@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         seed[i] = size - half ? data[half + i % (size - half)] : 0;
     }
     const size_t capacity = rtl::encoded_capacity(row_size);
-    std::vector<uint8_t> out(capacity), scratch(capacity);
+    std::vector<uint8_t> out(capacity);
 
     const auto round_trip = [&](int method, size_t n) {
         if (n > capacity)
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const bool enabled[4] = {false, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0};
     const int current = (flags >> 3) % 4;
-    const rtl::Choice c = rtl::choose_method(row.data(), seed.data(), row_size, enabled, current,
-                                             out.data(), scratch.data());
+    const rtl::Choice c =
+        rtl::choose_method(row.data(), seed.data(), row_size, enabled, current, out.data());
     if (c.count > row_size + 2 || (c.method != 0 && !enabled[c.method]))
         __builtin_trap();
     std::vector<uint8_t> back = seed;

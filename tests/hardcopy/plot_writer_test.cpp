@@ -258,21 +258,19 @@ TEST(RtlEncoders, MethodCosts) {
         {"delta row ties with run-length", last_differs, all, 1, 1, 2},
         {"a row equal to its seed", sevens, all, 2, 3, 0},
     };
-    uint8_t out[64], scratch[64];
+    uint8_t out[64];
     for (const auto &c : cases) {
-        const auto choice = kestrum::rtl::choose_method(sevens.data(), c.seed.data(), 8, c.enabled,
-                                                        c.current, out, scratch);
+        const auto choice =
+            kestrum::rtl::choose_method(sevens.data(), c.seed.data(), 8, c.enabled, c.current, out);
         EXPECT_EQ(choice.method, c.method) << c.what;
         EXPECT_EQ(choice.count, c.count) << c.what;
     }
     // Method 0 pays for its announcement too: a row that no method shortens stays uncompressed
     // only while method 0 is current or the others cost more.
     const std::vector<uint8_t> mixed{1, 2, 3, 4, 5, 6}, other(6, 0);
-    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 0, out, scratch)
-                  .method,
+    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 0, out).method,
               0);
-    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 2, out, scratch)
-                  .method,
+    EXPECT_EQ(kestrum::rtl::choose_method(mixed.data(), other.data(), 6, no_delta, 2, out).method,
               2)
         << "PackBits' 7 bytes against 6 + 2";
 }
@@ -410,7 +408,7 @@ TEST(RtlEncoders, SameAsBytewise) {
                 i += run;
             }
             const size_t capacity = rtl::encoded_capacity(size);
-            std::vector<uint8_t> a(capacity), b(capacity), a2(capacity), b2(capacity);
+            std::vector<uint8_t> a(capacity), b(capacity), b2(capacity);
             const auto same_bytes = [&](size_t n, size_t m, const char *what) {
                 EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + static_cast<long>(n)),
                           std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(m)))
@@ -427,8 +425,8 @@ TEST(RtlEncoders, SameAsBytewise) {
                 for (int current = 0; current < 4; ++current) {
                     const bool enabled[4] = {false, (flags & 1) != 0, (flags & 2) != 0,
                                              (flags & 4) != 0};
-                    const rtl::Choice ours = rtl::choose_method(
-                        row.data(), seed.data(), size, enabled, current, a.data(), a2.data());
+                    const rtl::Choice ours = rtl::choose_method(row.data(), seed.data(), size,
+                                                                enabled, current, a.data());
                     const rtl::Choice theirs = bytewise::choose_method(
                         row.data(), seed.data(), size, enabled, current, b.data(), b2.data());
                     ASSERT_EQ(ours.method, theirs.method)

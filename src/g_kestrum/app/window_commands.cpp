@@ -6,12 +6,8 @@ namespace {
 window_command_lookup registered = nullptr;
 } // namespace
 
-window_command window_command_find(const char *name) {
-    return registered && name ? registered(name) : nullptr;
-}
-
 bool window_command_run(const char *name, vobject *item) {
-    window_command command = window_command_find(name);
+    window_command command = registered && name ? registered(name) : nullptr;
     if (!command)
         return false;
     command(item);

@@ -202,7 +202,7 @@ void hpb_raster_row_rgb() {
     if (!R.active || !kJob)
         return;
     const rtl::Choice c = rtl::choose_method(R.rgb.data(), R.seed_rgb.data(), R.row_size, R.enabled,
-                                             R.current_method, R.out_row.data(), nullptr);
+                                             R.current_method, R.out_row.data());
     write_encoded(c, 'W');
     if (R.enabled[3])
         std::copy(R.rgb.begin(), R.rgb.end(), R.seed_rgb.begin());
@@ -212,9 +212,8 @@ void hpb_raster_row_planes() {
     if (!R.active || kJob)
         return;
     for (int p = 0; p < 3; ++p) {
-        const rtl::Choice c =
-            rtl::choose_method(R.planes[p].data(), R.seed[p].data(), R.row_size, R.enabled,
-                               R.current_method, R.out_row.data(), nullptr);
+        const rtl::Choice c = rtl::choose_method(R.planes[p].data(), R.seed[p].data(), R.row_size,
+                                                 R.enabled, R.current_method, R.out_row.data());
         write_encoded(c, p < 2 ? 'V' : 'W');
     }
     if (R.enabled[3])

@@ -297,7 +297,7 @@ size_t encode_delta_row(const uint8_t *row, const uint8_t *seed, size_t size, ui
 }
 
 Choice choose_method(const uint8_t *row, const uint8_t *seed, size_t size, const bool enabled[4],
-                     int current, uint8_t *out, uint8_t * /*scratch*/) {
+                     int current, uint8_t *out) {
     // The shortest, a tie going to the lower method. Delta row, the usual winner, is counted
     // first so that the others can give up early.
     Choice best{0, row, size};

@@ -10,7 +10,5 @@ using window_command_lookup = window_command (*)(const char *name);
 // Runs the named command with the item (null for none, as a menu entry without one); false when
 // no command has that name or no table is registered.
 bool window_command_run(const char *name, vobject *item = nullptr);
-// The named command itself (null for none).
-window_command window_command_find(const char *name);
 // Called once by the shell; answers the lookup it replaces.
 window_command_lookup window_commands_register(window_command_lookup lookup);

@@ -27,9 +27,8 @@ struct Choice {
 // The shortest encoding of a row among method 0 and the enabled methods 1 to 3 (enabled[1..3]):
 // announcing a method other than `current` costs 2 bytes for methods 0 to 2 and nothing for 3;
 // ties keep the lower method. Only the chosen one is written, into `out`; the others are counted
-// until they cannot win. `out` holds encoded_capacity(size) bytes; `scratch` is not used (it may
-// be null).
+// until they cannot win. `out` holds encoded_capacity(size) bytes.
 Choice choose_method(const uint8_t *row, const uint8_t *seed, size_t size, const bool enabled[4],
-                     int current, uint8_t *out, uint8_t *scratch);
+                     int current, uint8_t *out);
 
 } // namespace kestrum::rtl
