@@ -6,6 +6,7 @@
 
 #include "kestrum/vector/vector_bounds.h"
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -34,12 +35,7 @@ vdialogItem *item(const char *name) {
 
 void annot_align_enable(int on) {
     for (const char *n : {"annot_align_ok", "annot_align_vertical", "annot_align_horizontal"})
-        if (vdialogItem *i = item(n)) {
-            if (on)
-                vdialogItemEnable(i);
-            else
-                vdialogItemDisable(i);
-        }
+        g_item_set_enabled(item(n), on);
 }
 
 void annot_align_update() {

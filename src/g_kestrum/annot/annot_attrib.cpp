@@ -207,14 +207,6 @@ void container_resize(vobject *o, const vrect *r) {
     }
 }
 
-void raise(vdialog *d) {
-    if (vwindowIsIconified(d))
-        vwindowUniconify(d);
-    vdialogOpen(d);
-    g_set_title_icon(d);
-    vwindowRaise(d);
-}
-
 int pixels(long fixed) {
     return static_cast<int>((fixed + 0x8000) >> 16);
 }
@@ -236,7 +228,7 @@ bool build() {
     annot_attrib_fill_type_menu();
     g_window_place(d, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
     g_set_icon(d, "Attrib", 0);
-    raise(d);
+    g_show_raised(d);
     vwindowSetTitle(d, "Map Composition Attribute");
     g_state.list = dynamic_cast<vlistview *>(annot_attrib_item("attrib_list"));
     g_state.text = dynamic_cast<vtextitem *>(annot_attrib_item("attrib_text"));
@@ -304,7 +296,7 @@ void annot_attrib_open(DestStruct *window) {
     }
     g_state.showing = 1;
     if (g_state.dialog) {
-        raise(g_state.dialog);
+        g_show_raised(g_state.dialog);
         annot_attrib_rebuild(0);
         return;
     }

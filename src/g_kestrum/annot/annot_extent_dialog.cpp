@@ -7,6 +7,7 @@
 #include "annot_handles.h"
 #include "annot_items.h"
 #include "annot_line_edit.h"
+#include "annot_objset.h"
 #include "annot_page_relative.h"
 #include "annot_text.h"
 #include "notify.h"
@@ -18,6 +19,7 @@
 #include "kestrum/vector/vector_bounds.h"
 #include "kestrum/vector/vector_geometry.h"
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -369,14 +371,6 @@ int annot_extent_dialog_command(vcommand *c, vobject *) {
     return 1;
 }
 
-void open_raised() {
-    if (vwindowIsIconified(st.dialog))
-        vwindowUniconify(st.dialog);
-    vdialogOpen(st.dialog);
-    g_set_title_icon(st.dialog);
-    vwindowRaise(st.dialog);
-}
-
 // The canvas rectangle of a moved vector object.
 vrect object_rect(AnnotDataStruct *s, VectorObject *o) {
     vrect r{0, 0, 0, 0};
@@ -400,13 +394,6 @@ vrect corners_canvas_rect(AnnotDataStruct *s, double x1, double y1, double x2, d
     annot_point_convert(s, x2, y2, &bx, &by, 0, 0);
     return {static_cast<short>(ax), static_cast<short>(by), static_cast<short>(bx - ax),
             static_cast<short>(ay - by)};
-}
-
-void set_bounds(AnnotDataStruct *s, vdomainObject *c, const vrect &r) {
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, c);
-    _vdomainSetObjectBounds(s->domain, one, &r);
-    vdomainDestroyObjectSet(one);
 }
 
 // The two steps of an edit: p' = (p + t1) * scale + t2.
@@ -471,7 +458,7 @@ void annot_extent_dialog_open(DestStruct *window) {
     }
     st.extent_active = 1;
     if (st.dialog) {
-        open_raised();
+        g_show_raised(st.dialog);
         annot_extent_dialog_fill();
         return;
     }
@@ -482,7 +469,7 @@ void annot_extent_dialog_open(DestStruct *window) {
     }
     g_window_place(st.dialog, nullptr, 6, 6);
     g_set_icon(st.dialog, "Extent", 0);
-    open_raised();
+    g_show_raised(st.dialog);
     vwindowSetTitle(st.dialog, "Map Composition Extents");
     static vname names[3] = {vnameInternGlobal("extent_ok"), vnameInternGlobal("extent_help"),
                              vnameInternGlobal("extent_page")};
@@ -574,12 +561,7 @@ void annot_extent_fields_enable(int flag) {
         ~Filling() { --filling; }
     } guard;
     if (flag == 1 && s->kind >= 0 && s->kind <= 2) {
-        if (vdialogItem *p = item("extent_page")) {
-            if (s->kind == 0)
-                vdialogItemEnable(p);
-            else
-                vdialogItemDisable(p);
-        }
+        g_item_set_enabled(item("extent_page"), s->kind == 0);
         for (const char *f : kFields)
             if (vdialogItem *i = item(f))
                 vdialogItemEnable(i);
@@ -705,7 +687,7 @@ void annot_extent_apply(int position) {
                 v_scale_rotated_object(s->dshdr, o, std::fabs(sx), std::fabs(sy), P2[0] - o->x,
                                        P2[1] - o->y);
             }
-            set_bounds(s, c, object_rect(s, o));
+            annot_set_object_bounds(s, c, object_rect(s, o));
         } else if (s->kind == 2 && data && data->feature) {
             if (c->type == ANNOT_ITEM_ARC) {
                 auto *a = static_cast<ArcArc *>(data->feature);
@@ -732,7 +714,7 @@ void annot_extent_apply(int position) {
                 }
                 vrect r = corners_canvas_rect(s, a->xmin, a->ymax, a->xmax, a->ymin);
                 annot_feature_rect(s, c, &r);
-                set_bounds(s, c, r);
+                annot_set_object_bounds(s, c, r);
             } else if (c->type == ANNOT_ITEM_LABEL) {
                 auto *l = static_cast<ArcLabel *>(data->feature);
                 double p[2] = {l->x, l->y};
@@ -745,9 +727,9 @@ void annot_extent_apply(int position) {
                 annot_label_move(s, l, 1, 1, q[0] - l->x, q[1] - l->y);
                 double wx = 0, wy = 0;
                 annot_point_convert(s, l->x, l->y, &wx, &wy, 0, 0);
-                set_bounds(s, c,
-                           {static_cast<short>(static_cast<int>(wx) - 2),
-                            static_cast<short>(static_cast<int>(wy) - 2), 4, 4});
+                annot_set_object_bounds(s, c,
+                                        {static_cast<short>(static_cast<int>(wx) - 2),
+                                         static_cast<short>(static_cast<int>(wy) - 2), 4, 4});
             }
         }
     }

@@ -143,11 +143,7 @@ void annot_info_open(DestStruct *window, int raise) {
             return;
         g_window_place(dialog, nullptr, 6, 6);
         g_set_icon(dialog, "Info", 0);
-        if (vwindowIsIconified(dialog))
-            vwindowUniconify(dialog);
-        vdialogOpen(dialog);
-        g_set_title_icon(dialog);
-        vwindowRaise(dialog);
+        g_show_raised(dialog);
         vwindowSetTitle(dialog, "Map Composition Information");
         static vname names[4] = {vnameInternGlobal("annot_info_cancel"),
                                  vnameInternGlobal("annot_info_help"),
@@ -163,11 +159,7 @@ void annot_info_open(DestStruct *window, int raise) {
         vwindowSetCloseHook(dialog, &annot_info_notify);
     }
     if (!vwindowIsOpen(dialog)) {
-        if (vwindowIsIconified(dialog))
-            vwindowUniconify(dialog);
-        vdialogOpen(dialog);
-        g_set_title_icon(dialog);
-        vwindowRaise(dialog);
+        g_show_raised(dialog);
     }
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);

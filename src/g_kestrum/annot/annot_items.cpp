@@ -1,5 +1,6 @@
 // Canvas items of annotation objects and coverage features.
 #include "annot_items.h"
+#include "annot_objset.h"
 #include "annot_text.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
@@ -57,10 +58,7 @@ int finish(AnnotDataStruct *s, vdomainObject *item, const vrect &r, AnnotItemDat
         vdomainDestroyObjectSet(one);
         return 15;
     }
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, item);
-    _vdomainSetObjectBounds(s->domain, one, &r);
-    vdomainDestroyObjectSet(one);
+    annot_set_object_bounds(s, item, r);
     item->selectable = true;
     item->data = data;
     vdomainSetObjectVisible(s->domain, item, show == 1);

@@ -3,6 +3,7 @@
 
 #include "annot_classes.h"
 #include "annot_handles.h"
+#include "annot_objset.h"
 #include "annot_page_relative.h"
 #include "annot_pen_set.h"
 #include "notify.h"
@@ -356,14 +357,6 @@ int command(vcommand *c, vobject *) {
     return 1;
 }
 
-void open_raised() {
-    if (vwindowIsIconified(dialog))
-        vwindowUniconify(dialog);
-    vdialogOpen(dialog);
-    g_set_title_icon(dialog);
-    vwindowRaise(dialog);
-}
-
 // The white rule: pure white is stored as 254, 254, 254.
 void avoid_white(int16_t c[3]) {
     if (c[0] == 255 && c[1] == 255 && c[2] == 255)
@@ -420,10 +413,7 @@ void restyle_line(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int top
             static_cast<short>(static_cast<int>(bx - ax) + 2 * grow),
             static_cast<short>(static_cast<int>(ay - by) + 2 * grow)};
     s->domain_change = 0;
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, c);
-    _vdomainSetObjectBounds(s->domain, one, &r);
-    vdomainDestroyObjectSet(one);
+    annot_set_object_bounds(s, c, r);
     s->domain_change = 1;
 }
 
@@ -542,7 +532,7 @@ vdialog *annot_line_dialog_create(AnnotDataStruct *s) {
     vwindowSetCloseHook(d, &close_hook);
     g_set_icon(d, "Line", 0);
     vwindowSetTitle(d, "Line Style");
-    open_raised();
+    g_show_raised(dialog);
     return d;
 }
 
@@ -552,7 +542,7 @@ void annot_line_dialog_show(AnnotDataStruct *s, VectorObject *o, int type, int r
     if (!dialog && !annot_line_dialog_create(s))
         return;
     if (!vwindowIsOpen(dialog))
-        open_raised();
+        g_show_raised(dialog);
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);
     if (raise == 1)

@@ -5,6 +5,7 @@
 
 #include "annot_handles.h"
 #include "annot_items.h"
+#include "annot_objset.h"
 #include "notify.h"
 
 #include "kestrum/arcinfo/arc_coverage.h"
@@ -97,13 +98,6 @@ void remove_item(AnnotDataStruct *s, vdomainObject *o) {
     s->object_count--;
 }
 
-void set_bounds(AnnotDataStruct *s, vdomainObject *o, const vrect &r) {
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, o);
-    _vdomainSetObjectBounds(s->domain, one, &r);
-    vdomainDestroyObjectSet(one);
-}
-
 vrect corner_rect(AnnotDataStruct *s, double x1, double y1, double x2, double y2, int page) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     annot_point_convert(s, x1, y1, &ax, &ay, 0, page);
@@ -144,7 +138,7 @@ void refresh_object(AnnotDataStruct *s, vdomainObject *item, VectorObject *o) {
     if (s->dshdr)
         v_set_rotated_bounds(o, s->dshdr);
     s->domain_change = 0;
-    set_bounds(s, item, object_rect(s, o));
+    annot_set_object_bounds(s, item, object_rect(s, o));
     s->domain_change = 1;
 }
 
@@ -168,7 +162,7 @@ void set_arc_points(AnnotDataStruct *s, int k, const std::vector<KSVDPoint> &v) 
 
 void finish_merge(AnnotDataStruct *s, vdomainObject *a_item, vdomainObjectSet *keep, const vrect &r,
                   bool merged) {
-    set_bounds(s, a_item, r);
+    annot_set_object_bounds(s, a_item, r);
     vdomainAddToObjectSet(keep, a_item);
     _vdomainSelectObjects(s->domain, s->selection, keep);
     vdomainDestroyObjectSet(keep);
@@ -429,7 +423,7 @@ void split_arc(AnnotDataStruct *s, vdomainObject *item, int k) {
         vdomainDestroyObjectSet(one);
     }
     s->modified = 1;
-    set_bounds(s, item, arc_rect(s, item, old));
+    annot_set_object_bounds(s, item, arc_rect(s, item, old));
     with_one(s, item, &_vdomainSelectObjects);
     annot_selection_marks_refresh(s);
 }
@@ -634,7 +628,7 @@ void annot_remove_points(AnnotDataStruct *s) {
             if (k < 1 || ksmarc_delete_arc_point(s->cover, k, h[i].index, 1) < 0)
                 return;
             recompute_arc_box(a);
-            set_bounds(s, item, arc_rect(s, item, a));
+            annot_set_object_bounds(s, item, arc_rect(s, item, a));
             s->modified = 1;
             continue;
         }
@@ -729,7 +723,7 @@ void annot_move_vertex(AnnotDataStruct *s, vdomainObject *item, int index, int x
     } else {
         recompute_arc_box(a);
         now = arc_rect(s, item, a);
-        set_bounds(s, item, now);
+        annot_set_object_bounds(s, item, now);
     }
     if (s->tool_class == 1 && s->view) {
         vrect area{};

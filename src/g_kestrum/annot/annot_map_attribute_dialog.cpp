@@ -9,6 +9,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -109,12 +110,7 @@ void enable(int on) {
         map_attr_show_rule_image(nullptr);
     }
     for (const char *name : kActiveItems)
-        if (vdialogItem *i = map_attr_item(name)) {
-            if (on)
-                vdialogItemEnable(i);
-            else
-                vdialogItemDisable(i);
-        }
+        g_item_set_enabled(map_attr_item(name), on);
 }
 
 // Placed once, unless the glue keeps a rectangle for it.
@@ -204,11 +200,7 @@ void show_map_comp_dialogs(VectorObject *item) {
     enable(1);
     map_select_dialog_enable(1);
     for (vdialog *d : {map_attr_dialog, map_select_dlg}) {
-        if (vwindowIsIconified(d))
-            vwindowUniconify(d);
-        vdialogOpen(d);
-        g_set_title_icon(d);
-        vwindowRaise(d);
+        g_show_raised(d);
     }
     if (item && (item->type == VOBJ_MAP_BOX || item->type == VOBJ_MAP_POLYGON))
         warn_failed(update_map_item_widget(item));

@@ -12,6 +12,7 @@
 #include "kestrum/util/install_dirs.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -351,12 +352,7 @@ void map_select_dialog_enable(int enable) {
     if (!enable)
         fill_category_palette(map_select_dlg, nullptr);
     for (const char *n : names)
-        if (vdialogItem *i = item(n)) {
-            if (enable)
-                vdialogItemEnable(i);
-            else
-                vdialogItemDisable(i);
-        }
+        g_item_set_enabled(item(n), enable);
     if (enable) {
         g_refill = 1;
         voptionmenu *m = menu();

@@ -21,6 +21,7 @@
 #include "ksmguig/arc_chsr.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/load_layer.h"
@@ -314,14 +315,8 @@ void annot_new_set_editable(Algorithm *a) {
         for (Stream *l = s->streams; l; l = l->next)
             if (l->TurnedOff == 0)
                 free_geometry = 0;
-    for (vbutton *b : {items.datum_select, items.proj_select}) {
-        if (!b)
-            continue;
-        if (free_geometry)
-            vdialogItemEnable(b);
-        else
-            vdialogItemDisable(b);
-    }
+    for (vbutton *b : {items.datum_select, items.proj_select})
+        g_item_set_enabled(b, free_geometry);
     for (vtextitem *t : items.extents) {
         if (!t)
             continue;

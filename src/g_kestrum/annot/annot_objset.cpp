@@ -288,10 +288,7 @@ int annot_text_convert(AnnotDataStruct *s, vdomainObject *item, VectorObject *o,
     });
     s->domain_change = 0;
     vdomainSetObjectType(s->domain, item, n->type);
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, item);
-    _vdomainSetObjectBounds(s->domain, one, &r);
-    vdomainDestroyObjectSet(one);
+    annot_set_object_bounds(s, item, r);
     s->domain_change = 1;
     vrect both = old;
     vrectUnion(&both, &r, &both);
@@ -322,6 +319,13 @@ int annot_make_map_item(VectorObject *o) {
     map_item_set_fast_preview(o, 1);
     vdomainSetObjectType(s->domain, item, o->type);
     return 0;
+}
+
+void annot_set_object_bounds(AnnotDataStruct *s, vdomainObject *item, const vrect &bounds) {
+    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
+    vdomainAddToObjectSet(one, item);
+    _vdomainSetObjectBounds(s->domain, one, &bounds);
+    vdomainDestroyObjectSet(one);
 }
 
 void annot_canvas_clear(vdialog *window, vdomainview *view) {

@@ -142,11 +142,7 @@ void previous_layer_answer(int answer, void *data) {
 
 void open_palette(vdialog *p) {
     g_vdialog_set_always_on_top(p, 1);
-    if (vwindowIsIconified(p))
-        vwindowUniconify(p);
-    vdialogOpen(p);
-    g_set_title_icon(p);
-    vwindowRaise(p);
+    g_show_raised(p);
     annot_register_listener();
 }
 

@@ -248,11 +248,7 @@ void annot_open_dialog_show(DestStruct *window) {
         vdialogItemSetNotify(list, &list_notify);
     }
     vobjectSetData(dialog, a);
-    if (vwindowIsIconified(dialog))
-        vwindowUniconify(dialog);
-    vdialogOpen(dialog);
-    g_set_title_icon(dialog);
-    vwindowRaise(dialog);
+    g_show_raised(dialog);
     notify_register(0x6033, &annot_open_dialog_listener);
 }
 

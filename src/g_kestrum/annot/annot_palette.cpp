@@ -25,6 +25,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/vector/vector_geometry.h"
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
@@ -300,10 +301,7 @@ void annot_palette_enable(AnnotDataStruct *s, int enable) {
         vpalette *p = palette_of(s, which);
         if (!p)
             continue;
-        if (enable)
-            vdialogItemEnable(p);
-        else
-            vdialogItemDisable(p);
+        g_item_set_enabled(p, enable);
         for (int i = 0; i < vpaletteGetEntryCount(p); i++)
             set_entry(s, which, i, enable != 0);
     }

@@ -8,6 +8,7 @@
 
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -50,14 +51,6 @@ unsigned short to_kit(int c) {
 void init_chooser(AnnotDataStruct *s, const int16_t c[3]) {
     g_color_chooser_set_gui(colour_text(), item("point_colour"), &annot_point_colour_chosen,
                             to_kit(c[0]), to_kit(c[1]), to_kit(c[2]), s);
-}
-
-void open_raised() {
-    if (vwindowIsIconified(dialog))
-        vwindowUniconify(dialog);
-    vdialogOpen(dialog);
-    g_set_title_icon(dialog);
-    vwindowRaise(dialog);
 }
 
 vbool close_hook(vwindow *) {
@@ -132,7 +125,7 @@ vdialog *annot_point_dialog_create() {
     }
     dialog = d;
     g_window_place(d, nullptr, 6, 6);
-    open_raised();
+    g_show_raised(dialog);
     static vname names[4] = {vnameInternGlobal("point_close"), vnameInternGlobal("point_help"),
                              vnameInternGlobal("point_default_colour"),
                              vnameInternGlobal("point_page_relative")};
@@ -160,7 +153,7 @@ int annot_point_dialog_show(AnnotDataStruct *s, VectorObject *o, int, int raise)
         return 0;
     }
     if (!vwindowIsOpen(dialog))
-        open_raised();
+        g_show_raised(dialog);
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);
     if (raise == 1)
@@ -202,12 +195,7 @@ void annot_point_dialog_enable(int active) {
     if (!dialog || !vwindowIsOpen(dialog))
         return;
     for (const char *n : {"point_page_relative", "point_default_colour", "point_colour"})
-        if (vdialogItem *i = item(n)) {
-            if (active)
-                vdialogItemEnable(i);
-            else
-                vdialogItemDisable(i);
-        }
+        g_item_set_enabled(item(n), active);
     if (vtextitem *t = colour_text()) {
         if (active) {
             vtextitemSetStatic(t, 0);

@@ -10,6 +10,7 @@
 #include "kestrum/platform/paths.h"
 #include "ksmguig/arc_chsr.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -219,14 +220,8 @@ void annot_save_dialog_enable(int on) {
         return;
     for (vdialogItem *i :
          {static_cast<vdialogItem *>(items.ksvec), static_cast<vdialogItem *>(items.region),
-          static_cast<vdialogItem *>(items.arc), static_cast<vdialogItem *>(items.ok)}) {
-        if (!i)
-            continue;
-        if (on)
-            vdialogItemEnable(i);
-        else
-            vdialogItemDisable(i);
-    }
+          static_cast<vdialogItem *>(items.arc), static_cast<vdialogItem *>(items.ok)})
+        g_item_set_enabled(i, on);
 }
 
 int annot_save_dialog_command(int command) {

@@ -74,13 +74,6 @@ short short16(double v) {
     return static_cast<short>(std::isfinite(v) ? std::fmax(-32768.0, std::fmin(32767.0, v)) : 0);
 }
 
-void set_bounds(AnnotDataStruct *s, vdomainObject *item, const vrect &r) {
-    vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-    vdomainAddToObjectSet(one, item);
-    _vdomainSetObjectBounds(s->domain, one, &r);
-    vdomainDestroyObjectSet(one);
-}
-
 // The window rectangle of two corners of an object (truncated).
 vrect corners(AnnotDataStruct *s, double x1, double y1, double x2, double y2, int page) {
     double ax = 0, ay = 0, bx = 0, by = 0;
@@ -190,7 +183,7 @@ void size_one(AnnotDataStruct *s, vdomainObject *item, VectorObject *o, const vr
         else
             r = corners(s, o->x1, o->y1, o->x2, o->y2, o->page_flag);
         annot_object_rect(s, o, &r);
-        set_bounds(s, item, r);
+        annot_set_object_bounds(s, item, r);
     }
     s->domain_change = 1;
     finish(s, set);
@@ -247,7 +240,7 @@ void size_through(AnnotDataStruct *s, vdomainObject *item, VectorObject *o, cons
     else
         r = corners(s, o->x1, o->y1, o->x2, o->y2, page);
     annot_object_rect(s, o, &r);
-    set_bounds(s, item, r);
+    annot_set_object_bounds(s, item, r);
 }
 
 void size_vector_selection(AnnotDataStruct *s, const vdomainObjectSet *set) {
@@ -302,7 +295,7 @@ bool size_feature(AnnotDataStruct *s, vdomainObject *item, const Frame &f) {
         annot_arc_transform(s, arc, f.sx, f.sy, mx - arc->xmin, my - arc->ymin);
         vrect r = corners(s, arc->xmin, arc->ymax, arc->xmax, arc->ymin, 0);
         annot_feature_rect(s, item, &r);
-        set_bounds(s, item, r);
+        annot_set_object_bounds(s, item, r);
         return true;
     }
     auto *label = static_cast<ArcLabel *>(data->feature);
@@ -314,7 +307,7 @@ bool size_feature(AnnotDataStruct *s, vdomainObject *item, const Frame &f) {
     annot_label_move(s, label, 1, 1, mx - label->x, my - label->y);
     vrect r{short16(std::trunc(tx) - 2), short16(std::trunc(ty) - 2), 4, 4};
     annot_feature_rect(s, item, &r);
-    set_bounds(s, item, r);
+    annot_set_object_bounds(s, item, r);
     return true;
 }
 

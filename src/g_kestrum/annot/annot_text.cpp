@@ -58,19 +58,6 @@ const Algorithm *algorithm_of(const AnnotDataStruct *s) {
     return s ? s->algorithm : nullptr;
 }
 
-// Vector files hold Latin-1 text; the kit draws UTF-8.
-std::string utf8_of_latin1(const char *text) {
-    std::string out;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p && *p; ++p)
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xc0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3f));
-        }
-    return out;
-}
-
 double line_width(const std::string &line) {
     return vfontSizedStringWidth(current_font(), line.c_str()) / 65536.0;
 }
@@ -191,6 +178,18 @@ int draw_lines(AnnotDataStruct *s, VectorObject *o, double x, double y, double h
 }
 
 } // namespace
+
+std::string utf8_of_latin1(const char *text) {
+    std::string out;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p && *p; ++p)
+        if (*p < 0x80) {
+            out += static_cast<char>(*p);
+        } else {
+            out += static_cast<char>(0xc0 | (*p >> 6));
+            out += static_cast<char>(0x80 | (*p & 0x3f));
+        }
+    return out;
+}
 
 int annot_font_set_current(AnnotDataStruct *s, const char *font_name, float points) {
     const char *kit = annot_font_kit_name(font_name);

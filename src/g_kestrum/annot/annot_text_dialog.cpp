@@ -3,6 +3,7 @@
 
 #include "annot_classes.h"
 #include "annot_handles.h"
+#include "annot_objset.h"
 #include "annot_page_relative.h"
 #include "annot_palette.h"
 #include "annot_text.h"
@@ -15,6 +16,7 @@
 #include "kestrum/vector/vector_fonts.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/font_chooser.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -99,20 +101,6 @@ double read_real(const char *name, double dflt) {
     if (!t || !g_text_is_float(t))
         return dflt;
     return g_get_as_float(t, dflt);
-}
-
-// Vector text is Latin-1; the window's items hold UTF-8.
-std::string utf8_of_latin1(const char *s) {
-    std::string out;
-    for (const auto *p = reinterpret_cast<const unsigned char *>(s); p && *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xc0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3f));
-        }
-    }
-    return out;
 }
 
 // Characters beyond Latin-1 become "?".
@@ -330,10 +318,7 @@ void apply_object(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int cou
         const vrect r = measured_rect(s, v, c->bounds);
         const int keep = s->domain_change;
         s->domain_change = 0;
-        vdomainObjectSet *one = vdomainCreateObjectSet(s->domain);
-        vdomainAddToObjectSet(one, c);
-        _vdomainSetObjectBounds(s->domain, one, &r);
-        vdomainDestroyObjectSet(one);
+        annot_set_object_bounds(s, c, r);
         s->domain_change = keep;
     }
 }
@@ -350,20 +335,10 @@ void set_items_active(bool on) {
             if (!on)
                 vtextitemSetText(t, "");
         }
-        if (vdialogItem *i = item(n)) {
-            if (on)
-                vdialogItemEnable(i);
-            else
-                vdialogItemDisable(i);
-        }
+        g_item_set_enabled(item(n), on);
     }
     for (const char *n : others)
-        if (vdialogItem *i = item(n)) {
-            if (on)
-                vdialogItemEnable(i);
-            else
-                vdialogItemDisable(i);
-        }
+        g_item_set_enabled(item(n), on);
     if (!on)
         set_text("text_type", "");
 }
@@ -464,15 +439,6 @@ vdialog *annot_text_dialog() {
 
 int annot_text_dialog_applies() {
     return applying ? 1 : 0;
-}
-
-const char *annot_text_current_font() {
-    return current_font.c_str();
-}
-
-void annot_text_window_colour(int colour[3]) {
-    for (int i = 0; i < 3; i++)
-        colour[i] = window_colour[i];
 }
 
 void annot_text_dialog_open() {

@@ -771,9 +771,5 @@ void camera_wizard_cb(vobject *) {
     cam_fill_pages(cam.current);
     apply_pattern(Pattern::Corners);
     g_item_set_enabled(cam.finish, false);
-    if (vwindowIsIconified(cam.dialog))
-        vwindowUniconify(cam.dialog);
-    vdialogOpen(cam.dialog);
-    g_set_title_icon(cam.dialog);
-    vwindowRaise(cam.dialog);
+    g_show_raised(cam.dialog);
 }

@@ -102,31 +102,17 @@ void geocode_coord_units_rule() {
     if (!h)
         return;
     CoordSpace &c = h->coordspace;
-    if (geodetic(c)) {
+    const bool natural = geodetic(c);
+    if (natural) {
         safe_free(c.units);
         c.units = strsave("natural");
-        if (units_menu) {
-            vmenu *m = voptionmenuGetMenu(units_menu);
-            for (int i = 0; m && i < vmenuGetItemCount(m); ++i)
+        if (vmenu *m = units_menu ? voptionmenuGetMenu(units_menu) : nullptr)
+            for (int i = 0; i < vmenuGetItemCount(m); ++i)
                 if (strcasecmp(vmenuGetItemAt(m, i)->title.c_str(), "natural") == 0)
                     voptionmenuSetSelection(units_menu, i);
-            vdialogItemDisable(units_menu);
-            vdialogItemHide(units_menu);
-        }
-        if (port_label) {
-            vdialogItemEnable(port_label);
-            vdialogItemShow(port_label);
-        }
-    } else {
-        if (units_menu) {
-            vdialogItemEnable(units_menu);
-            vdialogItemShow(units_menu);
-        }
-        if (port_label) {
-            vdialogItemDisable(port_label);
-            vdialogItemHide(port_label);
-        }
     }
+    g_item_set_shown(units_menu, !natural);
+    g_item_set_shown(port_label, natural);
 }
 
 void geocode_coord_rotation_notify(vdialogItem *item, vevent *, int code) {

@@ -282,11 +282,7 @@ void geocode_rectify_edit_extents_notify(vdialogItem *, vevent *, int) {
           x->lat_label, x->long_label})
         g_item_set_enabled(i, !raw);
     geocode_extents_choice_notify(nullptr, nullptr, 0);
-    if (vwindowIsIconified(dialog))
-        vwindowUniconify(dialog);
-    vdialogOpen(dialog);
-    g_set_title_icon(dialog);
-    vwindowRaise(dialog);
+    g_show_raised(dialog);
 }
 
 template <class T> T *find(const char *name) {

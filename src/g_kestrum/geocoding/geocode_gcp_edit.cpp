@@ -10,6 +10,7 @@
 #include "kestrum/records/warp_control.h"
 #include "kestrum/rectify/ortho.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/tooltip.h"
@@ -77,16 +78,8 @@ int geocode_update_gcp_edit_page(int, int) {
         gcp_place_points(d, true, -1);
     gcp_open_windows(true, true);
     gcp_list_refresh();
-    if (vdialogItem *dem = item("z_from_dem")) {
-        const bool ortho = w->WarpType == Warp_Ortho || w->WarpType == Warp_OrthoAdvanced;
-        if (ortho) {
-            vdialogItemEnable(dem);
-            vdialogItemShow(dem);
-        } else {
-            vdialogItemDisable(dem);
-            vdialogItemHide(dem);
-        }
-    }
+    g_item_set_shown(item("z_from_dem"),
+                     w->WarpType == Warp_Ortho || w->WarpType == Warp_OrthoAdvanced);
     if (vdialog *d = geocode_get_dialog())
         vwindowRaise(d);
     return 0;

@@ -272,11 +272,7 @@ void geocode_tool_cb(vobject *) {
         g_set_icon(dialog, "Geocoding Wizard", 0);
     }
     g_vdialog_set_always_on_top_menu(dialog);
-    if (vwindowIsIconified(dialog))
-        vwindowUniconify(dialog);
-    vdialogOpen(dialog);
-    g_set_title_icon(dialog);
-    vwindowRaise(dialog);
+    g_show_raised(dialog);
     geocode_update_title();
 }
 

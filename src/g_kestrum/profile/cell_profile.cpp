@@ -386,11 +386,7 @@ void profile_window_open(vwindow *parent) {
         return;
     vdialogSetNotify(w.dialog, &profile_window_notify);
     listen(true);
-    if (vwindowIsIconified(w.dialog))
-        vwindowUniconify(w.dialog);
-    vdialogOpen(w.dialog);
-    g_set_title_icon(w.dialog);
-    vwindowRaise(w.dialog);
+    g_show_raised(w.dialog);
     vwindowFlushRequests(); // the sections are laid out in the size the window opens at
     show_all_sections(1);
     profile_plot_refresh();

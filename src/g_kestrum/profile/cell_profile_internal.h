@@ -34,5 +34,3 @@ void profile_setup_init();
 void profile_setup_open();
 // The band menu's notify.
 void profile_band_menu_notify(vdialogItem *item, vevent *event, int code);
-// Frees the texts of both lists down to no rows (position no longer valid).
-void profile_lists_clear();

@@ -170,10 +170,6 @@ int32_t containing_cell(double position) {
 
 } // namespace
 
-void profile_lists_clear() {
-    clear_lists();
-}
-
 void profile_band_menu_notify(vdialogItem *item, vevent *, int code) {
     if (code != vnotifyVALUE && code != vnotifyACTIVATE)
         return;

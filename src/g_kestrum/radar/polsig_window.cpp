@@ -108,11 +108,7 @@ int polsig_command(vcommand *command, vobject *sender) {
     case kSetup:
         if (g_setup != nullptr) {
             g_window_place(g_setup, g_window, vrectPLACE_AFTER, vrectPLACE_CENTER);
-            if (vwindowIsIconified(g_setup))
-                vwindowUniconify(g_setup);
-            vdialogOpen(g_setup);
-            g_set_title_icon(g_setup);
-            vwindowRaise(g_setup);
+            g_show_raised(g_setup);
         }
         return 1;
     case kClose:

@@ -60,11 +60,7 @@ void set_buttons(RadarFrontEnd &f, bool running) {
 void show_status(RadarFrontEnd &f) {
     if (f.status == nullptr)
         return;
-    if (vwindowIsIconified(f.status))
-        vwindowUniconify(f.status);
-    vdialogOpen(f.status);
-    g_set_title_icon(f.status);
-    vwindowRaise(f.status);
+    g_show_raised(f.status);
 }
 
 void append(RadarFrontEnd &f, const char *text) {

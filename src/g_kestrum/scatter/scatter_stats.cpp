@@ -174,10 +174,8 @@ int scatter_take_ellipse_dataset(ScatterInfo *si, const char *name) {
     if (!si->ellipse_dataset_name.empty() &&
         strcasecmp(si->ellipse_dataset_name.c_str(), name) == 0)
         return 1;
+    scatter_forget_ellipse_dataset(si);
     si->ellipse_dataset_name = name;
-    if (si->p_ellipse_dshdr)
-        ef_dshdr(si->p_ellipse_dshdr);
-    si->p_ellipse_dshdr = nullptr;
     if (eg_dshdr(&si->p_ellipse_dshdr, name) != 0 || !si->p_ellipse_dshdr) {
         si->p_ellipse_dshdr = nullptr;
         g_pop_warning(si->p_dialog, "Could not load ellipse input dataset header: %s",

@@ -98,11 +98,7 @@ void init_dialog(vdialog *d) {
             vdialogItemSetNotify(i, &limit_text_notify);
     scatter_view_init(d);
     g_window_place(d, nullptr, 6, 6);
-    if (vwindowIsIconified(d))
-        vwindowUniconify(d);
-    vdialogOpen(d);
-    g_set_title_icon(d);
-    vwindowRaise(d);
+    g_show_raised(d);
 }
 
 // Gives a record whose dialog is set its defaults, its wiring and its view.

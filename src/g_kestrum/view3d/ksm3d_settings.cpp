@@ -79,18 +79,6 @@ KSM3d_view *view() {
     return c ? static_cast<KSM3d_view *>(c->view_3d) : nullptr;
 }
 
-void show(vdialogItem *i, bool on) {
-    if (!i)
-        return;
-    if (on) {
-        vdialogItemShow(i);
-        vdialogItemEnable(i);
-    } else {
-        vdialogItemDisable(i);
-        vdialogItemHide(i);
-    }
-}
-
 void set_text(vtextitem *t, const char *text) {
     if (t)
         vtextitemSetText(t, text);
@@ -137,7 +125,7 @@ void transp_items_update() {
         return;
     for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
                            static_cast<vdialogItem *>(transp_text)})
-        show(i, true);
+        g_item_set_shown(i, true);
     const int p = as_int(std::floor(s->Transparency * 100 + 0.5));
     vcontrolSetValue(transp_slider, p);
     set_number(transp_text, p);
@@ -243,11 +231,11 @@ void zscale_items_update() {
         return;
     if (!in_3d()) {
         for (vdialogItem *i : zscale.all())
-            show(i, false);
+            g_item_set_shown(i, false);
         return;
     }
     for (vdialogItem *i : zscale.all())
-        show(i, true);
+        g_item_set_shown(i, true);
     if (std::isnan(s->ZScale)) {
         set_text(zscale.value_text, "");
         for (vdialogItem *i : zscale.all())
@@ -268,11 +256,11 @@ void zoffset_items_update() {
         return;
     if (!in_3d()) {
         for (vdialogItem *i : zoffset.all())
-            show(i, false);
+            g_item_set_shown(i, false);
         return;
     }
     for (vdialogItem *i : zoffset.all())
-        show(i, true);
+        g_item_set_shown(i, true);
     const double value = std::isnan(s->ZOffset) ? 0 : s->ZOffset;
     set_number(zoffset.value_text, as_int(value));
     set_number(zoffset.min_text, as_int(s->ZOffsetLower));
@@ -335,7 +323,7 @@ void surface_items_update() {
     Algorithm *a = algorithm();
     if (!app_current_window() || !a)
         return;
-    show(gang_surfaces, a->ViewMode != 0);
+    g_item_set_shown(gang_surfaces, a->ViewMode != 0);
     transp_items_update();
     zscale_items_update();
     zoffset_items_update();
@@ -354,8 +342,8 @@ void surface_items_update() {
         vdialogItemSetTitle(lookup_table, name);
     }
     const bool pseudo = s->ColorMode == 4;
-    show(lookup_table, pseudo);
-    show(text_label, pseudo);
+    g_item_set_shown(lookup_table, pseudo);
+    g_item_set_shown(text_label, pseudo);
 }
 
 void d3_settings_listener(int flag, void *) {
@@ -374,13 +362,13 @@ void d3_settings_listener(int flag, void *) {
     }
     for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
                            static_cast<vdialogItem *>(transp_text)})
-        show(i, false);
+        g_item_set_shown(i, false);
     for (vdialogItem *i : zscale.all())
-        show(i, false);
+        g_item_set_shown(i, false);
     if (gang_found)
-        show(gang_surfaces, false);
+        g_item_set_shown(gang_surfaces, false);
     for (vdialogItem *i : zoffset.all())
-        show(i, false);
+        g_item_set_shown(i, false);
 }
 
 void setup_3d_settings_items(vdialog *dialog) {

@@ -9,6 +9,7 @@ struct VectorObject;
 struct vdialog;
 struct vdomainview;
 struct vdomainObject;
+struct vrect;
 
 // Empties the undo record; for vector files and regions it is sized for the selected objects.
 void annot_undo_begin(AnnotDataStruct *state);
@@ -29,5 +30,7 @@ int annot_text_convert(AnnotDataStruct *state, vdomainObject *item, VectorObject
 // In a vector-file editor, turns a selected box into a map box and a selected polygon into a map
 // polygon; 0 when it was turned, 1 otherwise.
 int annot_make_map_item(VectorObject *object);
+// Moves one canvas object to `bounds` in the state's domain.
+void annot_set_object_bounds(AnnotDataStruct *state, vdomainObject *item, const vrect &bounds);
 // Erases the canvas of the image window whose canvas dialog is `window`.
 void annot_canvas_clear(vdialog *window, vdomainview *view);

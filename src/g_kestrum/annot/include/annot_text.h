@@ -1,6 +1,8 @@
 #pragma once
 // Text (a point size on the page) and variable text (a height on the map or the page) objects
 // drawn on an image window, and their sizes in points.
+#include <string>
+
 struct AnnotDataStruct;
 struct VectorObject;
 struct vrect;
@@ -22,3 +24,5 @@ int annot_draw_vtext(AnnotDataStruct *state, VectorObject *object, vrect *out, i
 vrect annot_measure_text(AnnotDataStruct *state, VectorObject *object);
 // The drawing state's matrix back to the identity.
 void annot_reset_world_transform(AnnotDataStruct *state);
+// Latin-1 text, as vector files hold it, as the UTF-8 that the kit draws and items hold.
+std::string utf8_of_latin1(const char *text);

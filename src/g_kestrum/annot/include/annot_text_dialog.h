@@ -54,9 +54,6 @@ std::string annot_text_size_text(double points);
 // An angle brought into [0, 360) by whole turns.
 double annot_text_normalised_angle(double degrees);
 
-// For the checks: the window (null before first use), whether it applies, the current font and
-// colour.
+// For the checks: the window (null before first use) and whether it applies.
 vdialog *annot_text_dialog();
 int annot_text_dialog_applies();
-const char *annot_text_current_font();
-void annot_text_window_colour(int colour[3]);
