@@ -206,7 +206,7 @@ void run() {
     layer->TurnedOff = 0;
     KSS_setup_annot_stream(layer, a, 0, 0);
     a->current_layer = layer;
-    annot_open(-1, -1, 0);
+    annot_open(current_dest, -1, -1, 0);
     if (!annot_state_of(current_dest)) {
         fprintf(stderr, "no annotation\n");
         exit(1);

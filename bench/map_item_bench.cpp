@@ -275,7 +275,7 @@ void run() {
     layer->TurnedOff = 0;
     KSS_setup_annot_stream(layer, a, 0, 0);
     a->current_layer = layer;
-    annot_open(-1, -1, 0);
+    annot_open(current_dest, -1, -1, 0);
     settle(c);
     AnnotDataStruct *s = annot_state_of(current_dest);
     if (!s)
