@@ -383,12 +383,15 @@ void resample_strip_lines(void *context, int r0, int count) {
 // The transformation the workers carry positions through, and whether one of theirs failed.
 // The points of a line share what the transformation works out for its northing.
 thread_local const kestrum::geo::SharedTransformation *t_shared = nullptr;
-thread_local kestrum::geo::LineTerms t_line;
+// A take keeps those of each of its lines (t_line is the current line's): it goes through its
+// lines once for each block.
+thread_local std::vector<kestrum::geo::LineTerms> t_lines;
+thread_local kestrum::geo::LineTerms *t_line = nullptr;
 thread_local bool t_failed = false;
 
 int shared_point(double *x, double *y, double *z, double *x_out, double *y_out, double *z_out) {
     const int rc =
-        kestrum::geo::shared_transform(t_shared, &t_line, *x, *y, *z, x_out, y_out, z_out);
+        kestrum::geo::shared_transform(t_shared, t_line, *x, *y, *z, x_out, y_out, z_out);
     if (rc != 0)
         t_failed = true;
     return rc;
@@ -511,7 +514,7 @@ bool shared_lines(void *context, int strip, int r0, int count) {
     const SharedLinesJob &job = *static_cast<const SharedLinesJob *>(context);
     WarpRun &run = *job.resample.run;
     t_shared = job.shared;
-    t_line = {};
+    t_lines.assign(static_cast<size_t>(count), kestrum::geo::LineTerms{});
     t_failed = false;
     const int B = job.resample.block;
     const size_t block_cells = static_cast<size_t>(count) * static_cast<size_t>(B);
@@ -539,6 +542,7 @@ bool shared_lines(void *context, int strip, int r0, int count) {
                                 c0};
         for (int row = r0; row < r1 && ok; ++row) {
             const int l = first_line + row;
+            t_line = &t_lines[static_cast<size_t>(row - r0)];
             const size_t at = static_cast<size_t>(row - r0) * static_cast<size_t>(B);
             double *const mx = t_block_x.data() + at, *const my = t_block_y.data() + at;
             unsigned char *const mapped = t_block_mapped.data() + at;
@@ -552,7 +556,7 @@ bool shared_lines(void *context, int strip, int r0, int count) {
             for (int c = c0; c < c1 && ok; ++c) {
                 double X = job.origin_x + (c + 0.5) * job.cw, z = 0, mz = 0;
                 const size_t k = static_cast<size_t>(c - c0);
-                ok = kestrum::geo::shared_transform(job.shared, &t_line, X, Y, z, &mx[k], &my[k],
+                ok = kestrum::geo::shared_transform(job.shared, t_line, X, Y, z, &mx[k], &my[k],
                                                     &mz) == 0;
                 mapped[k] = 1;
             }
