@@ -97,7 +97,8 @@ unsigned resampling_threads() {
 }
 
 // Workers that take the lines of one strip, a few at a time, while the calling thread goes on:
-// it computes the next strip's positions through the geodetic library or writes the last strip.
+// it computes the next strip's positions through the geodetic library and writes the last strip
+// (where the transformation cannot be carried from several threads; LinePipeline otherwise).
 // `run_strip` returns at once and `wait` until every line is done. A take is a share of the
 // lines left, so that the takes grow smaller towards the strip's end and the threads end it
 // together.
@@ -191,7 +192,7 @@ class StripWorkers {
         }
     }
 
-    const int takers_; // the workers and the calling thread
+    const int takers_; // the workers and one more, for the share of a take
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
