@@ -2,10 +2,47 @@
 
 #include "line_approx.h"
 
+#include "kestrum/platform/cpu_features.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace ksswarp {
+
+namespace {
+
+// The cells between a and b from the straight line between them, several at a time: the ends in
+// locals, as the cells written cannot change them.
+__attribute__((always_inline)) inline void interpolate_cells(double *xs, double *ys, int a, int b) {
+    const double xa = xs[a], ya = ys[a], dx = xs[b] - xa, dy = ys[b] - ya;
+    const double span = b - a;
+    for (int k = a + 1; k < b; ++k) {
+        const double steps = k - a;
+        xs[k] = xa + steps * dx / span;
+        ys[k] = ya + steps * dy / span;
+    }
+}
+
+void interpolate_plain(double *xs, double *ys, int a, int b) {
+    interpolate_cells(xs, ys, a, b);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four cells to a register where the processor has AVX2; each operation rounds as the plain
+// one does, so the cells are the same.
+__attribute__((target("avx2"))) void interpolate_avx2(double *xs, double *ys, int a, int b) {
+    interpolate_cells(xs, ys, a, b);
+}
+#endif
+
+} // namespace
+
+LineApproximator::LineApproximator() : interpolate_(interpolate_plain) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kestrum::cpu::has(kestrum::cpu::Feature::avx2))
+        interpolate_ = interpolate_avx2;
+#endif
+}
 
 void LineApproximator::set_geometry(double origin_x, double origin_y, double cell_w,
                                     double cell_h) {
@@ -79,10 +116,7 @@ bool LineApproximator::approx_subdivide(int a, int b) {
         if (!approx_subdivide(a, m) || !approx_subdivide(m, b))
             return false;
     } else {
-        for (int k = a + 1; k < b; ++k) {
-            xs_[k] = xs_[a] + (k - a) * (xs_[b] - xs_[a]) / (b - a);
-            ys_[k] = ys_[a] + (k - a) * (ys_[b] - ys_[a]) / (b - a);
-        }
+        interpolate_(xs_, ys_, a, b);
     }
     --depth_;
     return true;

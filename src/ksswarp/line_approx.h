@@ -14,6 +14,7 @@ using PointTransform = int (*)(double *x, double *y, double *z, double *x_out, d
 
 class LineApproximator {
   public:
+    LineApproximator();
     // The output grid: top-left corner and cell size (y grows down the lines).
     void set_geometry(double origin_x, double origin_y, double cell_w, double cell_h);
     // No function disables the approximator.
@@ -44,6 +45,7 @@ class LineApproximator {
     double x0_ = 0, y0_ = 0, dx_ = 0, dy_ = 0;
     double *xs_ = nullptr, *ys_ = nullptr;
     int depth_ = 0;
+    void (*interpolate_)(double *xs, double *ys, int a, int b);
     int transformations_ = 0;
 };
 

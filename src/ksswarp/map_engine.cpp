@@ -9,6 +9,7 @@
 #include "kestrum/coords/conversion.h"
 #include "kestrum/geo/coordsys.h"
 #include "kestrum/geo/transform.h"
+#include "kestrum/platform/cpu_features.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
@@ -17,11 +18,19 @@
 
 #include <sched.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KSSWARP_MAP_AVX2 1
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -88,7 +97,8 @@ unsigned resampling_threads() {
 }
 
 // Workers that take the lines of one strip, a few at a time, while the calling thread goes on:
-// it computes the next strip's positions through the geodetic library or writes the last strip.
+// it computes the next strip's positions through the geodetic library and writes the last strip
+// (where the transformation cannot be carried from several threads; LinePipeline otherwise).
 // `run_strip` returns at once and `wait` until every line is done. A take is a share of the
 // lines left, so that the takes grow smaller towards the strip's end and the threads end it
 // together.
@@ -123,15 +133,6 @@ class StripWorkers {
     void wait() {
         std::unique_lock<std::mutex> hold(mutex_);
         done_.wait(hold, [this] { return left_ == 0; });
-    }
-    // The calling thread takes lines of the strip it started as the workers do, until none is
-    // left to take; `wait` then waits only for those still being done.
-    void help() {
-        const int finished = take(generation_, job_, context_, lines_);
-        std::lock_guard<std::mutex> hold(mutex_);
-        left_ -= finished;
-        if (left_ == 0)
-            done_.notify_all();
     }
 
   private:
@@ -191,7 +192,7 @@ class StripWorkers {
         }
     }
 
-    const int takers_; // the workers and the calling thread
+    const int takers_; // the workers and one more, for the share of a take
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
@@ -220,9 +221,88 @@ struct StripJob {
     int block;                               // the side of a block, in cells
 };
 
+// How a position in the input's coordinates becomes the offset of its nearest cell in a band
+// held whole.
+struct NearestGeometry {
+    double corner_x, corner_y, cos_t, sin_t, sx, sy;
+    double high_x, high_y; // the input's cells and lines
+    std::ptrdiff_t line_bytes, cell;
+};
+
+// The offsets of m cells from their positions (-1: not mapped or outside the input), as
+// whole_cell_offset gives them.
+void nearest_offsets(const NearestGeometry &g, const double *mx, const double *my,
+                     const unsigned char *mapped, int m, std::ptrdiff_t *offsets) {
+    for (int k = 0; k < m; ++k) {
+        const double du = mx[k] - g.corner_x, dv = g.corner_y - my[k];
+        const double x = (du * g.cos_t + dv * g.sin_t) * g.sx;
+        const double y = (dv * g.cos_t - du * g.sin_t) * g.sy;
+        offsets[k] =
+            mapped[k] ? whole_cell_offset(x, y, g.high_x, g.high_y, g.line_bytes, g.cell) : -1;
+    }
+}
+
+#if defined(KSSWARP_MAP_AVX2)
+// The same four cells at a time, where the processor has AVX2 and a line's and a cell's bytes fit
+// 32 bits: the same operations in the same order, so the same offsets.
+__attribute__((target("avx2"))) void nearest_offsets_avx2(const NearestGeometry &g,
+                                                          const double *mx, const double *my,
+                                                          const unsigned char *mapped, int m,
+                                                          std::ptrdiff_t *offsets) {
+    const __m256d cx = _mm256_set1_pd(g.corner_x), cy = _mm256_set1_pd(g.corner_y);
+    const __m256d ct = _mm256_set1_pd(g.cos_t), st = _mm256_set1_pd(g.sin_t);
+    const __m256d sx = _mm256_set1_pd(g.sx), sy = _mm256_set1_pd(g.sy);
+    const __m256d hx = _mm256_set1_pd(g.high_x), hy = _mm256_set1_pd(g.high_y);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256i line_bytes = _mm256_set1_epi64x(g.line_bytes), cell = _mm256_set1_epi64x(g.cell);
+    const __m256i none = _mm256_set1_epi64x(-1);
+    int k = 0;
+    for (; k + 4 <= m; k += 4) {
+        const __m256d du = _mm256_sub_pd(_mm256_loadu_pd(mx + k), cx);
+        const __m256d dv = _mm256_sub_pd(cy, _mm256_loadu_pd(my + k));
+        const __m256d x =
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(du, ct), _mm256_mul_pd(dv, st)), sx);
+        const __m256d y =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(dv, ct), _mm256_mul_pd(du, st)), sy);
+        int32_t flags;
+        std::memcpy(&flags, mapped + k, sizeof flags);
+        const __m256i is_mapped = _mm256_cmpgt_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(flags)),
+                                                     _mm256_setzero_si256());
+        // Ordered comparisons: a position that is not a number is outside.
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, zero, _CMP_GE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(x, hx, _CMP_LT_OQ), _mm256_cmp_pd(y, hy, _CMP_LT_OQ)));
+        const __m256i take = _mm256_and_si256(_mm256_castpd_si256(inside), is_mapped);
+        // Positions outside are zeroed before they are truncated, as they are not used.
+        const __m128i ix = _mm256_cvttpd_epi32(_mm256_and_pd(x, inside));
+        const __m128i iy = _mm256_cvttpd_epi32(_mm256_and_pd(y, inside));
+        const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(iy), line_bytes),
+                                            _mm256_mul_epi32(_mm256_cvtepi32_epi64(ix), cell));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(offsets + k),
+                            _mm256_blendv_epi8(none, at, take));
+    }
+    if (k < m)
+        nearest_offsets(g, mx + k, my + k, mapped + k, m - k, offsets + k);
+}
+#endif
+
+// Where the positions of a strip's cells are: that of line `row`, column c at
+// (row - first_row) x stride + c - first_column.
+struct PositionView {
+    const double *mx, *my;
+    const unsigned char *mapped;
+    size_t stride;
+    int first_row, first_column;
+};
+
+PositionView whole_strip(const StripPositions &p, size_t cells) {
+    return {p.mx.data(), p.my.data(), p.mapped.data(), cells, 0, 0};
+}
+
 // Lines r0 .. r1 - 1 of a strip, columns c0 .. c1 - 1, resampled from their positions: every
 // band of every cell, as the line-by-line engine does for the same positions.
-void resample_rows(const StripJob &job, Sampler &sampler, int r0, int r1, int c0, int c1) {
+void resample_rows(const StripJob &job, const PositionView &p, Sampler &sampler, int r0, int r1,
+                   int c0, int c1) {
     WarpRun &run = *job.run;
     const size_t n = static_cast<size_t>(run.out_cells);
     const size_t cb = static_cast<size_t>(run.in_cell_bytes);
@@ -233,7 +313,6 @@ void resample_rows(const StripJob &job, Sampler &sampler, int r0, int r1, int c0
         many.resize(static_cast<size_t>(run.in_bands));
         cur = many.data();
     }
-    const StripPositions &p = *job.positions;
     // The input positions of a run of cells, then the cells of every band from them.
     constexpr int kRun = 256;
     double xs[kRun], ys[kRun];
@@ -241,9 +320,21 @@ void resample_rows(const StripJob &job, Sampler &sampler, int r0, int r1, int c0
     const double cos_t = job.cos_t, sin_t = job.sin_t, sx = job.sx, sy = job.sy;
     const bool nearest = sampler.nearest_whole();
     std::ptrdiff_t offsets[kRun];
-    const double high_x = sampler.cells, high_y = sampler.lines;
-    const std::ptrdiff_t line_bytes = static_cast<std::ptrdiff_t>(run.cache.whole_line_bytes);
-    const std::ptrdiff_t cell = sampler.cell_bytes;
+    const NearestGeometry geometry{corner_x,
+                                   corner_y,
+                                   cos_t,
+                                   sin_t,
+                                   sx,
+                                   sy,
+                                   static_cast<double>(sampler.cells),
+                                   static_cast<double>(sampler.lines),
+                                   static_cast<std::ptrdiff_t>(run.cache.whole_line_bytes),
+                                   sampler.cell_bytes};
+    auto offsets_of = nearest_offsets;
+#if defined(KSSWARP_MAP_AVX2)
+    if (geometry.line_bytes <= INT32_MAX && kestrum::cpu::has(kestrum::cpu::Feature::avx2))
+        offsets_of = nearest_offsets_avx2;
+#endif
     const unsigned char *const first_band = nearest ? run.cache.whole[0] : nullptr;
     for (int row = r0; row < r1; ++row) {
         const size_t base = static_cast<size_t>(row) * n;
@@ -251,18 +342,13 @@ void resample_rows(const StripJob &job, Sampler &sampler, int r0, int r1, int c0
             cur[b] = (*job.out)[static_cast<size_t>(b)] + base * cb;
         for (int k0 = c0; k0 < c1; k0 += kRun) {
             const int m = std::min(kRun, c1 - k0);
-            const size_t at = base + static_cast<size_t>(k0);
-            const double *mx = &p.mx[at], *my = &p.my[at];
-            const unsigned char *mapped = &p.mapped[at];
+            const size_t at = static_cast<size_t>(row - p.first_row) * p.stride +
+                              static_cast<size_t>(k0 - p.first_column);
+            const double *mx = p.mx + at, *my = p.my + at;
+            const unsigned char *mapped = p.mapped + at;
             if (nearest) {
                 // Straight to each cell's offset in the input, with store_exact's outside test.
-                for (int k = 0; k < m; ++k) {
-                    const double du = mx[k] - corner_x, dv = corner_y - my[k];
-                    const double x = (du * cos_t + dv * sin_t) * sx;
-                    const double y = (dv * cos_t - du * sin_t) * sy;
-                    offsets[k] =
-                        mapped[k] ? whole_cell_offset(x, y, high_x, high_y, line_bytes, cell) : -1;
-                }
+                offsets_of(geometry, mx, my, mapped, m, offsets);
                 // The cells lie along lines of the input that the hardware does not foresee:
                 // asked for a run ahead, they are read from memory side by side.
                 for (int k = 0; k < m; ++k)
@@ -290,77 +376,197 @@ void resample_strip_lines(void *context, int r0, int count) {
     const StripJob &job = *static_cast<const StripJob *>(context);
     Sampler sampler(*job.run);
     const int r1 = r0 + count;
+    const PositionView view = whole_strip(*job.positions, static_cast<size_t>(job.run->out_cells));
     for (int c0 = 0; c0 < job.run->out_cells; c0 += job.block)
-        resample_rows(job, sampler, r0, r1, c0, std::min(c0 + job.block, job.run->out_cells));
+        resample_rows(job, view, sampler, r0, r1, c0, std::min(c0 + job.block, job.run->out_cells));
 }
 
 // The transformation the workers carry positions through, and whether one of theirs failed.
+// The points of a line share what the transformation works out for its northing.
 thread_local const kestrum::geo::SharedTransformation *t_shared = nullptr;
+// A take keeps those of each of its lines (t_line is the current line's): it goes through its
+// lines once for each block.
+thread_local std::vector<kestrum::geo::LineTerms> t_lines;
+thread_local kestrum::geo::LineTerms *t_line = nullptr;
 thread_local bool t_failed = false;
 
 int shared_point(double *x, double *y, double *z, double *x_out, double *y_out, double *z_out) {
-    const int rc = kestrum::geo::shared_transform(t_shared, *x, *y, *z, x_out, y_out, z_out);
+    const int rc =
+        kestrum::geo::shared_transform(t_shared, t_line, *x, *y, *z, x_out, y_out, z_out);
     if (rc != 0)
         t_failed = true;
     return rc;
 }
 
-// A strip whose positions the workers compute as well, each line on its own: the approximator
-// takes every line of a block from the block's first and last columns alone, so a line computed
-// apart has the positions it has in the block.
-struct SharedStripJob {
-    StripJob resample;
-    StripPositions *positions;
-    const kestrum::geo::SharedTransformation *shared;
-    bool fast;
-    int first_line;
-    double origin_x, origin_y, cw, ch, tol;
-    std::vector<unsigned char> *failed; // one a line of the strip
+// The output's lines taken a few at a time by the workers and the calling thread, strip after
+// strip, each strip into one of several sets of strip buffers, while the calling thread writes
+// the finished strips in order. A strip's lines can be taken once the strip whose set it reuses
+// has been written; no thread waits for the others at a strip's end, so one that loses its
+// processor for a while holds up only the writing of its strip. A take is a share of the strip's
+// lines left, so that the takes grow smaller towards its end.
+class LinePipeline {
+  public:
+    // Lines first .. first + count - 1 of strip `strip` (counted from the strip's first line);
+    // false when they could not be done.
+    using Take = bool (*)(void *context, int strip, int first, int count);
+
+    LinePipeline(unsigned workers, int lines, int strip_lines, int sets, Take take, void *context)
+        : lines_(lines), strip_lines_(strip_lines), sets_(sets),
+          takers_(static_cast<int>(workers) + 1), take_(take), context_(context),
+          done_(static_cast<size_t>((lines + strip_lines - 1) / strip_lines), 0),
+          failed_(done_.size(), 0) {
+        for (unsigned k = 0; k < workers; ++k)
+            threads_.emplace_back([this] { work(); });
+    }
+    // Workers still doing a take finish it first.
+    ~LinePipeline() {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+    }
+    LinePipeline(const LinePipeline &) = delete;
+    LinePipeline &operator=(const LinePipeline &) = delete;
+
+    // Takes lines until every line of `strip` is done; whether a take of it failed.
+    bool complete(int strip) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        while (done_[static_cast<size_t>(strip)] < size_of(strip))
+            if (!take_some(hold))
+                finished_.wait(hold);
+        return failed_[static_cast<size_t>(strip)] != 0;
+    }
+    // The strip is written: its set of buffers can take the lines of a later strip.
+    void written(int strip) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            written_ = strip + 1;
+        }
+        wake_.notify_all();
+    }
+
+  private:
+    int size_of(int strip) const { return std::min(strip_lines_, lines_ - strip * strip_lines_); }
+
+    void work() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        while (!ending_ && next_ < lines_)
+            if (!take_some(hold))
+                wake_.wait(hold);
+    }
+
+    // One take, the lock released while it is done; false when no line can be taken now.
+    bool take_some(std::unique_lock<std::mutex> &hold) {
+        if (next_ >= lines_)
+            return false;
+        const int strip = next_ / strip_lines_;
+        if (strip >= written_ + sets_)
+            return false;
+        const int first = next_ - strip * strip_lines_;
+        const int count = std::max(1, (size_of(strip) - first) / (2 * takers_));
+        next_ += count;
+        hold.unlock();
+        const bool ok = take_(context_, strip, first, count);
+        hold.lock();
+        int &done = done_[static_cast<size_t>(strip)];
+        done += count;
+        if (!ok)
+            failed_[static_cast<size_t>(strip)] = 1;
+        if (done == size_of(strip))
+            finished_.notify_all();
+        return true;
+    }
+
+    const int lines_, strip_lines_, sets_, takers_;
+    const Take take_;
+    void *const context_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::vector<std::thread> threads_;
+    bool ending_ = false;
+    int next_ = 0;    // the first line not taken
+    int written_ = 0; // the strips written
+    std::vector<int> done_;
+    std::vector<unsigned char> failed_;
 };
 
-// A worker's lines of a strip, block by block: their positions, then their cells; lines with a
-// failed transformation are left to be done again in the calling thread, which reports it.
-void shared_strip_lines(void *context, int r0, int count) {
-    const SharedStripJob &job = *static_cast<const SharedStripJob *>(context);
+// Lines whose positions the workers compute as well, each line on its own: the approximator
+// takes every line of a block from the block's first and last columns alone, so a line computed
+// apart has the positions it has in the block.
+struct SharedLinesJob {
+    StripJob resample;
+    const std::vector<unsigned char *> *sets; // the strip buffers, a set for each strip in turn
+    int set_count;
+    const kestrum::geo::SharedTransformation *shared;
+    bool fast;
+    double origin_x, origin_y, cw, ch, tol;
+};
+
+// The positions of one block of a take, in the thread that computes and resamples them.
+thread_local std::vector<double> t_block_x, t_block_y;
+thread_local std::vector<unsigned char> t_block_mapped;
+
+// A take of a strip's lines, block by block: their positions, then their cells; false after a
+// failed transformation (the strip is then done again in the calling thread, which reports it).
+bool shared_lines(void *context, int strip, int r0, int count) {
+    const SharedLinesJob &job = *static_cast<const SharedLinesJob *>(context);
     WarpRun &run = *job.resample.run;
     t_shared = job.shared;
+    t_lines.assign(static_cast<size_t>(count), kestrum::geo::LineTerms{});
     t_failed = false;
-    StripPositions &p = *job.positions;
+    const int B = job.resample.block;
+    const size_t block_cells = static_cast<size_t>(count) * static_cast<size_t>(B);
+    if (t_block_x.size() < block_cells) {
+        t_block_x.resize(block_cells);
+        t_block_y.resize(block_cells);
+        t_block_mapped.resize(block_cells);
+    }
+    StripJob resample = job.resample;
+    resample.out = &job.sets[strip % job.set_count];
     Sampler sampler(run);
-    const size_t n = static_cast<size_t>(run.out_cells);
     const int r1 = r0 + count;
+    const int first_line = strip * B;
     LineApproximator approx;
     approx.set_geometry(job.origin_x, job.origin_y, job.cw, job.ch);
     approx.approx_set_transform(shared_point);
     bool ok = true;
-    for (int c0 = 0; c0 < run.out_cells && ok; c0 += job.resample.block) {
-        const int c1 = std::min(c0 + job.resample.block, run.out_cells);
+    for (int c0 = 0; c0 < run.out_cells && ok; c0 += B) {
+        const int c1 = std::min(c0 + B, run.out_cells);
+        const PositionView view{t_block_x.data(),
+                                t_block_y.data(),
+                                t_block_mapped.data(),
+                                static_cast<size_t>(B),
+                                r0,
+                                c0};
         for (int row = r0; row < r1 && ok; ++row) {
-            const int l = job.first_line + row;
-            const size_t at = static_cast<size_t>(row) * n + static_cast<size_t>(c0);
+            const int l = first_line + row;
+            t_line = &t_lines[static_cast<size_t>(row - r0)];
+            const size_t at = static_cast<size_t>(row - r0) * static_cast<size_t>(B);
+            double *const mx = t_block_x.data() + at, *const my = t_block_y.data() + at;
+            unsigned char *const mapped = t_block_mapped.data() + at;
             if (job.fast) {
                 approx.approx_set_window(c0, c1 - 1, l, l);
-                ok = approx.approx_next_line(&p.mx[at], &p.my[at], job.tol) == 0;
-                std::fill_n(p.mapped.begin() + static_cast<std::ptrdiff_t>(at), c1 - c0, 1);
+                ok = approx.approx_next_line(mx, my, job.tol) == 0;
+                std::fill_n(mapped, c1 - c0, 1);
                 continue;
             }
             const double Y = job.origin_y - (l + 0.5) * job.ch;
             for (int c = c0; c < c1 && ok; ++c) {
                 double X = job.origin_x + (c + 0.5) * job.cw, z = 0, mz = 0;
-                double mx = 0, my = 0;
-                ok = kestrum::geo::shared_transform(job.shared, X, Y, z, &mx, &my, &mz) == 0;
-                const size_t k = at + static_cast<size_t>(c - c0);
-                p.mx[k] = mx;
-                p.my[k] = my;
-                p.mapped[k] = 1;
+                const size_t k = static_cast<size_t>(c - c0);
+                ok = kestrum::geo::shared_transform(job.shared, t_line, X, Y, z, &mx[k], &my[k],
+                                                    &mz) == 0;
+                mapped[k] = 1;
             }
         }
         ok = ok && !t_failed;
         if (ok)
-            resample_rows(job.resample, sampler, r0, r1, c0, c1);
+            resample_rows(resample, view, sampler, r0, r1, c0, c1);
     }
-    if (!ok)
-        (*job.failed)[static_cast<size_t>(r0)] = 1;
+    return ok;
 }
 
 } // namespace
@@ -408,12 +614,7 @@ int warp_map_to_map(WarpRun &run) {
     const unsigned threads = run.cache.whole.empty() ? 1 : resampling_threads();
     if (threads > 1) {
         const size_t n = static_cast<size_t>(run.out_cells);
-        StripPositions strips[2];
-        for (StripPositions &p : strips) {
-            p.mx.assign(static_cast<size_t>(B) * n, 0.0);
-            p.my.assign(static_cast<size_t>(B) * n, 0.0);
-            p.mapped.assign(static_cast<size_t>(B) * n, 0);
-        }
+        StripPositions strips[2]; // sized where they are used
         // The positions of lines [l0, l1), block by block and line by line as the approximator
         // takes them: 0, or 1 after the failure's message.
         auto positions = [&](int l0, int l1, StripPositions &p) -> int {
@@ -470,20 +671,14 @@ int warp_map_to_map(WarpRun &run) {
         };
         StripJob job{&run, nullptr, corner, cos_t, sin_t, sx, sy, &run.out.strip, B};
         // Where the transformation may be carried from several threads, the workers compute the
-        // positions too, and the calling thread takes lines with them once it has written the
-        // last strip: one thread fewer is started, so that the threads are as many as the
-        // processors and none waits for a processor at a strip's end. A strip in which one
-        // failed is done again here as below, with the library's messages in their order.
+        // positions too, and the calling thread takes lines with them between the strips it
+        // writes: one thread fewer is started, so that the threads are as many as the processors.
+        // A strip in which one failed is done again here, with the library's messages in their
+        // order.
         const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
-        StripWorkers workers(shared ? threads - 1 : threads);
         if (shared) {
-            std::vector<unsigned char> failed(static_cast<size_t>(B), 0);
-            SharedStripJob line_job{
-                job, &strips[0], shared, fast,   0, run.out_origin_x, run.out_origin_y,
-                cw,  ch,         tol,    &failed};
-            line_job.resample.positions = &strips[0];
-            // Two sets of strip buffers: the workers fill one while the other is written. The
-            // output's own set is put back however the run ends.
+            // Sets of strip buffers for the strips under way, two for each thread and up to about
+            // 64 MiB of them: the output's own set, put back however the run ends, and spares.
             const std::vector<unsigned char *> own = run.out.strip;
             struct PutBack {
                 WarpRun &run;
@@ -492,44 +687,55 @@ int warp_map_to_map(WarpRun &run) {
             } put_back{run, own};
             const size_t strip_bytes =
                 static_cast<size_t>(B) * n * static_cast<size_t>(run.in_cell_bytes);
-            std::vector<std::vector<unsigned char>> spare(own.size(),
-                                                          std::vector<unsigned char>(strip_bytes));
-            std::vector<unsigned char *> sets[2] = {own, {}};
-            for (std::vector<unsigned char> &buffer : spare)
-                sets[1].push_back(buffer.data());
-            int pending = -1, pending_end = 0, which = 0;
-            for (int l0 = 0; l0 < run.out_lines; l0 += B) {
-                const int l1 = std::min(l0 + B, run.out_lines);
-                std::fill(failed.begin(), failed.end(), 0);
-                line_job.first_line = l0;
-                line_job.resample.out = &sets[which];
-                workers.run_strip(shared_strip_lines, &line_job, l1 - l0);
-                if (pending >= 0) {
-                    run.out.strip = sets[which ^ 1];
-                    const int rc = finish(pending, pending_end);
-                    if (rc != 0) {
-                        workers.wait();
-                        return 1;
+            const size_t set_bytes = std::max<size_t>(1, strip_bytes * own.size());
+            const int strip_count = (run.out_lines + B - 1) / B;
+            const int set_count = static_cast<int>(
+                std::clamp<size_t>(std::min<size_t>(2 * threads, (size_t{64} << 20) / set_bytes), 2,
+                                   static_cast<size_t>(std::max(strip_count, 2))));
+            std::vector<std::unique_ptr<unsigned char[]>> spare;
+            std::vector<std::vector<unsigned char *>> sets(static_cast<size_t>(set_count), own);
+            for (int k = 1; k < set_count; ++k)
+                for (unsigned char *&buffer : sets[static_cast<size_t>(k)]) {
+                    spare.emplace_back(new unsigned char[strip_bytes]);
+                    buffer = spare.back().get();
+                }
+            SharedLinesJob line_job{
+                job, sets.data(), set_count, shared, fast, run.out_origin_x, run.out_origin_y,
+                cw,  ch,          tol};
+            // The buffers outlive the workers, which may still be finishing a take when a run
+            // stops.
+            LinePipeline pipeline(threads - 1, run.out_lines, B, set_count, shared_lines,
+                                  &line_job);
+            for (int strip = 0; strip < strip_count; ++strip) {
+                const int l0 = strip * B, l1 = std::min(l0 + B, run.out_lines);
+                const std::vector<unsigned char *> &set =
+                    sets[static_cast<size_t>(strip % set_count)];
+                if (pipeline.complete(strip)) {
+                    StripPositions &p = strips[0];
+                    if (p.mx.empty()) {
+                        p.mx.assign(static_cast<size_t>(B) * n, 0.0);
+                        p.my.assign(static_cast<size_t>(B) * n, 0.0);
+                        p.mapped.assign(static_cast<size_t>(B) * n, 0);
                     }
-                }
-                workers.help();
-                workers.wait();
-                if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
-                    if (positions(l0, l1, strips[0]) != 0)
+                    if (positions(l0, l1, p) != 0)
                         return 1;
-                    workers.run_strip(resample_strip_lines, &line_job.resample, l1 - l0);
-                    workers.wait();
+                    StripJob redo = job;
+                    redo.positions = &p;
+                    redo.out = &set;
+                    resample_strip_lines(&redo, 0, l1 - l0);
                 }
-                pending = l0;
-                pending_end = l1;
-                which ^= 1;
-            }
-            if (pending >= 0) {
-                run.out.strip = sets[which ^ 1];
-                if (finish(pending, pending_end) != 0)
+                run.out.strip = set;
+                if (finish(l0, l1) != 0)
                     return 1;
+                pipeline.written(strip);
             }
             return 0;
+        }
+        StripWorkers workers(threads);
+        for (StripPositions &p : strips) {
+            p.mx.assign(static_cast<size_t>(B) * n, 0.0);
+            p.my.assign(static_cast<size_t>(B) * n, 0.0);
+            p.mapped.assign(static_cast<size_t>(B) * n, 0);
         }
         int pending = -1, pending_end = 0, which = 0;
         for (int l0 = 0; l0 < run.out_lines; l0 += B) {

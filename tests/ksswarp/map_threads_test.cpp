@@ -95,6 +95,89 @@ TEST(KsswarpMapThreads, WorkerThreadsWriteTheSameOutputAsOneThread) {
             }
 }
 
+// The data file and the header of a run's output, the header without the time it was written and
+// with the output's name as "out".
+std::string output_of(const kestrum_test::TempDir &dir, const std::string &name) {
+    std::string text = kestrum_test::read_file(dir.file(name + ".kss"));
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
+        text.replace(at, name.size(), "out");
+    const size_t stamp = text.find("LastUpdated");
+    if (stamp != std::string::npos)
+        text.erase(stamp, text.find('\n', stamp) - stamp);
+    return kestrum_test::read_file(dir.file(name)) + text;
+}
+
+// An output of many strips: the threads take the lines of later strips while earlier ones are
+// still being done or written, into strip buffers that each take several strips in turn.
+TEST(KsswarpMapThreads, ManyStripsUnderWayWriteTheSameOutputAsOneThread) {
+    kestrum_test::TempDir dir;
+    kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
+    const std::string grid = dir.file("tall.kss");
+    DatasetHeader *h = utm55_header(grid, 90, 1300, 1, CellType_Unsigned8BitInteger, 0.0);
+    warp_test::write_dataset(h, grid, [](int x, int y, int) { return 1 + (x * 7 + y * 3) % 250; });
+    ef_dshdr(h);
+    for (const char *sampling : {"-snearest", "-sbilinear"})
+        for (bool exact : {false, true}) {
+            SCOPED_TRACE(std::string(sampling) + (exact ? " exact" : " fast"));
+            std::string outputs[3];
+            const unsigned counts[3] = {1u, 2u, 4u};
+            for (int k = 0; k < 3; ++k) {
+                ThreadCeiling ceiling(counts[k]);
+                const std::string name = "tall" + std::to_string(counts[k]);
+                std::vector<std::string> words = {"-v", "-tmap", "-pNUTM56", sampling};
+                if (exact)
+                    words.push_back("-z");
+                words.push_back(grid);
+                words.push_back(dir.file(name + ".kss"));
+                ksswarp::WarpRun run;
+                ASSERT_EQ(warp_test::run_words(run, words).status, 0);
+                // More strips than two for each of four threads.
+                ASSERT_GT(run.out_lines, 8 * run.out.strip_lines);
+                outputs[k] = output_of(dir, name);
+            }
+            EXPECT_TRUE(outputs[0] == outputs[1]);
+            EXPECT_TRUE(outputs[0] == outputs[2]);
+        }
+}
+
+// Output cells beyond the pole, whose transformation fails: a strip in which a thread met one is
+// done again by the calling thread, which reports them. In the exact mode
+// those cells are null and the output is one thread's; the fast mode stops the run on them, as on
+// one thread.
+TEST(KsswarpMapThreads, StripsWithFailedTransformationsAreDoneAgain) {
+    kestrum_test::TempDir dir;
+    kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
+    const std::string grid = utm55_grid(dir);
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "exact" : "fast");
+        std::string outputs[2];
+        for (unsigned threads : {1u, 4u}) {
+            ThreadCeiling ceiling(threads);
+            const std::string name = "pole" + std::to_string(threads);
+            std::vector<std::string> words = {"-v",       "-tmap",      "-pNUTM56", "-snearest",
+                                              "-j100000", "-k10050000", "-l400000", "-m4900000",
+                                              "-w3000",   "-h30000"};
+            if (exact)
+                words.push_back("-z");
+            words.push_back(grid);
+            words.push_back(dir.file(name + ".kss"));
+            ksswarp::WarpRun run;
+            const int status = warp_test::run_words(run, words).status;
+            if (!exact) {
+                EXPECT_NE(status, 0);
+                continue;
+            }
+            ASSERT_EQ(status, 0);
+            ASSERT_GT(run.out_lines, 2 * run.out.strip_lines);
+            outputs[threads == 1 ? 0 : 1] = output_of(dir, name);
+        }
+        if (exact) {
+            ASSERT_FALSE(outputs[0].empty());
+            EXPECT_TRUE(outputs[0] == outputs[1]);
+        }
+    }
+}
+
 // The compressed and the GeoTIFF outputs take the strips the workers fill in turn from two sets
 // of buffers, as the native one does.
 TEST(KsswarpMapThreads, TranslatedOutputsAreTheSameFromWorkerThreads) {

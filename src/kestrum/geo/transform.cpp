@@ -211,8 +211,26 @@ const void *change_data(const Transformation *t) {
 
 // One point through a ready transformation; the hot path of gdt_transform and
 // gdt_trans_array.
+// The transverse Mercator inverse of a point whose northing's terms `line` may hold already (it
+// holds them afterwards).
+int inverse_in_line(const Transformation *t, kestrum::geo::LineTerms *line, double x, double y,
+                    double *lam, double *phi) {
+    static_assert(sizeof(TranmercRow) <= sizeof line->terms);
+    TranmercRow row;
+    if (line->block == t->source_block && std::memcmp(&line->y, &y, sizeof y) == 0) {
+        std::memcpy(&row, line->terms, sizeof row);
+    } else {
+        gdt_tranmerc_backward_row(t->source_block, y, &row);
+        std::memcpy(line->terms, &row, sizeof row);
+        line->block = t->source_block;
+        line->y = y;
+    }
+    return gdt_tranmerc_backward_in_row(t->source_block, &row, x, lam, phi);
+}
+
 int transform_point(const Transformation *t, double xin, double yin, double zin, double *xo,
-                    double *yo, double *zo, bool report = true) {
+                    double *yo, double *zo, bool report = true,
+                    kestrum::geo::LineTerms *line = nullptr) {
     auto msg = [report](int severity, int level, const char *text) {
         if (report)
             ::msg(severity, level, text);
@@ -262,6 +280,13 @@ int transform_point(const Transformation *t, double xin, double yin, double zin,
         return true;
     };
 
+    // Points of one line share the terms of their northing (only where the inverse is the
+    // transverse Mercator's, as for every shared transformation that uses one).
+    auto inverse = [t, line](double px, double py, double *plam, double *pphi) {
+        if (line && t->inverse == gdt_tranmerc_backward)
+            return inverse_in_line(t, line, px, py, plam, pphi);
+        return t->inverse(t->source_block, px, py, plam, pphi);
+    };
     int status = 0;
     double lam = 0, phi = 0;
     switch (t->conversion) {
@@ -271,12 +296,12 @@ int transform_point(const Transformation *t, double xin, double yin, double zin,
         status = t->forward(t->target_block, lam, phi, &x, &y);
         break;
     case kProjToGeo:
-        status = t->inverse(t->source_block, x, y, &lam, &phi);
+        status = inverse(x, y, &lam, &phi);
         if (status == 0 && !datum_change(lam, phi, h, &x, &y, &h))
             return -1;
         break;
     case kProjToProj: {
-        status = t->inverse(t->source_block, x, y, &lam, &phi);
+        status = inverse(x, y, &lam, &phi);
         if (status != 0)
             break;
         if (!datum_change(lam, phi, h, &lam, &phi, &h))
@@ -464,6 +489,13 @@ int kestrum::geo::shared_transform(const SharedTransformation *shared, double x,
                                    double *x_out, double *y_out, double *z_out) {
     return transform_point(reinterpret_cast<const Transformation *>(shared), x, y, z, x_out, y_out,
                            z_out, false);
+}
+
+int kestrum::geo::shared_transform(const SharedTransformation *shared, LineTerms *line, double x,
+                                   double y, double z, double *x_out, double *y_out,
+                                   double *z_out) {
+    return transform_point(reinterpret_cast<const Transformation *>(shared), x, y, z, x_out, y_out,
+                           z_out, false, line);
 }
 
 int kestrum::geo::transform_between(int source, int target, double x, double y, double z,

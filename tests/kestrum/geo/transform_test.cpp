@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,37 @@ TEST_F(TransformTest, SelectionAndSetUpFailures) {
     messages.clear();
     EXPECT_EQ(gdt_transform(&x, &y, &z, &xo, &yo, &zo), -1);
     EXPECT_EQ(texts(), (std::vector<std::string>{"P:(gdt_transform) No transformation set up"}));
+}
+
+// Points carried along lines of equal northing with the terms of their northing kept from one to
+// the next come out as each carried alone, to the bit, failures (beyond the pole) included; the
+// terms follow a change of northing, and of transformation.
+TEST_F(TransformTest, PointsOfALineShareTheTermsOfTheirNorthing) {
+    const char *pairs[][2] = {{"NUTM56", "NUTM55"}, {"SUTM55", "GEODETIC"}, {"NUTM31", "NUTM32"}};
+    const double northings[] = {5000000.0, 4999970.0, 5000000.0, 10050000.0, 0.0, -0.0, 9999000.0};
+    const double eastings[] = {100000.0, 220000.5, 500000.0, 880000.0, -3e6};
+    kestrum::geo::LineTerms line;
+    for (const auto &names : pairs) {
+        SCOPED_TRACE(std::string(names[0]) + " to " + names[1]);
+        pair(system("WGS84", names[0], "natural"), system("WGS84", names[1], "natural"));
+        int mode = 1;
+        gdt_mod_trans_mode(&mode);
+        const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
+        ASSERT_NE(shared, nullptr);
+        int failures = 0;
+        for (double y : northings)
+            for (double x : eastings) {
+                double alone[3] = {-1, -1, -1}, in_line[3] = {-1, -1, -1};
+                const int a = kestrum::geo::shared_transform(shared, x, y, 0.0, &alone[0],
+                                                             &alone[1], &alone[2]);
+                const int b = kestrum::geo::shared_transform(shared, &line, x, y, 0.0, &in_line[0],
+                                                             &in_line[1], &in_line[2]);
+                EXPECT_EQ(a, b) << x << " " << y;
+                EXPECT_EQ(std::memcmp(alone, in_line, sizeof alone), 0) << x << " " << y;
+                failures += a != 0;
+            }
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(TransformTest, RobustnessModes) {

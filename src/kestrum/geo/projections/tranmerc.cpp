@@ -141,41 +141,67 @@ int gdt_tranmerc_forward(void *block, double lon, double lat, double *x, double 
     return kestrum::geo::deliver(xo, yo, x, y);
 }
 
-int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat) {
+void gdt_tranmerc_backward_row(const void *block, double y, TranmercRow *row) {
     const auto *b = static_cast<const TranmercBlock *>(block);
     const double a = b->radius;
-    if (b->grid_ws) {
-        x = -x;
+    if (b->grid_ws)
         y = -y;
-    }
-    const double xp = (x - b->false_east) / b->scale_factor;
     const double yp = (y - b->false_north) / b->scale_factor;
+    row->yp = yp;
+    row->pole = 0;
     if (b->method == GDT_TM_SPHERE) {
         const double d = b->centre_lat + yp / a;
-        return kestrum::geo::deliver_geographic(
-            b->centre_merid + std::atan2(std::sinh(xp / a), std::cos(d)),
-            std::asin(std::sin(d) / std::cosh(xp / a)), lon, lat);
+        row->phi1 = d;
+        row->s = std::sin(d);
+        row->c = std::cos(d);
+        return;
     }
     const double mu = (b->m0 + yp) / b->meridian[4];
     const double phi1 = mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
+    row->phi1 = phi1;
     if (std::fabs(M_PI_2 - std::fabs(phi1)) <= pole_tolerance) {
-        return kestrum::geo::deliver(b->centre_merid, yp >= 0 ? M_PI_2 : -M_PI_2, lon, lat);
+        row->pole = 1;
+        return;
     }
     const double s = std::sin(phi1);
     const double c = std::cos(phi1);
     const double e2 = b->e2;
     const double ep2 = b->ep2;
-    const double c1 = ep2 * c * c;
-    const double t1 = s * s / (c * c);
     const double w = 1.0 - e2 * s * s;
     const double n1 = a / std::sqrt(w);
     const double r1 = a * (1.0 - e2) / (w * std::sqrt(w));
-    const double d = xp / n1;
+    row->s = s;
+    row->c = c;
+    row->c1 = ep2 * c * c;
+    row->t1 = s * s / (c * c);
+    row->n1 = n1;
+    row->lat_factor = n1 * (s / c) / r1;
+}
+
+int gdt_tranmerc_backward_in_row(const void *block, const TranmercRow *row, double x, double *lon,
+                                 double *lat) {
+    const auto *b = static_cast<const TranmercBlock *>(block);
+    const double a = b->radius;
+    if (b->grid_ws)
+        x = -x;
+    const double xp = (x - b->false_east) / b->scale_factor;
+    if (b->method == GDT_TM_SPHERE) {
+        return kestrum::geo::deliver_geographic(b->centre_merid +
+                                                    std::atan2(std::sinh(xp / a), row->c),
+                                                std::asin(row->s / std::cosh(xp / a)), lon, lat);
+    }
+    if (row->pole)
+        return kestrum::geo::deliver(b->centre_merid, row->yp >= 0 ? M_PI_2 : -M_PI_2, lon, lat);
+    const double ep2 = b->ep2;
+    const double c = row->c;
+    const double c1 = row->c1;
+    const double t1 = row->t1;
+    const double d = xp / row->n1;
     const double d2 = d * d;
     const double d4 = d2 * d2;
     const double out_lat =
-        phi1 -
-        (n1 * (s / c) / r1) *
+        row->phi1 -
+        row->lat_factor *
             (d2 / 2.0 - (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * d4 / 24.0 +
              (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 - 3.0 * c1 * c1) * d4 *
                  d2 / 720.0);
@@ -186,6 +212,12 @@ int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *
              120.0) /
             c;
     return kestrum::geo::deliver_geographic(out_lon, out_lat, lon, lat);
+}
+
+int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat) {
+    TranmercRow row;
+    gdt_tranmerc_backward_row(block, y, &row);
+    return gdt_tranmerc_backward_in_row(block, &row, x, lon, lat);
 }
 
 } // extern "C"

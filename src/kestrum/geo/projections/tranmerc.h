@@ -38,4 +38,18 @@ int gdt_tranmerc_init_common(TranmercBlock *b);
 int gdt_tranmerc_forward(void *block, double lon, double lat, double *x, double *y);
 int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat);
 
+// The backward operation in two steps: what depends on the northing alone, then a point of that
+// northing, so that points of one line share the first. gdt_tranmerc_backward is the two in turn.
+struct TranmercRow {
+    int32_t pole;      // the footpoint latitude is at a pole
+    double yp;         // the northing from the false origin, unscaled
+    double phi1;       // the footpoint latitude (sphere: the latitude of the northing)
+    double s, c;       // its sine and cosine
+    double c1, t1, n1; // Snyder's C1, T1 and N1 (ellipsoid)
+    double lat_factor; // N1 tan(phi1) / R1 (ellipsoid)
+};
+void gdt_tranmerc_backward_row(const void *block, double y, TranmercRow *row);
+int gdt_tranmerc_backward_in_row(const void *block, const TranmercRow *row, double x, double *lon,
+                                 double *lat);
+
 } // extern "C"

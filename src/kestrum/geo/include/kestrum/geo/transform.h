@@ -58,4 +58,16 @@ const SharedTransformation *shared_transformation();
 int shared_transform(const SharedTransformation *shared, double x, double y, double z,
                      double *x_out, double *y_out, double *z_out);
 
+// What the inverse projection of a shared transformation worked out for the northing of the last
+// point, kept by a caller that carries many points of equal northing (the cells of an output
+// line): points of a line then share it and come out as shared_transform gives them. One belongs
+// to one thread and one transformation; a new one holds nothing.
+struct LineTerms {
+    const void *block = nullptr; // the projection record the terms are of (none: nothing held)
+    double y = 0;                // the northing they are of, as the projection takes it
+    double terms[10] = {};
+};
+int shared_transform(const SharedTransformation *shared, LineTerms *line, double x, double y,
+                     double z, double *x_out, double *y_out, double *z_out);
+
 } // namespace kestrum::geo
