@@ -149,7 +149,10 @@ void BM_FirstTile(benchmark::State &state) {
         Algorithm *alg = nullptr;
         if (eg_algorithm(&alg, f.alg.c_str()) != 0)
             std::abort();
+        // The window's backing image, made and painted black as the host makes it before it
+        // opens a view in it.
         QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        image.fill(Qt::black);
         KSMcanvas canvas{};
         canvas.driver = "roam_memory";
         canvas.depth = 32;

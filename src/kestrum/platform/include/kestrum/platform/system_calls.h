@@ -27,6 +27,8 @@ struct Calls {
     int (*unlink)(const char *path);
     // Puts a file's contents, and what reading them needs (its size), on the disk.
     int (*fdatasync)(int fd);
+    // Tells the system which bytes of a file will be read soon (posix_fadvise).
+    int (*fadvise)(int fd, off_t offset, off_t length, int advice);
 };
 
 // The entries in force.
