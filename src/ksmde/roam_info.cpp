@@ -164,8 +164,12 @@ KSMroam_info *KSMroam_create_info(KSMcanvas *window, int screen_x, int screen_y,
     rinfo->geolink = ROAM_GEOLINK_NONE;
     // The set-up dropped the (empty) queues and asked a worker to stop; none has run yet, and a
     // request left standing would make the first one drop the first tiles queued. The worker
-    // starts once that is cleared, and waits for the tiles the first poll queues.
+    // starts once that is cleared, and waits for the tiles the first poll queues; the first of
+    // them is drawn from the lines it shows alone, not after the lines of its whole row.
     rinfo->stop_request = 0;
+    KSMroam_lock(rinfo);
+    rinfo->first_tile_alone = 1;
+    KSMroam_unlock(rinfo);
     KSMroam_setup_threads(rinfo);
     return rinfo;
 }
