@@ -2,9 +2,10 @@
 // 1024 x 768 roam_memory window. With the file's pages evicted before each run (none left), the
 // time from KSMroam_create_info to the first DRAWN tile (the host polling every millisecond)
 // against a plain pread of the bytes that tile shows (its 64 source rows, the columns it spans,
-// every band), measured in the same run after another eviction. Prints "ratio first-tile/read = X".
-// For comparison it also reads the same source rows over the whole width of the view (the
-// engine renders the window's first row of tiles as one block): counter rows_read_ms.
+// every band), measured in the same run after another eviction. Prints "ratio first-tile/read = X"
+// of the two sides' medians over the runs, then the ratio of their means.
+// For comparison it also reads the same source rows over the whole width of the view (what the
+// window's first row of tiles rendered as one block reads): counter rows_read_ms.
 
 #include "bench_support.h"
 #include "ksmde/canvas.h"
@@ -144,12 +145,16 @@ size_t read_tile_source(const std::string &path, const Dscoord &tl, const Dscoor
 void BM_FirstTile(benchmark::State &state) {
     const Files &f = files();
     double tile_seconds = 0, read_seconds = 0, rows_seconds = 0;
+    std::vector<double> tiles, reads;
     int runs = 0;
     for (auto _ : state) {
         Algorithm *alg = nullptr;
         if (eg_algorithm(&alg, f.alg.c_str()) != 0)
             std::abort();
+        // The window's backing image, made and painted black as the host makes it before it
+        // opens a view in it.
         QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        image.fill(Qt::black);
         KSMcanvas canvas{};
         canvas.driver = "roam_memory";
         canvas.depth = 32;
@@ -190,14 +195,24 @@ void BM_FirstTile(benchmark::State &state) {
         state.SetIterationTime(t_tile);
         tile_seconds += t_tile;
         read_seconds += t_read;
+        tiles.push_back(t_tile);
+        reads.push_back(t_read);
         runs++;
     }
     state.counters["first_tile_ms"] = 1000 * tile_seconds / runs;
     state.counters["read_ms"] = 1000 * read_seconds / runs;
     state.counters["rows_read_ms"] = 1000 * rows_seconds / runs;
-    printf("ratio first-tile/read = %.2f\n", tile_seconds / read_seconds);
+    // The disk is shared: a stall of either side in one run would outweigh the others, so the
+    // ratio is of the two sides' medians (the ratio of their means follows it).
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    };
+    printf("ratio first-tile/read = %.2f (of the means %.2f)\n", median(tiles) / median(reads),
+           tile_seconds / read_seconds);
 }
-BENCHMARK(BM_FirstTile)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTile)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The choice of the next block of queued tiles: the largest rectangle that grows from the seed's
-// row run by whole rows of exactly the same columns, served from the block cursor downwards.
+// row run by whole rows of exactly the same columns, served from the block cursor downwards; a
+// new window's first visible block is the leftmost tile of the seed's row alone.
 
 #include "engine_internal.h"
 
@@ -104,6 +105,14 @@ KSMroam_block *KSMroam_get_next_block(KSMroam_info *rinfo, int priority) {
         if (seed < 0) // entries above the grid's first row: serve the topmost
             seed = seed_index(q, INT32_MIN);
     }
+    const bool alone = rinfo->first_tile_alone && priority == ROAM_PRIORITY_VISIBLE;
+    if (alone) { // the leftmost entry of the seed's row
+        rinfo->first_tile_alone = 0;
+        for (int32_t i = 0; i < q.count; i++)
+            if (q.items[i]->node.row == q.items[seed]->node.row &&
+                q.items[i]->node.column < q.items[seed]->node.column)
+                seed = i;
+    }
     KSMroam_genentry *s = q.items[seed];
     rinfo->cursor.x = s->node.column;
     rinfo->cursor.y = s->node.row;
@@ -111,7 +120,7 @@ KSMroam_block *KSMroam_get_next_block(KSMroam_info *rinfo, int priority) {
     const QueueIndex index(q);
     const bool progressive = KSMroam_is_enabled(ROAM_FEATURE_PROGRESSIVE);
     KSMroam_genentry *left = s, *right = s;
-    for (;;) {
+    for (; !alone;) {
         KSMroam_genentry *e = index.get(left->node.column - 1, s->node.row);
         if (e == nullptr || (progressive && e->step != s->step))
             break;
@@ -119,7 +128,7 @@ KSMroam_block *KSMroam_get_next_block(KSMroam_info *rinfo, int priority) {
         left->node.left = &e->node;
         left = e;
     }
-    for (;;) {
+    for (; !alone;) {
         KSMroam_genentry *e = index.get(right->node.column + 1, s->node.row);
         if (e == nullptr || (progressive && e->step != s->step))
             break;
@@ -129,7 +138,7 @@ KSMroam_block *KSMroam_get_next_block(KSMroam_info *rinfo, int priority) {
     }
     KSMroam_genentry *tl = left, *tr = right, *bl = left, *br = right;
     std::vector<KSMroam_genentry *> row;
-    while (complete_row(index, tl, tr, -1, tl->step, row)) {
+    while (!alone && complete_row(index, tl, tr, -1, tl->step, row)) {
         link_row(row);
         for (size_t i = 0; i < row.size(); i++) {
             KSMroam_genentry *below = i == 0 ? tl : as_entry(row[i - 1]->node.down->right);
@@ -139,7 +148,7 @@ KSMroam_block *KSMroam_get_next_block(KSMroam_info *rinfo, int priority) {
         tl = row.front();
         tr = row.back();
     }
-    while (complete_row(index, bl, br, +1, tl->step, row)) {
+    while (!alone && complete_row(index, bl, br, +1, tl->step, row)) {
         link_row(row);
         for (size_t i = 0; i < row.size(); i++) {
             KSMroam_genentry *above = i == 0 ? bl : as_entry(row[i - 1]->node.up->right);

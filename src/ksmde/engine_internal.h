@@ -81,6 +81,8 @@ bool ksmde_deadline_passed(uint32_t deadline, uint32_t now);
 void ksmde_hold_workers(bool hold);
 // Frees what wakes the worker (after it has ended).
 void ksmde_free_worker_wake(KSMroam_info *rinfo);
+// Wakes the window's worker from its idle wait (a stop request is seen at once).
+void ksmde_wake_worker(KSMroam_info *rinfo);
 
 // The per-surface table of a real-time window (setup.cpp).
 void ksmde_setup_surface_table(KSMroam_info *rinfo);

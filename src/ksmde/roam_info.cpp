@@ -57,6 +57,7 @@ void stop_worker(KSMroam_info *rinfo) {
     while (rinfo->running) {
         rinfo->stop_request = 1;
         KSMroam_unlock(rinfo);
+        ksmde_wake_worker(rinfo);
         ksm_usleep(10000);
         KSMroam_lock(rinfo);
     }
@@ -154,7 +155,6 @@ KSMroam_info *KSMroam_create_info(KSMcanvas *window, int screen_x, int screen_y,
         release(rinfo);
         return nullptr;
     }
-    KSMroam_setup_threads(rinfo);
     KSMroam_setup_algorithm_from_extents_update(rinfo, alg, width, height);
     KSMroam_clear(rinfo);
     KSMroam_update_varea(rinfo, 0);
@@ -162,6 +162,15 @@ KSMroam_info *KSMroam_create_info(KSMcanvas *window, int screen_x, int screen_y,
     rinfo->input_image_size =
         static_cast<int32_t>(sizeof(KSMroam_input_image)) + ROAM_TILE_PIXELS * 4;
     rinfo->geolink = ROAM_GEOLINK_NONE;
+    // The set-up dropped the (empty) queues and asked a worker to stop; none has run yet, and a
+    // request left standing would make the first one drop the first tiles queued. The worker
+    // starts once that is cleared, and waits for the tiles the first poll queues; the first of
+    // them is drawn from the lines it shows alone, not after the lines of its whole row.
+    rinfo->stop_request = 0;
+    KSMroam_lock(rinfo);
+    rinfo->first_tile_alone = 1;
+    KSMroam_unlock(rinfo);
+    KSMroam_setup_threads(rinfo);
     return rinfo;
 }
 

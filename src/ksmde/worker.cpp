@@ -265,6 +265,16 @@ void ksmde_free_worker_wake(KSMroam_info *rinfo) {
     rinfo->worker_wake = nullptr;
 }
 
+void ksmde_wake_worker(KSMroam_info *rinfo) {
+    KSMroam_lock(rinfo);
+    if (auto *w = static_cast<Wake *>(rinfo->worker_wake)) {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->pending = true;
+        w->cv.notify_one();
+    }
+    KSMroam_unlock(rinfo);
+}
+
 void ksmde_set_clock(uint32_t (*clock)(void)) {
     g_clock = clock != nullptr ? clock : fast_time;
 }

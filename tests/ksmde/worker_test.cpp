@@ -57,8 +57,9 @@ class HeldWindow : public ::testing::Test {
         ASSERT_EQ(eg_algorithm(&alg, data_path(std::string("ksmde/") + name).c_str()), 0);
         r = KSMroam_create_info(&canvas.canvas, 0, 0, 0, 0, 320, 256, alg);
         ASSERT_NE(r, nullptr);
-        // The set-up asked the worker to stop its current block; no worker runs to clear it.
-        r->stop_request = 0;
+        // The tests below take the whole visible block; the first tile's own block is tested
+        // on its own.
+        r->first_tile_alone = 0;
         copy = nullptr;
         cp_algorithm(&copy, r->worker_alg);
     }
@@ -147,6 +148,30 @@ TEST_F(HeldWindow, VisibleBlockCoversTheDataAndEveryRowIsFinished) {
     EXPECT_EQ(b->bottom_right->node.row, 3);    // 256 / 64 rows
     process(b, ROAM_PRIORITY_VISIBLE);
     EXPECT_EQ(count(r->finished), 20);
+    EXPECT_EQ(dropped(), 0);
+}
+
+// A new window renders its first tile from the lines that tile shows, before the rest of its
+// row; the rest of the row and then the rows below follow as blocks of their own.
+TEST_F(HeldWindow, NewWindowRendersItsFirstTileAlone) {
+    open("rgb.alg");
+    EXPECT_EQ(r->stop_request, 0); // no block of the new window is dropped for the set-up
+    r->first_tile_alone = 1;       // as the window was made
+    const struct {
+        int c0, r0, c1, r1, finished;
+    } blocks[] = {{0, 0, 0, 0, 1}, {1, 0, 4, 0, 5}, {0, 1, 4, 3, 20}};
+    KSMroam_poll(r);
+    for (const auto &want : blocks) {
+        KSMroam_block *b = KSMroam_get_next_block(r, ROAM_PRIORITY_VISIBLE);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->top_left->node.column, want.c0);
+        EXPECT_EQ(b->top_left->node.row, want.r0);
+        EXPECT_EQ(b->bottom_right->node.column, want.c1);
+        EXPECT_EQ(b->bottom_right->node.row, want.r1);
+        process(b, ROAM_PRIORITY_VISIBLE);
+        EXPECT_EQ(count(r->finished), want.finished);
+    }
+    EXPECT_EQ(KSMroam_get_next_block(r, ROAM_PRIORITY_VISIBLE), nullptr);
     EXPECT_EQ(dropped(), 0);
 }
 

@@ -16,7 +16,7 @@ int open_file(const char *path, int flags, mode_t mode) {
 
 constexpr Calls system_entries = {
     open_file,  ::close,  ::read,   ::write,  ::pwrite, ::fsync,  ::fstat,     ::lstat,
-    ::readlink, ::access, ::fchmod, ::fchown, ::rename, ::unlink, ::fdatasync,
+    ::readlink, ::access, ::fchmod, ::fchown, ::rename, ::unlink, ::fdatasync, ::posix_fadvise,
 };
 
 } // namespace

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -415,6 +417,72 @@ TEST_F(RasterAccess, PlainReadsGiveTheValidCells) {
             EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{0, 36}}));
     }
     vds_close(&vds);
+    ef_dshdr(h);
+}
+
+// What the reader asks the system to fetch ahead, as (offset, length) pairs.
+std::vector<std::pair<off_t, off_t>> g_asked_ahead;
+
+int record_fadvise(int, off_t offset, off_t length, int advice) {
+    if (advice == POSIX_FADV_WILLNEED)
+        g_asked_ahead.emplace_back(offset, length);
+    return 0;
+}
+
+TEST_F(RasterAccess, LinesReadAtAStepAreAskedForAhead) {
+    TempDir dir;
+    const std::string data = dir.file("tall");
+    constexpr int kCells = 4096, kLines = 200, kBands = 2;
+    auto value = [](int band, int line, int cell) {
+        return static_cast<unsigned char>(band * 91 + line * 7 + cell);
+    };
+    std::string bytes;
+    for (int l = 0; l < kLines; ++l)
+        for (int b = 0; b < kBands; ++b)
+            for (int c = 0; c < kCells; ++c)
+                bytes += static_cast<char>(value(b, l, c));
+    kestrum_test::write_file(data, bytes);
+    DatasetHeader *made = nullptr, *h = nullptr;
+    df_raster_dshdr(&made, data.c_str(), kCells, kLines, kBands, CellType_Unsigned8BitInteger);
+    ASSERT_EQ(ep_dshdr(made, (data + ".kss").c_str()), 0) << KSS_error_text();
+    ef_dshdr(made);
+    ASSERT_EQ(eg_dshdr(&h, (data + ".kss").c_str()), 0) << KSS_error_text();
+    constexpr off_t kLine = off_t{kCells} * kBands;
+    // A window of 50 cells from cell 100: each line's two band parts are asked for as one span.
+    auto span = [&](int line) { return std::make_pair(line * kLine + 100, off_t{kCells} + 50); };
+    struct Case {
+        std::vector<int> lines;
+        std::vector<std::pair<off_t, off_t>> asked;
+    } cases[] = {
+        // Asked for once two steps agree: the next 64 lines at the step, within the dataset.
+        {{10, 13, 16, 19, 22}, {}},
+        // Consecutive lines are the system's own read-ahead; a changed step starts again.
+        {{0, 1, 2, 3, 4}, {}},
+        {{40, 45, 52, 59, 100, 104}, {}},
+    };
+    for (int l = 19; l < kLines; l += 3)
+        cases[0].asked.push_back(span(l));
+    for (int l = 66; l <= 59 + 7 * 20; l += 7)
+        cases[2].asked.push_back(span(l));
+    for (const Case &c : cases) {
+        kestrum_test::SystemCallOverride override;
+        override.calls().fadvise = record_fadvise;
+        g_asked_ahead.clear();
+        RasterHandle r{};
+        char one[] = "1";
+        char *bands[] = {one};
+        ASSERT_EQ(eo_raster(&r, h, 0, kLines, 100, 50, 2, kBands, bands), 0) << KSS_error_text();
+        std::vector<unsigned char> lines[kBands] = {std::vector<unsigned char>(50),
+                                                    std::vector<unsigned char>(50)};
+        void *buffers[kBands] = {lines[0].data(), lines[1].data()};
+        for (int line : c.lines) {
+            ASSERT_EQ(r.read_lines(&r, buffers, line, 1), 0) << KSS_error_text();
+            for (int b = 0; b < kBands; ++b)
+                EXPECT_EQ(lines[b][7], value(b, line, 107)) << "band " << b << " line " << line;
+        }
+        EXPECT_EQ(g_asked_ahead, c.asked) << "lines from " << c.lines[0];
+        ec_raster(&r);
+    }
     ef_dshdr(h);
 }
 

@@ -219,6 +219,7 @@ int eo_raster(RasterHandle *h, DatasetHeader *header, int32_t first_line, int32_
     h->dshdr = header;
     h->file_name = header->DataFile;
     h->want_mask = 0;
+    h->ahead_line = h->ahead_step = h->ahead_until = 0;
     h->first_line_nr = first_line;
     h->nr_lines = lines;
     h->first_cell_nr = first_cell;

@@ -8,10 +8,12 @@
 
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/fd_io.h"
+#include "kestrum/platform/system_calls.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -121,12 +123,65 @@ int read_bil_kept(RasterHandle *h, void **buffers, int32_t first_line, int32_t c
     return 0;
 }
 
+// Lines read one at a time at a steady step of two or more lines lie apart in the file, where
+// the system's read-ahead, which follows consecutive pages, does not go: a view shown at a
+// reduction reads every so many lines from a cold file one read after the other. Once two steps
+// agree, the next lines at that step, up to kAheadLines of them and kAheadBytes, are asked for
+// ahead, so that the disk fetches them together while the first are being used.
+constexpr int32_t kAheadLines = 64;
+constexpr int64_t kAheadBytes = 8 << 20;
+
+template <bool List> void ask_ahead_for_line(const RasterHandle *h, int64_t line) {
+    const auto bytes = static_cast<int64_t>(h->nr_bytes_rqst);
+    for (int32_t k = 0; k < h->nr_bands;) {
+        const int64_t start = band_line_offset(h, line, file_band<List>(h, k));
+        int64_t end = start + bytes;
+        int32_t e = k + 1;
+        for (; e < h->nr_bands && e - k < kMaxRun; ++e) {
+            const int64_t at = band_line_offset(h, line, file_band<List>(h, e));
+            if (at < end || at - end > kMaxGap)
+                break;
+            end = at + bytes;
+        }
+        if (start >= 0)
+            kestrum::sys::calls.fadvise(h->fd, static_cast<off_t>(start),
+                                        static_cast<off_t>(end - start), POSIX_FADV_WILLNEED);
+        k = e;
+    }
+}
+
+template <bool List> void read_ahead(RasterHandle *h, int32_t line) {
+    const int32_t previous = h->ahead_line - 1; // ahead_line is 0 before the first read
+    const int32_t step = h->ahead_line > 0 ? line - previous : 0;
+    h->ahead_line = line + 1;
+    const int64_t lines = h->dshdr ? h->dshdr->rasterinfo.NrOfLines : 0;
+    const int64_t line_bytes = int64_t{h->nr_bytes_rqst} * std::max(h->nr_bands, 1);
+    // Steps within a few pages are read ahead by the system already.
+    if (step < 2 || int64_t{step} * h->bytes_per_line < 4 * 4096 || line_bytes <= 0) {
+        h->ahead_step = step;
+        return;
+    }
+    if (step != h->ahead_step) {
+        h->ahead_step = step;
+        h->ahead_until = line;
+        return;
+    }
+    const int64_t window = std::clamp<int64_t>(kAheadBytes / line_bytes, 1, kAheadLines);
+    const int64_t last = std::min(int64_t{line} + step * window, lines - 1);
+    int64_t next = int64_t{std::max(h->ahead_until, line)} + step;
+    for (; next <= last; next += step)
+        ask_ahead_for_line<List>(h, next);
+    h->ahead_until = static_cast<int32_t>(next - step);
+}
+
 template <bool List, bool Reverse>
 int read_bil(RasterHandle *h, void **buffers, int32_t first_line, int32_t count) {
     if (int rc = check_lines(h, first_line, count))
         return rc;
     if (h->block_source != nullptr)
         return read_bil_kept<List, Reverse>(h, buffers, first_line, count);
+    if (count == 1)
+        read_ahead<List>(h, first_line);
     const auto bytes = static_cast<size_t>(h->nr_bytes_rqst);
     static thread_local std::vector<unsigned char> gap_bytes;
     iovec parts[2 * kMaxRun];

@@ -328,6 +328,9 @@ struct KSMroam_info {
     KSMroam_entry_list finished;
     KSMroam_id_list dropped;
     KSMroam_point cursor;
+    // A new window's first visible tile is rendered alone, before the rest of its block (under
+    // the window lock).
+    uint8_t first_tile_alone;
     ksm_mutex lock;
     ksm_thread thread;
     std::atomic<uint8_t> running;

@@ -80,6 +80,11 @@ struct RasterHandle {
     void *block_source;
     // Set by the caller before eow_raster; the translator's writer reads them from the handle.
     RasterWriteOptions write_options;
+    // Reading lines one at a time at a steady step of lines: the last line read, the step that
+    // led to it (0 before a second read), and the furthest line asked of the system ahead.
+    int32_t ahead_line;
+    int32_t ahead_step;
+    int32_t ahead_until;
 };
 
 // Opens a window for reading: band names are 1-based numbers as text; in band mode 1 every name

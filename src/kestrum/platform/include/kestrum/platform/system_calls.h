@@ -1,8 +1,9 @@
 #pragma once
-// The operating-system calls of the file helpers (replacing a file, reading a whole file), made
-// through one table of entries. A test replaces one entry to make that step fail as a full disk,
-// a failed rename or a file that shrinks would, and restores the table afterwards; nothing else
-// ever changes it.
+// The operating-system calls of the file helpers (replacing a file, reading a whole file) and of
+// the raster line reader's read-ahead, made through one table of entries. A test replaces one
+// entry to make that step fail as a full disk, a failed rename or a file that shrinks would, or to
+// see what is asked of the system, and restores the table afterwards; nothing else ever changes
+// it.
 
 #include <cstddef>
 #include <sys/stat.h>
@@ -27,6 +28,8 @@ struct Calls {
     int (*unlink)(const char *path);
     // Puts a file's contents, and what reading them needs (its size), on the disk.
     int (*fdatasync)(int fd);
+    // Tells the system which bytes of a file will be read soon (posix_fadvise).
+    int (*fadvise)(int fd, off_t offset, off_t length, int advice);
 };
 
 // The entries in force.
