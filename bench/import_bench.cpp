@@ -7,7 +7,8 @@
 // file into ENVI. All in this process (GDALTranslate, gdal_translate's own code), outputs
 // checked byte for byte first. Our imports write through a replacement made durable at its end;
 // GDAL is timed twice, as it runs (its output left to the kernel) and with its output
-// synchronised (fdatasync) in the same run.
+// synchronised (fdatasync) in the same run. The goal for the band-sequential and the GeoTIFF
+// imports is a ratio GDAL time / our time of at least 1.0 against GDAL as it runs.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"

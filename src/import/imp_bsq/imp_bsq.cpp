@@ -20,8 +20,12 @@
 #include "kestrum/records/dshdr.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kestrum::imp {
 
@@ -101,6 +105,105 @@ int output_band(const BsqLayout &l, int32_t band) {
     return -1;
 }
 
+// Where the gauge stands once `done` band lines of the window have been read, band after band:
+// each distinct value in turn, as reading the bands in sequence shows them.
+void advance_gauge(const BsqLayout &l, int64_t &shown, int64_t done) {
+    const int64_t window_lines = l.last_line - l.first_line + 1;
+    for (; shown < done; ++shown)
+        ix_update_gauge(
+            static_cast<int>(shown / window_lines * 100 / l.bands +
+                             (shown % window_lines + 1) * 100 / (int64_t{l.bands} * window_lines)));
+}
+
+// A whole input file on disk is copied in blocks of lines: each block of every selected band is
+// read at its place, and the block's output lines are written one after another, so that the
+// output is written from its start to its end once. False when the input or the output is not
+// such that this gives what copying band after band gives (a tape, a short file, an output
+// band with no input band); the copy has then not begun.
+constexpr int64_t kBlockBytes = int64_t{4} << 20;
+
+enum class Blocks { done, failed, not_possible };
+
+Blocks copy_in_blocks(ksm_generic_file *in, const BsqLayout &l, RasterHandle *out,
+                      const char *program) {
+    const int64_t line_bytes = int64_t{l.cells} * l.cell_bytes;
+    const int64_t band_bytes = line_bytes * l.lines;
+    const int64_t window_lines = l.last_line - l.first_line + 1;
+    const int64_t out_bytes = out->bytes_per_band;
+    const int64_t first_byte = int64_t{l.first_cell} * l.cell_bytes;
+    struct stat st {};
+    if (in->kind != KSM_FILEMODE_REGULAR || out->replacement == nullptr || out->nr_bands <= 0 ||
+        window_lines <= 0 || l.bands <= 0 || fstat(in->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < l.header_skip + band_bytes * l.bands || out_bytes <= 0 ||
+        first_byte + out_bytes > line_bytes)
+        return Blocks::not_possible;
+    // The input band of each output band: the last one that names it, as when the bands are
+    // written in turn.
+    std::vector<int32_t> source(static_cast<size_t>(out->nr_bands), -1);
+    for (int32_t b = 0; b < l.bands; ++b) {
+        const int k = output_band(l, b);
+        if (k >= out->nr_bands)
+            return Blocks::not_possible;
+        if (k >= 0)
+            source[static_cast<size_t>(k)] = b;
+    }
+    for (int32_t b : source)
+        if (b < 0)
+            return Blocks::not_possible;
+
+    const int64_t block_lines =
+        std::clamp<int64_t>(kBlockBytes / (line_bytes * out->nr_bands), 1, window_lines);
+    std::vector<std::vector<unsigned char>> blocks(static_cast<size_t>(out->nr_bands));
+    std::vector<void *> lines(static_cast<size_t>(out->nr_bands));
+    for (auto &block : blocks)
+        block.resize(static_cast<size_t>(block_lines * line_bytes));
+    const bool gui = ix_selected_gui() != 0;
+    int64_t shown = 0;
+    for (int64_t first = 0; first < window_lines; first += block_lines) {
+        const int64_t count = std::min(block_lines, window_lines - first);
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const int64_t at =
+                l.header_skip + source[k] * band_bytes + (l.first_line + first) * line_bytes;
+            unsigned char *data = blocks[k].data();
+            const int64_t want = count * line_bytes;
+            int64_t got = 0;
+            while (got < want) {
+                const ssize_t n = pread(in->fd, data + got, static_cast<size_t>(want - got),
+                                        static_cast<off_t>(at + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            if (got < want) {
+                ix_error_text("Unexpected EOF while reading line %d of input in band #%d.\n",
+                              static_cast<int>(l.first_line + first + got / line_bytes), source[k]);
+                return Blocks::failed;
+            }
+            // The window's cells of each line, one after another.
+            if (first_byte != 0 || out_bytes != line_bytes)
+                for (int64_t i = 0; i < count; ++i)
+                    std::memmove(data + i * out_bytes, data + i * line_bytes + first_byte,
+                                 static_cast<size_t>(out_bytes));
+        }
+        for (int64_t i = 0; i < count; ++i) {
+            for (size_t k = 0; k < blocks.size(); ++k)
+                lines[k] = blocks[k].data() + i * out_bytes;
+            const int64_t line = first + i;
+            if (ep_seek_raster(out, lines.data(), 1,
+                               out->header_offset + line * out->nr_bands * out_bytes) != 0) {
+                ix_error_text("\n%s: Unable to write line %d to output (error=%s)\n", program,
+                              static_cast<int>(l.first_line + line), KSS_error_text());
+                return Blocks::failed;
+            }
+        }
+        if (gui)
+            advance_gauge(l, shown, (first + count) * l.bands);
+    }
+    return Blocks::done;
+}
+
 } // namespace
 
 bool bsq_copy(ksm_generic_file *in, const BsqLayout &l, RasterHandle *out, const char *program) {
@@ -109,6 +212,16 @@ bool bsq_copy(ksm_generic_file *in, const BsqLayout &l, RasterHandle *out, const
     const int32_t window_lines = l.last_line - l.first_line + 1;
     const bool verbose = ix_selected_verbose() != 0;
     const bool gui = ix_selected_gui() != 0;
+    // Each line read is told when verbose: the bands are then read in turn.
+    if (!verbose)
+        switch (copy_in_blocks(in, l, out, program)) {
+        case Blocks::done:
+            return true;
+        case Blocks::failed:
+            return false;
+        case Blocks::not_possible:
+            break;
+        }
     LineBuffer buffer(in, line_bytes);
     for (int32_t b = 0; b < l.bands; ++b) {
         // Where the input cannot seek (a tape), the band follows the one before it: the bytes

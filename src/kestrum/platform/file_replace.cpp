@@ -4,28 +4,39 @@
 
 #include "kestrum/platform/system_calls.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrum {
 namespace {
 
 using sys::calls;
 
-// The contents are written at full speed and made durable once, at commit: the kernel writes
-// dirty pages back on its own and holds back a writer only when memory runs short, so a request
-// to write back or a synchronisation while the file is written would only stall the writer.
+// The contents are written at full speed and made durable once, at commit. So that the disk
+// need not take the whole file then, each time another `writeback_size` bytes of the file are
+// complete from its start on, a worker thread asks the kernel to begin writing them: the request
+// can wait for room in the disk's queue, and only the worker waits, never the writer. Only the
+// complete part goes early, so that no page is written twice and the file is laid out on the
+// disk in one piece, as it is when it is all written at commit.
 constexpr size_t flush_size = 1 << 16;
+constexpr uint64_t writeback_size = uint64_t{4} << 20;
+constexpr uint64_t page_bytes = 4096;
 constexpr int max_links = 40; // as the kernel's own limit on links in a path
 
 std::atomic<unsigned> temp_counter{0};
@@ -63,6 +74,107 @@ std::string file_part(const std::string &path) {
 LiveTemporaries &live() {
     static auto *temporaries = new LiveTemporaries;
     return *temporaries;
+}
+
+class Writeback;
+Writeback &writeback();
+
+// The one worker that starts the write-back of the replacements' files. Each request holds a
+// descriptor of its own for the file, so that the replacement may close its own at any time; a
+// replacement has at most one request waiting, which a later one widens. Never destroyed, like
+// the temporaries.
+class Writeback {
+  public:
+    // Asks for the pages of `fd` from `begin` to `end` to go to the disk, for `owner`.
+    void start(const void *owner, int fd, uint64_t begin, uint64_t end) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (ended_.load())
+            return;
+        for (Request &r : waiting_)
+            if (r.owner == owner) {
+                r.begin = std::min(r.begin, begin);
+                r.end = std::max(r.end, end);
+                return;
+            }
+        if (!running_) {
+            try {
+                std::thread([this] { work(); }).detach();
+            } catch (const std::system_error &) {
+                return; // no head start: the commit writes everything
+            }
+            running_ = true;
+            // A child made by fork has no worker: its first request starts its own.
+            static const int forks =
+                pthread_atfork([] { writeback().lock_.lock(); }, [] { writeback().lock_.unlock(); },
+                               [] {
+                                   Writeback &w = writeback();
+                                   for (const Request &r : w.waiting_)
+                                       ::close(r.fd);
+                                   w.waiting_.clear();
+                                   w.running_ = false;
+                                   w.lock_.unlock();
+                               });
+            (void)forks;
+        }
+        const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            return;
+        waiting_.push_back({owner, own, begin, end});
+        wake_.notify_one();
+    }
+    // Drops the request `owner` has waiting, if any; one under way finishes on its own.
+    void forget(const void *owner) {
+        int own = -1;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (size_t i = 0; i < waiting_.size(); ++i)
+                if (waiting_[i].owner == owner) {
+                    own = waiting_[i].fd;
+                    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+        }
+        if (own >= 0)
+            ::close(own);
+    }
+    // No request is made from now on (the process is about to end). Safe in a signal handler
+    // that interrupted start() or forget(): it takes no lock.
+    void stop() { ended_.store(true); }
+
+  private:
+    struct Request {
+        const void *owner;
+        int fd;
+        uint64_t begin, end;
+    };
+
+    void work() {
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return !waiting_.empty(); });
+            const Request r = waiting_.front();
+            waiting_.erase(waiting_.begin());
+            guard.unlock();
+            // Only a request to begin writing: it waits for no page to reach the disk, and a
+            // failure costs only the head start (the commit's synchronisation reports errors).
+            if (!ended_.load())
+                (void)sync_file_range(r.fd, static_cast<off_t>(r.begin),
+                                      static_cast<off_t>(r.end - r.begin), SYNC_FILE_RANGE_WRITE);
+            ::close(r.fd);
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<Request> waiting_;
+    bool running_ = false;
+    std::atomic<bool> ended_{false};
+};
+
+Writeback &writeback() {
+    static auto *worker = new Writeback;
+    return *worker;
 }
 
 // The permissions a new file gets: 0666 less the process's umask. The umask is read from
@@ -142,8 +254,10 @@ bool FileReplacement::fail(ReplaceStep step, int error) {
 }
 
 void FileReplacement::abandon() {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        writeback().forget(this);
         calls.close(fd_);
+    }
     fd_ = -1;
     if (!temporary_.empty()) {
         std::lock_guard<std::mutex> guard(live().lock);
@@ -152,6 +266,38 @@ void FileReplacement::abandon() {
     }
     temporary_.clear();
     pending_.clear();
+    appended_ = complete_ = started_ = 0;
+    pieces_.clear();
+}
+
+void FileReplacement::written(uint64_t offset, size_t size) {
+    const uint64_t end = offset + size;
+    if (offset > complete_) {
+        // A piece beyond the complete part: kept, joined to its neighbours, until the gap
+        // before it is filled.
+        auto next = pieces_.upper_bound(offset);
+        if (next != pieces_.begin() && std::prev(next)->second >= offset) {
+            auto before = std::prev(next);
+            before->second = std::max(before->second, end);
+            next = before;
+        } else {
+            next = pieces_.emplace_hint(next, offset, end);
+        }
+        for (auto after = std::next(next); after != pieces_.end() && after->first <= next->second;
+             after = pieces_.erase(after))
+            next->second = std::max(next->second, after->second);
+        return;
+    }
+    complete_ = std::max(complete_, end);
+    for (auto piece = pieces_.begin(); piece != pieces_.end() && piece->first <= complete_;
+         piece = pieces_.erase(piece))
+        complete_ = std::max(complete_, piece->second);
+    // Whole pages only: the last one may still be filled.
+    const uint64_t pages = complete_ / page_bytes * page_bytes;
+    if (pages - started_ < writeback_size)
+        return;
+    writeback().start(this, fd_, started_, pages);
+    started_ = pages;
 }
 
 bool FileReplacement::begin(const char *target, const ReplaceOptions &options) {
@@ -219,6 +365,8 @@ bool FileReplacement::flush() {
             return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
+    written(appended_, pending_.size());
+    appended_ += pending_.size();
     pending_.clear();
     return true;
 }
@@ -243,6 +391,7 @@ bool FileReplacement::write_at(const void *data, size_t size, uint64_t offset) {
             return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
+    written(offset, size);
     return true;
 }
 
@@ -282,6 +431,7 @@ bool FileReplacement::commit() {
     // the new name are committed to the disk by the directory's synchronisation below.
     if (calls.fdatasync(fd_) != 0)
         return fail(ReplaceStep::sync, errno);
+    writeback().forget(this);
     const int fd = fd_;
     fd_ = -1;
     if (calls.close(fd) != 0)
@@ -313,6 +463,7 @@ bool FileReplacement::commit() {
 }
 
 void end_replacements() {
+    writeback().stop();
     // Taken for good: no replacement begins, takes its file's place or is given up any more.
     live().lock.lock();
     for (const std::string &name : live().names)

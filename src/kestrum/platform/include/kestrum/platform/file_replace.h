@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -80,12 +81,18 @@ class FileReplacement {
   private:
     bool fail(ReplaceStep step, int error);
     bool flush();
+    // Notes `size` bytes written at `offset`.
+    void written(uint64_t offset, size_t size);
 
     std::string destination_;
     std::string directory_;
     std::string temporary_;
     std::string pending_;
     int fd_ = -1;
+    uint64_t appended_ = 0; // bytes write() has put in the file
+    uint64_t complete_ = 0; // the end of the part written from the start on without a gap
+    uint64_t started_ = 0;  // the end of the part the disk was asked to take
+    std::map<uint64_t, uint64_t> pieces_; // written after a gap: start -> end
     mode_t mode_ = 0600;
     bool keep_owner_ = false;
     uid_t owner_ = 0;
