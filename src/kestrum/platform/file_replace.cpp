@@ -158,8 +158,9 @@ class Writeback {
             // Only a request to begin writing: it waits for no page to reach the disk, and a
             // failure costs only the head start (the commit's synchronisation reports errors).
             if (!ended_.load())
-                (void)sync_file_range(r.fd, static_cast<off_t>(r.begin),
-                                      static_cast<off_t>(r.end - r.begin), SYNC_FILE_RANGE_WRITE);
+                (void)calls.start_writeback(r.fd, static_cast<off_t>(r.begin),
+                                            static_cast<off_t>(r.end - r.begin),
+                                            SYNC_FILE_RANGE_WRITE);
             ::close(r.fd);
             guard.lock();
         }

@@ -15,8 +15,9 @@ int open_file(const char *path, int flags, mode_t mode) {
 }
 
 constexpr Calls system_entries = {
-    open_file,  ::close,  ::read,   ::write,  ::pwrite, ::fsync,  ::fstat,     ::lstat,
-    ::readlink, ::access, ::fchmod, ::fchown, ::rename, ::unlink, ::fdatasync, ::posix_fadvise,
+    open_file, ::close,  ::read,      ::write,         ::pwrite,          ::fsync,
+    ::fstat,   ::lstat,  ::readlink,  ::access,        ::fchmod,          ::fchown,
+    ::rename,  ::unlink, ::fdatasync, ::posix_fadvise, ::sync_file_range,
 };
 
 } // namespace

@@ -7,9 +7,11 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,6 +162,68 @@ TEST(FileReplace, LargeFileIsSynchronisedOnceAtCommit) {
     const std::vector<std::string> expected = {"write", "sync file data", "sync directory"};
     EXPECT_EQ(trace, expected);
     EXPECT_EQ(std::filesystem::file_size(target), size_t{20} << 20);
+}
+
+// While a large file is written, the part of it complete from its start is sent towards the disk
+// in whole pages, a piece at a time and each page once; a piece beyond a gap waits for the gap.
+std::mutex writeback_lock;
+std::vector<std::pair<off_t, off_t>> writeback_asked;
+
+bool writeback_reaches(off_t end) {
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(writeback_lock);
+            if (!writeback_asked.empty() && writeback_asked.back().second >= end)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(FileReplace, CompletePartIsSentToTheDiskAheadOfTheCommit) {
+    TempDir dir;
+    const std::string target = dir.file("big");
+    writeback_asked.clear();
+    {
+        SystemCallOverride o;
+        o.calls().start_writeback = [](int, off_t offset, off_t size, unsigned flags) {
+            EXPECT_EQ(flags, unsigned{SYNC_FILE_RANGE_WRITE}); // never waits
+            std::lock_guard<std::mutex> guard(writeback_lock);
+            writeback_asked.emplace_back(offset, offset + size);
+            return 0;
+        };
+        const off_t mib = off_t{1} << 20;
+        const std::string piece(static_cast<size_t>(mib) + 100, 'x'); // not page-sized
+        kestrum::FileReplacement r;
+        ASSERT_TRUE(r.begin(target.c_str()));
+        // [0, 3 MiB) appended, then pieces placed from 8 MiB on: nothing is complete past 3 MiB.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(r.write(piece.data(), static_cast<size_t>(mib)));
+        for (int i = 8; i < 14; ++i)
+            ASSERT_TRUE(r.write_at(piece.data(), piece.size(), uint64_t(i) * uint64_t(mib)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        {
+            std::lock_guard<std::mutex> guard(writeback_lock);
+            EXPECT_TRUE(writeback_asked.empty());
+        }
+        // The gap filled: all of it up to the last whole page goes.
+        for (int i = 3; i < 8; ++i)
+            ASSERT_TRUE(
+                r.write_at(piece.data(), static_cast<size_t>(mib), uint64_t(i) * uint64_t(mib)));
+        const off_t written = 14 * mib + 100, pages = written / 4096 * 4096;
+        ASSERT_TRUE(writeback_reaches(pages));
+        ASSERT_TRUE(r.commit());
+        std::lock_guard<std::mutex> guard(writeback_lock);
+        off_t next = 0;
+        for (const auto &[begin, end] : writeback_asked) {
+            EXPECT_EQ(begin, next);
+            EXPECT_EQ(end % 4096, 0);
+            next = end;
+        }
+        EXPECT_EQ(next, pages);
+    }
+    EXPECT_EQ(std::filesystem::file_size(target), size_t{14} * size_t{1 << 20} + 100);
 }
 
 TEST(FileReplace, TemporaryFileIsPrivateUntilSynchronisedAndRenamed) {

@@ -30,6 +30,8 @@ struct Calls {
     int (*fdatasync)(int fd);
     // Tells the system which bytes of a file will be read soon (posix_fadvise).
     int (*fadvise)(int fd, off_t offset, off_t length, int advice);
+    // Asks the system to begin writing a file's bytes to the disk (sync_file_range).
+    int (*start_writeback)(int fd, off_t offset, off_t length, unsigned flags);
 };
 
 // The entries in force.
