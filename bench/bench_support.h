@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,7 +141,10 @@ inline std::string raw_algorithm_head(int cells, int lines) {
 }
 
 // The algorithm at `alg` through the engine, its output and canvas `cells` x `lines`, into a new
-// raw file `out_path` of its band's 32-bit reals, line after line; 0 or 1.
+// raw file `out_path` of its band's 32-bit reals, line after line; 0 or 1. The lines are read
+// straight into a staging area and the file is written 256 KiB at a time, at offsets that are
+// multiples of that: the page cache then takes the file in large pages, where a write per line
+// (at offsets that fall inside pages) leaves it in small ones that cost more to fill and to free.
 inline int engine_reals_to_file(const std::string &alg, int cells, int lines,
                                 const std::string &out_path) {
     Algorithm *a = nullptr;
@@ -156,16 +161,35 @@ inline int engine_reals_to_file(const std::string &alg, int cells, int lines,
         return 1;
     }
     std::remove(out_path.c_str());
-    FILE *out = std::fopen(out_path.c_str(), "wb");
-    std::vector<float> line(static_cast<size_t>(cells));
-    void *buffers[] = {line.data()};
-    int rc = out == nullptr;
+    const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    constexpr size_t chunk = size_t{1} << 18;
+    const size_t line_bytes = sizeof(float) * static_cast<size_t>(cells);
+    std::vector<float> staging((chunk + line_bytes) / sizeof(float) + 1);
+    auto *bytes = reinterpret_cast<unsigned char *>(staging.data());
+    size_t filled = 0;
+    const auto write_out = [fd, bytes](size_t size) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = write(fd, bytes + done, size - done);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    int rc = fd < 0;
     for (int l = 0; l < lines && rc == 0; ++l) {
+        void *buffers[] = {bytes + filled};
         rc = vds_read(vds, buffers, nullptr, 0) != 0;
-        if (rc == 0 && std::fwrite(line.data(), sizeof(float), line.size(), out) != line.size())
-            rc = 1;
+        filled += line_bytes;
+        if (rc == 0 && filled >= chunk) {
+            rc = !write_out(chunk);
+            filled -= chunk;
+            std::memmove(bytes, bytes + chunk, filled);
+        }
     }
-    if (out != nullptr && std::fclose(out) != 0)
+    if (rc == 0 && filled > 0)
+        rc = !write_out(filled);
+    if (fd >= 0 && close(fd) != 0)
         rc = 1;
     vds_close(&vds);
     ef_algorithm(a);

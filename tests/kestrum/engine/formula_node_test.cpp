@@ -76,6 +76,51 @@ TEST(FormulaNode, InputsOfOtherCellTypesAreConverted) {
     EXPECT_EQ(cells, (std::vector<double>{2.5, 4, 377.5}));
 }
 
+// Lines longer than the pieces a line is worked in, with runs of valid cells that start and end
+// inside pieces, in every cell type the inputs come in: each cell as a walk per cell gives it,
+// from its own line.
+TEST(FormulaNode, LongLinesAreWorkedCellForCell) {
+    constexpr int kCells = 1300, kLines = 3;
+    const auto value = [](int line, int cell, int band) {
+        return static_cast<double>((line * 37 + cell * 11 + band * 101) % 251);
+    };
+    std::vector<std::vector<Band>> lines;
+    for (int l = 0; l < kLines; ++l) {
+        std::vector<Band> bands(2);
+        for (int b = 0; b < 2; ++b)
+            for (int i = 0; i < kCells; ++i)
+                bands[b].values.push_back(value(l, i, b));
+        bands[0].segs = {{3, 700}, {705, kCells - 1}};
+        bands[1].segs = {{0, 1100}};
+        lines.push_back(bands);
+    }
+    struct Case {
+        const char *text;
+        std::function<double(double, double)> want;
+    } cases[] = {
+        {"I1*2+I2", [](double x, double y) { return x * 2 + y; }},
+        {"I2 / (I1 + 1) - I1", [](double x, double y) { return y / (x + 1) - x; }},
+        {"MAX(I1, I2) + I1 * 3", [](double x, double y) { return std::max(x, y) + x * 3; }},
+        {"(IF I1 > I2 THEN I1 ELSE 0.5) * I2",
+         [](double x, double y) { return (x > y ? x : 0.5) * y; }},
+        {"-I1 + 7 * 2 + I2 * 0", [](double x, double y) { return -x + 14 + y * 0; }},
+    };
+    for (int type : {CellType_IEEE4ByteReal, CellType_Unsigned8BitInteger, CellType_IEEE8ByteReal,
+                     CellType_Signed16BitInteger})
+        for (const Case &c : cases) {
+            FormulaChain chain(c.text, false, lines, type);
+            ASSERT_TRUE(chain.build()) << c.text << ": " << chain.messages();
+            for (int l = 0; l < kLines; ++l) {
+                auto [cells, segs] = chain.next();
+                EXPECT_EQ(segs, (Segs{{3, 700}, {705, 1100}})) << c.text;
+                for (auto [a, b] : segs)
+                    for (int i = a; i <= b; ++i)
+                        ASSERT_EQ(cells[size_t(i)], c.want(value(l, i, 0), value(l, i, 1)))
+                            << c.text << " type " << type << " line " << l << " cell " << i;
+            }
+        }
+}
+
 TEST(FormulaNode, SharedBindingsReadEachLineOnce) {
     FormulaChain chain("I2 * I2 + I1 + I2", false, two_bands());
     ASSERT_TRUE(chain.build());

@@ -3,6 +3,8 @@
 // code: the values a formula reads (bindings), its nodes, the user-function call sites and the
 // node's own record. All pool memory of the engine context.
 
+#include "kestrum/util/convtype.h"
+
 #include <cstdint>
 
 struct funcnode;
@@ -41,6 +43,11 @@ struct FormInput {
     double *values;  // this line's values as doubles
     uint8_t *nulls;  // this line's null flags (1 = null), when nulls are processed
     double *convert; // the conversion line, for a child that does not deliver reals
+    // Read only as an operand of arithmetic: while a line is worked a piece at a time, the
+    // operations take 32-bit reals and bytes as they come (`cells`, of `cells_type`, or null).
+    uint8_t operand_only;
+    const void *cells;
+    int32_t cells_type;
 };
 
 struct UserFunc;
@@ -115,6 +122,7 @@ struct FormNodeInfo {
     double **value_ptrs;
     unsigned char **null_ptrs;
     UserStatsRecord *userstats; // made for USERSTATS terms, freed at close
+    ConvtypePaths paths;        // the input conversions' vector paths, asked once at set-up
 };
 
 // Writes the node's function into the open's generated source (output type "double"); a failure

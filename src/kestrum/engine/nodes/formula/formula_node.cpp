@@ -359,6 +359,24 @@ bool mark_user_calls(EvalNode *e) {
     return calls;
 }
 
+// Marks the bindings read only as operands of arithmetic (whose results need each operand's
+// value alone), once every binding has been marked so.
+void mark_operands(EvalNode *e, bool arithmetic) {
+    if (e == nullptr)
+        return;
+    if (e->kind == EV_BINDING) {
+        if (!arithmetic)
+            e->binding->operand_only = 0;
+        return;
+    }
+    const bool binary = e->kind == EV_BINARY;
+    mark_operands(e->left, binary);
+    mark_operands(e->right, binary);
+    mark_operands(e->third, false);
+    for (int32_t i = 0; i < e->arg_count; ++i)
+        mark_operands(e->args[i], false);
+}
+
 // Result lines for every node that computes (and null lines when nulls are processed).
 void give_slots(pe_context *c, EvalNode *e, int32_t cells, bool nulls) {
     if (e == nullptr)
@@ -475,24 +493,48 @@ inline const uint8_t *nulls_of(const EvalNode *e) {
     return e->kind == EV_BINDING ? e->binding->nulls : e->n;
 }
 
+// An operand's cells as reals: a line of doubles, or of the 32-bit reals or bytes of a binding
+// read as they come (each widens to the same double a conversion would give), or a constant.
+template <class T> struct Cells {
+    const T *p;
+    double operator[](int32_t i) const { return static_cast<double>(p[i]); }
+};
+struct Same {
+    double k;
+    double operator[](int32_t) const { return k; }
+};
+
+template <class Op, class X, class Y>
+void binary_cells(double *out, X x, Y y, int32_t a, int32_t b, Op op) {
+    for (int32_t i = a; i <= b; ++i)
+        out[i] = op(x[i], y[i]);
+}
+
+// Calls fn with the operand's cells in the form that reads them.
+template <class Fn> void with_cells(const EvalNode *e, Fn fn) {
+    const FormInput *f = e->kind == EV_BINDING ? e->binding : nullptr;
+    if (f != nullptr && f->cells != nullptr && f->cells_type == CellType_IEEE4ByteReal)
+        fn(Cells<float>{static_cast<const float *>(f->cells)});
+    else if (f != nullptr && f->cells != nullptr)
+        fn(Cells<uint8_t>{static_cast<const uint8_t *>(f->cells)});
+    else
+        fn(Cells<double>{line_of(e)});
+}
+
 template <class Op>
 void binary_loop(double *out, const EvalNode *l, const EvalNode *r, int32_t a, int32_t b, Op op) {
-    const double *x = line_of(l), *y = line_of(r);
-    if (x != nullptr && y != nullptr) {
-        for (int32_t i = a; i <= b; ++i)
-            out[i] = op(x[i], y[i]);
-    } else if (x != nullptr) {
-        const double k = r->constant;
-        for (int32_t i = a; i <= b; ++i)
-            out[i] = op(x[i], k);
-    } else if (y != nullptr) {
-        const double k = l->constant;
-        for (int32_t i = a; i <= b; ++i)
-            out[i] = op(k, y[i]);
-    } else {
+    const bool lk = l->kind == EV_CONSTANT, rk = r->kind == EV_CONSTANT;
+    if (lk && rk) {
         const double v = op(l->constant, r->constant);
         for (int32_t i = a; i <= b; ++i)
             out[i] = v;
+    } else if (rk) {
+        with_cells(l, [&](auto x) { binary_cells(out, x, Same{r->constant}, a, b, op); });
+    } else if (lk) {
+        with_cells(r, [&](auto y) { binary_cells(out, Same{l->constant}, y, a, b, op); });
+    } else {
+        with_cells(
+            l, [&](auto x) { with_cells(r, [&](auto y) { binary_cells(out, x, y, a, b, op); }); });
     }
 }
 
@@ -768,6 +810,57 @@ void interpret_line(FormNodeInfo *d, const RasterLineSeg *segments, double *valu
     }
 }
 
+// The cells of a piece: its inputs' values and the formula's intermediate results fit in the
+// first-level data cache together.
+constexpr int32_t kPieceCells = 512;
+
+// interpret_line, a piece of the segments at a time: the piece's inputs are converted to reals at
+// the start of their conversion lines, and every node below the root computes its results at the
+// start of its own line, so that each piece is worked in the same few kilobytes; the root writes
+// the piece's place in `values`. Used only where no cell's result depends on another's: no user
+// code and no null flags.
+void interpret_by_pieces(FormNodeInfo *d, funcnode *n, const RasterLineSeg *segments,
+                         double *values) {
+    EvalNode *root = d->root;
+    const bool direct = root->kind != EV_BINDING && root->kind != EV_CONSTANT;
+    for (const RasterLineSeg *s = segments; s != nullptr; s = s->next)
+        for (int32_t a = s->start_cell; a <= s->end_cell; a += kPieceCells) {
+            const int32_t count = std::min(s->end_cell - a + 1, kPieceCells);
+            const RasterLineSeg piece{nullptr, 0, count - 1};
+            for (FormInput *f = d->inputs; f != nullptr; f = f->next) {
+                const bufinfo *ib = in_buf(n, f->slot);
+                const auto *data = static_cast<const unsigned char *>(ib->lines[0]->data);
+                if (ib->cell_type == CellType_IEEE8ByteReal) {
+                    f->values = reinterpret_cast<double *>(const_cast<unsigned char *>(data)) + a;
+                } else if (f->operand_only && (ib->cell_type == CellType_IEEE4ByteReal ||
+                                               ib->cell_type == CellType_Unsigned8BitInteger)) {
+                    f->cells = data + size_t(a) * size_t(celltypesize(ib->cell_type));
+                    f->cells_type = ib->cell_type;
+                } else {
+                    convtype_on(&piece, data + size_t(a) * size_t(celltypesize(ib->cell_type)),
+                                ib->cell_type, f->convert, CellType_IEEE8ByteReal, &d->paths);
+                    f->values = f->convert;
+                }
+            }
+            if (direct) {
+                root->v = values + a;
+                evaluate(root, 0, count - 1);
+            } else {
+                for (int32_t i = 0; i < count; ++i)
+                    values[a + i] =
+                        root->kind == EV_CONSTANT ? root->constant : root->binding->values[i];
+            }
+        }
+    if (direct)
+        root->v = values;
+    for (FormInput *f = d->inputs; f != nullptr; f = f->next) {
+        f->cells = nullptr;
+        f->values = in_buf(n, f->slot)->cell_type == CellType_IEEE8ByteReal
+                        ? static_cast<double *>(in_buf(n, f->slot)->lines[0]->data)
+                        : f->convert;
+    }
+}
+
 // The generated function over the line: the bindings' lines and the MAHAL distances (computed
 // here over the cells to compute) are handed over by slot.
 void compiled_line(FormNodeInfo *d, RasterLineSeg *segments, double *values) {
@@ -830,6 +923,10 @@ int line(funcnode *n, void *, void *, void *) {
             segments = both;
         }
     }
+    // Without user code or null flags every cell is computed on its own, whatever the order: the
+    // inputs are converted and the formula evaluated a piece of the line at a time, each piece in
+    // the processor's nearest cache from its conversion to its result.
+    const bool by_pieces = d->function == nullptr && !d->nulls && !d->root->calls_user;
     for (FormInput *f = d->inputs; f != nullptr; f = f->next) {
         LineRec *in = in_buf(n, f->slot)->lines[0];
         if (d->nulls) {
@@ -842,7 +939,9 @@ int line(funcnode *n, void *, void *, void *) {
         if (ib->cell_type == CellType_IEEE8ByteReal) {
             f->values = static_cast<double *>(in->data);
         } else {
-            convtype(segments, in->data, ib->cell_type, f->convert, CellType_IEEE8ByteReal);
+            if (!by_pieces)
+                convtype_on(segments, in->data, ib->cell_type, f->convert, CellType_IEEE8ByteReal,
+                            &d->paths);
             f->values = f->convert;
         }
     }
@@ -852,6 +951,8 @@ int line(funcnode *n, void *, void *, void *) {
     auto *values = static_cast<double *>(out->data);
     if (d->function != nullptr) {
         compiled_line(d, segments, values);
+    } else if (by_pieces) {
+        interpret_by_pieces(d, n, segments, values);
     } else {
         interpret_line(d, segments, values);
     }
@@ -933,6 +1034,7 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
     d->compiled =
         c->algorithm != nullptr && c->algorithm->DoCompilation && ksm_can_use_dynamic_compiler();
     d->cells = layer->work_cells;
+    d->paths = convtype_paths();
     Compiler compiler{c, d, layer};
     try {
         if (ExprNode_depth(layer->formula) > kMaxFormulaDepth)
@@ -975,8 +1077,21 @@ extern "C" void setup_formulanode(funcnode **slot, pe_context *c, streaminfo *la
             f->nulls =
                 static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(cells > 0 ? cells : 1)));
     }
+    // Inputs that are all dataset input nodes each take one line of their ring for every line
+    // of the formula, and no ring line is read again before the formula has worked its line:
+    // the nodes then hand over the ring's lines instead of copying them.
+    bool rings_only = i > 0;
+    for (int32_t k = 0; k < i; ++k)
+        rings_only = rings_only && n->inputs[k].node != nullptr &&
+                     n->inputs[k].node->kind == FN_INPUT && n->inputs[k].buf != nullptr;
+    if (rings_only)
+        for (int32_t k = 0; k < i; ++k)
+            n->inputs[k].buf->buffer_type = BT_BUFFER_SETUP_BY_PARENT;
     give_slots(c, d->root, cells, d->nulls != 0);
     mark_user_calls(d->root);
+    for (FormInput *f = d->inputs; f != nullptr; f = f->next)
+        f->operand_only = 1;
+    mark_operands(d->root, false);
     n->init_fn = init_output_as<CellType_IEEE8ByteReal>;
     n->line_fn = line;
     n->close_fn = finish;
