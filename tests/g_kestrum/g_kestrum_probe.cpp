@@ -25,8 +25,8 @@
 //                            than 0 ends the program with that status
 //   batch-running            waits until a job runs
 //   batch-wait               waits until the spool is empty
-//   batch-cancel <job>|running
-//                            cancels a job, or the running one
+//   batch-cancel <job>|running|last
+//                            cancels a job, the running one or the last one spooled
 //   jobs                     prints the spooled jobs as "state" does
 //   status-watch <seconds>   opens the batch status window over a child "sleep <seconds>"
 //                            that its stop button ends; prints "status-child: <pid>"
@@ -1659,7 +1659,12 @@ void run_steps() {
         } else if (step == "batch-cancel") {
             std::string which;
             words >> which;
-            be_spool_cancel(which == "running" ? be_running_job() : std::atoi(which.c_str()));
+            int job = which == "running" ? be_running_job() : std::atoi(which.c_str());
+            if (which == "last") {
+                const std::vector<BeJobRow> rows = be_spool_rows();
+                job = rows.empty() ? 0 : rows.back().job;
+            }
+            be_spool_cancel(job);
         } else if (step == "jobs") {
             print_jobs();
         } else if (step == "status-watch") {

@@ -11,6 +11,13 @@ using be_done_callback = void (*)(int job, int status, const char *message, void
 // Spools a run of the script argv[0] with argv[0..argc-1] as its arguments and starts the parser
 // thread when it is not running; the job number, 0 when nothing was spooled. Any thread.
 int be_run_batch_script(int argc, char **argv, be_done_callback done, void *client_data);
+// The same for a caller whose client data holds something until the job ends: `discard` (or null)
+// is called with the client data when the job leaves the spool without having run (cancelled
+// while it waited, or dropped as the parser thread was ended), where `done` is not called. It
+// runs on the thread that removed the job, outside the spool's lock.
+using be_discard_callback = void (*)(void *client_data);
+int be_run_batch_script_or_discard(int argc, char **argv, be_done_callback done, void *client_data,
+                                   be_discard_callback discard);
 // During a completion callback: true when the script ended by an EXIT statement (not by running
 // off its end or by a failure).
 bool be_job_ended_by_exit();

@@ -143,9 +143,14 @@ void be_set_gui_hooks(const BeGuiHooks &h) {
 }
 
 int be_run_batch_script(int argc, char **argv, be_done_callback done, void *client_data) {
+    return be_run_batch_script_or_discard(argc, argv, done, client_data, nullptr);
+}
+
+int be_run_batch_script_or_discard(int argc, char **argv, be_done_callback done, void *client_data,
+                                   be_discard_callback discard) {
     if (!argv || !argv[0])
         return 0;
-    const int job = be_spool_add(argv[0], argc, argv, done, client_data);
+    const int job = be_spool_add(argv[0], argc, argv, done, client_data, discard);
     if (job == 0)
         return 0;
     if (hooks.job_spooled)

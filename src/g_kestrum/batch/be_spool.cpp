@@ -35,6 +35,44 @@ void refresh() {
         be_gui_hooks().refresh_jobs();
 }
 
+// A job removed before it ran, whose caller is told.
+struct Discarded {
+    be_discard_callback discard;
+    void *client_data;
+};
+
+void tell_discarded(const std::vector<Discarded> &discarded) {
+    for (const Discarded &d : discarded)
+        d.discard(d.client_data);
+}
+
+// Removes the job's entries; the callers of those that never ran are added to `discarded`, to be
+// told once the spool's lock is let go.
+void remove_job(int job, std::vector<Discarded> &discarded) {
+    {
+        kestrum::MutexGuard guard(spool_lock);
+        if (!spool)
+            return;
+        for (size_t i = 0; i < spool->size();) {
+            BeJobStruct &j = (*spool)[i];
+            if (j.job == job) {
+                if (j.state != 0 && j.discard)
+                    discarded.push_back({j.discard, j.client_data});
+                be_job_free(&j);
+                spool->erase(spool->begin() + static_cast<long>(i));
+            } else
+                i++;
+        }
+        if (running_job == job)
+            running_job = 0;
+        if (spool->empty()) {
+            delete spool;
+            spool = nullptr;
+        }
+    }
+    refresh();
+}
+
 } // namespace
 
 void be_job_free(BeJobStruct *job) {
@@ -49,7 +87,8 @@ void be_job_free(BeJobStruct *job) {
     job->argc = 0;
 }
 
-int be_spool_add(const char *name, int argc, char **argv, be_done_callback done, void *data) {
+int be_spool_add(const char *name, int argc, char **argv, be_done_callback done, void *data,
+                 be_discard_callback discard) {
     int number;
     {
         kestrum::MutexGuard guard(spool_lock);
@@ -65,6 +104,7 @@ int be_spool_add(const char *name, int argc, char **argv, be_done_callback done,
         job.job = number = next_job++;
         job.callback = done;
         job.client_data = data;
+        job.discard = discard;
         spool->push_back(job);
     }
     refresh();
@@ -98,29 +138,14 @@ BeJobStruct *be_spool_take() {
 }
 
 void be_spool_remove(int job) {
-    {
-        kestrum::MutexGuard guard(spool_lock);
-        if (!spool)
-            return;
-        for (size_t i = 0; i < spool->size();) {
-            if ((*spool)[i].job == job) {
-                be_job_free(&(*spool)[i]);
-                spool->erase(spool->begin() + static_cast<long>(i));
-            } else
-                i++;
-        }
-        if (running_job == job)
-            running_job = 0;
-        if (spool->empty()) {
-            delete spool;
-            spool = nullptr;
-        }
-    }
-    refresh();
+    std::vector<Discarded> discarded;
+    remove_job(job, discarded);
+    tell_discarded(discarded);
 }
 
 void be_spool_cancel(int job) {
     bool removed = false;
+    std::vector<Discarded> discarded;
     {
         kestrum::MutexGuard guard(spool_lock);
         if (!spool)
@@ -133,9 +158,11 @@ void be_spool_cancel(int job) {
                     removed = true;
                 break;
             }
+        // Under the lock, so that the parser thread cannot take the job meanwhile.
         if (removed)
-            be_spool_remove(job);
+            remove_job(job, discarded);
     }
+    tell_discarded(discarded);
 }
 
 void be_spool_drop_waiting() {

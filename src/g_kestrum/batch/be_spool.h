@@ -14,9 +14,11 @@ struct BeJobStruct {
     int32_t run_state[10];
     be_done_callback callback;
     void *client_data;
+    be_discard_callback discard; // for a job that leaves the spool without running, or null
 };
 
-int be_spool_add(const char *name, int argc, char **argv, be_done_callback done, void *data);
+int be_spool_add(const char *name, int argc, char **argv, be_done_callback done, void *data,
+                 be_discard_callback discard = nullptr);
 // The first waiting job, now running, as a record of its own with its own copies of the words.
 BeJobStruct *be_spool_take();
 void be_spool_remove(int job);

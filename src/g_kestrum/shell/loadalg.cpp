@@ -171,8 +171,12 @@ int fail_with(const char *text) {
     return 0;
 }
 
-// The open ends with the script's run, however it ends: the header held for it is let go.
+// The open ends with the script's run, however it ends, or with its job cancelled before it ran:
+// the header held for it is let go.
 void release_hold_cb(int, int, const char *, void *hold) {
+    KSS_release_held_dshdr(static_cast<KssHeldHeader *>(hold));
+}
+void release_hold_of_dropped_job(void *hold) {
     KSS_release_held_dshdr(static_cast<KssHeldHeader *>(hold));
 }
 
@@ -183,7 +187,8 @@ int run_open_script(const char *path, int open_flag, int new_surface_flag, KssHe
     char truth[] = "TRUE", falsity[] = "FALSE";
     char *words[] = {open_flag || new_surface_flag ? script : mosaic, const_cast<char *>(path),
                      open_flag ? truth : falsity, nullptr};
-    if (be_run_batch_script(3, words, hold ? &release_hold_cb : nullptr, hold) == 0)
+    if (be_run_batch_script_or_discard(3, words, hold ? &release_hold_cb : nullptr, hold,
+                                       hold ? &release_hold_of_dropped_job : nullptr) == 0)
         KSS_release_held_dshdr(hold);
     restore_cursor();
     return 1;

@@ -159,7 +159,11 @@ int base_event(vobject *obj, vevent *ev) {
         p = item->peer;
     else if (auto *w = dynamic_cast<vwindow *>(obj))
         p = w->peer;
-    if (!p || !p->pending)
+    // The Qt event being routed is passed on only to the object it came to: an event about
+    // another object (the focus of an item, which its containers hear of) has none of this
+    // object's. A notebook told of the focus that its Ctrl+Tab moved to its new page would
+    // otherwise take that key again, and turn its pages without end.
+    if (!p || !p->pending || (ev && ev->target && ev->target != obj))
         return 0;
     if (ev && ev->type == veventBUTTON_DOWN && ev->button == 3) {
         auto *item = dynamic_cast<vdialogItem *>(obj);

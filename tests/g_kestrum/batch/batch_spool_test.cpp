@@ -123,6 +123,44 @@ TEST_F(BatchSpool, CancelStopsTheRunningJobAtALineEndAndTheNextOneRuns) {
     EXPECT_EQ(completed.size(), 2u);
 }
 
+std::vector<void *> discarded; // the client data of the jobs dropped before they ran
+void on_discard(void *client_data) {
+    discarded.push_back(client_data);
+}
+
+// A caller whose job holds something until it ends (File > Open's header) hears of the job once
+// however it ends: by its completion when it ran, by its discard when it was cancelled while it
+// waited or dropped as the thread was ended.
+TEST_F(BatchSpool, AJobThatNeverRanIsDiscardedForItsCaller) {
+    kestrum_test::write_file(dir.file("loop.ksb"), "again:\n$i = 1\nGOTO again\n");
+    kestrum_test::write_file(dir.file("quick.ksb"), "EXIT 4\n");
+    discarded.clear();
+    int data[3];
+    auto queue_holding = [](const char *script, void *client_data) {
+        std::string name = script;
+        char *argv[] = {name.data(), nullptr};
+        return be_run_batch_script_or_discard(1, argv, &on_done, client_data, &on_discard);
+    };
+    const int quick = queue_holding("quick", &data[0]);
+    ASSERT_TRUE(wait_for(1));
+    EXPECT_EQ(completed[0].job, quick);
+    EXPECT_EQ(completed[0].status, 4);
+    EXPECT_TRUE(discarded.empty());
+    const int loop = queue("loop");
+    ASSERT_TRUE(eventually([&] { return be_running_job() == loop; }));
+    const int cancelled = queue_holding("quick", &data[1]);
+    queue_holding("quick", &data[2]);
+    be_spool_cancel(cancelled);
+    EXPECT_EQ(discarded, std::vector<void *>{&data[1]});
+    be_kill_parser_thread();
+    EXPECT_EQ(discarded, (std::vector<void *>{&data[1], &data[2]}));
+    ASSERT_TRUE(wait_for(2));
+    EXPECT_EQ(completed[1].job, loop);
+    EXPECT_EQ(completed[1].status, 1);
+    EXPECT_TRUE(eventually([] { return !be_parser_running(); }));
+    EXPECT_EQ(completed.size(), 2u);
+}
+
 TEST_F(BatchSpool, EndingTheThreadStopsALoopWithoutCancellingTheThread) {
     kestrum_test::write_file(dir.file("loop.ksb"), "again:\nGOTO again\n");
     queue("loop");

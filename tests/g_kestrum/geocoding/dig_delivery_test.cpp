@@ -58,6 +58,7 @@ class DigDelivery : public testing::Test {
         notify_register(0, listen);
         dig_state().session = nullptr;
         dig_state().transform_valid = false;
+        dig_state().selected_point = -1;
         ef_digsessioninfo(session);
     }
     void set_points(const double *x, const double *y, const double *u, const double *v, int n) {

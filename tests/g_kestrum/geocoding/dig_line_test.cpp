@@ -79,7 +79,14 @@ class DigLine : public testing::Test {
         }
         ASSERT_FALSE(slave.empty());
 
+        // A fresh line, whatever ran before: without a session dialog a close leaves the read
+        // state as it was (eight undecodable records, say), and no control point is being
+        // digitized.
         DigitizerState &s = dig_state();
+        tablet_reader_reset(s.reader);
+        s.pen_down = false;
+        s.transform_valid = false;
+        s.selected_point = -1;
         ea_digtypeinfo(&s.type);
         s.type->DigStringLength = 16;
         s.type->LastCharacter = strsave("CR");

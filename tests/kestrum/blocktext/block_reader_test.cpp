@@ -26,6 +26,15 @@ using kestrum_test::write_file;
 
 namespace {
 
+// The header lock for a scope of a test that drives the lexer itself: a failed assertion inside
+// leaves it free, so that the tests after fail or pass instead of waiting on it for ever.
+struct HeldHeaderLock {
+    HeldHeaderLock() { kss_mutex_on(); }
+    ~HeldHeaderLock() { kss_mutex_off(); }
+    HeldHeaderLock(const HeldHeaderLock &) = delete;
+    HeldHeaderLock &operator=(const HeldHeaderLock &) = delete;
+};
+
 struct Read {
     int result;
     std::unique_ptr<sample::Record> record;
@@ -286,14 +295,15 @@ TEST(BlockReader, EmptyTextAndStreamAreZeroLengthHeaders) {
     EXPECT_EQ(r.error, read_file(data_path("blocktext/empty_text.golden")));
 
     const std::string path = data_path("blocktext/malformed_empty.kss");
-    kss_mutex_on();
     int errors = 0;
-    ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, path.c_str(), nullptr), 1);
-    rf_init_parser("Sample");
-    kss_error::bad_file_format(path.c_str());
-    append_parser_error_to_KSS_error();
-    KSS_finalise_lexer();
-    kss_mutex_off();
+    {
+        HeldHeaderLock lock;
+        ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, path.c_str(), nullptr), 1);
+        rf_init_parser("Sample");
+        kss_error::bad_file_format(path.c_str());
+        append_parser_error_to_KSS_error();
+        KSS_finalise_lexer();
+    }
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(replace_all(KSS_error_text(), path, "@FILE@"),
               read_file(data_path("blocktext/malformed_empty.kss.stream.golden")));
@@ -420,21 +430,22 @@ TEST(BlockReader, FileNamesAreMadeAbsoluteAgainstTheHeadersDirectory) {
 TEST(BlockReader, StreamModeReadsLikeTheMappedFile) {
     TempDir dir;
     write_file(dir.file("s.kss"), "Sample Begin\n  Count = 4\r\n  Version = \"x\"\nSample End\n");
-    kss_mutex_on();
     int errors = -1;
-    ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, dir.file("s.kss").c_str(), nullptr), 1);
-    EXPECT_EQ(errors, 0);
-    rf_init_parser("Sample");
     std::vector<int> codes;
-    KssMemberValue v;
-    while (rf_get_stmeminfo(&v, sample::table)) {
-        codes.push_back(v.code);
-        if (v.type == VTYPE_STRING)
-            safe_free(v.v.s);
+    {
+        HeldHeaderLock lock;
+        ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, dir.file("s.kss").c_str(), nullptr), 1);
+        EXPECT_EQ(errors, 0);
+        rf_init_parser("Sample");
+        KssMemberValue v;
+        while (rf_get_stmeminfo(&v, sample::table)) {
+            codes.push_back(v.code);
+            if (v.type == VTYPE_STRING)
+                safe_free(v.v.s);
+        }
+        rf_finalise_parser(errors);
+        KSS_finalise_lexer();
     }
-    rf_finalise_parser(errors);
-    KSS_finalise_lexer();
-    kss_mutex_off();
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(codes, (std::vector<int>{sample::COUNT, sample::VERSION}));
 }
@@ -507,22 +518,24 @@ TEST(BlockReader, StreamErrorLateInALongFileQuotesItsLine) {
         text += "  " + std::to_string(i) + " 1.5 -2\n";
     text += "}\nCount = 7 x\nSample End\n";
     write_file(dir.file("long.kss"), text);
-    kss_mutex_on();
     int errors = 0;
-    ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, dir.file("long.kss").c_str(), nullptr), 1);
-    rf_init_parser("Sample");
-    KssMemberValue v;
-    int delivered = 0;
-    while (rf_get_stmeminfo(&v, sample::table)) {
-        ++delivered;
-        KSS_free_textnodes(v.v.list);
+    {
+        HeldHeaderLock lock;
+        ASSERT_EQ(KSS_init_lexer(KSS_LEX_STREAM, &errors, dir.file("long.kss").c_str(), nullptr),
+                  1);
+        rf_init_parser("Sample");
+        KssMemberValue v;
+        int delivered = 0;
+        while (rf_get_stmeminfo(&v, sample::table)) {
+            ++delivered;
+            KSS_free_textnodes(v.v.list);
+        }
+        EXPECT_EQ(delivered, 1);
+        EXPECT_EQ(errors, 1);
+        kss_error::bad_file_format("long.kss");
+        append_parser_error_to_KSS_error();
+        KSS_finalise_lexer();
     }
-    EXPECT_EQ(delivered, 1);
-    EXPECT_EQ(errors, 1);
-    kss_error::bad_file_format("long.kss");
-    append_parser_error_to_KSS_error();
-    KSS_finalise_lexer();
-    kss_mutex_off();
     EXPECT_NE(std::string(KSS_error_text())
                   .find("ERROR: parse error\n    Source file: " + dir.file("long.kss") +
                         "\n    Line number: 30004\n    Line       : Count = 7 x\n"

@@ -254,6 +254,26 @@ TEST(Items, OptionMenusNotebooksAndSliders) {
     EXPECT_EQ(g_events.back(), "level_slider:1");
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab turn a notebook's pages from the item that has the focus, as in
+// any tabbed dialog: the focus moves to the new page's item and the notebook tells of each change
+// once. (On the way Qt lends the focus to the next item outside the page, as for any tab widget.)
+TEST(Items, ControlTabTurnsTheNotebooksPages) {
+    Opened o;
+    auto *n = static_cast<vnotebook *>(o.item("pages"));
+    QWidget *toggle = o.widget("verbose_toggle");
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->hasFocus(); }));
+    g_events.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(vnotebookGetCurrentIndex(n), 1);
+    EXPECT_EQ(QApplication::focusWidget(), o.widget("level_slider"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(vnotebookGetCurrentIndex(n), 0);
+    EXPECT_EQ(QApplication::focusWidget(), toggle);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "pages:8"), 2);
+}
+
 int g_hook = 0;
 
 TEST(Items, NoticesAnswerThroughTheirHooks) {

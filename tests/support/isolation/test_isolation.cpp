@@ -1,6 +1,8 @@
 // Built into every test program: each test finds the process as the program started it. The
 // environment, the working directory and the file-creation mask that a test changes are put back
-// after it, so that a program passes run whole as well as one test at a time.
+// after it, so that a program passes run whole as well as one test at a time. A program started
+// by hand, outside ctest, first puts in the test environment that ctest gives it and starts itself
+// again in it, so that it passes run directly as under ctest.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,34 @@
 extern char **environ;
 
 namespace {
+
+// The build's test environment ("NAME=value"), ending with the variable that says it is in place.
+const char *const kTestEnvironment[] = {
+#include "test_environment.inc"
+};
+constexpr char kInPlace[] = "KESTRUM_TEST_ENVIRONMENT";
+
+// Runs before main. Where the environment is in place (under ctest, or in a child of a test
+// program) nothing changes, also when a test took a variable away for its child. Otherwise the
+// missing variables are put in (those given stay) and the program starts again: the sanitizers
+// read their options only as a process starts.
+[[gnu::constructor]] void put_in_test_environment(int, char **argv, char **) {
+    if (getenv(kInPlace) != nullptr)
+        return;
+    for (const char *entry : kTestEnvironment) {
+        const char *eq = std::strchr(entry, '=');
+        if (eq == nullptr)
+            continue;
+        const std::string name(entry, static_cast<size_t>(eq - entry));
+        if (getenv(name.c_str()) == nullptr)
+            setenv(name.c_str(), eq + 1, 0);
+    }
+    if (getenv(kInPlace) == nullptr)
+        return; // a build without the variable: nothing to start again for
+    execv("/proc/self/exe", argv);
+    // Without a new start the program runs on in this environment; only the sanitizers' options
+    // are missed.
+}
 
 std::map<std::string, std::string> environment() {
     std::map<std::string, std::string> vars;

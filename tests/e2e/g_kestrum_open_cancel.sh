@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# File > Open of a dataset holds the header it read for the batch script "Openany.ksb" that shows
+# the file. When that script's job is cancelled while it waits behind another job, the hold ends
+# with it: the next open of the same file reads its header from the file again (every header read
+# is counted through the core library's read hook, the header_reads library preloaded into the
+# main program's probe). Ending the parser thread drops a waiting open the same way.
+set -euo pipefail
+probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkopencancel.XXXXXX")
+trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[[ -f $KESTRUM_TEST_BIN/header_reads.so ]] || fail "no header_reads.so in $KESTRUM_TEST_BIN"
+
+head -c 8192 /dev/zero >"$work/ramp"
+cat >"$work/ramp.kss" <<'HEADER'
+DatasetHeader Begin
+	Version	= "7.1"
+	DataSetType	= KSStorage
+	DataType	= Raster
+	ByteOrder	= LSBFirst
+	CoordinateSpace Begin
+		Datum	= "RAW"
+		Projection	= "RAW"
+		CoordinateType	= RAW
+	CoordinateSpace End
+	RasterInfo Begin
+		CellType	= Unsigned8BitInteger
+		NrOfLines	= 64
+		NrOfCellsPerLine	= 128
+		NrOfBands	= 1
+	RasterInfo End
+DatasetHeader End
+HEADER
+# A job that runs until it is cancelled: the opens wait behind it.
+printf 'again:\n$i = 1\nGOTO again\n' >"$work/loop.ksb"
+
+reads() { grep -c '/ramp\.kss$' "$work/reads.txt" || true; }
+timeout 120 env LD_PRELOAD="$KESTRUM_TEST_BIN/header_reads.so" KESTRUM_HEADER_READS="$work/reads.txt" \
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+batch-queue $work/loop.ksb
+batch-running
+# open
+open $work/ramp.kss
+jobs
+# cancel
+batch-cancel last
+jobs
+# again
+open $work/ramp.kss
+jobs
+exit
+STEPS
+out="$work/out.txt"
+part() { awk -v p="step: # $1" '$0 == p {on = 1; next} /^step: # / {on = 0} on' "$out"; }
+part open | grep -q '^job [0-9]* Openany\.ksb Spooled$' || fail "open: $(part open)"
+part cancel | grep -q 'Openany' && fail "cancel: the open's job stays: $(part cancel)"
+part again | grep -q '^job [0-9]* Openany\.ksb Spooled$' || fail "again: $(part again)"
+# One read for each open: the cancelled open's hold did not outlive its job.
+[[ $(reads) == 2 ]] || fail "ramp.kss's header is read $(reads) times by two opens"
+echo OK
