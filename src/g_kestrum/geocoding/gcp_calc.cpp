@@ -37,12 +37,10 @@ const CoordSpace &corrected_space(const GcpEditInfo *gcp) {
 }
 
 void write_rms(GcpEditInfo *gcp, int index) {
+    // The RMS cell shows the row's RMS, made when it is asked for.
     const GcpRowInfo &r = gcp->rows[index];
-    if (r.row < 1)
-        return;
-    char text[64];
-    gcp_rms_text(r.rms, text);
-    gcp_list_cells(gcp)->set(r.row, 9, text);
+    if (r.row >= 1)
+        gcp_list_cells(gcp)->derive(r.row, 9, 9);
 }
 
 } // namespace
@@ -108,6 +106,7 @@ class Predictions {
         }
         return predict_counted(gcp_, &poly_, coordinate, cell_x, cell_y);
     }
+    bool counted() const { return counted_; }
 
   private:
     GcpEditInfo *gcp_;
@@ -220,12 +219,31 @@ void gcp_calculate() {
     double sum = 0.0;
     int contributed = 0;
     Predictions predict(gcp);
+    const bool sorted = gcp->sort_by_rms && n >= 4 && fitted;
+    // Point i at row i + 1, its row rewritten when it moved, and given its RMS.
+    auto place = [gcp](int i) {
+        GcpRowInfo &r = gcp->rows[i];
+        r.point_at_row = i;
+        if (r.row != i + 1) {
+            r.row = i + 1;
+            gcp_update_row(i);
+        }
+        write_rms(gcp, i);
+    };
+    // Unsorted, each point is placed in the pass that predicts it. Rewriting a row turns an
+    // incomplete point off, and the points that are on are counted at the first prediction: the
+    // points before it are placed after it, as though every point were predicted first.
+    int waiting = 0;
     if (fitted) {
         for (int i = 0; i < count; ++i) {
             const ControlPoint &p = warp.ControlPoints[i];
             GcpRowInfo &r = gcp->rows[i];
             if (has_marker(p)) {
                 r.rms = 0.0;
+                if (!sorted && !predict.counted())
+                    ++waiting; // all the points before it have markers too
+                else if (!sorted)
+                    place(i);
                 continue;
             }
             const double c[3] = {p.ToX, p.ToY, p.ToZ};
@@ -242,13 +260,18 @@ void gcp_calculate() {
             } else {
                 r.rms = 0.0;
             }
+            if (!sorted) {
+                for (; waiting > 0; --waiting)
+                    place(i - waiting);
+                place(i);
+            }
         }
     }
     gcp->mean_rms = contributed && (type == Warp_Polynomial || type == Warp_Triangulated)
                         ? sum / contributed
                         : 0.0;
 
-    if (gcp->sort_by_rms && n >= 4 && fitted) {
+    if (sorted) {
         // The rows shown before, to see whether the sorted order differs (kept between
         // calculations so that a calculation allocates nothing once the list has its size).
         static std::vector<int32_t> shown;
@@ -277,17 +300,13 @@ void gcp_calculate() {
                 gcp_update_row(i);
         for (int i = 0; i < count; ++i)
             write_rms(gcp, i);
+    } else if (!fitted) {
+        for (int i = 0; i < count; ++i)
+            place(i);
     } else {
-        // Point i at row i + 1, each row rewritten (when it moved) and given its RMS in one pass.
-        for (int i = 0; i < count; ++i) {
-            GcpRowInfo &r = gcp->rows[i];
-            r.point_at_row = i;
-            if (r.row != i + 1) {
-                r.row = i + 1;
-                gcp_update_row(i);
-            }
-            write_rms(gcp, i);
-        }
+        // Points with markers only: none was predicted, so none was placed.
+        for (int i = count - waiting; i < count; ++i)
+            place(i);
     }
 
     if (!gcp->show_grid || n < 4 || !fitted)

@@ -11,10 +11,17 @@
 #include <vector>
 
 // The cell texts of one list; row 0 is the heading row. Writing a cell past the last row adds
-// rows. The texts are kept in one buffer (a list of 200,000 points holds two million cells), each
-// cell rewritten in place while its new text fits; a text from get() lasts until the next set.
+// rows. A cell either keeps the text last written to it, in one buffer (rewritten in place while
+// its new text fits), or is derived: its text is made by the list's text function when it is
+// asked for, from what the cell shows, so that a list of 200,000 points (two million cells) is
+// not formatted and copied whole when only the rows in view are read. A text from get() lasts
+// until the next set() or get().
 struct GcpCells {
-    int columns = 10;
+    // The text of a derived cell; it may return a text of its own or one it writes in `text`.
+    using TextFunction = const char *(*)(const void *context, int row, int column,
+                                         std::string &text);
+
+    int columns = 10; // at most 16
 
     GcpCells();
     GcpCells(const GcpCells &) = delete;
@@ -24,6 +31,10 @@ struct GcpCells {
     void set_rows(int n);
     void set(int row, int column, const char *text);
     const char *get(int row, int column) const;
+    // The function that makes the texts of derived cells.
+    void set_text_function(TextFunction function, const void *context);
+    // The cells from first to last column of an existing row become derived.
+    void derive(int row, int first_column, int last_column);
 
   private:
     // Where a cell's text begins in text_ and how many characters fit there before its NUL. An
@@ -35,10 +46,15 @@ struct GcpCells {
     void compact(size_t extra);
 
     // Row-major. New rows come zero (a large list's as zero pages, in huge pages where the
-    // system has them), so they are not cleared in a pass of their own.
+    // system has them, touched only where a text is kept), so they are not cleared in a pass of
+    // their own.
     kestrum::LargeArray<Slot> slots_;
-    kestrum::LargeArray<char> text_; // begins with a NUL
-    size_t unused_ = 0;              // the characters of text_ no cell uses any more
+    kestrum::LargeArray<char> text_;        // begins with a NUL
+    kestrum::LargeArray<uint16_t> derived_; // per row, a bit for each derived column
+    size_t unused_ = 0;                     // the characters of text_ no cell uses any more
+    TextFunction text_function_ = nullptr;
+    const void *context_ = nullptr;
+    mutable std::string made_; // the last derived text made
 };
 
 // What the editor asks of its lists, windows and the wizard. Each may be null.
