@@ -22,12 +22,15 @@ GcpCells::GcpCells() {
 }
 
 void GcpCells::set_rows(int n) {
-    const size_t count = static_cast<size_t>(n < 0 ? 0 : n) * static_cast<size_t>(columns);
-    for (size_t i = count; i < slots_.size(); ++i)
-        if (slots_[i].room > 0)
-            unused_ += slots_[i].room + 1;
-    slots_.resize(count);
-    derived_.resize(static_cast<size_t>(n < 0 ? 0 : n));
+    rows_ = n < 0 ? 0 : n;
+    const size_t count = static_cast<size_t>(rows_) * static_cast<size_t>(columns);
+    if (count < slots_.size()) {
+        for (size_t i = count; i < slots_.size(); ++i)
+            if (slots_[i].room > 0)
+                unused_ += slots_[i].room + 1;
+        slots_.resize(count);
+    }
+    derived_.resize(static_cast<size_t>(rows_));
     if (unused_ > 65536 && unused_ > text_.size() / 2)
         compact(0);
 }
@@ -71,8 +74,11 @@ void GcpCells::set(int row, int column, const char *text) {
         set_rows(row + 1);
     if (column < 16)
         derived_[static_cast<size_t>(row)] &= static_cast<uint16_t>(~(1u << column));
-    Slot &slot = slots_[static_cast<size_t>(row) * static_cast<size_t>(columns) +
-                        static_cast<size_t>(column)];
+    const size_t index =
+        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+    if (index >= slots_.size())
+        slots_.resize((static_cast<size_t>(row) + 1) * static_cast<size_t>(columns));
+    Slot &slot = slots_[index];
     const char *from = text ? text : "";
     std::string own;
     if (from >= text_.data() && from < text_.data() + text_.size()) {
@@ -110,9 +116,9 @@ const char *GcpCells::get(int row, int column) const {
         made_.clear();
         return text_function_(context_, row, column, made_);
     }
-    return text_.data() + slots_[static_cast<size_t>(row) * static_cast<size_t>(columns) +
-                                 static_cast<size_t>(column)]
-                              .at;
+    const size_t index =
+        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+    return text_.data() + (index < slots_.size() ? slots_[index].at : 0);
 }
 
 namespace {
@@ -460,6 +466,7 @@ void gcp_insert_point(int after) {
         warp.NrControlPoints = 1;
         large_block_free(gcp->rows);
         gcp->rows = static_cast<GcpRowInfo *>(large_block_array(1, sizeof(GcpRowInfo)));
+        gcp->rows[0] = GcpRowInfo{};
         gcp->n_rows = 1;
     } else {
         at = after + 1;
@@ -476,6 +483,7 @@ void gcp_insert_point(int after) {
         // The rows array follows the points; a short one (a list not yet rebuilt) is filled.
         GcpRowInfo *rows = static_cast<GcpRowInfo *>(
             large_block_array(static_cast<size_t>(n + 1), sizeof(GcpRowInfo)));
+        rows[at] = GcpRowInfo{};
         for (int i = 0; i < n; ++i) {
             GcpRowInfo &dst = rows[i < at ? i : i + 1];
             if (gcp->rows && i < gcp->n_rows)

@@ -27,7 +27,7 @@ struct GcpCells {
     GcpCells(const GcpCells &) = delete;
     GcpCells &operator=(const GcpCells &) = delete;
 
-    int rows() const { return columns ? static_cast<int>(slots_.size()) / columns : 0; }
+    int rows() const { return rows_; }
     void set_rows(int n);
     void set(int row, int column, const char *text);
     const char *get(int row, int column) const;
@@ -45,9 +45,9 @@ struct GcpCells {
     };
     void compact(size_t extra);
 
-    // Row-major. New rows come zero (a large list's as zero pages, in huge pages where the
-    // system has them, touched only where a text is kept), so they are not cleared in a pass of
-    // their own.
+    // Row-major, up to the last row a text was kept for: the rows after it have no slots, so
+    // that a large list of derived rows has none to clear.
+    int rows_ = 0;
     kestrum::LargeArray<Slot> slots_;
     kestrum::LargeArray<char> text_;        // begins with a NUL
     kestrum::LargeArray<uint16_t> derived_; // per row, a bit for each derived column

@@ -105,12 +105,13 @@ void gcp_list_refresh() {
     gcp->rows = nullptr;
     gcp->n_rows = warp.NrControlPoints;
     if (gcp->n_rows > 0) {
-        // Zero-filled: each row as GcpRowInfo{} leaves it, but for the rows it is shown at. The
-        // calculation below gives every row of a list with a dataset those; without a dataset
-        // (no calculation) each row is shown nowhere. A large list is not written in a pass of
-        // its own.
+        // Each row as GcpRowInfo{} leaves it, but for the rows it is shown at. The calculation
+        // below gives every row of a list with a dataset those; without a dataset (no
+        // calculation) each row is shown nowhere.
         gcp->rows = static_cast<GcpRowInfo *>(
             large_block_array(static_cast<size_t>(gcp->n_rows), sizeof(GcpRowInfo)));
+        std::memset(static_cast<void *>(gcp->rows), 0,
+                    sizeof(GcpRowInfo) * static_cast<size_t>(gcp->n_rows));
         if (!gcp->dshdr)
             for (int i = 0; i < gcp->n_rows; ++i) {
                 gcp->rows[i].row = -1;
