@@ -91,14 +91,16 @@ int predict_counted(GcpEditInfo *gcp, const Polynomial *poly, const double coord
 }
 
 // The predictions of one calculation: the points do not change between them, so the points
-// that are on are counted before the first and the polynomial is looked up once.
+// that are on are counted before the first (unless they were counted just before the
+// calculation) and the polynomial is looked up once.
 class Predictions {
   public:
-    explicit Predictions(GcpEditInfo *gcp) : gcp_(gcp) {}
+    Predictions(GcpEditInfo *gcp, bool counted) : gcp_(gcp), count_(!counted) {}
     int operator()(const double coordinate[3], double *cell_x, double *cell_y) {
         if (!counted_) {
             counted_ = true;
-            gcp_count_on();
+            if (count_)
+                gcp_count_on();
             const int type = gcp_->warp->WarpType;
             if (gcp_->n_on >= 4 && type != Warp_Ortho && type != Warp_OrthoAdvanced &&
                 KSMpoly_coord_to_cell_set(gcp_->dshdr, &poly_.set, &poly_.count) != 0)
@@ -110,6 +112,7 @@ class Predictions {
 
   private:
     GcpEditInfo *gcp_;
+    bool count_;
     bool counted_ = false;
     Polynomial poly_;
 };
@@ -171,7 +174,21 @@ int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y)
     return predict_counted(gcp, nullptr, coordinate, cell_x, cell_y);
 }
 
+namespace {
+void calculate(bool counted);
+} // namespace
+
 void gcp_calculate() {
+    calculate(false);
+}
+
+void gcp_calculate_counted() {
+    calculate(true);
+}
+
+namespace {
+
+void calculate(bool counted) {
     GcpEditInfo *gcp = gcp_edit_info;
     if (!gcp || !gcp->dshdr || !gcp->warp)
         return;
@@ -218,7 +235,7 @@ void gcp_calculate() {
     }
     double sum = 0.0;
     int contributed = 0;
-    Predictions predict(gcp);
+    Predictions predict(gcp, counted);
     const bool sorted = gcp->sort_by_rms && n >= 4 && fitted;
     // Point i at row i + 1, its row rewritten when it moved, and given its RMS.
     auto place = [gcp](int i) {
@@ -379,6 +396,8 @@ void gcp_calculate() {
     if (ortho)
         KSMortho_cleanup_dem_file(&warp, dem, handle, buffers);
 }
+
+} // namespace
 
 int gcp_fiducial_predict_cell(FiducialInfo *fiducials, int slot, double *cell_x, double *cell_y) {
     if (!fiducials || slot < 0 || slot >= GCP_FIDUCIAL_SLOTS || !fiducials->points[slot])

@@ -126,7 +126,7 @@ void gcp_list_refresh() {
         setup_p_dummy_to_dshdr(gcp->dshdr, &gcp->corrected_hdr);
     if (warp.NrControlPoints > 0) {
         gcp_count_on();
-        gcp_calculate();
+        gcp_calculate_counted();
         hook(gcp_edit_hooks.cells_changed);
         hook(gcp_edit_hooks.redraw_all_points);
         hook(gcp_edit_hooks.cell_edit_end);
