@@ -175,20 +175,21 @@ int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y)
 }
 
 namespace {
-void calculate(bool counted);
+void calculate(bool new_rows);
 } // namespace
 
 void gcp_calculate() {
     calculate(false);
 }
 
-void gcp_calculate_counted() {
+void gcp_calculate_new_rows() {
     calculate(true);
 }
 
 namespace {
 
-void calculate(bool counted) {
+// With new_rows, the rows are not written yet and the points that are on were just counted.
+void calculate(bool new_rows) {
     GcpEditInfo *gcp = gcp_edit_info;
     if (!gcp || !gcp->dshdr || !gcp->warp)
         return;
@@ -202,6 +203,8 @@ void calculate(bool counted) {
     if (n == 0) {
         for (int i = 0; i < count; ++i) {
             GcpRowInfo &r = gcp->rows[i];
+            if (new_rows)
+                r = GcpRowInfo{};
             r.point_at_row = i;
             if (r.row != i + 1) {
                 r.row = i + 1;
@@ -235,7 +238,7 @@ void calculate(bool counted) {
     }
     double sum = 0.0;
     int contributed = 0;
-    Predictions predict(gcp, counted);
+    Predictions predict(gcp, new_rows);
     const bool sorted = gcp->sort_by_rms && n >= 4 && fitted;
     // Point i at row i + 1, its row rewritten when it moved, and given its RMS.
     auto place = [gcp](int i) {
@@ -255,6 +258,8 @@ void calculate(bool counted) {
         for (int i = 0; i < count; ++i) {
             const ControlPoint &p = warp.ControlPoints[i];
             GcpRowInfo &r = gcp->rows[i];
+            if (new_rows)
+                r = GcpRowInfo{};
             if (has_marker(p)) {
                 r.rms = 0.0;
                 if (!sorted && !predict.counted())
@@ -318,8 +323,11 @@ void calculate(bool counted) {
         for (int i = 0; i < count; ++i)
             write_rms(gcp, i);
     } else if (!fitted) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            if (new_rows)
+                gcp->rows[i] = GcpRowInfo{};
             place(i);
+        }
     } else {
         // Points with markers only: none was predicted, so none was placed.
         for (int i = count - waiting; i < count; ++i)

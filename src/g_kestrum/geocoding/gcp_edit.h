@@ -126,8 +126,10 @@ int fp_slot_of_row(const GcpEditInfo *gcp, int row);
 // 0 with the UNCORRECTED cell of a CORRECTED coordinate (x, y, height), 1 when none.
 int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y);
 void gcp_calculate();
-// gcp_calculate straight after gcp_count_on: the points that are on are not counted again.
-void gcp_calculate_counted();
+// gcp_calculate on the rows array of a list just rebuilt (its rows not yet written), straight
+// after gcp_count_on: each row is cleared when the calculation first reaches it, and the points
+// that are on are not counted again.
+void gcp_calculate_new_rows();
 void gcp_calculate_fiducials();
 // The value as "%.2f" formats it, byte for byte (rounded from its exact value, halves to even;
 // negative values, -0 included, with their sign). text holds at least 64 characters.

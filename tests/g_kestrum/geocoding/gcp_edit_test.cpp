@@ -159,6 +159,20 @@ TEST_F(GcpEditor, ARefreshPlacesEveryRowAndNoneWithoutADataset) {
     ASSERT_EQ(info.n_rows, 30000);
     EXPECT_EQ(placed(true), 0);
     EXPECT_STREQ(gcp_list_cells(&info)->get(30000, 0), "P30000");
+    // A rebuilt list starts its rows afresh, also in the memory of the rows it replaces.
+    const std::string undo_text = gcp_list_cells(&info)->get(29999, 3);
+    for (int i = 0; i < info.n_rows; ++i) {
+        info.rows[i].undo = 1;
+        info.rows[i].saved_cell_x = 7.0;
+        info.rows[i].row = 5;
+    }
+    gcp_list_refresh();
+    int fresh = 0;
+    for (int i = 0; i < info.n_rows; ++i)
+        fresh += info.rows[i].undo == 0 && info.rows[i].saved_cell_x == 0.0;
+    EXPECT_EQ(fresh, 30000);
+    EXPECT_EQ(placed(true), 0);
+    EXPECT_EQ(gcp_list_cells(&info)->get(29999, 3), undo_text);
     info.sort_by_rms = true;
     gcp_list_refresh();
     int at_own_row = 0;
