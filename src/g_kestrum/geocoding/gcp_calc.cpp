@@ -37,12 +37,10 @@ const CoordSpace &corrected_space(const GcpEditInfo *gcp) {
 }
 
 void write_rms(GcpEditInfo *gcp, int index) {
+    // The RMS cell shows the row's RMS, made when it is asked for.
     const GcpRowInfo &r = gcp->rows[index];
-    if (r.row < 1)
-        return;
-    char text[64];
-    gcp_rms_text(r.rms, text);
-    gcp_list_cells(gcp)->set(r.row, 9, text);
+    if (r.row >= 1)
+        gcp_list_cells(gcp)->derive(r.row, 9, 9);
 }
 
 } // namespace
@@ -93,14 +91,16 @@ int predict_counted(GcpEditInfo *gcp, const Polynomial *poly, const double coord
 }
 
 // The predictions of one calculation: the points do not change between them, so the points
-// that are on are counted before the first and the polynomial is looked up once.
+// that are on are counted before the first (unless they were counted just before the
+// calculation) and the polynomial is looked up once.
 class Predictions {
   public:
-    explicit Predictions(GcpEditInfo *gcp) : gcp_(gcp) {}
+    Predictions(GcpEditInfo *gcp, bool counted) : gcp_(gcp), count_(!counted) {}
     int operator()(const double coordinate[3], double *cell_x, double *cell_y) {
         if (!counted_) {
             counted_ = true;
-            gcp_count_on();
+            if (count_)
+                gcp_count_on();
             const int type = gcp_->warp->WarpType;
             if (gcp_->n_on >= 4 && type != Warp_Ortho && type != Warp_OrthoAdvanced &&
                 KSMpoly_coord_to_cell_set(gcp_->dshdr, &poly_.set, &poly_.count) != 0)
@@ -108,9 +108,11 @@ class Predictions {
         }
         return predict_counted(gcp_, &poly_, coordinate, cell_x, cell_y);
     }
+    bool counted() const { return counted_; }
 
   private:
     GcpEditInfo *gcp_;
+    bool count_;
     bool counted_ = false;
     Polynomial poly_;
 };
@@ -172,7 +174,22 @@ int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y)
     return predict_counted(gcp, nullptr, coordinate, cell_x, cell_y);
 }
 
+namespace {
+void calculate(bool new_rows);
+} // namespace
+
 void gcp_calculate() {
+    calculate(false);
+}
+
+void gcp_calculate_new_rows() {
+    calculate(true);
+}
+
+namespace {
+
+// With new_rows, the rows are not written yet and the points that are on were just counted.
+void calculate(bool new_rows) {
     GcpEditInfo *gcp = gcp_edit_info;
     if (!gcp || !gcp->dshdr || !gcp->warp)
         return;
@@ -186,6 +203,8 @@ void gcp_calculate() {
     if (n == 0) {
         for (int i = 0; i < count; ++i) {
             GcpRowInfo &r = gcp->rows[i];
+            if (new_rows)
+                r = GcpRowInfo{};
             r.point_at_row = i;
             if (r.row != i + 1) {
                 r.row = i + 1;
@@ -219,13 +238,34 @@ void gcp_calculate() {
     }
     double sum = 0.0;
     int contributed = 0;
-    Predictions predict(gcp);
+    Predictions predict(gcp, new_rows);
+    const bool sorted = gcp->sort_by_rms && n >= 4 && fitted;
+    // Point i at row i + 1, its row rewritten when it moved, and given its RMS.
+    auto place = [gcp](int i) {
+        GcpRowInfo &r = gcp->rows[i];
+        r.point_at_row = i;
+        if (r.row != i + 1) {
+            r.row = i + 1;
+            gcp_update_row(i);
+        }
+        write_rms(gcp, i);
+    };
+    // Unsorted, each point is placed in the pass that predicts it. Rewriting a row turns an
+    // incomplete point off, and the points that are on are counted at the first prediction: the
+    // points before it are placed after it, as though every point were predicted first.
+    int waiting = 0;
     if (fitted) {
         for (int i = 0; i < count; ++i) {
             const ControlPoint &p = warp.ControlPoints[i];
             GcpRowInfo &r = gcp->rows[i];
+            if (new_rows)
+                r = GcpRowInfo{};
             if (has_marker(p)) {
                 r.rms = 0.0;
+                if (!sorted && !predict.counted())
+                    ++waiting; // all the points before it have markers too
+                else if (!sorted)
+                    place(i);
                 continue;
             }
             const double c[3] = {p.ToX, p.ToY, p.ToZ};
@@ -242,13 +282,18 @@ void gcp_calculate() {
             } else {
                 r.rms = 0.0;
             }
+            if (!sorted) {
+                for (; waiting > 0; --waiting)
+                    place(i - waiting);
+                place(i);
+            }
         }
     }
     gcp->mean_rms = contributed && (type == Warp_Polynomial || type == Warp_Triangulated)
                         ? sum / contributed
                         : 0.0;
 
-    if (gcp->sort_by_rms && n >= 4 && fitted) {
+    if (sorted) {
         // The rows shown before, to see whether the sorted order differs (kept between
         // calculations so that a calculation allocates nothing once the list has its size).
         static std::vector<int32_t> shown;
@@ -277,17 +322,16 @@ void gcp_calculate() {
                 gcp_update_row(i);
         for (int i = 0; i < count; ++i)
             write_rms(gcp, i);
-    } else {
-        // Point i at row i + 1, each row rewritten (when it moved) and given its RMS in one pass.
+    } else if (!fitted) {
         for (int i = 0; i < count; ++i) {
-            GcpRowInfo &r = gcp->rows[i];
-            r.point_at_row = i;
-            if (r.row != i + 1) {
-                r.row = i + 1;
-                gcp_update_row(i);
-            }
-            write_rms(gcp, i);
+            if (new_rows)
+                gcp->rows[i] = GcpRowInfo{};
+            place(i);
         }
+    } else {
+        // Points with markers only: none was predicted, so none was placed.
+        for (int i = count - waiting; i < count; ++i)
+            place(i);
     }
 
     if (!gcp->show_grid || n < 4 || !fitted)
@@ -360,6 +404,8 @@ void gcp_calculate() {
     if (ortho)
         KSMortho_cleanup_dem_file(&warp, dem, handle, buffers);
 }
+
+} // namespace
 
 int gcp_fiducial_predict_cell(FiducialInfo *fiducials, int slot, double *cell_x, double *cell_y) {
     if (!fiducials || slot < 0 || slot >= GCP_FIDUCIAL_SLOTS || !fiducials->points[slot])

@@ -22,15 +22,32 @@ GcpCells::GcpCells() {
 }
 
 void GcpCells::set_rows(int n) {
-    const size_t count = static_cast<size_t>(n < 0 ? 0 : n) * static_cast<size_t>(columns);
-    for (size_t i = count; i < slots_.size(); ++i)
-        if (slots_[i].room > 0)
-            unused_ += slots_[i].room + 1;
-    if (count > slots_.size()) // room for a short number a new cell, allocated once
-        text_.reserve(text_.size() + (count - slots_.size()) * 8);
-    slots_.resize(count);
+    rows_ = n < 0 ? 0 : n;
+    const size_t count = static_cast<size_t>(rows_) * static_cast<size_t>(columns);
+    if (count < slots_.size()) {
+        for (size_t i = count; i < slots_.size(); ++i)
+            if (slots_[i].room > 0)
+                unused_ += slots_[i].room + 1;
+        slots_.resize(count);
+    }
+    derived_.resize(static_cast<size_t>(rows_));
     if (unused_ > 65536 && unused_ > text_.size() / 2)
         compact(0);
+}
+
+void GcpCells::set_text_function(TextFunction function, const void *context) {
+    text_function_ = function;
+    context_ = context;
+}
+
+void GcpCells::derive(int row, int first_column, int last_column) {
+    if (row < 0)
+        return;
+    if (row >= rows())
+        set_rows(row + 1);
+    for (int c = first_column < 0 ? 0 : first_column; c <= last_column && c < columns && c < 16;
+         ++c)
+        derived_[static_cast<size_t>(row)] |= static_cast<uint16_t>(1u << c);
 }
 
 // Copies the texts in use into a new buffer, each with just its room.
@@ -55,8 +72,13 @@ void GcpCells::set(int row, int column, const char *text) {
         return;
     if (row >= rows())
         set_rows(row + 1);
-    Slot &slot = slots_[static_cast<size_t>(row) * static_cast<size_t>(columns) +
-                        static_cast<size_t>(column)];
+    if (column < 16)
+        derived_[static_cast<size_t>(row)] &= static_cast<uint16_t>(~(1u << column));
+    const size_t index =
+        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+    if (index >= slots_.size())
+        slots_.resize((static_cast<size_t>(row) + 1) * static_cast<size_t>(columns));
+    Slot &slot = slots_[index];
     const char *from = text ? text : "";
     std::string own;
     if (from >= text_.data() && from < text_.data() + text_.size()) {
@@ -90,15 +112,24 @@ void GcpCells::set(int row, int column, const char *text) {
 const char *GcpCells::get(int row, int column) const {
     if (row < 0 || row >= rows() || column < 0 || column >= columns)
         return "";
-    return text_.data() + slots_[static_cast<size_t>(row) * static_cast<size_t>(columns) +
-                                 static_cast<size_t>(column)]
-                              .at;
+    if (column < 16 && (derived_[static_cast<size_t>(row)] >> column & 1u) && text_function_) {
+        made_.clear();
+        return text_function_(context_, row, column, made_);
+    }
+    const size_t index =
+        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+    return text_.data() + (index < slots_.size() ? slots_[index].at : 0);
 }
+
+namespace {
+const char *point_cell_text(const void *context, int row, int column, std::string &text);
+} // namespace
 
 GcpCells *gcp_list_cells(GcpEditInfo *gcp) {
     if (!gcp->gcp_cells) {
         gcp->gcp_cells = new GcpCells;
         gcp->gcp_cells->columns = 10;
+        gcp->gcp_cells->set_text_function(point_cell_text, gcp);
     }
     return gcp->gcp_cells;
 }
@@ -207,6 +238,99 @@ void reset_row(GcpRowInfo &r, const ControlPoint &p) {
 
 } // namespace
 
+namespace {
+
+// The text of a cell of the GCP list: of the point the row shows, as the list shows it.
+const char *point_cell_text(const void *context, int row, int column, std::string &text) {
+    const auto *gcp = static_cast<const GcpEditInfo *>(context);
+    if (!gcp->warp || !gcp->rows || row < 1 || row > gcp->n_rows)
+        return "";
+    const int index = gcp->rows[row - 1].point_at_row;
+    if (index < 0 || index >= gcp->warp->NrControlPoints || index >= gcp->n_rows)
+        return "";
+    const ControlPoint &p = gcp->warp->ControlPoints[index];
+    char number_text[64];
+    auto number = [&](double value, bool missing) -> const char * {
+        if (missing)
+            return "";
+        gcp_fixed2_text(value, number_text);
+        text = number_text;
+        return text.c_str();
+    };
+    const CoordSpace &space = gcp->warp->CoordinateSpace;
+    switch (column) {
+    case 0:
+        if (p.Point && *p.Point) {
+            text = p.Point;
+        } else {
+            char name[16];
+            auto_name(index, name);
+            text = name;
+        }
+        return text.c_str();
+    case 1:
+        return on_text(p);
+    case 2:
+        return lock_text(p);
+    case 3:
+        return undo_text(gcp->rows[index].undo);
+    case 4:
+        return number(p.CellX, p.CellX == GCP_NO_CELL);
+    case 5:
+        return number(p.CellY, p.CellY == GCP_NO_CELL);
+    case 6:
+    case 7: {
+        const double value = column == 6 ? p.ToX : p.ToY;
+        const bool missing = value == GCP_NO_COORD;
+        if (space.coordinate_type == CoordSys_EN) {
+            // As KSS_coords_to_en_strings writes a point of an EN space, without its
+            // allocations.
+            if (missing)
+                return "";
+            const char letter = column == 6 ? 'E' : 'N';
+            if (!(std::fabs(value) < 1e13)) {
+                char wide[400]; // "%.2f" of the largest double and the letter
+                std::snprintf(wide, sizeof wide, "%.2f%c", value, letter);
+                text = wide;
+                return text.c_str();
+            }
+            if (value == 0) {
+                text = "0.0";
+            } else {
+                gcp_fixed2_text(value, number_text);
+                text = number_text;
+            }
+            text += letter;
+            return text.c_str();
+        }
+        if (space.coordinate_type == CoordSys_LL) {
+            // Latitude (from Y) in column 6, longitude (from X) in column 7.
+            const bool none = column == 6 ? p.ToY == GCP_NO_COORD : p.ToX == GCP_NO_COORD;
+            const Dscoord c{p.ToX, p.ToY, p.ToZ};
+            char *first = nullptr;
+            char *second = nullptr;
+            KSS_coords_to_ll_strings(&first, &second, &c, nullptr, &space);
+            const char *shown = column == 6 ? first : second;
+            text = none || !shown ? "" : shown;
+            safe_free(first);
+            safe_free(second);
+            return text.c_str();
+        }
+        return number(value, missing);
+    }
+    case 8:
+        return number(p.ToZ, false);
+    case 9:
+        gcp_rms_text(gcp->rows[index].rms, number_text);
+        text = number_text;
+        return text.c_str();
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
 void gcp_update_row(int index) {
     GcpEditInfo *gcp = gcp_edit_info;
     if (!gcp || !gcp->warp || index < 0 || index >= gcp->warp->NrControlPoints)
@@ -214,73 +338,9 @@ void gcp_update_row(int index) {
     ControlPoint &p = gcp->warp->ControlPoints[index];
     if (!complete(p))
         p.On = 0;
-    char text[64];
-    if (p.Point && *p.Point) {
-        write_cell(gcp, index, 0, p.Point);
-    } else {
-        char name[16];
-        auto_name(index, name);
-        write_cell(gcp, index, 0, name);
-    }
-    write_cell(gcp, index, 1, on_text(p));
-    write_cell(gcp, index, 2, lock_text(p));
-    write_cell(gcp, index, 3, index < gcp->n_rows ? undo_text(gcp->rows[index].undo) : "");
-    auto number = [&](int column, double value, bool missing) {
-        if (missing) {
-            write_cell(gcp, index, column, "");
-        } else {
-            gcp_fixed2_text(value, text);
-            write_cell(gcp, index, column, text);
-        }
-    };
-    number(4, p.CellX, p.CellX == GCP_NO_CELL);
-    number(5, p.CellY, p.CellY == GCP_NO_CELL);
-    const CoordSpace &space = gcp->warp->CoordinateSpace;
-    const bool no_x = p.ToX == GCP_NO_COORD;
-    const bool no_y = p.ToY == GCP_NO_COORD;
-    if (space.coordinate_type == CoordSys_EN) {
-        // As KSS_coords_to_en_strings writes a point of an EN space, without its allocations.
-        auto en = [&](int column, double value, bool missing, char letter) {
-            if (missing) {
-                write_cell(gcp, index, column, "");
-                return;
-            }
-            if (!(std::fabs(value) < 1e13)) {
-                char wide[400]; // "%.2f" of the largest double and the letter
-                std::snprintf(wide, sizeof wide, "%.2f%c", value, letter);
-                write_cell(gcp, index, column, wide);
-                return;
-            }
-            if (value == 0) {
-                text[0] = '0';
-                text[1] = '.';
-                text[2] = '0';
-                text[3] = '\0';
-            } else {
-                gcp_fixed2_text(value, text);
-            }
-            const size_t at = std::strlen(text);
-            text[at] = letter;
-            text[at + 1] = '\0';
-            write_cell(gcp, index, column, text);
-        };
-        en(6, p.ToX, no_x, 'E');
-        en(7, p.ToY, no_y, 'N');
-    } else if (space.coordinate_type == CoordSys_LL) {
-        const Dscoord c{p.ToX, p.ToY, p.ToZ};
-        char *first = nullptr;
-        char *second = nullptr;
-        // Latitude (from Y) in column 6, longitude (from X) in column 7.
-        KSS_coords_to_ll_strings(&first, &second, &c, nullptr, &space);
-        write_cell(gcp, index, 6, no_y || !first ? "" : first);
-        write_cell(gcp, index, 7, no_x || !second ? "" : second);
-        safe_free(first);
-        safe_free(second);
-    } else {
-        number(6, p.ToX, no_x);
-        number(7, p.ToY, no_y);
-    }
-    number(8, p.ToZ, false);
+    // The row's texts up to the height are the point's own, made when they are asked for.
+    if (gcp->rows && index < gcp->n_rows && gcp->rows[index].row >= 1)
+        gcp_list_cells(gcp)->derive(gcp->rows[index].row, 0, 8);
 }
 
 void gcp_set_point(int index, const char *name, bool on, bool locked, int undo, double cell_x,
@@ -406,6 +466,7 @@ void gcp_insert_point(int after) {
         warp.NrControlPoints = 1;
         large_block_free(gcp->rows);
         gcp->rows = static_cast<GcpRowInfo *>(large_block_array(1, sizeof(GcpRowInfo)));
+        gcp->rows[0] = GcpRowInfo{};
         gcp->n_rows = 1;
     } else {
         at = after + 1;
@@ -422,6 +483,7 @@ void gcp_insert_point(int after) {
         // The rows array follows the points; a short one (a list not yet rebuilt) is filled.
         GcpRowInfo *rows = static_cast<GcpRowInfo *>(
             large_block_array(static_cast<size_t>(n + 1), sizeof(GcpRowInfo)));
+        rows[at] = GcpRowInfo{};
         for (int i = 0; i < n; ++i) {
             GcpRowInfo &dst = rows[i < at ? i : i + 1];
             if (gcp->rows && i < gcp->n_rows)

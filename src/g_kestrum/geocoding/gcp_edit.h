@@ -11,19 +11,30 @@
 #include <vector>
 
 // The cell texts of one list; row 0 is the heading row. Writing a cell past the last row adds
-// rows. The texts are kept in one buffer (a list of 200,000 points holds two million cells), each
-// cell rewritten in place while its new text fits; a text from get() lasts until the next set.
+// rows. A cell either keeps the text last written to it, in one buffer (rewritten in place while
+// its new text fits), or is derived: its text is made by the list's text function when it is
+// asked for, from what the cell shows, so that a list of 200,000 points (two million cells) is
+// not formatted and copied whole when only the rows in view are read. A text from get() lasts
+// until the next set() or get().
 struct GcpCells {
-    int columns = 10;
+    // The text of a derived cell; it may return a text of its own or one it writes in `text`.
+    using TextFunction = const char *(*)(const void *context, int row, int column,
+                                         std::string &text);
+
+    int columns = 10; // at most 16
 
     GcpCells();
     GcpCells(const GcpCells &) = delete;
     GcpCells &operator=(const GcpCells &) = delete;
 
-    int rows() const { return columns ? static_cast<int>(slots_.size()) / columns : 0; }
+    int rows() const { return rows_; }
     void set_rows(int n);
     void set(int row, int column, const char *text);
     const char *get(int row, int column) const;
+    // The function that makes the texts of derived cells.
+    void set_text_function(TextFunction function, const void *context);
+    // The cells from first to last column of an existing row become derived.
+    void derive(int row, int first_column, int last_column);
 
   private:
     // Where a cell's text begins in text_ and how many characters fit there before its NUL. An
@@ -34,11 +45,16 @@ struct GcpCells {
     };
     void compact(size_t extra);
 
-    // Row-major. New rows come zero (a large list's as zero pages, in huge pages where the
-    // system has them), so they are not cleared in a pass of their own.
+    // Row-major, up to the last row a text was kept for: the rows after it have no slots, so
+    // that a large list of derived rows has none to clear.
+    int rows_ = 0;
     kestrum::LargeArray<Slot> slots_;
-    kestrum::LargeArray<char> text_; // begins with a NUL
-    size_t unused_ = 0;              // the characters of text_ no cell uses any more
+    kestrum::LargeArray<char> text_;        // begins with a NUL
+    kestrum::LargeArray<uint16_t> derived_; // per row, a bit for each derived column
+    size_t unused_ = 0;                     // the characters of text_ no cell uses any more
+    TextFunction text_function_ = nullptr;
+    const void *context_ = nullptr;
+    mutable std::string made_; // the last derived text made
 };
 
 // What the editor asks of its lists, windows and the wizard. Each may be null.
@@ -110,6 +126,10 @@ int fp_slot_of_row(const GcpEditInfo *gcp, int row);
 // 0 with the UNCORRECTED cell of a CORRECTED coordinate (x, y, height), 1 when none.
 int gcp_predict_cell(const double coordinate[3], double *cell_x, double *cell_y);
 void gcp_calculate();
+// gcp_calculate on the rows array of a list just rebuilt (its rows not yet written), straight
+// after gcp_count_on: each row is cleared when the calculation first reaches it, and the points
+// that are on are not counted again.
+void gcp_calculate_new_rows();
 void gcp_calculate_fiducials();
 // The value as "%.2f" formats it, byte for byte (rounded from its exact value, halves to even;
 // negative values, -0 included, with their sign). text holds at least 64 characters.

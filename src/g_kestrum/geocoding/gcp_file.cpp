@@ -403,27 +403,16 @@ bool parse_line(const char *line, const char *line_end, ControlPoint &out) {
 void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
     const bool had_array = warp->ControlPoints != nullptr;
     size_t capacity = had_array ? static_cast<size_t>(warp->NrControlPoints) : 0;
-    // Room for a point per line at once, so that the points are not copied as the array grows.
-    size_t lines = 1;
-    for (const char *s = text, *end = text + length;
-         (s = static_cast<const char *>(std::memchr(s, '\n', static_cast<size_t>(end - s)))); ++s)
-        ++lines;
-    if (lines > 1 && lines <= static_cast<size_t>(INT32_MAX) - capacity) {
-        capacity += lines;
-        // A new array, asked for in huge pages before it is filled, with the points it had.
+    // Room at once for the points of a file the editor wrote (88 characters a point line at
+    // least), asked for in huge pages before it is filled, without counting the lines first; a
+    // file of shorter lines grows the array by half as much again each time it is full.
+    const size_t guess = length / 80;
+    if (guess > 1 && guess <= static_cast<size_t>(INT32_MAX) - capacity) {
+        capacity += guess;
         const size_t bytes = sizeof(ControlPoint) * capacity;
-        if (auto *grown =
-                static_cast<ControlPoint *>(calloc_or_null(capacity, sizeof(ControlPoint)))) {
-            large_block_advise(grown, bytes);
-            if (had_array && warp->NrControlPoints > 0)
-                std::memcpy(static_cast<void *>(grown), warp->ControlPoints,
-                            sizeof(ControlPoint) * static_cast<size_t>(warp->NrControlPoints));
-            safe_free(warp->ControlPoints);
-            warp->ControlPoints = grown;
-        } else {
-            warp->ControlPoints =
-                static_cast<ControlPoint *>(realloc_or_die(warp->ControlPoints, bytes));
-        }
+        warp->ControlPoints =
+            static_cast<ControlPoint *>(realloc_or_die(warp->ControlPoints, bytes));
+        large_block_advise(warp->ControlPoints, bytes);
     }
     size_t at = 0;
     while (at < length) {

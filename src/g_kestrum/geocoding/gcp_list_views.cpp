@@ -37,17 +37,24 @@ bool toggle_value(vtoggle *t) {
     return t && vtoggleGetValue(t);
 }
 
-// The view shows the model's texts; row 0 is an ordinary row drawn as the heading.
+// The views ask the lists for the texts of the cells they show; row 0 is an ordinary row drawn
+// as the heading.
+const char *gcp_view_text(const vlistview *, int row, int column) {
+    return G() && G()->gcp_cells ? G()->gcp_cells->get(row, column) : "";
+}
+
+const char *fp_view_text(const vlistview *, int row, int column) {
+    return G() && G()->fp_cells ? G()->fp_cells->get(row, column) : "";
+}
+
+// The view follows the list's rows and shows its texts again.
 void sync_view(vlistview *view, const GcpCells *cells) {
     if (!view || !cells)
         return;
     if (vlistviewGetRowCount(view) != cells->rows() ||
         vlistviewGetColumnCount(view) != cells->columns)
         vlistviewSetDimensions(view, cells->rows(), cells->columns);
-    for (int r = 0; r < cells->rows(); ++r)
-        for (int c = 0; c < cells->columns; ++c)
-            if (std::strcmp(vlistviewGetCellText(view, r, c), cells->get(r, c)) != 0)
-                vlistviewSetCellText(view, r, c, cells->get(r, c));
+    vlistviewCellTextsChanged(view);
 }
 
 // "Mean RMS:" shows the mean residual of the points that are on, as the RMS column shows each
@@ -339,6 +346,7 @@ void gcp_edit_build() {
         g->font = font;
         vlistviewSetSelectMode(g->gcp_view, vlistviewSELECT_CELL);
         vlistviewSetCellDrawProc(g->gcp_view, &gcp_draw_cell);
+        vlistviewSetCellTextProc(g->gcp_view, &gcp_view_text);
         vdialogItemSetNotify(g->gcp_view, &gcp_view_notify);
         GcpCells *cells = gcp_list_cells(g);
         if (cells->rows() < 1)
@@ -370,6 +378,7 @@ void gcp_edit_build() {
     if (g->fp_view) {
         vlistviewSetSelectMode(g->fp_view, vlistviewSELECT_CELL);
         vlistviewSetCellDrawProc(g->fp_view, &fp_draw_cell);
+        vlistviewSetCellTextProc(g->fp_view, &fp_view_text);
         vdialogItemSetNotify(g->fp_view, &fp_view_notify);
         GcpCells *cells = fp_list_cells(g);
         if (cells->rows() < 1)

@@ -105,14 +105,14 @@ void gcp_list_refresh() {
     gcp->rows = nullptr;
     gcp->n_rows = warp.NrControlPoints;
     if (gcp->n_rows > 0) {
-        // Zero-filled: each row as GcpRowInfo{} leaves it, but for the rows it is shown at. The
-        // calculation below gives every row of a list with a dataset those; without a dataset
-        // (no calculation) each row is shown nowhere. A large list is not written in a pass of
-        // its own.
+        // Each row as GcpRowInfo{} leaves it, but for the rows it is shown at. The calculation
+        // below writes every row of a list with a dataset, in its own pass over them; without a
+        // dataset (no calculation) each row is shown nowhere.
         gcp->rows = static_cast<GcpRowInfo *>(
             large_block_array(static_cast<size_t>(gcp->n_rows), sizeof(GcpRowInfo)));
         if (!gcp->dshdr)
             for (int i = 0; i < gcp->n_rows; ++i) {
+                gcp->rows[i] = GcpRowInfo{};
                 gcp->rows[i].row = -1;
                 gcp->rows[i].point_at_row = -1;
             }
@@ -125,7 +125,7 @@ void gcp_list_refresh() {
         setup_p_dummy_to_dshdr(gcp->dshdr, &gcp->corrected_hdr);
     if (warp.NrControlPoints > 0) {
         gcp_count_on();
-        gcp_calculate();
+        gcp_calculate_new_rows();
         hook(gcp_edit_hooks.cells_changed);
         hook(gcp_edit_hooks.redraw_all_points);
         hook(gcp_edit_hooks.cell_edit_end);

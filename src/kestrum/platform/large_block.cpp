@@ -1,11 +1,12 @@
 // Large blocks: mapped in huge pages from 2 MiB, from the heap below, each after a header that
-// says which.
+// says which. Freed mappings wait in a small store for the next request they fit.
 #include "kestrum/platform/large_block.h"
 
 #include "kestrum/platform/memory.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <sys/mman.h>
 
 namespace {
@@ -39,6 +40,66 @@ void *huge_mapping(size_t length) {
     return block;
 }
 
+// The mappings freed last, kept mapped for the next request they fit: at most kKeptBlocks of
+// them and kKeptBytes in all.
+constexpr size_t kKeptBlocks = 8;
+constexpr size_t kKeptBytes = size_t{64} << 20;
+
+struct KeptMappings {
+    std::mutex lock;
+    Header *blocks[kKeptBlocks] = {}; // oldest first
+    size_t count = 0;
+    size_t bytes = 0;
+
+    // The smallest kept mapping of length bytes at least and twice that at most, or null.
+    Header *take(size_t length) {
+        std::lock_guard<std::mutex> hold(lock);
+        size_t best = count;
+        for (size_t i = 0; i < count; ++i)
+            if (blocks[i]->mapped >= length && blocks[i]->mapped / 2 <= length &&
+                (best == count || blocks[i]->mapped < blocks[best]->mapped))
+                best = i;
+        if (best == count)
+            return nullptr;
+        Header *h = blocks[best];
+        for (size_t i = best + 1; i < count; ++i)
+            blocks[i - 1] = blocks[i];
+        --count;
+        bytes -= h->mapped;
+        return h;
+    }
+
+    // Keeps h, giving back the oldest mappings beyond the bounds (h itself when it alone is
+    // beyond them).
+    void keep(Header *h) {
+        if (h->mapped > kKeptBytes) {
+            munmap(h, h->mapped);
+            return;
+        }
+        Header *gone[kKeptBlocks];
+        size_t n_gone = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            while (count > 0 && (count == kKeptBlocks || bytes + h->mapped > kKeptBytes)) {
+                gone[n_gone++] = blocks[0];
+                bytes -= blocks[0]->mapped;
+                for (size_t i = 1; i < count; ++i)
+                    blocks[i - 1] = blocks[i];
+                --count;
+            }
+            blocks[count++] = h;
+            bytes += h->mapped;
+        }
+        for (size_t i = 0; i < n_gone; ++i)
+            munmap(gone[i], gone[i]->mapped);
+    }
+};
+
+KeptMappings &kept_mappings() {
+    static KeptMappings *kept = new KeptMappings; // lives on after exit for late frees
+    return *kept;
+}
+
 Header *header_of(const void *block) {
     return reinterpret_cast<Header *>(const_cast<char *>(static_cast<const char *>(block)) -
                                       sizeof(Header));
@@ -57,14 +118,18 @@ void *large_block(size_t bytes) {
     const size_t total = bytes + sizeof(Header);
     if (total >= kHugePage) {
         const size_t length = (total + kHugePage - 1) & ~(kHugePage - 1);
+        if (Header *h = kept_mappings().take(length)) {
+            h->room = h->mapped - sizeof(Header);
+            return h + 1;
+        }
         if (void *mapping = huge_mapping(length)) {
-            auto *h = static_cast<Header *>(mapping); // zero pages: the block is zero already
+            auto *h = static_cast<Header *>(mapping);
             h->mapped = length;
             h->room = length - sizeof(Header);
             return h + 1;
         }
     }
-    auto *h = static_cast<Header *>(malloc_or_die(total)); // zero-filled
+    auto *h = static_cast<Header *>(malloc_or_die(total));
     h->mapped = 0;
     h->room = bytes;
     return h + 1;
@@ -90,7 +155,7 @@ void large_block_free(void *block) {
         return;
     Header *h = header_of(block);
     if (h->mapped > 0)
-        munmap(h, h->mapped);
+        kept_mappings().keep(h);
     else
         safe_free(h);
 }

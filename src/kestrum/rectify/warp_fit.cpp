@@ -175,18 +175,18 @@ bool output_x_normalised(const WarpControl *w) {
     return true;
 }
 
-int count_enabled_points(const WarpControl *w) {
+int count_enabled_points(const WarpControl *w, int enough) {
     if (w == nullptr || w->ControlPoints == nullptr)
         return 0;
     int n = 0;
-    for (int i = 0; i < w->NrControlPoints; ++i)
+    for (int i = 0; i < w->NrControlPoints && n < enough; ++i)
         if (w->ControlPoints[i].On)
             ++n;
     return n;
 }
 
 int usable_order(const WarpControl *w) {
-    const int n = count_enabled_points(w);
+    const int n = count_enabled_points(w, kMinimumPoints[3]);
     int order = 0;
     for (int k = 1; k <= 3; ++k)
         if (n >= kMinimumPoints[k] && w->WarpOrder >= k)
@@ -210,7 +210,7 @@ int fit_warp_polynomials(WarpControl *w) {
     // in a space whose x does not turn the first pass below counts them.
     const bool turns = output_x_turns(w);
     if (turns) {
-        if (count_enabled_points(w) < 3)
+        if (count_enabled_points(w, 3) < 3)
             return kss_error::control_points_required();
         normalise_output_x(w);
     }

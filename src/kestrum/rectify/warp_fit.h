@@ -2,6 +2,8 @@
 // Polynomial fitting and the choice of order on a warp control, shared by the header-level
 // warp routines, the warp extents and cell sizes.
 
+#include <climits>
+
 struct WarpControl;
 
 namespace kestrum::rectify {
@@ -11,8 +13,9 @@ bool output_x_normalised(const WarpControl *warp);
 // Whether the output x of the warp control's space turns (geographic spaces), so that the fit
 // brings it into one turn.
 bool output_x_turns(const WarpControl *warp);
-// Enabled control points (0 when the list is missing).
-int count_enabled_points(const WarpControl *warp);
+// Enabled control points (0 when the list is missing), counted up to `enough` at most: a caller
+// that only asks whether there are that many does not read a long list to its end.
+int count_enabled_points(const WarpControl *warp, int enough = INT_MAX);
 // Highest order whose point count and WarpOrder allow it; 0 when not even order 1 does.
 int usable_order(const WarpControl *warp);
 // The coefficient set of an order (1 to 3) and its size (6, 12, 20).

@@ -36,11 +36,15 @@ class ListModel : public QAbstractTableModel {
     QVariant data(const QModelIndex &i, int role) const override {
         std::size_t k = std::size_t(i.row()) * list->columns + i.column();
         if (!i.isValid() || i.row() >= list->rows || i.column() >= list->columns ||
-            k >= list->cells.size())
+            (!list->cellText && k >= list->cells.size()))
             return {};
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
             if (role == Qt::ToolTipRole)
                 return {};
+            if (list->cellText) {
+                const char *text = list->cellText(list, i.row(), i.column());
+                return QString::fromUtf8(text ? text : "");
+            }
             return QString::fromUtf8(list->cells[k].c_str());
         }
         return {};
@@ -65,6 +69,10 @@ class ListModel : public QAbstractTableModel {
     }
     void cell_changed(int row, int column) {
         Q_EMIT dataChanged(index(row, column), index(row, column));
+    }
+    void cells_changed() {
+        if (list->rows > 0)
+            Q_EMIT dataChanged(index(0, 0), index(list->rows - 1, list->columns - 1));
     }
     void titles_changed() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, list->columns - 1); }
     using QAbstractTableModel::beginInsertRows;
@@ -344,6 +352,7 @@ void list_copy(vobject *src, vobject *dst) {
     d->selectedColumn = s->selectedColumn;
     d->rowHeight = s->rowHeight;
     d->cellDraw = s->cellDraw;
+    d->cellText = s->cellText;
     d->headers = s->headers;
     changed(d);
 }
@@ -387,8 +396,8 @@ vlistview *vlistviewCreate() {
 void vlistviewSetDimensions(vlistview *l, int rows, int columns) {
     if (rows < 0 || columns < 1)
         vexRaise(vexKind::BadArgument, "a list view has no negative rows and one column or more");
-    std::vector<std::string> cells(std::size_t(rows) * columns);
-    for (int r = 0; r < std::min(rows, l->rows); ++r)
+    std::vector<std::string> cells(l->cellText ? 0 : std::size_t(rows) * columns);
+    for (int r = 0; r < std::min(rows, l->rows) && !l->cellText; ++r)
         for (int c = 0; c < std::min(columns, l->columns); ++c)
             cells[std::size_t(r) * columns + c] = l->cells[std::size_t(r) * l->columns + c];
     l->cells.swap(cells);
@@ -412,6 +421,8 @@ int vlistviewGetColumnCount(const vlistview *l) {
 
 void vlistviewSetCellText(vlistview *l, int row, int column, const char *text) {
     check_cell(l, row, column);
+    if (l->cellText)
+        return;
     l->cells[std::size_t(row) * l->columns + column] = text ? text : "";
     if (ListViewWidget *w = lw(l))
         w->model->cell_changed(row, column);
@@ -419,14 +430,19 @@ void vlistviewSetCellText(vlistview *l, int row, int column, const char *text) {
 
 const char *vlistviewGetCellText(const vlistview *l, int row, int column) {
     check_cell(l, row, column);
+    if (l->cellText) {
+        const char *text = l->cellText(l, row, column);
+        return text ? text : "";
+    }
     return l->cells[std::size_t(row) * l->columns + column].c_str();
 }
 
 void vlistviewInsertRow(vlistview *l, int before) {
     if (before < 0 || before > l->rows)
         vexRaise(vexKind::BadArgument, "no such list row");
-    l->cells.insert(l->cells.begin() + std::ptrdiff_t(before) * l->columns, l->columns,
-                    std::string());
+    if (!l->cellText)
+        l->cells.insert(l->cells.begin() + std::ptrdiff_t(before) * l->columns, l->columns,
+                        std::string());
     ListViewWidget *w = lw(l);
     if (w)
         w->model->beginInsertRows({}, before, before);
@@ -444,8 +460,10 @@ void vlistviewRemoveRow(vlistview *l, int row) {
     ListViewWidget *w = lw(l);
     if (w)
         w->model->beginRemoveRows({}, row, row);
-    auto first = l->cells.begin() + std::ptrdiff_t(row) * l->columns;
-    l->cells.erase(first, first + l->columns);
+    if (!l->cellText) {
+        auto first = l->cells.begin() + std::ptrdiff_t(row) * l->columns;
+        l->cells.erase(first, first + l->columns);
+    }
     l->rowData.erase(l->rowData.begin() + row);
     l->selected.erase(l->selected.begin() + row);
     --l->rows;
@@ -597,6 +615,17 @@ vbool vlistviewCellAtPoint(const vlistview *l, short x, short y, int *row, int *
 void vlistviewSetCellDrawProc(vlistview *l, vlistviewCellDrawProc proc) {
     l->cellDraw = proc;
     changed(l);
+}
+
+void vlistviewSetCellTextProc(vlistview *l, vlistviewCellTextProc proc) {
+    l->cellText = proc;
+    l->cells.assign(proc ? 0 : std::size_t(l->rows) * l->columns, std::string());
+    changed(l);
+}
+
+void vlistviewCellTextsChanged(vlistview *l) {
+    if (ListViewWidget *w = lw(l))
+        w->model->cells_changed();
 }
 
 void vlistviewScrollToRow(vlistview *l, int row) {

@@ -159,6 +159,20 @@ TEST_F(GcpEditor, ARefreshPlacesEveryRowAndNoneWithoutADataset) {
     ASSERT_EQ(info.n_rows, 30000);
     EXPECT_EQ(placed(true), 0);
     EXPECT_STREQ(gcp_list_cells(&info)->get(30000, 0), "P30000");
+    // A rebuilt list starts its rows afresh, also in the memory of the rows it replaces.
+    const std::string undo_text = gcp_list_cells(&info)->get(29999, 3);
+    for (int i = 0; i < info.n_rows; ++i) {
+        info.rows[i].undo = 1;
+        info.rows[i].saved_cell_x = 7.0;
+        info.rows[i].row = 5;
+    }
+    gcp_list_refresh();
+    int fresh = 0;
+    for (int i = 0; i < info.n_rows; ++i)
+        fresh += info.rows[i].undo == 0 && info.rows[i].saved_cell_x == 0.0;
+    EXPECT_EQ(fresh, 30000);
+    EXPECT_EQ(placed(true), 0);
+    EXPECT_EQ(gcp_list_cells(&info)->get(29999, 3), undo_text);
     info.sort_by_rms = true;
     gcp_list_refresh();
     int at_own_row = 0;
@@ -601,6 +615,74 @@ TEST(GcpCellTexts, KeepEveryCellThroughRewritesAndRowChanges) {
     EXPECT_STREQ(cells.get(0, 3), "");
     cells.set(1, 0, nullptr);
     EXPECT_STREQ(cells.get(1, 0), "");
+}
+
+TEST(GcpCellTexts, DerivedCellsAreMadeWhenAskedForUntilWrittenAgain) {
+    // A derived cell reads what the list's text function makes of it now; writing a cell keeps
+    // the text written; rows dropped and added again come empty; a text made for one cell can
+    // be written to another.
+    GcpCells cells;
+    cells.columns = 3;
+    static int asked;
+    static std::string suffix;
+    asked = 0;
+    suffix = "a";
+    cells.set_text_function(
+        [](const void *context, int row, int column, std::string &text) -> const char * {
+            ++asked;
+            EXPECT_EQ(context, &asked);
+            text = std::to_string(row) + ":" + std::to_string(column) + suffix;
+            return text.c_str();
+        },
+        &asked);
+    cells.set_rows(4);
+    cells.set(1, 0, "kept");
+    cells.set(1, 1, "kept too");
+    cells.derive(1, 0, 2);
+    EXPECT_EQ(asked, 0); // nothing is made before it is asked for
+    EXPECT_STREQ(cells.get(1, 0), "1:0a");
+    suffix = "b";
+    EXPECT_STREQ(cells.get(1, 0), "1:0b");
+    cells.set(1, 1, "typed");
+    EXPECT_STREQ(cells.get(1, 1), "typed");
+    EXPECT_STREQ(cells.get(1, 2), "1:2b");
+    cells.set(2, 0, cells.get(1, 2));
+    suffix = "c";
+    EXPECT_STREQ(cells.get(2, 0), "1:2b");
+    const int before = asked;
+    EXPECT_STREQ(cells.get(0, 0), "");
+    EXPECT_STREQ(cells.get(1, 1), "typed");
+    EXPECT_EQ(asked, before);
+    // Deriving past the last row adds rows, as writing does.
+    cells.derive(5, 1, 1);
+    EXPECT_EQ(cells.rows(), 6);
+    EXPECT_STREQ(cells.get(5, 1), "5:1c");
+    EXPECT_STREQ(cells.get(5, 0), "");
+    cells.set_rows(1);
+    cells.set_rows(6);
+    for (int r = 1; r < 6; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_STREQ(cells.get(r, c), "") << r << " " << c;
+}
+
+TEST_F(GcpEditor, IncompletePointsHeldOnAreCountedBeforeTheyAreTurnedOff) {
+    // Points that lack a value but come on (as a header may hold them), ahead of three complete
+    // points: the load's calculation counts them on, so four points are on and each complete
+    // point gets its residual; the list shows the incomplete ones off.
+    std::vector<Truth> points = eleven_points();
+    points.resize(5);
+    points[0].cell_x = GCP_NO_CELL;
+    points[1].e = GCP_NO_COORD;
+    warp->WarpOrder = 1;
+    load(points);
+    ASSERT_EQ(info.n_rows, 5);
+    EXPECT_EQ(dump(1), "P1|Off\nP2|Off\nP3|On\nP4|On\nP5|On\n");
+    const GcpCells *cells = gcp_list_cells(&info);
+    EXPECT_STREQ(cells->get(1, 9), "");
+    EXPECT_STREQ(cells->get(2, 9), "");
+    for (int row = 3; row <= 5; ++row)
+        EXPECT_STRNE(cells->get(row, 9), "") << row;
+    EXPECT_GT(info.mean_rms, 0.0);
 }
 
 TEST_F(GcpEditor, EastingAndNorthingCellsAreTheCoordinateStrings) {

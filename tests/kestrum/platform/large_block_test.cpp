@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -17,11 +18,17 @@ bool all_zero(const unsigned char *bytes, size_t count) {
     return true;
 }
 
+// Whether the page at block's header is still mapped.
+bool mapped(const void *block) {
+    unsigned char resident = 0;
+    return mincore(const_cast<char *>(static_cast<const char *>(block)) - 16, 4096, &resident) == 0;
+}
+
 } // namespace
 
 // Below 2 MiB (the header's 16 bytes included) a block is the heap's, with just the room asked
 // for; from there it has a mapping of its own, of whole huge pages beginning on one.
-TEST(LargeBlock, BlocksAreZeroFilledWritableAndMappedFromTwoMebibytes) {
+TEST(LargeBlock, BlocksAreWritableAndMappedFromTwoMebibytes) {
     const struct {
         size_t bytes;
         bool mapped;
@@ -38,7 +45,6 @@ TEST(LargeBlock, BlocksAreZeroFilledWritableAndMappedFromTwoMebibytes) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
         const size_t room = large_block_room(block);
         EXPECT_GE(room, c.bytes);
-        EXPECT_TRUE(all_zero(block, room));
         if (c.mapped) {
             EXPECT_EQ((room + 16) % kHugePage, 0u);
             EXPECT_EQ((reinterpret_cast<uintptr_t>(block) - 16) % kHugePage, 0u);
@@ -102,4 +108,51 @@ TEST(LargeBlock, ArrayKeepsItemsAndAddsZeroItems) {
     small.resize(0);
     small.reserve(4);
     EXPECT_EQ(small.size(), 0u);
+}
+
+// A freed mapping comes back, as it was left, for the next request it fits (an array sized in
+// it still has zero items); the 8 freed last and at most 64 MiB are kept, the rest unmapped.
+TEST(LargeBlock, FreedMappingsAreReusedWithinBounds) {
+    const size_t bytes = 3 * kHugePage;
+    auto *block = static_cast<unsigned char *>(large_block(bytes));
+    std::memset(block, 0x5A, bytes);
+    large_block_free(block);
+    auto *again = static_cast<unsigned char *>(large_block(bytes));
+    EXPECT_EQ(again, block);
+    EXPECT_EQ(again[bytes - 1], 0x5A);
+    EXPECT_GE(large_block_room(again), bytes);
+    large_block_free(again);
+    {
+        kestrum::LargeArray<unsigned char> items;
+        items.resize(bytes);
+        EXPECT_EQ(items.data(), block);
+        EXPECT_TRUE(all_zero(items.data(), bytes));
+    }
+
+    // Nine blocks freed: the first is given back by the count, the others are kept.
+    std::vector<void *> blocks;
+    for (int i = 0; i < 9; ++i)
+        blocks.push_back(large_block(2 * kHugePage)); // 6 MiB mapped
+    for (void *b : blocks) {
+        std::memset(b, 1, 2 * kHugePage);
+        large_block_free(b);
+    }
+    EXPECT_FALSE(mapped(blocks[0]));
+    for (int i = 1; i < 9; ++i)
+        EXPECT_TRUE(mapped(blocks[static_cast<size_t>(i)])) << i;
+
+    // By the bytes: two blocks of 40 MiB are not kept together, one of more than 64 MiB never.
+    void *first = large_block(size_t{40} << 20), *second = large_block(size_t{40} << 20);
+    void *huge = large_block(size_t{65} << 20);
+    large_block_free(first);
+    EXPECT_TRUE(mapped(first));
+    large_block_free(second);
+    EXPECT_FALSE(mapped(first));
+    EXPECT_TRUE(mapped(second));
+    large_block_free(huge);
+    EXPECT_FALSE(mapped(huge));
+    // A small request does not take a kept block twice its size or more.
+    void *small = large_block(kHugePage);
+    EXPECT_NE(small, second);
+    large_block_free(small);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -171,6 +172,51 @@ TEST(Items, ListViewsSelectByModeAndPlaceCellsYUp) {
     vlistviewGetCellRect(l, 29, 0, &c);
     EXPECT_GE(c.y, 0); // scrolled into view
     EXPECT_FALSE(vexFrame([&] { vlistviewGetCellText(l, 31, 0); }));
+}
+
+TEST(Items, ListViewsAskATextProcForTheTextsTheyShow) {
+    // With a text proc the list keeps no texts: the view and vlistviewGetCellText ask the proc,
+    // drawing asks for the cells in view only, a change shows them again; without the proc the
+    // texts are the list's own again, empty at first.
+    Opened o;
+    auto *l = static_cast<vlistview *>(o.item("item_list"));
+    auto *view = dynamic_cast<QAbstractItemView *>(o.widget("item_list"));
+    ASSERT_NE(view, nullptr);
+    static std::string suffix;
+    static int asked;
+    suffix = "a";
+    vlistviewSetCellTextProc(l, [](const vlistview *, int row, int column) -> const char * {
+        static std::string text;
+        ++asked;
+        text = std::to_string(row) + "," + std::to_string(column) + suffix;
+        return text.c_str();
+    });
+    vlistviewSetDimensions(l, 200000, 3);
+    EXPECT_TRUE(l->cells.empty());
+    EXPECT_STREQ(vlistviewGetCellText(l, 199999, 2), "199999,2a");
+    vlistviewSetCellText(l, 1, 1, "not kept");
+    EXPECT_STREQ(vlistviewGetCellText(l, 1, 1), "1,1a");
+    QAbstractItemModel *model = view->model();
+    EXPECT_EQ(model->data(model->index(5, 1)).toString(), "5,1a");
+    asked = 0;
+    view->viewport()->repaint();
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(asked, 3000);
+    int changes = 0;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    suffix = "b";
+    vlistviewCellTextsChanged(l);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model->data(model->index(5, 1)).toString(), "5,1b");
+    vlistviewInsertRow(l, 0);
+    vlistviewRemoveRow(l, 7);
+    EXPECT_EQ(vlistviewGetRowCount(l), 200000);
+    EXPECT_TRUE(l->cells.empty());
+    vlistviewSetCellTextProc(l, nullptr);
+    EXPECT_STREQ(vlistviewGetCellText(l, 5, 1), "");
+    vlistviewSetCellText(l, 5, 1, "own");
+    EXPECT_STREQ(vlistviewGetCellText(l, 5, 1), "own");
+    EXPECT_EQ(model->data(model->index(5, 1)).toString(), "own");
 }
 
 TEST(Items, ListViewsSelectOneCellByClickAndByCall) {

@@ -80,6 +80,9 @@ enum : int {
 struct vlistview;
 // Draws one cell (row, column) into `cell`, a rectangle in the list view's y-up coordinates.
 using vlistviewCellDrawProc = void (*)(vlistview *, int row, int column, const vrect *cell);
+// Gives the text of a cell (row, column) when the list asks for it: as it draws the cell, or for
+// vlistviewGetCellText. The text lasts until the list asks again.
+using vlistviewCellTextProc = const char *(*)(const vlistview *, int row, int column);
 struct vlistview : vdialogItem {
     int rows = 0, columns = 1;
     std::vector<std::string> cells; // rows x columns texts, row-major
@@ -91,6 +94,7 @@ struct vlistview : vdialogItem {
     int selectedColumn = -1; // the selected cell's column in vlistviewSELECT_CELL
     int rowHeight = 0;       // 0 = from the font
     vlistviewCellDrawProc cellDraw = nullptr;
+    vlistviewCellTextProc cellText = nullptr; // the texts are asked for, not kept in cells
     bool headers = false;
 };
 vlistview *vlistviewCreate();
@@ -124,6 +128,12 @@ void vlistviewGetCellRect(const vlistview *l, int row, int column, vrect *r);
 // The cell under a point of the list view (y-up); false when none.
 vbool vlistviewCellAtPoint(const vlistview *l, short x, short y, int *row, int *column);
 void vlistviewSetCellDrawProc(vlistview *l, vlistviewCellDrawProc proc);
+// With a text proc the list keeps no texts of its own: it asks the proc for the texts of the
+// cells it shows, and vlistviewSetCellText changes none. A null proc gives the list its own
+// texts again, all empty.
+void vlistviewSetCellTextProc(vlistview *l, vlistviewCellTextProc proc);
+// The texts the proc gives changed: the cells in view are shown again.
+void vlistviewCellTextsChanged(vlistview *l);
 void vlistviewScrollToRow(vlistview *l, int row);
 int vlistviewGetTopRow(const vlistview *l);
 

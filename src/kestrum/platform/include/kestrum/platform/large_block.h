@@ -1,9 +1,12 @@
 #pragma once
 // Blocks for the large arrays of a list that may hold hundreds of thousands of items. A block of
 // 2 MiB or more is mapped on its own and asked for in huge pages, so that filling it costs one
-// page fault per 2 MiB instead of one per 4 KiB, and freeing it gives it back to the system at
-// once; a smaller one comes from the heap. A block comes zero-filled; one that cannot be had
-// ends the process, as malloc_or_die does (a block the system will not map comes from the heap).
+// page fault per 2 MiB instead of one per 4 KiB; a smaller one comes from the heap. As the heap
+// keeps what is freed for the next request, a freed mapped block is kept for reuse (at most
+// 8 blocks and 64 MiB in all, the ones freed last; the rest go back to the system at once), so
+// that loading a large list again finds its memory mapped and does not have the system clear it
+// again. A block's contents are undefined, as malloc's are; one that cannot be had ends the
+// process, as malloc_or_die does (a block the system will not map comes from the heap).
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -15,7 +18,7 @@ void *large_block(size_t bytes);
 void *large_block_array(size_t count, size_t size);
 // The bytes the block may use: those asked for, or more when its mapping has room to spare.
 size_t large_block_room(const void *block);
-// Null-tolerant.
+// Null-tolerant; safe from any thread.
 void large_block_free(void *block);
 // For a block from the heap (one that its owner frees with free) about to be filled: asks that
 // the huge pages wholly inside it be backed as huge pages when first touched. A hint, for blocks
@@ -25,8 +28,7 @@ void large_block_advise(void *block, size_t bytes);
 
 namespace kestrum {
 
-// An array of trivially copyable items in a large block. The items beyond size() are zero, so
-// that items a resize adds are zero without a clearing pass of their own.
+// An array of trivially copyable items in a large block; items a resize adds are zero.
 template <typename T> class LargeArray {
     static_assert(std::is_trivially_copyable_v<T>, "items are copied and cleared as bytes");
 
@@ -54,12 +56,12 @@ template <typename T> class LargeArray {
         items_ = grown;
         capacity_ = large_block_room(grown) / sizeof(T);
     }
-    // n items in use: new ones zero, dropped ones cleared. The room grows by half at least, so
-    // that items added a few at a time cost linear time.
+    // n items in use, new ones zero. The room grows by half at least, so that items added a few
+    // at a time cost linear time.
     void resize(size_t n) {
         grow_to(n);
-        if (n < size_)
-            std::memset(static_cast<void *>(items_ + n), 0, (size_ - n) * sizeof(T));
+        if (n > size_)
+            std::memset(static_cast<void *>(items_ + size_), 0, (n - size_) * sizeof(T));
         size_ = n;
     }
     void append(const T *items, size_t n) {
