@@ -7,10 +7,8 @@
 # when annotation is closed (Alt+F4) and File > Save As writes into the algorithm.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
-work=$(mktemp -d "${KSMTMP:-/tmp}/gkanewx.XXXXXX")
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+source "$(dirname "$0")/work_folder.bash"
+work_folder gkanewx
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The 64 x 48 UTM 55 ramp of 10 m cells and its algorithm at 640 pixels.

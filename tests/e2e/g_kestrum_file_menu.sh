@@ -16,10 +16,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prog="$KESTRUM_BIN/g_kestrum"
 stars="$KESTRUM/../sample-data/stars"
-work=$(mktemp -d "${KSMTMP:-/tmp}/gkfile.XXXXXX")
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+source "$(dirname "$0")/work_folder.bash"
+work_folder gkfile
 # No tip of the day to take the focus when it comes up.
 "$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
 unset QT_QPA_PLATFORM

@@ -7,10 +7,8 @@
 # picture after the way back is the first page's again.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
-work=$(mktemp -d "${KSMTMP:-/tmp}/gknbkeys.XXXXXX")
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+source "$(dirname "$0")/work_folder.bash"
+work_folder gknbkeys
 # No tip of the day to take the focus when it comes up.
 "$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
 unset QT_QPA_PLATFORM

@@ -6,10 +6,9 @@
 # main program's probe). Ending the parser thread drops a waiting open the same way.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
-work=$(mktemp -d "${KSMTMP:-/tmp}/gkopencancel.XXXXXX")
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+source "$(dirname "$0")/work_folder.bash"
+work_folder gkopencancel
+export QT_QPA_PLATFORM=offscreen
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -f $KESTRUM_TEST_BIN/header_reads.so ]] || fail "no header_reads.so in $KESTRUM_TEST_BIN"
 

@@ -11,10 +11,8 @@
 #   shows the file; the picture shows in the window.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
-work=$(mktemp -d "${KSMTMP:-/tmp}/gkonce.XXXXXX")
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$work/registry"
+source "$(dirname "$0")/work_folder.bash"
+work_folder gkonce
 "$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
 unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*" >&2; exit 1; }
