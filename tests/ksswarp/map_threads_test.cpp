@@ -52,6 +52,18 @@ struct ThreadCeiling {
     ~ThreadCeiling() { ksswarp::set_map_to_map_threads(0); }
 };
 
+// The data file and the header of a run's output, the header without the time it was written and
+// with the output's name as "out".
+std::string output_of(const kestrum_test::TempDir &dir, const std::string &name) {
+    std::string text = kestrum_test::read_file(dir.file(name + ".kss"));
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
+        text.replace(at, name.size(), "out");
+    const size_t stamp = text.find("LastUpdated");
+    if (stamp != std::string::npos)
+        text.erase(stamp, text.find('\n', stamp) - stamp);
+    return kestrum_test::read_file(dir.file(name)) + text;
+}
+
 TEST(KsswarpMapThreads, WorkerThreadsWriteTheSameOutputAsOneThread) {
     kestrum_test::TempDir dir;
     kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
@@ -64,7 +76,7 @@ TEST(KsswarpMapThreads, WorkerThreadsWriteTheSameOutputAsOneThread) {
         for (const char *sampling : {"-snearest", "-sbilinear", "-scubic"})
             for (bool exact : {false, true}) {
                 SCOPED_TRACE(target[0] + " " + sampling + (exact ? " exact" : " fast"));
-                std::string data[2], header[2];
+                std::string outputs[2];
                 for (unsigned threads : {1u, 4u}) {
                     ThreadCeiling ceiling(threads);
                     const std::string name = "out" + std::to_string(threads);
@@ -79,32 +91,11 @@ TEST(KsswarpMapThreads, WorkerThreadsWriteTheSameOutputAsOneThread) {
                     // The input is held whole, which is when the workers resample.
                     ASSERT_FALSE(run.cache.whole.empty());
                     ASSERT_GT(run.out_lines, 2 * run.out.strip_lines);
-                    data[threads == 1 ? 0 : 1] = kestrum_test::read_file(dir.file(name));
-                    std::string text = kestrum_test::read_file(dir.file(name + ".kss"));
-                    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
-                        text.replace(at, name.size(), "out");
-                    // Everything but the time it was written.
-                    const size_t stamp = text.find("LastUpdated");
-                    if (stamp != std::string::npos)
-                        text.erase(stamp, text.find('\n', stamp) - stamp);
-                    header[threads == 1 ? 0 : 1] = text;
+                    ASSERT_FALSE(kestrum_test::read_file(dir.file(name)).empty());
+                    outputs[threads == 1 ? 0 : 1] = output_of(dir, name);
                 }
-                ASSERT_FALSE(data[0].empty());
-                EXPECT_TRUE(data[0] == data[1]);
-                EXPECT_EQ(header[0], header[1]);
+                EXPECT_TRUE(outputs[0] == outputs[1]);
             }
-}
-
-// The data file and the header of a run's output, the header without the time it was written and
-// with the output's name as "out".
-std::string output_of(const kestrum_test::TempDir &dir, const std::string &name) {
-    std::string text = kestrum_test::read_file(dir.file(name + ".kss"));
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
-        text.replace(at, name.size(), "out");
-    const size_t stamp = text.find("LastUpdated");
-    if (stamp != std::string::npos)
-        text.erase(stamp, text.find('\n', stamp) - stamp);
-    return kestrum_test::read_file(dir.file(name)) + text;
 }
 
 // An output of many strips: the threads take the lines of later strips while earlier ones are

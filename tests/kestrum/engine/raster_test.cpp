@@ -354,6 +354,26 @@ TEST_F(RasterAccess, WritingOverADatasetKeepsItUntilComplete) {
     ef_dshdr(h);
 }
 
+// Writes a byte dataset of `bands` bands interleaved by line, each cell value(band, line, cell),
+// with its header, and returns the header read back (null if it could not be written or read).
+template <class Value>
+DatasetHeader *banded_dataset(const std::string &data, int cells, int lines, int bands,
+                              Value value) {
+    std::string bytes;
+    for (int l = 0; l < lines; ++l)
+        for (int b = 0; b < bands; ++b)
+            for (int c = 0; c < cells; ++c)
+                bytes += static_cast<char>(value(b, l, c));
+    kestrum_test::write_file(data, bytes);
+    DatasetHeader *made = nullptr, *h = nullptr;
+    df_raster_dshdr(&made, data.c_str(), cells, lines, bands, CellType_Unsigned8BitInteger);
+    const int put = ep_dshdr(made, (data + ".kss").c_str());
+    ef_dshdr(made);
+    if (put != 0 || eg_dshdr(&h, (data + ".kss").c_str()) != 0)
+        return nullptr;
+    return h;
+}
+
 // Band lists whose band lines lie apart by unequal gaps in each file line (read together), and a
 // file that ends inside a line.
 TEST_F(RasterAccess, BandListsWithUnequalGapsReadEveryBandLine) {
@@ -363,17 +383,8 @@ TEST_F(RasterAccess, BandListsWithUnequalGapsReadEveryBandLine) {
     auto value = [](int band, int line, int cell) {
         return static_cast<char>(band * 50 + line * 7 + cell);
     };
-    std::string bytes;
-    for (int l = 0; l < kLines; ++l)
-        for (int b = 0; b < kBands; ++b)
-            for (int c = 0; c < kCells; ++c)
-                bytes += value(b, l, c);
-    kestrum_test::write_file(data, bytes);
-    DatasetHeader *made = nullptr, *h = nullptr;
-    df_raster_dshdr(&made, data.c_str(), kCells, kLines, kBands, CellType_Unsigned8BitInteger);
-    ASSERT_EQ(ep_dshdr(made, (data + ".kss").c_str()), 0) << KSS_error_text();
-    ef_dshdr(made);
-    ASSERT_EQ(eg_dshdr(&h, (data + ".kss").c_str()), 0) << KSS_error_text();
+    DatasetHeader *h = banded_dataset(data, kCells, kLines, kBands, value);
+    ASSERT_NE(h, nullptr) << KSS_error_text();
     const std::vector<std::vector<int>> lists = {{1, 2, 4}, {1, 3, 4, 5}, {2, 5}, {3, 3}};
     for (const std::vector<int> &bands : lists)
         for (int x : {0, 3}) {
@@ -387,7 +398,7 @@ TEST_F(RasterAccess, BandListsWithUnequalGapsReadEveryBandLine) {
                 << bands.size() << " bands from " << bands[0] << ", cell " << x;
         }
     // The last line stops in its fourth band.
-    kestrum_test::write_file(data, bytes.substr(0, bytes.size() - 2 * kCells));
+    ASSERT_EQ(truncate(data.c_str(), off_t{kCells} * kBands * kLines - 2 * kCells), 0);
     int lines = 0;
     EXPECT_TRUE(kestrum_test::vds_window(h, 0, 0, kCells, kLines, {1, 2, 4}, &lines).empty());
     EXPECT_EQ(lines, kLines - 1);
@@ -436,17 +447,8 @@ TEST_F(RasterAccess, LinesReadAtAStepAreAskedForAhead) {
     auto value = [](int band, int line, int cell) {
         return static_cast<unsigned char>(band * 91 + line * 7 + cell);
     };
-    std::string bytes;
-    for (int l = 0; l < kLines; ++l)
-        for (int b = 0; b < kBands; ++b)
-            for (int c = 0; c < kCells; ++c)
-                bytes += static_cast<char>(value(b, l, c));
-    kestrum_test::write_file(data, bytes);
-    DatasetHeader *made = nullptr, *h = nullptr;
-    df_raster_dshdr(&made, data.c_str(), kCells, kLines, kBands, CellType_Unsigned8BitInteger);
-    ASSERT_EQ(ep_dshdr(made, (data + ".kss").c_str()), 0) << KSS_error_text();
-    ef_dshdr(made);
-    ASSERT_EQ(eg_dshdr(&h, (data + ".kss").c_str()), 0) << KSS_error_text();
+    DatasetHeader *h = banded_dataset(data, kCells, kLines, kBands, value);
+    ASSERT_NE(h, nullptr) << KSS_error_text();
     constexpr off_t kLine = off_t{kCells} * kBands;
     // A window of 50 cells from cell 100: each line's two band parts are asked for as one span.
     auto span = [&](int line) { return std::make_pair(line * kLine + 100, off_t{kCells} + 50); };
