@@ -115,11 +115,8 @@ int Run::copy(const std::string &header_name, Outputs &outputs) {
         ix_update_gauge(static_cast<int>(int64_t{j} * 100 / ri.NrOfLines));
     }
     ix_update_gauge(100);
-    if (ep_dshdr(output, header_name.c_str()) != 0) {
-        ix_error_text("%s\n", KSS_error_text());
-        return 1;
-    }
-    if (ec_raster(&out) != 0 || ec_raster(&in) != 0) {
+    // The data are on the disk before the header that names them is.
+    if (ec_raster(&out) != 0 || ep_dshdr(output, header_name.c_str()) != 0 || ec_raster(&in) != 0) {
         ix_error_text("%s\n", KSS_error_text());
         return 1;
     }

@@ -33,9 +33,11 @@ using sys::calls;
 // complete from its start on, a worker thread asks the kernel to begin writing them: the request
 // can wait for room in the disk's queue, and only the worker waits, never the writer. Only the
 // complete part goes early, so that no page is written twice and the file is laid out on the
-// disk in one piece, as it is when it is all written at commit.
+// disk in one piece, as it is when it is all written at commit. The first request goes sooner,
+// so that the disk does not wait idle while the first `writeback_size` bytes are made.
 constexpr size_t flush_size = 1 << 16;
 constexpr uint64_t writeback_size = uint64_t{4} << 20;
+constexpr uint64_t first_writeback_size = uint64_t{1} << 20;
 constexpr uint64_t page_bytes = 4096;
 constexpr int max_links = 40; // as the kernel's own limit on links in a path
 
@@ -295,7 +297,7 @@ void FileReplacement::written(uint64_t offset, size_t size) {
         complete_ = std::max(complete_, piece->second);
     // Whole pages only: the last one may still be filled.
     const uint64_t pages = complete_ / page_bytes * page_bytes;
-    if (pages - started_ < writeback_size)
+    if (pages - started_ < (started_ == 0 ? first_writeback_size : writeback_size))
         return;
     writeback().start(this, fd_, started_, pages);
     started_ = pages;

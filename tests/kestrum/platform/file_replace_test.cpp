@@ -197,15 +197,18 @@ TEST(FileReplace, CompletePartIsSentToTheDiskAheadOfTheCommit) {
         const std::string piece(static_cast<size_t>(mib) + 100, 'x'); // not page-sized
         kestrum::FileReplacement r;
         ASSERT_TRUE(r.begin(target.c_str()));
-        // [0, 3 MiB) appended, then pieces placed from 8 MiB on: nothing is complete past 3 MiB.
+        // [0, 3 MiB) appended, then pieces placed from 8 MiB on: nothing is complete past 3 MiB,
+        // and the start of the file goes without waiting for a whole piece of 4 MiB.
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(r.write(piece.data(), static_cast<size_t>(mib)));
         for (int i = 8; i < 14; ++i)
             ASSERT_TRUE(r.write_at(piece.data(), piece.size(), uint64_t(i) * uint64_t(mib)));
+        ASSERT_TRUE(writeback_reaches(mib));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         {
             std::lock_guard<std::mutex> guard(writeback_lock);
-            EXPECT_TRUE(writeback_asked.empty());
+            for (const auto &asked : writeback_asked)
+                EXPECT_LE(asked.second, 3 * mib);
         }
         // The gap filled: all of it up to the last whole page goes.
         for (int i = 3; i < 8; ++i)
