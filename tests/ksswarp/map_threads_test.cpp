@@ -64,6 +64,19 @@ std::string output_of(const kestrum_test::TempDir &dir, const std::string &name)
     return kestrum_test::read_file(dir.file(name)) + text;
 }
 
+// The words of a map-to-map run of `grid` into the output `name` in `dir`: `options` first, then
+// -z when `exact`.
+std::vector<std::string> map_words(std::vector<std::string> options, bool exact,
+                                   const std::string &grid, const kestrum_test::TempDir &dir,
+                                   const std::string &name) {
+    options.insert(options.begin(), {"-v", "-tmap"});
+    if (exact)
+        options.push_back("-z");
+    options.push_back(grid);
+    options.push_back(dir.file(name + ".kss"));
+    return options;
+}
+
 TEST(KsswarpMapThreads, WorkerThreadsWriteTheSameOutputAsOneThread) {
     kestrum_test::TempDir dir;
     kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
@@ -80,12 +93,9 @@ TEST(KsswarpMapThreads, WorkerThreadsWriteTheSameOutputAsOneThread) {
                 for (unsigned threads : {1u, 4u}) {
                     ThreadCeiling ceiling(threads);
                     const std::string name = "out" + std::to_string(threads);
-                    std::vector<std::string> words = {"-v", "-tmap", sampling};
-                    words.insert(words.end(), target.begin(), target.end());
-                    if (exact)
-                        words.push_back("-z");
-                    words.push_back(grid);
-                    words.push_back(dir.file(name + ".kss"));
+                    std::vector<std::string> options = {sampling};
+                    options.insert(options.end(), target.begin(), target.end());
+                    const auto words = map_words(options, exact, grid, dir, name);
                     ksswarp::WarpRun run;
                     ASSERT_EQ(warp_test::run_words(run, words).status, 0);
                     // The input is held whole, which is when the workers resample.
@@ -115,11 +125,7 @@ TEST(KsswarpMapThreads, ManyStripsUnderWayWriteTheSameOutputAsOneThread) {
             for (int k = 0; k < 3; ++k) {
                 ThreadCeiling ceiling(counts[k]);
                 const std::string name = "tall" + std::to_string(counts[k]);
-                std::vector<std::string> words = {"-v", "-tmap", "-pNUTM56", sampling};
-                if (exact)
-                    words.push_back("-z");
-                words.push_back(grid);
-                words.push_back(dir.file(name + ".kss"));
+                const auto words = map_words({"-pNUTM56", sampling}, exact, grid, dir, name);
                 ksswarp::WarpRun run;
                 ASSERT_EQ(warp_test::run_words(run, words).status, 0);
                 // More strips than two for each of four threads.
@@ -145,13 +151,9 @@ TEST(KsswarpMapThreads, StripsWithFailedTransformationsAreDoneAgain) {
         for (unsigned threads : {1u, 4u}) {
             ThreadCeiling ceiling(threads);
             const std::string name = "pole" + std::to_string(threads);
-            std::vector<std::string> words = {"-v",       "-tmap",      "-pNUTM56", "-snearest",
-                                              "-j100000", "-k10050000", "-l400000", "-m4900000",
-                                              "-w3000",   "-h30000"};
-            if (exact)
-                words.push_back("-z");
-            words.push_back(grid);
-            words.push_back(dir.file(name + ".kss"));
+            const auto words = map_words({"-pNUTM56", "-snearest", "-j100000", "-k10050000",
+                                          "-l400000", "-m4900000", "-w3000", "-h30000"},
+                                         exact, grid, dir, name);
             ksswarp::WarpRun run;
             const int status = warp_test::run_words(run, words).status;
             if (!exact) {

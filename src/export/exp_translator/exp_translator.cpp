@@ -673,7 +673,7 @@ int start_job(Job &job) {
         delete_output_transforms_in_alg(a);
     int result = 1;
     {
-        Writer w{job, nullptr, nullptr, nullptr, {}};
+        Writer w{job, nullptr, nullptr, nullptr, {}, {}, {}};
         result = w.run();
     }
     if (result != 0)

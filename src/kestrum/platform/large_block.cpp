@@ -51,6 +51,16 @@ struct KeptMappings {
     size_t count = 0;
     size_t bytes = 0;
 
+    // Takes the i-th kept mapping out of the store; the lock is held.
+    Header *remove(size_t i) {
+        Header *h = blocks[i];
+        for (size_t j = i + 1; j < count; ++j)
+            blocks[j - 1] = blocks[j];
+        --count;
+        bytes -= h->mapped;
+        return h;
+    }
+
     // The smallest kept mapping of length bytes at least and twice that at most, or null.
     Header *take(size_t length) {
         std::lock_guard<std::mutex> hold(lock);
@@ -61,12 +71,7 @@ struct KeptMappings {
                 best = i;
         if (best == count)
             return nullptr;
-        Header *h = blocks[best];
-        for (size_t i = best + 1; i < count; ++i)
-            blocks[i - 1] = blocks[i];
-        --count;
-        bytes -= h->mapped;
-        return h;
+        return remove(best);
     }
 
     // Keeps h, giving back the oldest mappings beyond the bounds (h itself when it alone is
@@ -80,13 +85,8 @@ struct KeptMappings {
         size_t n_gone = 0;
         {
             std::lock_guard<std::mutex> hold(lock);
-            while (count > 0 && (count == kKeptBlocks || bytes + h->mapped > kKeptBytes)) {
-                gone[n_gone++] = blocks[0];
-                bytes -= blocks[0]->mapped;
-                for (size_t i = 1; i < count; ++i)
-                    blocks[i - 1] = blocks[i];
-                --count;
-            }
+            while (count > 0 && (count == kKeptBlocks || bytes + h->mapped > kKeptBytes))
+                gone[n_gone++] = remove(0);
             blocks[count++] = h;
             bytes += h->mapped;
         }

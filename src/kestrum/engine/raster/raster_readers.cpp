@@ -131,18 +131,31 @@ int read_bil_kept(RasterHandle *h, void **buffers, int32_t first_line, int32_t c
 constexpr int32_t kAheadLines = 64;
 constexpr int64_t kAheadBytes = 8 << 20;
 
-template <bool List> void ask_ahead_for_line(const RasterHandle *h, int64_t line) {
+// The band lines of `line` read together from band k on: each follows the one before within
+// kMaxGap bytes, kMaxRun of them at most. Returns the band after them; *end, if given, is where
+// the last one ends.
+template <bool List>
+int32_t band_run(const RasterHandle *h, int64_t line, int32_t k, int64_t start,
+                 int64_t *end = nullptr) {
     const auto bytes = static_cast<int64_t>(h->nr_bytes_rqst);
+    int64_t last = start + bytes;
+    int32_t e = k + 1;
+    for (; e < h->nr_bands && e - k < kMaxRun; ++e) {
+        const int64_t at = band_line_offset(h, line, file_band<List>(h, e));
+        if (at < last || at - last > kMaxGap)
+            break;
+        last = at + bytes;
+    }
+    if (end != nullptr)
+        *end = last;
+    return e;
+}
+
+template <bool List> void ask_ahead_for_line(const RasterHandle *h, int64_t line) {
     for (int32_t k = 0; k < h->nr_bands;) {
         const int64_t start = band_line_offset(h, line, file_band<List>(h, k));
-        int64_t end = start + bytes;
-        int32_t e = k + 1;
-        for (; e < h->nr_bands && e - k < kMaxRun; ++e) {
-            const int64_t at = band_line_offset(h, line, file_band<List>(h, e));
-            if (at < end || at - end > kMaxGap)
-                break;
-            end = at + bytes;
-        }
+        int64_t end = 0;
+        const int32_t e = band_run<List>(h, line, k, start, &end);
         if (start >= 0)
             kestrum::sys::calls.fadvise(h->fd, static_cast<off_t>(start),
                                         static_cast<off_t>(end - start), POSIX_FADV_WILLNEED);
@@ -191,21 +204,19 @@ int read_bil(RasterHandle *h, void **buffers, int32_t first_line, int32_t count)
             const int64_t start = band_line_offset(h, line, file_band<List>(h, k));
             if (start < 0)
                 return kss_error::cannot_seek_file(h->file_name ? h->file_name : "");
+            const int32_t e = band_run<List>(h, line, k, start);
             int n = 0;
-            int32_t e = k;
             int64_t end = start;
-            for (; e < h->nr_bands && e - k < kMaxRun; ++e) {
-                const int64_t at = band_line_offset(h, line, file_band<List>(h, e));
+            for (int32_t b = k; b < e; ++b) {
+                const int64_t at = band_line_offset(h, line, file_band<List>(h, b));
                 const int64_t gap = at - end;
-                if (e > k && (gap < 0 || gap > kMaxGap))
-                    break;
                 if (gap > 0) {
                     // Made once at its largest size: the parts already listed point into it.
                     if (gap_bytes.empty())
                         gap_bytes.resize(static_cast<size_t>(kMaxGap));
                     parts[n++] = {gap_bytes.data(), static_cast<size_t>(gap)};
                 }
-                parts[n++] = {static_cast<unsigned char *>(buffers[e]) + size_t(i) * bytes, bytes};
+                parts[n++] = {static_cast<unsigned char *>(buffers[b]) + size_t(i) * bytes, bytes};
                 end = at + static_cast<int64_t>(bytes);
             }
             if (int rc = read_parts_at(h, parts, n, start))
