@@ -3,7 +3,8 @@
 # preset uses AddressSanitizer, which cannot be combined with it) and runs every one of them, the
 # stress test with more rounds; then the object layer's thread, timer, lock, algorithm-lock and
 # renderer tests, the batch engine's spool and parser-thread tests and the Save As Dataset
-# worker's start, stop and close-mid-save. Any report of ThreadSanitizer fails the run, except those
+# worker's start, stop and close-mid-save, the rectifier's worker threads and the replaced files'
+# write-back worker. Any report of ThreadSanitizer fails the run, except those
 # tests/tsan.supp lists, which lie wholly inside libraries of others.
 # With --build it only builds them (./test.sh does so while the other tests run).
 set -euo pipefail
@@ -24,7 +25,8 @@ fi
 # too, but they are not what this run checks: Qt's image pool, which the packer runs, is not built
 # with it and makes it report at random, so the tools report nothing while they build.
 TSAN_OPTIONS="report_bugs=0" cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test \
-    g_kestrum_saveas_worker_test ksm3d_test gsnt kestrum_data
+    g_kestrum_saveas_worker_test ksm3d_test gsnt kestrum_data ksswarp_test ksswarp ksm_raster_gdal \
+    kestrum_platform_test
 [[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
@@ -48,4 +50,14 @@ env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PW
 env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
     TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
     "$tree/tests/g_kestrum_saveas_worker_test" --gtest_brief=1 --gtest_repeat=3
+# The rectifier's worker threads filling strips for the native, compressed and GeoTIFF outputs.
+env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
+    "$tree/tests/ksswarp_test" --gtest_brief=1 --gtest_filter='KsswarpMapThreads.*'
+# Replaced files with their write-back worker (not the test that forks: ThreadSanitizer does not
+# follow a child forked from a process with threads).
+env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
+    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
+    "$tree/tests/kestrum_platform_test" --gtest_brief=1 --gtest_repeat=3 \
+    --gtest_filter='FileReplace.*:-FileReplace.EndingTheProcessRemovesReplacementsUnderWay'
 echo "tsan_stress: no reports"
