@@ -32,7 +32,8 @@ const Files &files() {
         kestrum_bench::write_bil_raster<uint8_t>(
             x.source, kSide, kSide, 3,
             [](int l, int c, int b) { return (l * 7 + c * 3 + b * 50) & 255; });
-        std::string alg = kestrum_bench::raw_algorithm_head(kSide, kSide) + "\tSurface Begin\n";
+        std::string alg = kestrum_bench::raw_algorithm_head(kSide, kSide) +
+                          "\tSurface Begin\n\t\tName\t= \"rgb\"\n\t\tColorMode\t= RGB\n";
         const char *types[] = {"Red", "Green", "Blue"};
         for (int b = 0; b < 3; ++b)
             alg +=
