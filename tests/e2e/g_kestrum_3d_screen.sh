@@ -3,17 +3,19 @@
 # relief example (a pseudocolour surface without a height layer) opened by File > Open and
 # switched to View > 3D Perspective with the keyboard shows the terrain read back from the
 # screen: neither all black nor the 2-D picture, with the relief's grey levels. Where the display
-# gives no OpenGL (EGL finds no driver), the same switch shows one message saying so and the
-# window keeps its 2-D picture.
+# gives no OpenGL (EGL finds no driver), the View menu shows its two 3-D items greyed and every
+# other item as with OpenGL; the letter of 3D Perspective does nothing (no message, and the window
+# keeps its 2-D picture).
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# One session (run on the X display): open the algorithm, capture the 2-D window, choose
-# View > 3D Perspective, then capture the window every second until it holds a picture that is
-# not the 2-D one, or for 30 s; the dialogs that the switch opened are counted and closed.
+# One session (run on the X display): open the algorithm, capture the 2-D window, open the View
+# menu and capture it, choose 3D Perspective, then capture the window every second until it holds
+# a picture that is not the 2-D one, or for the seconds given; the dialogs that the switch opened
+# are counted and closed.
 if [[ ${1:-} == --session ]]; then
-    alg=$2 out=$3
+    alg=$2 out=$3 wait=$4
     source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
     bash "$KESTRUM_SOURCE_DIR/scripts/g_kestrum_session.sh" "$KESTRUM_BIN/g_kestrum" "$alg"
     main=$(main_window) || fail "no main window"
@@ -50,6 +52,7 @@ if [[ ${1:-} == --session ]]; then
         xdotool key Escape
     fi
     capture "$out/flat.png"
+    xdotool mousemove 0 0 # (no item of the menu under the pointer)
     shown_before=$(dialogs | tr '\n' ' ')
     # The View menu by Alt+V (again while it does not show: a key can come before the program is
     # ready for it), then 3D Perspective by its letter in the installed menu file.
@@ -67,13 +70,20 @@ if [[ ${1:-} == --session ]]; then
     done
     [[ -n $menu ]] || fail "no View menu"
     sleep 0.3
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
+            grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' &&
+            xwd -silent -id "$w" | xwdtopnm 2>/dev/null | pnmtopng >"$out/menu.png"
+    done
     xdotool key "$letter"
-    for _ in $(seq 1 30); do
+    for _ in $(seq 1 "$wait"); do
         sleep 1
         [[ -n $(dialogs) ]] && break
         capture "$out/view.png"
         cmp -s <(pngtopnm "$out/flat.png") <(pngtopnm "$out/view.png") || break
     done
+    # (a greyed item leaves its menu open)
+    menu_shown && xdotool key Escape
     sleep 2
     capture "$out/view.png"
     echo "dialogs $(dialogs | wc -l)" >"$out/dialogs.txt"
@@ -97,12 +107,12 @@ unset QT_QPA_PLATFORM
 cp "$KESTRUM/examples/olinda_relief.alg" "$work/"
 "$KESTRUM/../tools/real_examples" "$KESTRUM/../sample-data/stars" "$work" >/dev/null ||
     fail "the examples' datasets"
-session() { # output directory, environment settings
-    local out=$1
-    shift
+session() { # output directory, seconds to wait for the 3-D view, environment settings
+    local out=$1 wait=$2
+    shift 2
     mkdir -p "$out"
     env "$@" bash "$here/own_xvfb.bash" -s "-screen 0 1024x768x24" bash "$here/under_openbox.bash" \
-        bash "$0" --session "$work/olinda_relief.alg" "$out" >"$out/log.txt" 2>&1 ||
+        bash "$0" --session "$work/olinda_relief.alg" "$out" "$wait" >"$out/log.txt" 2>&1 ||
         fail "the session: $(tail -5 "$out/log.txt")"
 }
 judge() { # output directory, what the window should show: terrain or flat
@@ -128,15 +138,37 @@ print(f"{want}: {100 * shown.mean():.1f} % drawn, {levels} grey levels, "
 if want == "terrain":
     ok = dialogs == 0 and 0.1 < shown.mean() < 0.9 and levels >= 32 and changed > 0.3
 else:
-    # (the picture once the message is closed: while it shows, it may lie over the window)
-    ok = dialogs == 1 and np.array_equal(flat, after) and \
-        (flat.max(2) > 0).mean() > 0.5
+    ok = dialogs == 0 and np.array_equal(flat, after) and (flat.max(2) > 0).mean() > 0.5
 sys.exit(0 if ok else 1)
 PY
 }
-session "$work/gl"
+greyed() { # the View menus of the sessions with and without OpenGL: the 3-D items greyed alone
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import subprocess, sys
+import numpy as np
+def read(path):
+    ppm = subprocess.run(f"pngtopnm {path} | ppmtoppm", shell=True, capture_output=True,
+                         check=True).stdout
+    magic, width, height, depth, data = ppm.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return np.frombuffer(data[-width * height * 3:], np.uint8).reshape(height, width, 3).astype(int)
+gl, nogl = read(sys.argv[1]), read(sys.argv[2])
+if gl.shape != nogl.shape:
+    sys.exit(f"menus of {gl.shape} and {nogl.shape}")
+# The runs of rows that differ: one per item drawn otherwise.
+rows = np.flatnonzero((gl != nogl).any(axis=(1, 2)))
+bands = np.split(rows, np.flatnonzero(np.diff(rows) > 1) + 1) if rows.size else []
+darkest = [(int(gl[b].min()), int(nogl[b].min())) for b in bands]
+print(f"{len(bands)} items drawn otherwise, darkest with and without OpenGL {darkest}")
+# Two items, 3D Perspective and 3D Flythrough: their text black with OpenGL, grey without.
+ok = len(bands) == 2 and all(g < 80 and n > g + 60 for g, n in darkest)
+sys.exit(0 if ok else 1)
+PY
+}
+session "$work/gl" 30
 judge "$work/gl" terrain || fail "the 3-D view on the screen"
 # No EGL driver: the display has no OpenGL, and the 3-D view cannot be made.
-session "$work/nogl" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json
+session "$work/nogl" 5 __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json
 judge "$work/nogl" flat || fail "without OpenGL"
+greyed "$work/gl/menu.png" "$work/nogl/menu.png" || fail "the View menu's 3-D items without OpenGL"
 echo OK

@@ -7,6 +7,7 @@
 #include "be_gui.h"
 #include "callbacks.h"
 #include "file_history.h"
+#include "ksm3d_dialogs.h"
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
@@ -19,6 +20,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 #include "kestrum/util/install_dirs.h"
 #include "kestrum/util/lists.h"
 #include "ksmguig/help.h"
@@ -205,8 +207,14 @@ void usermenu_add_item(vmenu *kit_menu, UserMenu *menu, int index, menu_action o
     entry->keyStroke = mnemonic;
     if (item.description && item.description[0])
         descriptions()[entry] = item.description;
-    if (action == callback_lookup("viewmode_cb"))
+    if (action == callback_lookup("viewmode_cb")) {
         vmenuItemSetToggle(entry, 1);
+        // A 3-D view mode is greyed where the screen cannot draw it.
+        int page = 0, mode = 0;
+        view_mode_from_tag(item.args[1], &page, &mode);
+        if (mode != ViewMode_Planimetric2D)
+            vmenuItemEnable(entry, screen_draws_3d());
+    }
 }
 
 void help_menu_setup(vmenu *help) {

@@ -378,6 +378,16 @@ constexpr const char *no_opengl_text =
     "Sorry, your display does not support OpenGL.\nYou will not be able to use any of the "
     "3D\n Algorithm view modes.";
 
+bool config_draws_3d(void *config) {
+    return config && KSM3d_supports_ogl(config);
+}
+
+bool screen_draws_3d() {
+    // Kept for the life of the process, as every display's configuration is.
+    static void *const config = KSM3d_get_config(vwindowGetRoot());
+    return config_draws_3d(config);
+}
+
 int canvas_create_3d_view(CanvasStruct *c) {
     if (!c)
         return 0;
@@ -389,7 +399,7 @@ int canvas_create_3d_view(CanvasStruct *c) {
     if (!a || !c->item || !c->window)
         return 0;
     // A display without OpenGL: the user is told why the window stays in 2-D.
-    if (!config || !KSM3d_supports_ogl(config)) {
+    if (!config_draws_3d(config)) {
         g_pop_warning(c->window, "%s", no_opengl_text);
         return 0;
     }

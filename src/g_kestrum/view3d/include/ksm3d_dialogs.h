@@ -11,9 +11,17 @@ CanvasStruct *canvas_find_by_opengl_window(const vdialogItem *window);
 // The modifier flags of a pointer event in the child item: Control 2, Shift 4.
 int opengl_modifiers(int kit_modifiers);
 
+// Whether 3-D views can be drawn with a display's 3-D configuration: the configuration was probed
+// and an OpenGL context could be made with it.
+bool config_draws_3d(void *config);
+// Whether the program's own screen draws 3-D views: config_draws_3d of a configuration probed at
+// the first question only, with no window of its own.
+bool screen_draws_3d();
+
 // The window's 3-D view over its canvas: made on the canvas's child item with the display's 3-D
-// configuration, sized for the algorithm and started on it; 0 when the display has no OpenGL or
-// no view could be made. Destroying it removes the child item too.
+// configuration, sized for the algorithm and started on it; 0 when the display has no OpenGL
+// (config_draws_3d, after a message saying so) or no view could be made. Destroying it removes
+// the child item too.
 int canvas_create_3d_view(CanvasStruct *canvas);
 void canvas_destroy_3d_view(CanvasStruct *canvas);
 // The settings of the window's 3-D view as they stand (camera, exaggeration, lighting, fog ...)
