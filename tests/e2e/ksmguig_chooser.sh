@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shared file chooser: the "Files of Type:" rows of the dataset, save and algorithm types with
 # the installation's translators, the remembered filter, names typed into a caller's text item
-# sought in the start directories, and OK on a missing file.
+# sought in the start directories, OK on a missing file and the extension OK gives a name under
+# All Supported Files.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/ksmguig_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gluechsr.XXXXXX")
@@ -32,6 +33,11 @@ grep -qx 'current .alg|Kestrum Algorithm ' "$work/11.txt" || fail "type 11 curre
 # Type 2 starts on All Supported Files; the row chosen in the chooser is the next record's start.
 "$probe" chsr-filters 2 >"$work/2.txt" 2>/dev/null
 grep -qx 'current .all files|All Supported Files ' "$work/2.txt" || fail "type 2: $(cat "$work/2.txt")"
+# A name typed without extension into a script's chooser on All Supported Files of algorithms
+# alone: the script receives it with ".alg", the only type the chooser takes.
+"$probe" chsr-ok 2 "$work/new" '$$BATCH::Select File' >"$work/new.txt" 2>/dev/null ||
+    fail "OK new: $(cat "$work/new.txt")"
+grep -qx "notify $work/new.alg 0" "$work/new.txt" || fail "completion of new: $(cat "$work/new.txt")"
 "$probe" chsr-filters 2 0 >"$work/2b.txt" 2>/dev/null
 grep -qx 'chosen .alg|Kestrum Algorithm ' "$work/2b.txt" || fail "choice: $(cat "$work/2b.txt")"
 grep -qx 'next .alg|Kestrum Algorithm ' "$work/2b.txt" || fail "not remembered: $(cat "$work/2b.txt")"

@@ -169,16 +169,66 @@ TEST_F(Chsr, CompletionTriesTheDiskInOpenModeAndAppendsTheFilterOtherwise) {
         std::string name, want;
     } cases[] = {
         {open2.r, bare, bare + ".alg"},   // exists with .alg
-        {open2.r, other, other + ".kss"}, // All Supported Files: .kss appended
+        {open2.r, other, other + ".alg"}, // All Supported Files of .alg alone: .alg appended
         {open2.r, "/d/a.ALG", "/d/a.ALG"},
         {open2.r, "/d/", "/d/"},
         {save3.r, other, other + ".alg"},
         {vec.r, other, other + ".ksv"},
         {dirs.r, other, other},
-        {open2.r, ".alg", ".alg.kss"}, // an extension as long as the name does not count
+        {open2.r, ".alg", ".alg.alg"}, // an extension as long as the name does not count
     };
     for (const Case &c : cases)
         EXPECT_EQ(ksmguig::chsr_complete(c.r, c.name.c_str()), c.want) << c.name;
+}
+
+TEST_F(Chsr, UnderAllSupportedFilesANameKeepsASupportedExtensionOrGetsOneTheChooserTakes) {
+    TempDir dir;
+    write_file(dir.file("found.dat"), "");
+    // File > Open's shape: datasets, vectors and a translator after the algorithms.
+    Record data(2), algorithms(2), vectors(14), texts(36);
+    g_chsr_add_extents(data.r, "*.*", "All Files ", ".kss", "Kestrum Raster Dataset ", ".ksv",
+                       "Vector Map ", ".tiff;.tif", "GeoTIFF ", nullptr);
+    g_chsr_add_extents(texts.r, ".txt", "Text ", ".csv", "Table ", ".dat", "Data ", nullptr);
+    const char *all[] = {".all files", nullptr};
+    ksmguig::chsr_set_current(texts.r, all, "All Supported Files ");
+    for (const Record *r : {&data, &algorithms, &vectors, &texts})
+        ASSERT_STREQ(g_chsr_get_ext(r->r), ".all files");
+    // A name without a supported extension gets what the chooser's own filter alone would give
+    // it: ".kss" (".ksv" for vectors) where an entry takes it, else the first entry's extension.
+    struct Case {
+        const Record &r;
+        const char *name, *want;
+    } cases[] = {
+        {data, "a.kss", "a.kss"},
+        {data, "a.ksv", "a.ksv"},
+        {data, "a.alg", "a.alg"},
+        {data, "a.tiff", "a.tiff"},
+        {data, "picture.TIF", "picture.TIF"},
+        {data, "new", "new.kss"},
+        {data, "notes.xyz", "notes.xyz.kss"},
+        {data, "pic.", "pic..kss"},
+        {data, "v1.2/new", "v1.2/new.kss"},
+        {data, "sub/", "sub/"},
+        {algorithms, "a.ALG", "a.ALG"},
+        {algorithms, "new", "new.alg"},
+        {algorithms, "picture.tif", "picture.tif.alg"},
+        {algorithms, "m.kss", "m.kss.alg"},
+        {algorithms, "pic.", "pic..alg"},
+        {algorithms, "v1.2/new", "v1.2/new.alg"},
+        {vectors, "ROADS.KSV", "ROADS.KSV"},
+        {vectors, "roads", "roads.ksv"},
+        {vectors, "m.kss", "m.kss.ksv"},
+        {texts, "r.csv", "r.csv"},
+        {texts, "R.DAT", "R.DAT"},
+        {texts, "report", "report.txt"},
+        {texts, "notes.xyz", "notes.xyz.txt"},
+        {texts, "pic.", "pic..txt"},
+        {texts, "found", "found.dat"}, // the disk first
+        {texts, "sub/", "sub/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ksmguig::chsr_complete(c.r.r, dir.file(c.name).c_str()), dir.file(c.want))
+            << "type " << c.r->type << " " << c.name;
 }
 
 TEST_F(Chsr, NamesSetAndTypedIntoTheTextItem) {

@@ -5,7 +5,8 @@
 //                             and the current filter of the next record of the type
 //   chsr-type TYPE TEXT       TEXT typed into the record's name item (the notify prints what it
 //                             receives)
-//   chsr-ok TYPE PATH         PATH in the chooser's name field, then OK
+//   chsr-ok TYPE PATH [TITLE] PATH in the chooser's name field, then OK (a record of the title
+//                             given: "$$BATCH::..." takes names of files yet to be made)
 //   chooser-size [PNG]        the chooser's size before and after its first opening; the opened
 //                             dialog's picture in PNG
 //   tooltip-shots PNG PNG     a dialog with a tip on one item: the screen as the pointer arrives
@@ -100,8 +101,8 @@ int chsr_type(int type, const char *text) {
     return 0;
 }
 
-int chsr_ok(int type, const char *path) {
-    g_chsr_info *r = g_chsr_create_info(type, nullptr, nullptr, &print_notify, nullptr);
+int chsr_ok(int type, const char *path, const char *title) {
+    g_chsr_info *r = g_chsr_create_info(type, title, nullptr, &print_notify, nullptr);
     if (!r)
         return 1;
     g_chsr_open(r);
@@ -207,7 +208,7 @@ bool chooser_command(const std::string &cmd, int argc, char **argv, const char *
     } else if (cmd == "chsr-ok") {
         need(2);
         start_plain(self);
-        *status = chsr_ok(std::atoi(argv[0]), argv[1]);
+        *status = chsr_ok(std::atoi(argv[0]), argv[1], argc > 2 ? argv[2] : nullptr);
     } else if (cmd == "chooser-size") {
         start_plain(self);
         *status = chooser_size(argc > 0 ? argv[0] : nullptr);

@@ -125,6 +125,29 @@ bool matches_any_entry(const g_chsr_info *record, std::string_view name) {
     return false;
 }
 
+// An extension a name can be given: a "." and more, other than ".*" and the mark of "All
+// Supported Files ".
+bool is_real_extension(const char *ext) {
+    return ext && ext[0] == '.' && ext[1] && std::strcmp(ext, ".*") != 0 && !is_all_supported(ext);
+}
+
+// The extension a name gets under "All Supported Files ": ".kss" (".ksv" for the vector types)
+// when one of the entries takes it, else the first extension of the first entry that has one,
+// as that entry chosen alone would give; null when no entry has one (the name is kept).
+const char *all_supported_extension(const g_chsr_info *record) {
+    const char *preferred = record->type == 14 || record->type == 15 ? ".ksv" : ".kss";
+    const char *fallback = nullptr;
+    for (const g_chsr_ext *e = record->filters; e; e = e->next)
+        for (std::size_t k = 0; e->extensions && e->extensions[k]; ++k) {
+            const char *x = e->extensions[k];
+            if (strcasecmp(x, preferred) == 0)
+                return preferred;
+            if (!fallback && k == 0 && is_real_extension(x))
+                fallback = x;
+        }
+    return fallback;
+}
+
 g_chsr_ext *entry_with_description(g_chsr_info *record, const char *description) {
     if (!description)
         return nullptr;
@@ -262,8 +285,10 @@ std::string chsr_complete(const g_chsr_info *record, const char *name) {
                 if (fileexists(candidate.c_str()))
                     return candidate;
             }
-    if (first && is_all_supported(first))
-        return n + (record->type == 14 || record->type == 15 ? ".ksv" : ".kss");
+    if (first && is_all_supported(first)) {
+        const char *ext = all_supported_extension(record);
+        return ext ? n + ext : n;
+    }
     return first ? n + first : n;
 }
 

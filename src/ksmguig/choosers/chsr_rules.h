@@ -20,7 +20,9 @@ void chsr_free_filters(g_chsr_info *record);
 
 // Whether a directory listing shows the entry.
 bool chsr_lists(const g_chsr_info *record, const char *name, bool is_directory);
-// The name completed with an extension (open records try each extension on the disk).
+// The name completed with an extension (open records try each extension on the disk). Under
+// "All Supported Files " the extension is ".kss" (".ksv" for the vector types) where an entry
+// takes it, else the first extension of the first entry that has one.
 std::string chsr_complete(const g_chsr_info *record, const char *name);
 
 struct ChsrEntry {
