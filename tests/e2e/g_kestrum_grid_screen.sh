@@ -2,8 +2,9 @@
 # The gridding wizard as a person drives the installed main program under an X server with a
 # window manager: Utilities > Gridding Wizard from the keyboard, a text file of points added on
 # page 2 (its name typed into the chooser), Next through every page (page 4 to page 5 builds the
-# band rows again), the output name and cell size typed on page 5 and Finish: the gridded dataset
-# is written and shown in a new image window whose picture is not the hatch.
+# band rows again), the output name, cell sizes and null value typed on page 5 going from field to
+# field with Tab, and Finish: the gridded dataset is written with them and shown in a new image
+# window whose picture is not the hatch.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgridscr.XXXXXX")
@@ -71,14 +72,20 @@ next
 window '^Gridding Wizard - Step 4 of 5$' >/dev/null
 next
 window '^Gridding Wizard - Step 5 of 5$' >/dev/null
-for f in "84 $w/grid.kss" "185 10" "213 10"; do
-    read -r y text <<<"$f"
-    in_window "$wiz" $((y == 84 ? 640 : 465)) "$y"
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$text"
-    xdotool key Return
+# The output name typed into its field, then Tab from field to field as a person goes on: past
+# the chooser and the two buttons of the output information to the cell sizes and the null value
+# (Tab selects a field's text, so what is typed replaces it), the last one entered with Return.
+in_window "$wiz" 640 84
+xdotool key ctrl+a
+xdotool type --delay 10 "$w/grid.kss"
+for f in "4 10" "1 12" "1 -9999"; do
+    read -r tabs text <<<"$f"
+    for _ in $(seq 1 "$tabs"); do xdotool key Tab; done
     sleep 0.5
+    xdotool type --delay 10 -- "$text"
 done
+xdotool key Return
+sleep 0.5
 next # Finish
 # "Do you want to save your changes before finishing ?": No.
 q=$(window '^Kestrum$' | tail -1)
@@ -103,5 +110,7 @@ bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     { tail -20 "$work/err.txt"; fail "the session failed"; }
 grep -q "^colours " "$work/out.txt" || fail "no grid shown: $(cat "$work/out.txt")"
 [[ -f $work/grid.kss ]] || fail "the typed output name was not used"
-grep -q "Xdimension	= 10" "$work/grid.kss" || fail "the typed cell size was not used: $(cat "$work/grid.kss")"
+for f in "Xdimension	= 10" "Ydimension	= 12" "NullCellValue	= -9999"; do
+    grep -q "$f" "$work/grid.kss" || fail "no '$f' as typed: $(cat "$work/grid.kss")"
+done
 echo "PASS"
