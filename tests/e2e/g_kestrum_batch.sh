@@ -280,8 +280,12 @@ STEPS
 rc=$?
 set -e
 [[ $rc == 5 ]] || fail "-b exit: status $rc: $(tail -5 "$work/bexit.err")"
-# The message goes out as the script gave it, without a line end.
-[[ $(tail -1 "$work/bexit.txt") == "fiveparser thread: ended" ]] || fail "-b exit: $(tail -3 "$work/bexit.txt")"
+# The message goes out as the script gave it, without a line end; the spooled job, ended, may
+# report its end (status 1) before the parser thread does.
+ending=$(tail -2 "$work/bexit.txt")
+[[ $ending == *$'\n'"fiveparser thread: ended" || $ending == "fiveparser thread: ended" ||
+    $ending =~ ^five"batch: job "[0-9]+" status 1 message "$'\n'"parser thread: ended"$ ]] ||
+    fail "-b exit: $(tail -3 "$work/bexit.txt")"
 # Objects and windows against GDAL: the red layer reads band 3 and the blue layer band 1, and the
 # window then shows what gdal_translate makes of bands 3, 2, 1; turning the green layer off
 # leaves red and blue as they were and green 0.
