@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSpacerItem>
+#include <QStackedWidget>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -431,6 +432,99 @@ QWidget *focus_widget_of(vdialogItem *i) {
         w = w->focusProxy();
     return w->focusPolicy() & Qt::TabFocus ? w : nullptr;
 }
+
+// A notebook is read as one block: its own item (the tab bar) first, then its pages in their
+// index order, each page's items in reading order among themselves. Hidden pages lie over the
+// current one, so reading all of them together would interleave their rows.
+struct PageStep {
+    QWidget *notebook; // the tab widget, or a stack of pages without tabs
+    int page;          // -1 for the notebook's own item
+};
+
+// The pages that hold an item's widget, the outermost first.
+std::vector<PageStep> pages_of(QWidget *w, QWidget *top) {
+    std::vector<PageStep> path;
+    if (auto *tabs = qobject_cast<QTabWidget *>(w))
+        path.push_back({tabs, -1});
+    for (QWidget *c = w; c && c != top; c = c->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(c->parentWidget());
+        if (!stack)
+            continue;
+        QWidget *nb = stack;
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+            nb = tabs;
+        path.push_back({nb, stack->indexOf(c)});
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+struct Focusable {
+    QWidget *w;
+    QRect r; // in the window's coordinates
+    std::vector<PageStep> path;
+};
+
+// Appends to `chain` the items of `group` (all in the same page, `depth` pages deep) in reading
+// order: rows from the top, and left to right within a row (items whose vertical extents overlap
+// the row's first item share its row). A notebook within the page takes its place as one item.
+void read_in_order(const std::vector<const Focusable *> &group, std::size_t depth, QWidget *top,
+                   std::vector<QWidget *> &chain) {
+    struct Entry {
+        QRect r;
+        const Focusable *item;                 // an item of this page, or
+        std::vector<const Focusable *> inside; // the items of a notebook on it
+    };
+    std::vector<Entry> es;
+    for (const Focusable *f : group) {
+        if (f->path.size() == depth) {
+            es.push_back({f->r, f, {}});
+            continue;
+        }
+        QWidget *nb = f->path[depth].notebook;
+        auto at = std::find_if(es.begin(), es.end(), [&](const Entry &e) {
+            return !e.item && e.inside.front()->path[depth].notebook == nb;
+        });
+        if (at == es.end())
+            es.push_back({QRect(nb->mapTo(top, QPoint(0, 0)), nb->size()), nullptr, {f}});
+        else
+            at->inside.push_back(f);
+    }
+    std::stable_sort(es.begin(), es.end(),
+                     [](const Entry &a, const Entry &b) { return a.r.top() < b.r.top(); });
+    std::vector<bool> used(es.size(), false);
+    for (std::size_t k = 0; k < es.size(); ++k) {
+        if (used[k])
+            continue;
+        std::vector<const Entry *> row;
+        int bottom = es[k].r.top() + es[k].r.height() / 2;
+        for (std::size_t j = k; j < es.size(); ++j)
+            if (!used[j] && es[j].r.top() <= bottom) {
+                row.push_back(&es[j]);
+                used[j] = true;
+            }
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Entry *a, const Entry *b) { return a->r.left() < b->r.left(); });
+        for (const Entry *e : row) {
+            if (e->item) {
+                chain.push_back(e->item->w);
+                continue;
+            }
+            std::vector<const Focusable *> inside = e->inside;
+            std::stable_sort(inside.begin(), inside.end(),
+                             [depth](const Focusable *a, const Focusable *b) {
+                                 return a->path[depth].page < b->path[depth].page;
+                             });
+            for (auto p = inside.begin(); p != inside.end();) {
+                auto end = std::find_if(p, inside.end(), [&](const Focusable *f) {
+                    return f->path[depth].page != (*p)->path[depth].page;
+                });
+                read_in_order(std::vector<const Focusable *>(p, end), depth + 1, top, chain);
+                p = end;
+            }
+        }
+    }
+}
 } // namespace
 
 void apply_tab_order(vdialog *d) {
@@ -445,35 +539,15 @@ void apply_tab_order(vdialog *d) {
                 if (QWidget *w = focus_widget_of(i))
                     chain.push_back(w);
     } else {
-        // Reading order: rows from the top, and left to right within a row (items whose
-        // vertical extents overlap the row's first item share its row).
-        struct Entry {
-            QWidget *w;
-            QRect r;
-        };
-        std::vector<Entry> es;
+        std::vector<Focusable> fs;
         for (vdialogItem *i : vdialogGetAllItems(d))
             if (QWidget *w = focus_widget_of(i))
-                es.push_back({w, QRect(w->mapTo(top, QPoint(0, 0)), w->size())});
-        std::stable_sort(es.begin(), es.end(),
-                         [](const Entry &a, const Entry &b) { return a.r.top() < b.r.top(); });
-        std::vector<bool> used(es.size(), false);
-        for (std::size_t k = 0; k < es.size(); ++k) {
-            if (used[k])
-                continue;
-            std::vector<Entry> row;
-            int bottom = es[k].r.top() + es[k].r.height() / 2;
-            for (std::size_t j = k; j < es.size(); ++j)
-                if (!used[j] && es[j].r.top() <= bottom) {
-                    row.push_back(es[j]);
-                    used[j] = true;
-                }
-            std::stable_sort(row.begin(), row.end(), [](const Entry &a, const Entry &b) {
-                return a.r.left() < b.r.left();
-            });
-            for (const auto &e : row)
-                chain.push_back(e.w);
-        }
+                fs.push_back({w, QRect(w->mapTo(top, QPoint(0, 0)), w->size()),
+                              pages_of(i->peer->widget, top)});
+        std::vector<const Focusable *> all;
+        for (const Focusable &f : fs)
+            all.push_back(&f);
+        read_in_order(all, 0, top, chain);
     }
     // The chain starts at the window: its first item is the first to take the focus when the
     // window opens. Qt leaves a widget where it is when the focusable widget before it, counted

@@ -519,6 +519,122 @@ TEST(Items, TabRunsInReadingOrderFromTheFirstItem) {
     vdialogDestroy(d);
 }
 
+// Dialogs built in code with notebooks, each item placed by its distance from its parent's top;
+// the tab order goes page by page: a notebook's tabs, then each page's items in reading order, the
+// pages one after the other, and the whole notebook in its place among the items around it.
+struct Part {
+    const char *tag;
+    char kind;          // 'f' a text field, 'b' a button, 'n' a notebook, 'p' a notebook's page
+    const char *parent; // nullptr: the dialog
+    int x, top, w, h;   // y down from the parent's top
+};
+
+std::vector<std::string> tab_chain(std::vector<Part> parts, int width, int height) {
+    vdialog *d = vdialogCreate();
+    vrect r{100, 100, short(width), short(height)};
+    vwindowSetRect(d, &r);
+    std::vector<std::pair<std::string, vdialogItem *>> made;
+    auto find = [&](const char *tag) -> vdialogItem * {
+        for (auto &[t, i] : made)
+            if (t == tag)
+                return i;
+        return nullptr;
+    };
+    for (const Part &p : parts) {
+        vdialogItem *i = p.kind == 'f'   ? static_cast<vdialogItem *>(vtextitemCreate())
+                         : p.kind == 'b' ? static_cast<vdialogItem *>(vbuttonCreate())
+                         : p.kind == 'n' ? static_cast<vdialogItem *>(vnotebookCreate())
+                                         : static_cast<vdialogItem *>(vnotebookPageCreate());
+        i->tag = vnameInternGlobal(p.tag);
+        vdialogItem *parent = p.parent ? find(p.parent) : nullptr;
+        if (p.kind == 'p') {
+            i->title = p.tag;
+            vnotebookAppendPage(static_cast<vnotebook *>(parent), static_cast<vnotebookPage *>(i));
+        } else {
+            int ph = parent ? parent->rect.h : height;
+            vrect ir{short(p.x), short(ph - p.top - p.h), short(p.w), short(p.h)};
+            vdialogItemSetRect(i, &ir);
+            if (parent)
+                vcontainerAppendItem(static_cast<vcontainer *>(parent), i);
+            else
+                vdialogAppendItem(d, i);
+        }
+        made.emplace_back(p.tag, i);
+    }
+    vdialogOpen(d);
+    std::vector<std::string> order;
+    QWidget *top = rovuzu_widget_of(d);
+    for (QWidget *w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+        for (auto &[t, i] : made) {
+            QWidget *iw = rovuzu_widget_of(i);
+            if (iw->focusProxy())
+                iw = iw->focusProxy();
+            if (iw == w && !dynamic_cast<vnotebookPage *>(i))
+                order.push_back(t);
+        }
+    vdialogDestroy(d);
+    return order;
+}
+
+TEST(Items, TabRunsPageByPageThroughNotebooks) {
+    kit_test::start();
+    struct Case {
+        const char *name;
+        int width, height;
+        std::vector<Part> parts;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"two pages whose rows interleave, a tall field on the second, items above and below",
+         400,
+         360,
+         {{"cancel", 'b', nullptr, 300, 320, 80, 24},
+          {"ok", 'b', nullptr, 200, 320, 80, 24},
+          {"book", 'n', nullptr, 10, 50, 380, 250},
+          {"above", 'f', nullptr, 10, 10, 200, 24},
+          {"one", 'p', "book", 0, 0, 0, 0},
+          {"two", 'p', "book", 0, 0, 0, 0},
+          {"tall", 'f', "two", 10, 10, 100, 150},
+          {"b1", 'f', "two", 150, 40, 150, 24},
+          {"b2", 'f', "two", 150, 100, 150, 24},
+          {"a3", 'f', "one", 10, 130, 150, 24},
+          {"a1", 'f', "one", 10, 10, 150, 24},
+          {"a2", 'f', "one", 10, 70, 150, 24}},
+         {"above", "book", "a1", "a2", "a3", "tall", "b1", "b2", "ok", "cancel"}},
+        {"a notebook on a notebook's page, a field beside the outer one",
+         520,
+         420,
+         {{"outer", 'n', nullptr, 10, 50, 380, 320},
+          {"ok", 'b', nullptr, 300, 385, 80, 24},
+          {"top", 'f', nullptr, 10, 10, 200, 24},
+          {"side", 'f', nullptr, 400, 60, 110, 24},
+          {"o1", 'p', "outer", 0, 0, 0, 0},
+          {"o2", 'p', "outer", 0, 0, 0, 0},
+          {"o2_only", 'f', "o2", 10, 20, 200, 24},
+          {"o1_last", 'f', "o1", 10, 230, 200, 24},
+          {"inner", 'n', "o1", 10, 50, 340, 160},
+          {"o1_first", 'f', "o1", 10, 10, 200, 24},
+          {"i1", 'p', "inner", 0, 0, 0, 0},
+          {"i2", 'p', "inner", 0, 0, 0, 0},
+          {"i2_a", 'f', "i2", 10, 30, 150, 24},
+          {"i1_b", 'f', "i1", 10, 55, 150, 24},
+          {"i1_a", 'f', "i1", 10, 5, 150, 24},
+          {"i2_b", 'f', "i2", 10, 80, 150, 24}},
+         {"top", "outer", "o1_first", "inner", "i1_a", "i1_b", "i2_a", "i2_b", "o1_last", "o2_only",
+          "side", "ok"}},
+        {"no notebook: rows from the top, a tall field sharing its row with the one beside it",
+         400,
+         300,
+         {{"ok", 'b', nullptr, 300, 250, 80, 24},
+          {"below", 'f', nullptr, 10, 150, 200, 24},
+          {"right2", 'f', nullptr, 150, 70, 200, 24},
+          {"tall", 'f', nullptr, 10, 10, 100, 100},
+          {"right1", 'f', nullptr, 150, 20, 200, 24}},
+         {"tall", "right1", "right2", "below", "ok"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tab_chain(c.parts, c.width, c.height), c.order) << c.name;
+}
+
 int g_issued = -1;
 int handler(vcommand *c, vobject *) {
     g_issued = vcommandGetSelector(c);
