@@ -407,6 +407,10 @@ void dialog_init(vobject *obj) {
 void dialog_destroy(vobject *obj) {
     auto *d = static_cast<vdialog *>(obj);
     if (d->root) {
+        // Hidden first: removing the items of a window on the screen one by one would pass the
+        // focus along them, and each would notify that it took the focus and committed.
+        if (d->peer && d->peer->widget)
+            d->peer->widget->hide();
         vobjectDestroy(d->root);
         d->root = nullptr;
     }

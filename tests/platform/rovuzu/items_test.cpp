@@ -635,6 +635,26 @@ TEST(Items, TabRunsPageByPageThroughNotebooks) {
         EXPECT_EQ(tab_chain(c.parts, c.width, c.height), c.order) << c.name;
 }
 
+// A dialog destroyed while it is on the screen with the focus in a text field: its items go
+// without the focus passing to or from them, so none of them notifies (no commit of the field
+// after the dialog's own code has ended with it).
+TEST(Items, DestroyingAShownDialogNotifiesNothing) {
+    kit_test::start();
+    vdialog *d = vdialogLoad(vresourceGet(kit_test::bundle(), "test_dialog"));
+    for (vdialogItem *i : vdialogGetAllItems(d))
+        vdialogItemSetNotify(i, record);
+    vdialogOpen(d);
+    QWidget *w = rovuzu_widget_of(d);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    rovuzu_widget_of(kit_test::item(d, "name_text"))->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    g_events.clear();
+    vdialogDestroy(d);
+    QApplication::processEvents();
+    EXPECT_EQ(g_events, std::vector<std::string>{});
+}
+
 int g_issued = -1;
 int handler(vcommand *c, vobject *) {
     g_issued = vcommandGetSelector(c);
