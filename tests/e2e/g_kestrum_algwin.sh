@@ -63,10 +63,10 @@ done
 [[ $(part 2d | grep -c '^tree: [0-9]') == 6 ]] || fail "not six rows"
 h=$(part 2d | sed -n 's/^tree-height: //p')
 ((h >= 25)) || fail "row height $h"
-# Offscreen the 3-D modes cannot be shown: only the 2-D entries are enabled; "Page Layout" needs
-# a page set-up.
+# With OpenGL (offscreen, as on the screen) the 3-D modes are enabled; "Page Layout" needs a page
+# set-up.
 for row in "viewmode: Normal enabled on [selected]" "viewmode: Page Layout disabled off" \
-           "viewmode: 3D Perspective disabled off" "viewmode: 3D Flythrough disabled off"; do
+           "viewmode: 3D Perspective enabled off" "viewmode: 3D Flythrough enabled off"; do
     has 2d "$row"
 done
 has 2d "viewmenu: Normal enabled on"
@@ -110,7 +110,7 @@ check_row "$work/t3d.ppm" 2 0 1
 check_row "$work/t3d.ppm" 3 1 0
 # 3-D adds the two 3-D pages; both view-mode menus mark the mode.
 has 3d "pages: page_layer page_surface page_algorithm page_3d_view page_3d_properties"
-has 3d "viewmode: 3D Perspective disabled on [selected]"
+has 3d "viewmode: 3D Perspective enabled on [selected]"
 has 3d "viewmenu: 3D Perspective enabled on"
 has 3d "viewmenu: Normal enabled off"
 
@@ -144,6 +144,38 @@ has no-lut "mosaic: off disabled"
 has added "tree: 2 S [Ps]: Default Surface"
 has added "mosaic: off enabled"
 has added "tree: 0 S [Ps]: ground"
+
+# Where EGL finds no driver the display has no OpenGL: the 3-D modes are disabled in both menus.
+# A View menu item of viewmode_cb that names no mode holds no data, and choosing it gives the
+# Normal view.
+rm -rf "$work/tree/config"
+cp -r "$KESTRUM/config" "$work/tree/config"
+echo '"&Bare Mode" "No mode named" CALLBACK viewmode_cb' >>"$work/tree/config/viewmenu.ksm"
+KESTRUM="$work/tree" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json \
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+window-at 0 0 320 256
+open $work/tree.alg
+idle
+cb edit_alg_cb
+# no-gl
+alg-viewmode
+menu-data view_menu 3D Perspective
+menu-data view_menu Bare Mode
+cb viewmode_cb 2DLAYOUT
+idle
+# bare
+item view_menu Bare Mode
+idle
+alg-viewmode
+STEPS
+for row in "viewmode: Normal enabled on [selected]" "viewmode: 3D Perspective disabled off" \
+           "viewmode: 3D Flythrough disabled off" "viewmenu: 3D Perspective disabled off" \
+           "viewmenu: 3D Flythrough disabled off" "viewmenu: Normal enabled on" \
+           "menu-data: 3DPERSPECTIVE" "menu-data: none"; do
+    has no-gl "$row"
+done
+has bare "view: mode 0 page 0"
+! grep -q "Sanitizer\|runtime error" "$work/err.txt" || fail "bare mode: $(grep -m1 "Sanitizer\|runtime error" "$work/err.txt")"
 
 # Leaving the program with the algorithm window open frees the windows' algorithms after the
 # window that shows their rows has gone.

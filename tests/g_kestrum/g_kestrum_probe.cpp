@@ -4,6 +4,8 @@
 // the tip of the day, then runs one step per line of its standard input:
 //   cb <callback> [data]     runs a callback of the callback table (data: a callback-data name)
 //   item <menu> <label>      chooses the entry of a menu of the menu bar ("file_menu" ...)
+//   menu-data <menu> <label> prints what an entry of a menu of the menu bar holds as its data:
+//                            "menu-data: none", a callback-data name of a view mode or "other"
 //   menu <name>              lists the entries of a menu of the menu bar ("[pinnable]" after a
 //                            sub-menu that tears off)
 //   open <path>              opens the file into the current window as File > Open does
@@ -1169,6 +1171,20 @@ void run_steps() {
                 printf("no entry %s in %s\n", label.c_str(), menu.c_str());
             else
                 menu_run_item(entry);
+        } else if (step == "menu-data") {
+            std::string menu, label;
+            words >> menu;
+            std::getline(words >> std::ws, label);
+            vmenuItem *entry = find_entry(menus_find(menu.c_str()), label);
+            const void *data = entry ? vobjectGetData(entry) : nullptr;
+            std::string held = !entry ? "no entry" : !data ? "none" : "other";
+            for (const char *mode :
+                 {"2DNORMAL", "2DLAYOUT", "2DCONTENTS", "3DPERSPECTIVE", "3DFLYTHROUGH"}) {
+                void *value = nullptr;
+                if (data && callback_data_lookup(mode, &value) && value == data)
+                    held = mode;
+            }
+            printf("menu-data: %s\n", held.c_str());
         } else if (step == "menu") {
             std::string menu;
             words >> menu;

@@ -276,11 +276,6 @@ void apply_change_raster_rule() {
         change_raster_entry_enable();
 }
 
-// The 3-D library draws nothing until its views are built: no device shows the 3-D modes yet.
-bool device_draws_3d(const DestStruct *) {
-    return false;
-}
-
 } // namespace
 
 vdialog *alg_window_dialog() {
@@ -436,7 +431,8 @@ void alg_window_refresh() {
     if (smoothing)
         vtoggleSetValue(smoothing, a->SuperSampling == SuperSampling_Bilinear ? 1 : 0);
     if (view_mode) {
-        const bool gl = device_draws_3d(dest);
+        // The 3-D modes where the screen draws 3-D views, as in the main window's View menu.
+        const bool gl = feature_links().view3d_screen_draws();
         vmenu *m = voptionmenuGetMenu(view_mode);
         for (int i = 0; m && i < vmenuGetItemCount(m); i++) {
             vmenuItem *e = vmenuGetItemAt(m, i);

@@ -189,9 +189,10 @@ void view_mode_option_update(voptionmenu *option, Algorithm *a) {
             index = 3;
         else if (a->PageViewMode == PageView_Layout)
             index = 1;
+        // The entries' states first: the list shows them as it is rebuilt for the selection.
+        view_mode_menu_update(voptionmenuGetMenu(option), a);
         voptionmenuSetSelection(option, index);
         vdialogItemSetTitle(option, kOptionEntries[index].title);
-        view_mode_menu_update(voptionmenuGetMenu(option), a);
     }
     view_mode_menu_update(main_view_menu(), a);
 }

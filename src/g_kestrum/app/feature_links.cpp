@@ -17,6 +17,7 @@ FeatureLinks none() {
     f.view3d_slider_class = [] { return static_cast<const vclass *>(nullptr); };
     f.view3d_setup_settings_items = [](vdialog *) {};
     f.view3d_setup_color_items = [](vdialog *) {};
+    f.view3d_screen_draws = [] { return false; };
     f.algwin_mode_menu_select = [](voptionmenu *, int) {};
     f.algwin_lut_menu_build = [](voptionmenu *, const char *) {};
     f.algwin_set_current_layer_color = [](double, double, double) {};

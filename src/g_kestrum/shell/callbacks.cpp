@@ -240,6 +240,7 @@ FeatureLinks the_features() {
     f.view3d_slider_class = &slider_3d_get_class;
     f.view3d_setup_settings_items = &setup_3d_settings_items;
     f.view3d_setup_color_items = &setup_3d_color_items;
+    f.view3d_screen_draws = &screen_draws_3d;
     f.algwin_mode_menu_select = &mode_menu_select;
     f.algwin_lut_menu_build = &lut_menu_build;
     f.algwin_set_current_layer_color = &set_current_layer_color;

@@ -123,7 +123,9 @@ void bind_callback_item(UserMenu *menu, int index, menu_action *action, void **d
                       item.label);
     const char *data_name = item.args[1];
     if (!data_name || !data_name[0]) {
-        *data = item_ref(menu, index);
+        // A view mode's item reads its data as the mode's name: naming none, it has none (as an
+        // unknown name has), never the item's record.
+        *data = found && found == callback_lookup("viewmode_cb") ? nullptr : item_ref(menu, index);
         return;
     }
     if (!callback_data_lookup(data_name, data)) {

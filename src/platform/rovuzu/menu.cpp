@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardItemModel>
 #include <QVariant>
 
 #include <algorithm>
@@ -141,8 +142,13 @@ void build_qmenu_entries(vmenu *m, QComboBox *combo) {
     for (auto *i : m->items) {
         if (i->separator)
             combo->insertSeparator(combo->count());
-        else
+        else {
             combo->addItem(QString::fromUtf8(i->title.c_str()));
+            // A disabled entry shows greyed and cannot be chosen.
+            auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+            if (model && !i->enabled)
+                model->item(combo->count() - 1)->setEnabled(false);
+        }
     }
 }
 

@@ -300,6 +300,34 @@ TEST(Items, OptionMenusNotebooksAndSliders) {
     EXPECT_EQ(g_events.back(), "level_slider:1");
 }
 
+// A disabled entry of an option menu is disabled in the list its widget shows, and a key passes
+// over it; enabled again, the key chooses it.
+TEST(Items, AnOptionMenusDisabledEntryCannotBeChosen) {
+    Opened o;
+    auto *m = static_cast<voptionmenu *>(o.item("mode_menu"));
+    vmenuItem *second = vmenuGetItemAt(voptionmenuGetMenu(m), 1);
+    vmenuItemEnable(second, 0);
+    voptionmenuSetSelection(m, 0);
+    auto *combo = qobject_cast<QComboBox *>(o.widget("mode_menu"));
+    ASSERT_NE(combo, nullptr);
+    auto enabled = [&](int row) {
+        return (combo->model()->flags(combo->model()->index(row, 0)) & Qt::ItemIsEnabled) != 0;
+    };
+    EXPECT_TRUE(enabled(0));
+    EXPECT_FALSE(enabled(1));
+    g_events.clear();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(voptionmenuGetSelection(m), 0);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_TRUE(g_events.empty());
+    vmenuItemEnable(second, 1);
+    voptionmenuSetSelection(m, 0);
+    EXPECT_TRUE(enabled(1));
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(voptionmenuGetSelection(m), 1);
+    EXPECT_EQ(g_events, std::vector<std::string>{"mode_menu:1"});
+}
+
 // Ctrl+Tab and Ctrl+Shift+Tab turn a notebook's pages from the item that has the focus, as in
 // any tabbed dialog: the focus moves to the new page's item and the notebook tells of each change
 // once. (On the way Qt lends the focus to the next item outside the page, as for any tab widget.)

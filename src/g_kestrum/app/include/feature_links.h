@@ -21,13 +21,15 @@ struct FeatureLinks {
     void (*scatter_raise_windows)();
 
     // The 3-D views of a window: stereo on or off (answers whether it is on), the surface built
-    // again, fog on or off; the 3-D slider's toolkit class; the 3-D pages of the algorithm window.
+    // again, fog on or off; the 3-D slider's toolkit class; the 3-D pages of the algorithm window;
+    // whether the program's screen draws 3-D views at all.
     bool (*view3d_toggle_stereo)(CanvasStruct *canvas);
     void (*view3d_resurface)(CanvasStruct *canvas);
     void (*view3d_toggle_fog)(CanvasStruct *canvas);
     const vclass *(*view3d_slider_class)();
     void (*view3d_setup_settings_items)(vdialog *dialog);
     void (*view3d_setup_color_items)(vdialog *dialog);
+    bool (*view3d_screen_draws)();
 
     // The algorithm window's view-mode and colour-table menus.
     void (*algwin_mode_menu_select)(voptionmenu *option, int mode);
