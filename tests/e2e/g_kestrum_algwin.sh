@@ -146,11 +146,12 @@ has added "mosaic: off enabled"
 has added "tree: 0 S [Ps]: ground"
 
 # Where EGL finds no driver the display has no OpenGL: the 3-D modes are disabled in both menus.
-# A View menu item of viewmode_cb that names no mode holds no data, and choosing it gives the
-# Normal view.
+# A View menu item of viewmode_cb that names no mode, or names a number, holds no data, and
+# choosing it gives the Normal view.
 rm -rf "$work/tree/config"
 cp -r "$KESTRUM/config" "$work/tree/config"
 echo '"&Bare Mode" "No mode named" CALLBACK viewmode_cb' >>"$work/tree/config/viewmenu.ksm"
+echo '"N&umber Mode" "A number named" CALLBACK viewmode_cb 1' >>"$work/tree/config/viewmenu.ksm"
 KESTRUM="$work/tree" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json \
     "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 window-at 0 0 320 256
@@ -161,20 +162,29 @@ cb edit_alg_cb
 alg-viewmode
 menu-data view_menu 3D Perspective
 menu-data view_menu Bare Mode
+menu-data view_menu Number Mode
 cb viewmode_cb 2DLAYOUT
 idle
 # bare
 item view_menu Bare Mode
 idle
 alg-viewmode
+cb viewmode_cb 2DLAYOUT
+idle
+# number
+item view_menu Number Mode
+idle
+alg-viewmode
 STEPS
 for row in "viewmode: Normal enabled on [selected]" "viewmode: 3D Perspective disabled off" \
            "viewmode: 3D Flythrough disabled off" "viewmenu: 3D Perspective disabled off" \
            "viewmenu: 3D Flythrough disabled off" "viewmenu: Normal enabled on" \
-           "menu-data: 3DPERSPECTIVE" "menu-data: none"; do
+           "menu-data: 3DPERSPECTIVE"; do
     has no-gl "$row"
 done
+[[ $(part no-gl | grep -c '^menu-data: none$') == 2 ]] || fail "menu data: $(part no-gl | grep '^menu-data')"
 has bare "view: mode 0 page 0"
+has number "view: mode 0 page 0"
 ! grep -q "Sanitizer\|runtime error" "$work/err.txt" || fail "bare mode: $(grep -m1 "Sanitizer\|runtime error" "$work/err.txt")"
 
 # Leaving the program with the algorithm window open frees the windows' algorithms after the

@@ -213,10 +213,12 @@ menu_action callback_lookup(const char *name) {
     return e ? e->action : nullptr;
 }
 
-bool callback_data_lookup(const char *name, void **value) {
+bool callback_data_lookup(const char *name, void **value, bool *is_text) {
     const Entry *e = find(name);
     if (!e)
         return false;
+    if (is_text)
+        *is_text = e->is_text;
     *value =
         e->is_text ? const_cast<char *>(kViewModes[e->value]) : reinterpret_cast<void *>(e->value);
     return true;

@@ -122,16 +122,20 @@ void bind_callback_item(UserMenu *menu, int index, menu_action *action, void **d
         g_pop_warning(nullptr, "Warning: Could not find CALLBACK %s for menu item %s\n", name,
                       item.label);
     const char *data_name = item.args[1];
+    // A view mode's item reads its data as the mode's name: naming none, or naming a number, it
+    // has none (as an unknown name has), never the item's record or the number.
+    const bool view_mode = found && found == callback_lookup("viewmode_cb");
     if (!data_name || !data_name[0]) {
-        // A view mode's item reads its data as the mode's name: naming none, it has none (as an
-        // unknown name has), never the item's record.
-        *data = found && found == callback_lookup("viewmode_cb") ? nullptr : item_ref(menu, index);
+        *data = view_mode ? nullptr : item_ref(menu, index);
         return;
     }
-    if (!callback_data_lookup(data_name, data)) {
+    bool is_text = false;
+    if (!callback_data_lookup(data_name, data, &is_text)) {
         *data = nullptr;
         g_pop_warning(nullptr, "Warning: Could not find CALLBACK DATA %s for menu item %s\n",
                       data_name, item.label);
+    } else if (view_mode && !is_text) {
+        *data = nullptr;
     }
     // An item whose callback was not found runs its default action with its record.
     if (missing)

@@ -39,7 +39,9 @@ void view_menu_listener(int flag, void *data);
 
 // The callback table: names to functions, then callback-data names to values.
 menu_action callback_lookup(const char *name);
-bool callback_data_lookup(const char *name, void **value);
+// The value of a callback data name; is_text, when given, says whether it is a text (a view
+// mode's name) or a number.
+bool callback_data_lookup(const char *name, void **value, bool *is_text = nullptr);
 int callback_table_size();
 
 // For tests: the named menu of the menu bar, and the toolbars.
