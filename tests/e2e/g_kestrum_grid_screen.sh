@@ -4,7 +4,8 @@
 # page 2 (its name typed into the chooser), Next through every page (page 4 to page 5 builds the
 # band rows again), the output name, cell sizes and null value typed on page 5 going from field to
 # field with Tab, and Finish: the gridded dataset is written with them and shown in a new image
-# window whose picture is not the hatch.
+# window whose picture is not the hatch. Then the run's status window is put away with its Close
+# button, and a second run from the Utilities menu of the same session gives its own grid.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgridscr.XXXXXX")
@@ -47,70 +48,118 @@ next() { # the wizard's Next > (or Finish), 222 pixels left of its right edge, 2
     in_window "$wiz" $((gw - 222)) $((gh - 21))
     sleep 1
 }
+kestrum_notice() { # the newest visible "Kestrum" window that is not the main window
+    local q=
+    for id in $(xdotool search --onlyvisible --name '^Kestrum$'); do
+        [[ $id != "$main" ]] && q=$id
+    done
+    echo "$q"
+}
+notice() { # a notice waited for
+    local q=
+    for _ in $(seq 1 100); do
+        q=$(kestrum_notice)
+        [[ -n $q ]] && { echo "$q"; return 0; }
+        sleep 0.1
+    done
+    echo "no notice" >&2
+    return 1
+}
+grid_run() { # the wizard from the Utilities menu to its result: $1 the output, $2 the number of
+    # the image window it opens
+    menu alt+u
+    xdotool key r # G&ridding Wizard...
+    wiz=$(window '^Gridding Wizard - Step 1 of 5$')
+    sleep 1
+    next
+    window '^Gridding Wizard - Step 2 of 5$' >/dev/null
+    read -r _ gh <<<"$(size "$wiz")"
+    in_window "$wiz" 237 $((gh - 60)) # Add...
+    c=$(window '^Open data source$')
+    read -r cw ch <<<"$(size "$c")"
+    in_window "$c" $((cw / 2)) $((ch - 89)) # the file name field
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$w/points.txt"
+    xdotool key Return
+    p=$(window '^XYZ Ascii Projection Details$')
+    read -r pw ph <<<"$(size "$p")"
+    in_window "$p" $((pw - 50)) $((ph - 21)) # OK
+    sleep 1
+    next
+    window '^Gridding Wizard - Step 3 of 5$' >/dev/null
+    next
+    window '^Gridding Wizard - Step 4 of 5$' >/dev/null
+    next
+    window '^Gridding Wizard - Step 5 of 5$' >/dev/null
+    # The output name typed into its field, then Tab from field to field as a person goes on:
+    # past the chooser and the two buttons of the output information to the cell sizes and the
+    # null value (Tab selects a field's text, so what is typed replaces it), the last one entered
+    # with Return.
+    in_window "$wiz" 640 84
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$1"
+    for f in "4 10" "1 12" "1 -9999"; do
+        read -r tabs text <<<"$f"
+        for _ in $(seq 1 "$tabs"); do xdotool key Tab; done
+        sleep 0.5
+        xdotool type --delay 10 -- "$text"
+    done
+    xdotool key Return
+    sleep 0.5
+    next # Finish
+    # "Do you want to save your changes before finishing ?": No.
+    q=$(notice)
+    xdotool windowactivate --sync "$q" 2>/dev/null || true
+    xdotool key Tab Return
+    image=$(window "^\*\*\* $2 : Algorithm Not Yet Saved \*\*\*$")
+    for _ in $(seq 1 120); do
+        n=$(xwd -silent -id "$image" | xwdtopnm 2>/dev/null | ppmhist -noheader 2>/dev/null | wc -l)
+        ((n >= 8)) && { echo "colours $2 $n"; return 0; }
+        sleep 0.5
+    done
+    echo "the grid's window shows $n colours" >&2
+    exit 1
+}
 start_main_window
-menu alt+u
-xdotool key r # G&ridding Wizard...
-wiz=$(window '^Gridding Wizard - Step 1 of 5$')
-sleep 1
-next
-window '^Gridding Wizard - Step 2 of 5$' >/dev/null
-read -r _ gh <<<"$(size "$wiz")"
-in_window "$wiz" 237 $((gh - 60)) # Add...
-c=$(window '^Open data source$')
-read -r cw ch <<<"$(size "$c")"
-in_window "$c" $((cw / 2)) $((ch - 89)) # the file name field
-xdotool key ctrl+a
-xdotool type --delay 10 "$w/points.txt"
-xdotool key Return
-p=$(window '^XYZ Ascii Projection Details$')
-read -r pw ph <<<"$(size "$p")"
-in_window "$p" $((pw - 50)) $((ph - 21)) # OK
-sleep 1
-next
-window '^Gridding Wizard - Step 3 of 5$' >/dev/null
-next
-window '^Gridding Wizard - Step 4 of 5$' >/dev/null
-next
-window '^Gridding Wizard - Step 5 of 5$' >/dev/null
-# The output name typed into its field, then Tab from field to field as a person goes on: past
-# the chooser and the two buttons of the output information to the cell sizes and the null value
-# (Tab selects a field's text, so what is typed replaces it), the last one entered with Return.
-in_window "$wiz" 640 84
-xdotool key ctrl+a
-xdotool type --delay 10 "$w/grid.kss"
-for f in "4 10" "1 12" "1 -9999"; do
-    read -r tabs text <<<"$f"
-    for _ in $(seq 1 "$tabs"); do xdotool key Tab; done
-    sleep 0.5
-    xdotool type --delay 10 -- "$text"
-done
-xdotool key Return
-sleep 0.5
-next # Finish
-# "Do you want to save your changes before finishing ?": No.
-q=$(window '^Kestrum$' | tail -1)
-for id in $(xdotool search --onlyvisible --name '^Kestrum$'); do
-    [[ $id != "$main" ]] && q=$id
-done
+# A menu opened again comes up in a new override-redirect window that no longer carries the
+# drop-down type, so any such window of the program but a tooltip counts as a menu shown.
+menu_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TOOLTIP' || return 0
+    done
+    return 1
+}
+grid_run "$w/grid.kss" 1
+# The status window stays with the run's report; once the notice of its end is answered, its
+# Close button puts it away, and the main window's menus answer to their keys again.
+st=$(window '^Gridding Status$')
+q=$(notice)
 xdotool windowactivate --sync "$q" 2>/dev/null || true
-xdotool key Tab Return
-image=$(window '^\*\*\* [0-9]* : Algorithm Not Yet Saved \*\*\*$')
-for _ in $(seq 1 120); do
-    n=$(xwd -silent -id "$image" | xwdtopnm 2>/dev/null | ppmhist -noheader 2>/dev/null | wc -l)
-    ((n >= 8)) && { echo "colours $n"; exit 0; }
-    sleep 0.5
+xdotool key Return
+for _ in $(seq 1 100); do
+    [[ -z $(kestrum_notice) ]] && break
+    sleep 0.1
 done
-echo "the grid's window shows $n colours" >&2
-exit 1
+read -r sw sh <<<"$(size "$st")"
+in_window "$st" $((sw - 50)) $((sh - 21)) # Close
+gone '^Gridding Status$' || { echo "the status window's Close left it open" >&2; exit 1; }
+grid_run "$w/grid2.kss" 2
+exit 0
 SESSION
 
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
     { tail -20 "$work/err.txt"; fail "the session failed"; }
-grep -q "^colours " "$work/out.txt" || fail "no grid shown: $(cat "$work/out.txt")"
-[[ -f $work/grid.kss ]] || fail "the typed output name was not used"
-for f in "Xdimension	= 10" "Ydimension	= 12" "NullCellValue	= -9999"; do
-    grep -q "$f" "$work/grid.kss" || fail "no '$f' as typed: $(cat "$work/grid.kss")"
+for k in 1 2; do
+    grep -q "^colours $k " "$work/out.txt" || fail "no grid shown by run $k: $(cat "$work/out.txt")"
+done
+for g in grid grid2; do
+    [[ -f $work/$g.kss ]] || fail "the typed output name $g was not used"
+    for f in "Xdimension	= 10" "Ydimension	= 12" "NullCellValue	= -9999"; do
+        grep -q "$f" "$work/$g.kss" || fail "no '$f' as typed in $g: $(cat "$work/$g.kss")"
+    done
 done
 echo "PASS"

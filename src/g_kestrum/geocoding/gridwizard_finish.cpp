@@ -798,11 +798,16 @@ void drop_temp_project() {
     run.temp_project_file = nullptr;
 }
 
-void set_stop_enabled(bool on) {
+// While the job runs the status window's Stop works and its Close does not; once it has ended,
+// the other way round, so that the window with the run's report can be put away.
+void set_job_running(bool on) {
     vdialog *p = W().progress_window;
-    if (vdialogItem *stop =
-            p ? g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__) : nullptr)
+    if (!p)
+        return;
+    if (vdialogItem *stop = g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__))
         g_item_set_enabled(stop, on);
+    if (vdialogItem *close = g_item_recurse_plus(p, "progress_close", __FILE__, __LINE__))
+        g_item_set_enabled(close, !on);
 }
 
 int grid_run_channel_handler(int kind, char *text, int) {
@@ -827,7 +832,7 @@ int grid_run_channel_handler(int kind, char *text, int) {
         W().grid_job_pid = -1;
         run.overwrite_confirmed = false;
         run.use_temp_project = false;
-        set_stop_enabled(false);
+        set_job_running(false);
         drop_temp_project();
         append("Connection closed...\n");
         if (run.stop_requested.exchange(false)) {
@@ -953,7 +958,7 @@ void grid_run_start() {
         vwindowRaise(p);
         g_progress_update(p, 0);
         run.last_percent = 0;
-        set_stop_enabled(true);
+        set_job_running(true);
         grid_wizard_show_window(p);
         append("Gridding underway...\n");
     }
@@ -975,7 +980,7 @@ void grid_run_start() {
         run.use_temp_project = false;
         run.overwrite_confirmed = false;
         drop_temp_project();
-        set_stop_enabled(false);
+        set_job_running(false);
         show_wizard_again();
     }
 }
