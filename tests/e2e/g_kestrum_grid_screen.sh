@@ -121,16 +121,6 @@ grid_run() { # the wizard from the Utilities menu to its result: $1 the output, 
     exit 1
 }
 start_main_window
-# A menu opened again comes up in a new override-redirect window that no longer carries the
-# drop-down type, so any such window of the program but a tooltip counts as a menu shown.
-menu_shown() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TOOLTIP' || return 0
-    done
-    return 1
-}
 grid_run "$w/grid.kss" 1
 # The status window stays with the run's report; once the notice of its end is answered, its
 # Close button puts it away, and the main window's menus answer to their keys again.

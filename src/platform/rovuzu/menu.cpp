@@ -9,8 +9,11 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <set>
@@ -41,6 +44,51 @@ void menu_item_destroy(vobject *obj) {
 }
 
 QMenu *build_qmenu(vmenu *m, QWidget *parent);
+
+// The widget gives a menu's native window its type (drop-down under a menu bar, pop-up
+// otherwise) when it makes that window. A menu closed from the keyboard lets its native window
+// go, and the one made for its next showing would come up as a plain window, which window
+// managers neither place nor draw as a menu: each native window made afterwards is given the
+// menu's types again, before it is mapped.
+class MenuWindowType : public QObject {
+  public:
+    explicit MenuWindowType(QMenu *menu) : QObject(menu), menu_(menu) {}
+
+    // Watches the menu's window, once it has one.
+    void watch() {
+        QWindow *h = menu_->windowHandle();
+        if (!h || window_ == h)
+            return;
+        if (window_)
+            window_->removeEventFilter(this);
+        window_ = h;
+        h->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent *>(e)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+            retype();
+        return false;
+    }
+
+  private:
+    // An attribute set again to its value changes nothing; turned off and on, the widget hands
+    // all its window types to the native window once more.
+    void retype() {
+        for (Qt::WidgetAttribute a :
+             {Qt::WA_X11NetWmWindowTypeDropDownMenu, Qt::WA_X11NetWmWindowTypePopupMenu})
+            if (menu_->testAttribute(a)) {
+                menu_->setAttribute(a, false);
+                menu_->setAttribute(a, true);
+                return;
+            }
+    }
+
+    QMenu *menu_;
+    QPointer<QWindow> window_;
+};
 
 // The Qt text of an entry: its own "&" doubled, and the entry's key stroke, when it is a letter
 // of the title (the same case first), marked as the mnemonic.
@@ -100,7 +148,9 @@ QMenu *build_qmenu(vmenu *m, QWidget *parent) {
     q->setTitle(QString::fromUtf8(m->title.c_str()));
     q->setTearOffEnabled(m->pinnable);
     add_entries(m, q);
-    QObject::connect(q, &QMenu::aboutToShow, q, [m, q] {
+    auto *type = new MenuWindowType(q);
+    QObject::connect(q, &QMenu::aboutToShow, q, [m, q, type] {
+        type->watch();
         if (!live_menus().count(m))
             return;
         q->setTearOffEnabled(m->pinnable);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The main window's menus under an X server and its window manager: the File menu opened from
+# the keyboard three times in one session (closed with Escape in between) comes up each time in
+# a window of the drop-down menu type, which window managers and compositors place and draw
+# menus by; once the second showing came up without it.
+set -euo pipefail
+prog="$KESTRUM_BIN/g_kestrum"
+work=$(mktemp -d "${KSMTMP:-/tmp}/gkmenutype.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cat >"$work/session.sh" <<'SESSION'
+set -euo pipefail
+prog=$1
+source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
+start_main_window
+popup_shown() { # the override-redirect windows of the program but tooltips, shown
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TOOLTIP' && continue
+        echo "$id"
+    done
+}
+for k in 1 2 3; do
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    active "$main"
+    xdotool key alt+f
+    ids=
+    for _ in $(seq 1 200); do
+        ids=$(popup_shown)
+        [[ -n $ids ]] && break
+        sleep 0.05
+    done
+    [[ -n $ids ]] || { echo "no menu window at showing $k" >&2; exit 1; }
+    sleep 0.3
+    for id in $(popup_shown); do
+        echo "showing $k $id $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= //')"
+    done
+    xdotool key Escape
+    for _ in $(seq 1 200); do
+        [[ -z $(popup_shown) ]] && break
+        sleep 0.05
+    done
+done
+SESSION
+timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
+    bash "$work/session.sh" "$prog" >"$work/out.txt" 2>"$work/err.txt" ||
+    { tail -20 "$work/err.txt"; fail "the session failed"; }
+for k in 1 2 3; do
+    grep -q "^showing $k " "$work/out.txt" || fail "showing $k not seen: $(cat "$work/out.txt")"
+done
+if grep '^showing ' "$work/out.txt" | grep -v '_NET_WM_WINDOW_TYPE_DROPDOWN_MENU' >/dev/null; then
+    fail "a menu of the menu bar came up without the drop-down type: $(cat "$work/out.txt")"
+fi
+echo PASS
