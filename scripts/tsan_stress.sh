@@ -29,35 +29,34 @@ TSAN_OPTIONS="report_bugs=0" cmake --build "$tree" -j "$(nproc)" --target ksmde_
     kestrum_platform_test
 [[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
-env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KESTRUM_TEST_DATA="$PWD/tests/data" KSMTMP="$PWD/$tree/test-home/tmp" \
-    QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
-    "$tree/tests/ksmde_test" --gtest_brief=1
-env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
-    "$tree/tests/kestrum_ng_test" --gtest_brief=1 --gtest_repeat=3 \
+# One test program of the tree (its name, then its arguments; VAR=VALUE words first for more of
+# the environment), stopped at the first report.
+run() {
+    local vars=()
+    while [[ $1 == *=* ]]; do
+        vars+=("$1")
+        shift
+    done
+    local program=$1
+    shift
+    env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
+        TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" "${vars[@]}" \
+        "$tree/tests/$program" --gtest_brief=1 "$@"
+}
+run KESTRUM_TEST_DATA="$PWD/tests/data" QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 ksmde_test
+run kestrum_ng_test --gtest_repeat=3 \
     --gtest_filter='CKSMThread.*:CKSMMutex.*:CKSMTimer.*:CKSMFileProcessQueue.*:CKSMAlgorithm.ReaderAndEnderNeverOverlap:CKSMRenderer.*'
 # The batch job spool and its parser thread.
-env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
-    "$tree/tests/g_kestrum_batch_test" --gtest_brief=1
+run g_kestrum_batch_test
 # 3-D views processed from the GUI thread while lines arrive, restarted and destroyed while their
 # threads run.
-env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
-    "$tree/tests/ksm3d_test" --gtest_brief=1 --gtest_repeat=5 --gtest_filter='Processing.*'
+run ksm3d_test --gtest_repeat=5 --gtest_filter='Processing.*'
 # The Save As Dataset worker against its window: stopped, closed mid-save, two at once.
-env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
-    "$tree/tests/g_kestrum_saveas_worker_test" --gtest_brief=1 --gtest_repeat=3
+run g_kestrum_saveas_worker_test --gtest_repeat=3
 # The rectifier's worker threads filling strips for the native, compressed and GeoTIFF outputs.
-env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
-    "$tree/tests/ksswarp_test" --gtest_brief=1 --gtest_filter='KsswarpMapThreads.*'
+run ksswarp_test --gtest_filter='KsswarpMapThreads.*'
 # Replaced files with their write-back worker (not the test that forks: ThreadSanitizer does not
 # follow a child forked from a process with threads).
-env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" \
-    "$tree/tests/kestrum_platform_test" --gtest_brief=1 --gtest_repeat=3 \
+run kestrum_platform_test --gtest_repeat=3 \
     --gtest_filter='FileReplace.*:-FileReplace.EndingTheProcessRemovesReplacementsUnderWay'
 echo "tsan_stress: no reports"

@@ -25,7 +25,7 @@ if [[ ${1:-} == --session ]]; then
     letter=$(awk -F'"' '/CALLBACK viewmode_cb 3DPERSPECTIVE/ {
         i = index($2, "&"); print tolower(substr($2, i + 1, 1)); exit }' "$KESTRUM/config/viewmenu.ksm")
     [[ -n $letter ]] || fail "no 3D Perspective item in the installed View menu"
-    screen_3d_menu alt+v "View"
+    menu alt+v || fail "no View menu"
     sleep 0.3
     for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
         xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |

@@ -19,33 +19,16 @@ source "$here/screen_3d.bash"
 if [[ ${1:-} == --session ]]; then
     alg=$2 out=$3 wait=$4
     screen_3d_open "$alg" "$out"
-    find_window() { # the first visible window of the program whose title matches, waited for
-        local w=
-        for _ in $(seq 1 100); do
-            w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -1 || true)
-            [[ -n $w ]] && break
-            sleep 0.1
-        done
-        echo "$w"
-    }
-    popups() { # the program's visible pop-up windows (menus and option lists): not managed
-        local w
-        for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$w"
-        done
-        return 0
-    }
     xdotool mousemove 0 0 # (no entry of a list under the pointer)
     # Edit > Algorithm... by Alt+E (again while no menu shows: a key can come before the program
     # is ready for it) and the item's letter in the installed menu file.
     letter=$(awk -F'"' '/CALLBACK edit_alg_cb/ {
         i = index($2, "&"); print tolower(substr($2, i + 1, 1)); exit }' "$KESTRUM/config/editmenu.ksm")
     [[ -n $letter ]] || fail "no Algorithm item in the installed Edit menu"
-    screen_3d_menu alt+e "Edit"
+    menu alt+e || fail "no Edit menu"
     sleep 0.3
     xdotool key "$letter"
-    algwin=$(find_window '^Algorithm$')
-    [[ -n $algwin ]] || fail "no algorithm window"
+    algwin=$(window '^Algorithm$') || fail "no algorithm window"
     screen_3d_mark
     # The view-mode option, at the left of the window's bottom row, opened by a click.
     list=

@@ -17,32 +17,24 @@ set -euo pipefail
 prog=$1
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 start_main_window
-popup_shown() { # the override-redirect windows of the program but tooltips, shown
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TOOLTIP' && continue
-        echo "$id"
-    done
-}
 for k in 1 2 3; do
     xdotool windowactivate --sync "$main" 2>/dev/null || true
     active "$main"
     xdotool key alt+f
     ids=
     for _ in $(seq 1 200); do
-        ids=$(popup_shown)
+        ids=$(popups)
         [[ -n $ids ]] && break
         sleep 0.05
     done
     [[ -n $ids ]] || { echo "no menu window at showing $k" >&2; exit 1; }
     sleep 0.3
-    for id in $(popup_shown); do
+    for id in $(popups); do
         echo "showing $k $id $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= //')"
     done
     xdotool key Escape
     for _ in $(seq 1 200); do
-        [[ -z $(popup_shown) ]] && break
+        [[ -z $(popups) ]] && break
         sleep 0.05
     done
 done

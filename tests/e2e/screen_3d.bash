@@ -2,7 +2,7 @@
 # both use: sourced by a test script, which gives fail() and here (its own folder).
 #
 # In a session (on the X display), screen_3d_open ALG OUT starts the installed main program on
-# the algorithm and sets main, pid and win (the main window, its process and the image window),
+# the algorithm (with the window waits of window_waits.bash) and sets main, pid and win (the main window, its process and the image window),
 # with capture FILE (the image window's pixels on the screen) and dialogs (the program's message
 # dialogs that were not showing at the last screen_3d_mark); it captures OUT/flat.png. After the
 # test's keys, screen_3d_wait OUT SECONDS CLOSE captures the window each second until it is not
@@ -12,6 +12,7 @@
 screen_3d_open() {
     local alg=$1 out=$2
     source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
+    source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
     bash "$KESTRUM_SOURCE_DIR/scripts/g_kestrum_session.sh" "$KESTRUM_BIN/g_kestrum" "$alg"
     main=$(main_window) || fail "no main window"
     pid=$(xdotool getwindowpid "$main" 2>/dev/null) || fail "no process of the main window"
@@ -51,20 +52,6 @@ dialogs() { # the program's visible dialogs titled as its messages are, new sinc
     return 0
 }
 screen_3d_mark() { shown_before=$(dialogs | tr '\n' ' '); }
-# screen_3d_menu KEY NAME: the main window's menu of the key shown (the key again while none shows:
-# a key can come before the program is ready for it).
-screen_3d_menu() {
-    local shown=
-    for _ in $(seq 1 20); do
-        xdotool windowactivate --sync "$main" 2>/dev/null || true
-        xdotool key "$1"
-        for _ in $(seq 1 60); do
-            menu_shown && { shown=1; break 2; }
-            sleep 0.05
-        done
-    done
-    [[ -n $shown ]] || fail "no $2 menu"
-}
 screen_3d_wait() {
     local out=$1 wait=$2 close=$3 w
     for _ in $(seq 1 "$wait"); do

@@ -1,8 +1,8 @@
 # Sourced by the scripts that drive g_kestrum on an X display, beside scripts/main_window.bash:
 # start_main_window starts the program $prog and waits for its main window to have the focus,
 # window waits for a window by its name and gone until none shows, menu opens a menu of the main
-# window ($main) by its key, choose types a name into a file chooser that a menu item opens and
-# shot reads a window's steady picture. A script that defines screen has the whole screen
+# window ($main) by its key, popups lists the program's pop-up windows, choose types a name into a
+# file chooser that a menu item opens and shot reads a window's steady picture. A script that defines screen has the whole screen
 # saved by it when one of them fails.
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
@@ -43,6 +43,17 @@ menu() { # opens a menu of the main window by its key, again over the main windo
     done
     echo "no menu for $1" >&2
     return 1
+}
+
+popups() { # the program's ($pid) visible pop-up windows, menus and option lists: not managed
+    # by the window manager, and not tooltips
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TOOLTIP' && continue
+        echo "$id"
+    done
+    return 0
 }
 
 shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from (or none): the

@@ -215,9 +215,10 @@ void usermenu_add_item(vmenu *kit_menu, UserMenu *menu, int index, menu_action o
         descriptions()[entry] = item.description;
     if (action == callback_lookup("viewmode_cb")) {
         vmenuItemSetToggle(entry, 1);
-        // A 3-D view mode is greyed where the screen cannot draw it.
+        // A 3-D view mode is greyed where the screen cannot draw it: the mode the item's data
+        // names, as viewmode_cb reads it.
         int page = 0, mode = 0;
-        view_mode_from_tag(item.args[1], &page, &mode);
+        view_mode_from_tag(static_cast<const char *>(data), &page, &mode);
         if (mode != ViewMode_Planimetric2D)
             vmenuItemEnable(entry, screen_draws_3d());
     }
