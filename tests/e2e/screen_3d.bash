@@ -33,7 +33,7 @@ screen_3d_open() {
         xdotool windowactivate --sync "$tip" 2>/dev/null || true
         xdotool key Escape
     fi
-    capture "$out/flat.png"
+    settled "$out/flat.png"
 }
 # The screen's pixels where the image window is, raised over the others (a screen capture shows
 # whatever lies on top).
@@ -41,6 +41,21 @@ capture() {
     xdotool windowraise "$win" 2>/dev/null || true
     sleep 0.3
     xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng >"$1"
+}
+# The window's picture once drawn: captured until two captures half a second apart are the same
+# and show something (a picture is drawn line by line, slowly on a busy machine), for 30 s at
+# most.
+settled() {
+    local before="$1.before.png"
+    capture "$1"
+    for _ in $(seq 1 30); do
+        sleep 0.5
+        mv "$1" "$before"
+        capture "$1"
+        cmp -s <(pngtopnm "$before") <(pngtopnm "$1") &&
+            [[ $(pngtopnm "$1" | ppmtopgm | pamsumm -max -brief 2>/dev/null) != 0 ]] && break
+    done
+    rm -f "$before"
 }
 dialogs() { # the program's visible dialogs titled as its messages are, new since the mark
     local w
@@ -62,7 +77,7 @@ screen_3d_wait() {
     done
     $close
     sleep 2
-    capture "$out/view.png"
+    settled "$out/view.png"
     echo "dialogs $(dialogs | wc -l)" >"$out/dialogs.txt"
     for w in $(dialogs); do
         xwd -silent -id "$w" | xwdtopnm 2>/dev/null | pnmtopng >"$out/message.png"
@@ -70,7 +85,7 @@ screen_3d_wait() {
         xdotool key Return
     done
     sleep 1
-    capture "$out/after.png"
+    settled "$out/after.png"
 }
 
 # Outside the sessions: screen_3d_work NAME makes the test's folder (work) with the installed
