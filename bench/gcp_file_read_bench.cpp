@@ -1,8 +1,10 @@
-// Loading a GCP file into the editor as the Load button does (the file's points appended to the
-// warp control, then the list rebuilt and recalculated with a polynomial fit), for 20,000 and
-// 200,000 points. The anchor reads the same text with the C library alone: the lines split with
-// memchr and their five numbers converted with strtod. Prints our time for each size, the ratio
-// of the two sizes (linear work gives about 10) and "ratio anchor/ours = X" for the larger file.
+// Loading a GCP file into the editor as the Load button does (the file read and its points
+// parsed, as the wizard's worker does; the points handed to the editor, the list rebuilt and
+// recalculated with a polynomial fit, as the window does when they arrive), for 20,000 and
+// 200,000 points. The anchor reads the same file with the C library alone: read whole with
+// fread, the lines split with memchr and their five numbers converted with strtod. Prints our
+// time for each size, the ratio of the two sizes (linear work gives about 10), the anchor's own
+// ratio of the two sizes, and "ratio anchor/ours = X" for the larger file.
 #include "gcp_edit.h"
 #include "gcp_file.h"
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,14 +41,36 @@ std::string file_text(int n) {
     return text;
 }
 
-const std::string &text_of(int n) {
-    static std::string small = file_text(20000), large = file_text(200000);
-    return n == 20000 ? small : large;
+// The two files, in a folder of their own removed at exit.
+struct Files {
+    std::filesystem::path folder;
+    std::string small, large;
+    Files() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gcpread.XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        folder = pattern;
+        small = write("small.gcp", file_text(20000));
+        large = write("large.gcp", file_text(200000));
+    }
+    ~Files() { std::filesystem::remove_all(folder); }
+    std::string write(const char *name, const std::string &text) const {
+        const std::string path = (folder / name).string();
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+            std::abort();
+        return path;
+    }
+};
+
+const std::string &file_of(int n) {
+    static Files files;
+    return n == 20000 ? files.small : files.large;
 }
 
 void BM_Ours(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
-    const std::string &text = text_of(n);
+    const std::string &path = file_of(n);
     for (auto _ : state) {
         state.PauseTiming();
         DatasetHeader *header = nullptr;
@@ -59,8 +84,10 @@ void BM_Ours(benchmark::State &state) {
         gcp.warp = w;
         gcp_edit_info = &gcp;
         state.ResumeTiming();
-        gcp_file_read_text(text.data(), text.size(), w);
-        gcp_list_refresh();
+        WarpControl points{};
+        if (!gcp_file_read_path(path.c_str(), &points))
+            state.SkipWithError("the file could not be read");
+        gcp_take_points(points);
         benchmark::DoNotOptimize(gcp.rows);
         state.PauseTiming();
         if (w->NrControlPoints != n)
@@ -73,10 +100,22 @@ void BM_Ours(benchmark::State &state) {
 }
 
 void BM_Anchor(benchmark::State &state) {
-    const std::string &text = text_of(static_cast<int>(state.range(0)));
+    const std::string &path = file_of(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("the file could not be read");
+            break;
+        }
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        char *text = static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1));
+        const size_t length = std::fread(text, 1, static_cast<size_t>(size), f);
+        std::fclose(f);
+        text[length] = '\0';
         double sum = 0.0;
-        const char *p = text.data(), *end = p + text.size();
+        const char *p = text, *end = p + length;
         while (p < end) {
             const char *nl = static_cast<const char *>(std::memchr(p, '\n', end - p));
             const char *line_end = nl ? nl : end;
@@ -88,11 +127,13 @@ void BM_Anchor(benchmark::State &state) {
             }
             p = line_end + 1;
         }
+        std::free(text);
         benchmark::DoNotOptimize(sum);
     }
 }
 
 BENCHMARK(BM_Anchor)
+    ->Arg(20000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -130,6 +171,9 @@ int main(int argc, char **argv) {
         std::printf("ours: 20,000 points %.1f ms, 200,000 points %.1f ms\n", small, large);
         std::printf("ratio 200,000/20,000 = %.2f\n", large / small);
     }
+    if (const double anchor_small = reporter.time_of("BM_Anchor/20000"); anchor_small > 0)
+        std::printf("anchor: ratio 200,000/20,000 = %.2f\n",
+                    reporter.time_of("BM_Anchor/200000") / anchor_small);
     if (anchor > 0 && large > 0)
         std::printf("ratio anchor/ours = %.3f\n", anchor / large);
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // The GCP editor's state, its closing and the notifies of its text-file choosers.
 #include "gcp.h"
 
+#include "gcp_edit.h"
 #include "gcp_file.h"
 #include "geocodetool.h"
 #include "notify.h"
@@ -15,28 +16,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-
-namespace {
-
-bool read_file(const char *path, std::string &text) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-} // namespace
 
 namespace {
 
@@ -58,25 +41,20 @@ void warn_unreadable(const char *path) {
                   path ? path : "");
 }
 
-void take_points(GcpEditInfo *gcp, WarpControl &points) {
-    WarpControl &warp = *gcp->warp;
-    const int n = warp.ControlPoints ? warp.NrControlPoints : 0;
-    const int m = points.ControlPoints ? points.NrControlPoints : 0;
-    if (m > 0) {
-        warp.ControlPoints = static_cast<ControlPoint *>(
-            realloc_or_die(warp.ControlPoints, sizeof(ControlPoint) * static_cast<size_t>(n + m)));
-        std::memcpy(&warp.ControlPoints[n], points.ControlPoints,
-                    sizeof(ControlPoint) * static_cast<size_t>(m));
-        warp.NrControlPoints = n + m;
-    }
+// Points that no editor takes.
+void free_points(WarpControl &points) {
+    for (int i = 0; i < points.NrControlPoints; ++i)
+        safe_free(points.ControlPoints[i].Point);
     safe_free(points.ControlPoints);
     points.ControlPoints = nullptr;
     points.NrControlPoints = 0;
-    gcp->modified = true;
+}
+
+void take_points(WarpControl &points) {
     // The points are the input header's: closing the wizard asks to save them.
     if (geocode_info)
         geocode_info->dirty = true;
-    gcp_list_refresh();
+    gcp_take_points(points);
 }
 
 int read_done(vevent *ev) {
@@ -85,12 +63,10 @@ int read_done(vevent *ev) {
     if (!r->ok) {
         warn_unreadable(r->path.c_str());
     } else if (r->gcp == gcp_edit_info && r->gcp && r->gcp->warp) {
-        take_points(r->gcp, r->points);
+        take_points(r->points);
         return 1;
     }
-    for (int i = 0; i < r->points.NrControlPoints; ++i)
-        safe_free(r->points.ControlPoints[i].Point);
-    safe_free(r->points.ControlPoints);
+    free_points(r->points);
     return 1;
 }
 
@@ -107,10 +83,7 @@ int gcp_file_read(g_chsr_info *, const char *path) {
         r->gcp = gcp;
         ++pending_reads;
         std::thread([r] {
-            std::string text;
-            r->ok = read_file(r->path.c_str(), text);
-            if (r->ok)
-                gcp_file_read_text(text.data(), text.size(), &r->points);
+            r->ok = gcp_file_read_path(r->path.c_str(), &r->points);
             vevent *ev = veventCreateClient();
             veventSetHandler(ev, &read_done);
             veventSetClientData(ev, r);
@@ -118,16 +91,16 @@ int gcp_file_read(g_chsr_info *, const char *path) {
         }).detach();
         return 1;
     }
-    std::string text;
-    if (!path || !read_file(path, text)) {
+    WarpControl points{};
+    if (!gcp_file_read_path(path, &points)) {
         warn_unreadable(path);
         return 0;
     }
-    if (!gcp || !gcp->warp)
+    if (!gcp || !gcp->warp) {
+        free_points(points);
         return 0;
-    WarpControl points{};
-    gcp_file_read_text(text.data(), text.size(), &points);
-    take_points(gcp, points);
+    }
+    take_points(points);
     return 1;
 }
 

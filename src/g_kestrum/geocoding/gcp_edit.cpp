@@ -451,6 +451,33 @@ void gcp_set_point(int index, const char *name, bool on, bool locked, int undo, 
         gcp_edit_hooks.redraw_point(index);
 }
 
+void gcp_take_points(WarpControl &points) {
+    GcpEditInfo *gcp = gcp_edit_info;
+    if (!gcp || !gcp->warp)
+        return;
+    WarpControl &warp = *gcp->warp;
+    const int n = warp.ControlPoints ? warp.NrControlPoints : 0;
+    const int m = points.ControlPoints ? points.NrControlPoints : 0;
+    if (m > 0 && n == 0) {
+        // The points' own array becomes the list's: a large file's points are not copied.
+        safe_free(warp.ControlPoints);
+        warp.ControlPoints = points.ControlPoints;
+        warp.NrControlPoints = m;
+        points.ControlPoints = nullptr;
+    } else if (m > 0) {
+        warp.ControlPoints = static_cast<ControlPoint *>(
+            realloc_or_die(warp.ControlPoints, sizeof(ControlPoint) * static_cast<size_t>(n + m)));
+        std::memcpy(&warp.ControlPoints[n], points.ControlPoints,
+                    sizeof(ControlPoint) * static_cast<size_t>(m));
+        warp.NrControlPoints = n + m;
+    }
+    safe_free(points.ControlPoints);
+    points.ControlPoints = nullptr;
+    points.NrControlPoints = 0;
+    gcp->modified = true;
+    gcp_list_refresh();
+}
+
 void gcp_insert_point(int after) {
     GcpEditInfo *gcp = gcp_edit_info;
     if (!gcp || !gcp->warp)

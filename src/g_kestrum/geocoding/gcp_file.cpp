@@ -8,6 +8,7 @@
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/strings.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -15,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -400,34 +404,135 @@ bool parse_line(const char *line, const char *line_end, ControlPoint &out) {
 
 } // namespace
 
+namespace {
+
+// The points of a text that may come in pieces, appended to a warp control.
+class PointReader {
+  public:
+    // length: the whole text's, or what it is expected to be.
+    PointReader(WarpControl *warp, size_t length)
+        : warp_(warp), had_array_(warp->ControlPoints != nullptr),
+          first_(warp->ControlPoints ? warp->NrControlPoints : 0),
+          capacity_(static_cast<size_t>(first_)) {
+        // Room at once for the points of a file the editor wrote (88 characters a point line at
+        // least), asked for in huge pages before it is filled, without counting the lines
+        // first; a file of shorter lines grows the array by half as much again each time it is
+        // full.
+        const size_t guess = length / 80;
+        if (guess > 1 && guess <= static_cast<size_t>(INT32_MAX) - capacity_) {
+            capacity_ += guess;
+            const size_t bytes = sizeof(ControlPoint) * capacity_;
+            warp->ControlPoints =
+                static_cast<ControlPoint *>(realloc_or_die(warp->ControlPoints, bytes));
+            large_block_advise(warp->ControlPoints, bytes);
+        }
+    }
+
+    // Reads the lines of text that end in it, or with `last` every line; returns the characters
+    // read (those of the line not yet ended are left).
+    size_t lines(const char *text, size_t length, bool last) {
+        size_t at = 0;
+        while (at < length) {
+            const void *nl = std::memchr(text + at, '\n', length - at);
+            if (!nl && !last)
+                break;
+            const size_t end =
+                nl ? static_cast<size_t>(static_cast<const char *>(nl) - text) : length;
+            size_t line_end = end;
+            if (line_end > at && text[line_end - 1] == '\r')
+                --line_end;
+            ControlPoint p{};
+            if (parse_line(text + at, text + line_end, p))
+                append_point(warp_, p, capacity_);
+            at = end + 1;
+        }
+        return at < length ? at : length;
+    }
+
+    // After the last piece: a text without points leaves the warp control as it was.
+    void finish() {
+        if (!had_array_ && warp_->NrControlPoints == 0) {
+            safe_free(warp_->ControlPoints);
+            warp_->ControlPoints = nullptr;
+        }
+    }
+
+    // The points read so far taken out again: the warp control as it was.
+    void undo() {
+        for (int i = first_; i < warp_->NrControlPoints; ++i)
+            safe_free(warp_->ControlPoints[i].Point);
+        warp_->NrControlPoints = first_;
+        if (!had_array_) {
+            safe_free(warp_->ControlPoints);
+            warp_->ControlPoints = nullptr;
+        }
+    }
+
+  private:
+    WarpControl *warp_;
+    bool had_array_;
+    int first_;
+    size_t capacity_;
+};
+
+} // namespace
+
 void gcp_file_read_text(const char *text, size_t length, WarpControl *warp) {
-    const bool had_array = warp->ControlPoints != nullptr;
-    size_t capacity = had_array ? static_cast<size_t>(warp->NrControlPoints) : 0;
-    // Room at once for the points of a file the editor wrote (88 characters a point line at
-    // least), asked for in huge pages before it is filled, without counting the lines first; a
-    // file of shorter lines grows the array by half as much again each time it is full.
-    const size_t guess = length / 80;
-    if (guess > 1 && guess <= static_cast<size_t>(INT32_MAX) - capacity) {
-        capacity += guess;
-        const size_t bytes = sizeof(ControlPoint) * capacity;
-        warp->ControlPoints =
-            static_cast<ControlPoint *>(realloc_or_die(warp->ControlPoints, bytes));
-        large_block_advise(warp->ControlPoints, bytes);
+    PointReader reader(warp, length);
+    reader.lines(text, length, true);
+    reader.finish();
+}
+
+bool gcp_file_read_fd(int fd, WarpControl *warp, size_t piece) {
+    // The file is read a piece at a time into one buffer, each piece's lines read while it is
+    // in the cache, rather than the whole text read into memory first: a large file's text is
+    // not written out to memory and read back. A line longer than the buffer grows it.
+    struct stat st {};
+    const size_t expected =
+        ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    PointReader reader(warp, expected);
+    size_t room = piece > 0 ? piece : 1;
+    char *buffer = static_cast<char *>(malloc_or_die(room));
+    size_t kept = 0; // the characters of a line not yet ended, at the buffer's start
+    bool ok = true;
+    for (;;) {
+        if (kept == room) {
+            room += room / 2 + 1;
+            buffer = static_cast<char *>(realloc_or_die(buffer, room));
+        }
+        const ssize_t n = ::read(fd, buffer + kept, room - kept);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        const size_t length = kept + static_cast<size_t>(n);
+        const size_t used = reader.lines(buffer, length, n == 0);
+        if (n == 0)
+            break;
+        kept = length - used;
+        std::memmove(buffer, buffer + used, kept);
     }
-    size_t at = 0;
-    while (at < length) {
-        const void *nl = std::memchr(text + at, '\n', length - at);
-        size_t end = nl ? static_cast<size_t>(static_cast<const char *>(nl) - text) : length;
-        size_t line_end = end;
-        if (line_end > at && text[line_end - 1] == '\r')
-            --line_end;
-        ControlPoint p{};
-        if (parse_line(text + at, text + line_end, p))
-            append_point(warp, p, capacity);
-        at = end + 1;
+    const int error = ok ? 0 : errno;
+    safe_free(buffer);
+    if (!ok) {
+        reader.undo();
+        errno = error;
+        return false;
     }
-    if (!had_array && warp->NrControlPoints == 0) {
-        safe_free(warp->ControlPoints); // a file without points leaves the warp control as it was
-        warp->ControlPoints = nullptr;
-    }
+    reader.finish();
+    return true;
+}
+
+bool gcp_file_read_path(const char *path, WarpControl *warp) {
+    const int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return false;
+    const bool ok = gcp_file_read_fd(fd, warp);
+    const int error = errno;
+    ::close(fd);
+    if (!ok)
+        errno = error;
+    return ok;
 }

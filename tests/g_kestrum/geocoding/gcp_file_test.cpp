@@ -19,10 +19,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -327,6 +331,75 @@ TEST(GcpFile, PlainDecimalsAtTheEdgesOfExactReadingReadAsStrtod) {
         gcp_file_read_text(whole.data(), whole.size() - 1, &end.w);
         ASSERT_EQ(end.w.NrControlPoints, 1);
         EXPECT_EQ(bits(end.w.ControlPoints[0].ToY), bits(std::strtod(last, nullptr))) << last;
+    }
+}
+
+// A file read piece by piece gives the points of its whole text, whatever piece a line or its
+// CR LF is cut at: lines longer than the buffer, a last line without its end, a file without
+// points. A read that fails leaves the points as they were.
+TEST(GcpFile, AFileReadInPiecesGivesThePointsOfItsWholeText) {
+    const std::string long_name(700, 'n');
+    const std::string texts[] = {
+        kHandWritten,
+        "\"" + long_name + "\" Yes No 1 2 3 4 5\r\n\"b\" 6 7 8 9\r\n\"c\" 1 2 3 4 5",
+        "# comments only\r\n\r\n",
+        "",
+    };
+    auto written = [](const WarpControl &w) {
+        return gcp_file_text(w, "in.kss", gcp_count_on(w), nullptr, 0);
+    };
+    kestrum_test::TempDir dir;
+    for (size_t t = 0; t < std::size(texts); ++t) {
+        const std::string path = dir.file("t" + std::to_string(t) + ".gcp");
+        spit(path, texts[t]);
+        Warp whole;
+        gcp_file_read_text(texts[t].data(), texts[t].size(), &whole.w);
+        for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{64}, size_t{1} << 18}) {
+            SCOPED_TRACE("text " + std::to_string(t) + ", pieces of " + std::to_string(piece));
+            Warp pieces;
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_TRUE(gcp_file_read_fd(fd, &pieces.w, piece));
+            ::close(fd);
+            EXPECT_EQ(pieces.w.NrControlPoints, whole.w.NrControlPoints);
+            EXPECT_EQ(pieces.w.ControlPoints == nullptr, whole.w.ControlPoints == nullptr);
+            EXPECT_EQ(written(pieces.w), written(whole.w));
+        }
+        Warp by_path;
+        EXPECT_TRUE(gcp_file_read_path(path.c_str(), &by_path.w));
+        EXPECT_EQ(written(by_path.w), written(whole.w)) << "text " << t;
+    }
+
+    // A folder cannot be read: the points already there stay, and nothing is added.
+    Warp kept;
+    gcp_file_read_text(kHandWritten, std::strlen(kHandWritten), &kept.w);
+    const std::string before = written(kept.w);
+    errno = 0;
+    EXPECT_FALSE(gcp_file_read_path(dir.path().c_str(), &kept.w));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(written(kept.w), before);
+    Warp empty;
+    EXPECT_FALSE(gcp_file_read_path(dir.file("missing.gcp").c_str(), &empty.w));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(empty.w.ControlPoints, nullptr);
+
+    // A read that fails after some lines (a socket whose writer stops sending): the points of
+    // those lines are taken out again.
+    for (Warp *w : {&kept, &empty}) {
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        const timeval wait{0, 50000};
+        ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait), 0);
+        const std::string text = kHandWritten;
+        ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        const std::string was = written(w->w);
+        const bool had_points = w->w.ControlPoints != nullptr;
+        EXPECT_FALSE(gcp_file_read_fd(ends[0], &w->w, 64));
+        EXPECT_EQ(errno, EAGAIN);
+        EXPECT_EQ(written(w->w), was);
+        EXPECT_EQ(w->w.ControlPoints != nullptr, had_points);
+        ::close(ends[0]);
+        ::close(ends[1]);
     }
 }
 
