@@ -136,7 +136,10 @@ grey = shown & (view.max(2) - view.min(2) <= 2)
 levels = len(np.unique(view[grey][:, 0])) if grey.any() else 0
 changed = (np.abs(flat - (view if want == "terrain" else after)).max(2) > 16).mean()
 print(f"{want}: {100 * shown.mean():.1f} % drawn, {levels} grey levels, "
-      f"{100 * changed:.1f} % changed from 2-D, {dialogs} dialogs")
+      f"{100 * changed:.1f} % changed from 2-D, {dialogs} dialogs "
+      f"(2-D: {100 * (flat.max(2) > 0).mean():.1f} % drawn; after: "
+      f"{100 * (after.max(2) > 0).mean():.1f} % drawn, "
+      f"rows {np.flatnonzero((flat != after).any(axis=(1, 2)))[[0, -1]].tolist() if (flat != after).any() else []} differ)")
 if want == "terrain":
     ok = dialogs == 0 and 0.1 < shown.mean() < 0.9 and levels >= 32 and changed > 0.3
 else:
