@@ -42,20 +42,18 @@ capture() {
     sleep 0.3
     xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng >"$1"
 }
-# The window's picture once drawn: captured until two captures half a second apart are the same
-# and show something (a picture is drawn line by line, slowly on a busy machine), for 30 s at
-# most.
+# The window's picture once drawn (a picture is drawn line by line, slowly on a busy machine):
+# raised, its steady picture (shot, of window_waits.bash) once it shows something.
 settled() {
-    local before="$1.before.png"
-    capture "$1"
-    for _ in $(seq 1 30); do
+    for _ in $(seq 1 20); do
+        xdotool windowraise "$win" 2>/dev/null || true
+        sleep 0.3
+        shot "$win" "$1.pnm" || break
+        [[ $(ppmtopgm "$1.pnm" | pamsumm -max -brief 2>/dev/null) != 0 ]] && break
         sleep 0.5
-        mv "$1" "$before"
-        capture "$1"
-        cmp -s <(pngtopnm "$before") <(pngtopnm "$1") &&
-            [[ $(pngtopnm "$1" | ppmtopgm | pamsumm -max -brief 2>/dev/null) != 0 ]] && break
     done
-    rm -f "$before"
+    pnmtopng "$1.pnm" >"$1"
+    rm -f "$1.pnm"
 }
 dialogs() { # the program's visible dialogs titled as its messages are, new since the mark
     local w
