@@ -18,8 +18,7 @@ prog=$1
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 start_main_window
 for k in 1 2 3; do
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    active "$main"
+    focus "$main"
     xdotool key alt+f
     ids=
     for _ in $(seq 1 200); do

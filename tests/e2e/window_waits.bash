@@ -1,6 +1,6 @@
 # Sourced by the scripts that drive g_kestrum on an X display, beside scripts/main_window.bash:
 # start_main_window starts the program $prog and waits for its main window to have the focus,
-# window waits for a window by its name and gone until none shows, menu opens a menu of the main
+# focus gives a window the focus, window waits for a window by its name and gone until none shows, menu opens a menu of the main
 # window ($main) by its key, popups lists the program's pop-up windows, choose types a name into a
 # file chooser that a menu item opens and shot reads a window's steady picture. A script that defines screen has the whole screen
 # saved by it when one of them fails.
@@ -15,8 +15,22 @@ start_main_window() { # sets $pid, the program stopped when the script ends, and
     source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
     main=$(main_window) || main=
     [[ -n $main ]] || { echo "no main window" >&2; exit 1; }
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    active "$main"
+    focus "$main"
+}
+
+focus() { # gives the window the focus, asking again while another takes it (the tip of the day,
+    # which comes up as the program starts), for a minute at most
+    local _
+    for _ in $(seq 1 60); do
+        xdotool windowactivate "$1" 2>/dev/null || true
+        for _ in $(seq 1 20); do
+            [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
+            sleep 0.05
+        done
+    done
+    echo "window $1 never active" >&2
+    failed_screen
+    return 1
 }
 
 window() { # the first visible window whose name matches, waited for
