@@ -3,7 +3,6 @@
 // file as the editor reads one, in pieces of a size the input picks, give the same points.
 #include "gcp_file.h"
 
-#include "kestrum/platform/memory.h"
 #include "kestrum/records/warp_control.h"
 
 #include <cstdint>
@@ -14,14 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-void clear(WarpControl &warp) {
-    for (int i = 0; i < warp.NrControlPoints; ++i)
-        safe_free(warp.ControlPoints[i].Point);
-    safe_free(warp.ControlPoints);
-    warp.ControlPoints = nullptr;
-    warp.NrControlPoints = 0;
-}
 
 std::string round_trip(const char *text, size_t size, WarpControl &warp) {
     gcp_file_read_text(text, size, &warp);
@@ -58,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                          c.c_str());
             std::abort();
         }
-        clear(pieces);
+        kestrum::records::free_control_points(&pieces);
     }
-    clear(first);
-    clear(second);
+    kestrum::records::free_control_points(&first);
+    kestrum::records::free_control_points(&second);
     return 0;
 }

@@ -2,13 +2,14 @@
 # both use: sourced by a test script, which gives fail() and here (its own folder).
 #
 # In a session (on the X display), screen_3d_open ALG OUT starts the installed main program on
-# the algorithm (with the window waits of window_waits.bash) and sets main, pid and win (the main window, its process and the image window),
-# with capture FILE (the image window's pixels on the screen) and dialogs (the program's message
-# dialogs that were not showing at the last screen_3d_mark); it captures OUT/flat.png. After the
-# test's keys, screen_3d_wait OUT SECONDS CLOSE captures the window each second until it is not
-# the 2-D picture (or a message shows), runs CLOSE (which closes a menu or list left open), then
-# captures OUT/view.png, counts the messages into OUT/dialogs.txt, answers them and captures
-# OUT/after.png.
+# the algorithm (with the window waits of window_waits.bash) and sets main, pid and win (the main
+# window, its process and the image window), with capture FILE (the image window's pixels on the
+# screen), settled FILE (the same once the picture is drawn) and dialogs (the program's message
+# dialogs that were not showing at the last screen_3d_mark); it takes OUT/flat.png settled. After
+# the test's keys, screen_3d_wait OUT SECONDS CLOSE captures the window each second until it is
+# not the 2-D picture (or a message shows), runs CLOSE (which closes a menu or list left open),
+# then takes OUT/view.png settled, counts the messages into OUT/dialogs.txt, answers them and
+# takes OUT/after.png settled.
 screen_3d_open() {
     local alg=$1 out=$2
     source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
@@ -133,11 +134,12 @@ shown = view.max(2) > 0
 grey = shown & (view.max(2) - view.min(2) <= 2)
 levels = len(np.unique(view[grey][:, 0])) if grey.any() else 0
 changed = (np.abs(flat - (view if want == "terrain" else after)).max(2) > 16).mean()
+differ = np.flatnonzero((flat != after).any(axis=(1, 2)))  # rows of the 2-D and last pictures
+span = [int(differ[0]), int(differ[-1])] if differ.size else []
 print(f"{want}: {100 * shown.mean():.1f} % drawn, {levels} grey levels, "
       f"{100 * changed:.1f} % changed from 2-D, {dialogs} dialogs "
       f"(2-D: {100 * (flat.max(2) > 0).mean():.1f} % drawn; after: "
-      f"{100 * (after.max(2) > 0).mean():.1f} % drawn, "
-      f"rows {np.flatnonzero((flat != after).any(axis=(1, 2)))[[0, -1]].tolist() if (flat != after).any() else []} differ)")
+      f"{100 * (after.max(2) > 0).mean():.1f} % drawn, rows {span} differ)")
 if want == "terrain":
     ok = dialogs == 0 and 0.1 < shown.mean() < 0.9 and levels >= 32 and changed > 0.3
 else:

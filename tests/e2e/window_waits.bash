@@ -1,9 +1,10 @@
 # Sourced by the scripts that drive g_kestrum on an X display, beside scripts/main_window.bash:
 # start_main_window starts the program $prog and waits for its main window to have the focus,
-# focus gives a window the focus, window waits for a window by its name and gone until none shows, menu opens a menu of the main
-# window ($main) by its key, popups lists the program's pop-up windows, choose types a name into a
-# file chooser that a menu item opens and shot reads a window's steady picture. A script that defines screen has the whole screen
-# saved by it when one of them fails.
+# focus gives a window the focus, window waits for a window by its name and gone until none
+# shows, menu opens a menu of the main window ($main) by its key, popups lists the program's
+# pop-up windows, choose types a name into a file chooser that a menu item opens and shot reads a
+# window's steady picture. A script that defines screen has the whole screen saved by it when one
+# of them fails.
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
 }

@@ -41,15 +41,6 @@ void warn_unreadable(const char *path) {
                   path ? path : "");
 }
 
-// Points that no editor takes.
-void free_points(WarpControl &points) {
-    for (int i = 0; i < points.NrControlPoints; ++i)
-        safe_free(points.ControlPoints[i].Point);
-    safe_free(points.ControlPoints);
-    points.ControlPoints = nullptr;
-    points.NrControlPoints = 0;
-}
-
 void take_points(WarpControl &points) {
     // The points are the input header's: closing the wizard asks to save them.
     if (geocode_info)
@@ -66,7 +57,7 @@ int read_done(vevent *ev) {
         take_points(r->points);
         return 1;
     }
-    free_points(r->points);
+    kestrum::records::free_control_points(&r->points); // no editor takes them
     return 1;
 }
 
@@ -97,7 +88,7 @@ int gcp_file_read(g_chsr_info *, const char *path) {
         return 0;
     }
     if (!gcp || !gcp->warp) {
-        free_points(points);
+        kestrum::records::free_control_points(&points);
         return 0;
     }
     take_points(points);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 GcpEditInfo *gcp_edit_info = nullptr;
 GcpEditHooks gcp_edit_hooks{};
@@ -459,11 +460,10 @@ void gcp_take_points(WarpControl &points) {
     const int n = warp.ControlPoints ? warp.NrControlPoints : 0;
     const int m = points.ControlPoints ? points.NrControlPoints : 0;
     if (m > 0 && n == 0) {
-        // The points' own array becomes the list's: a large file's points are not copied.
-        safe_free(warp.ControlPoints);
-        warp.ControlPoints = points.ControlPoints;
+        // The points' own array becomes the list's (the list's empty one goes below): a large
+        // file's points are not copied.
+        std::swap(warp.ControlPoints, points.ControlPoints);
         warp.NrControlPoints = m;
-        points.ControlPoints = nullptr;
     } else if (m > 0) {
         warp.ControlPoints = static_cast<ControlPoint *>(
             realloc_or_die(warp.ControlPoints, sizeof(ControlPoint) * static_cast<size_t>(n + m)));
@@ -624,11 +624,7 @@ void gcp_delete_all_points() {
     WarpControl &warp = *gcp->warp;
     cell_edit_end();
     if (warp.NrControlPoints > 0) {
-        for (int i = 0; i < warp.NrControlPoints; ++i)
-            safe_free(warp.ControlPoints[i].Point);
-        safe_free(warp.ControlPoints);
-        warp.ControlPoints = nullptr;
-        warp.NrControlPoints = 0;
+        kestrum::records::free_control_points(&warp);
         large_block_free(gcp->rows);
         gcp->rows = nullptr;
         gcp->n_rows = 0;

@@ -11,7 +11,4 @@ namespace kestrum::records {
 // space. A list that holds no whole point leaves the record unchanged.
 void read_control_points(WarpControl *warp, KssTextNode *list);
 
-// Frees the warp control's points and their labels; the record is left without points.
-void free_control_points(WarpControl *warp);
-
 } // namespace kestrum::records

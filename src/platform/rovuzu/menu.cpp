@@ -189,13 +189,13 @@ vmenu::~vmenu() = default;
 namespace rovuzu {
 
 void build_qmenu_entries(vmenu *m, QComboBox *combo) {
+    // A disabled entry shows greyed and cannot be chosen.
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
     for (auto *i : m->items) {
-        if (i->separator)
+        if (i->separator) {
             combo->insertSeparator(combo->count());
-        else {
+        } else {
             combo->addItem(QString::fromUtf8(i->title.c_str()));
-            // A disabled entry shows greyed and cannot be chosen.
-            auto *model = qobject_cast<QStandardItemModel *>(combo->model());
             if (model && !i->enabled)
                 model->item(combo->count() - 1)->setEnabled(false);
         }

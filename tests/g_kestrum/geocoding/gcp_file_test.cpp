@@ -42,14 +42,6 @@ void spit(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void clear(WarpControl &warp) {
-    for (int i = 0; i < warp.NrControlPoints; ++i)
-        safe_free(warp.ControlPoints[i].Point);
-    safe_free(warp.ControlPoints);
-    warp.ControlPoints = nullptr;
-    warp.NrControlPoints = 0;
-}
-
 // A warp control in UTM with a 2.5 degree rotation, as the wizard would hold it.
 struct Warp {
     WarpControl w{};
@@ -61,7 +53,7 @@ struct Warp {
         w.CoordinateSpace.rotation = 2.5 * 3.141592653589793 / 180.0;
     }
     ~Warp() {
-        clear(w);
+        kestrum::records::free_control_points(&w);
         safe_free(w.CoordinateSpace.projection);
         safe_free(w.CoordinateSpace.datum);
     }

@@ -221,3 +221,10 @@ int cp_ellipsoid_noalloc(Ellipsoid *destination, const Ellipsoid *source);
 int load_ellipsoid(int32_t type, Ellipsoid *ellipsoid);
 
 } // extern "C"
+
+namespace kestrum::records {
+
+// Frees the warp control's points and their labels; the record is left without points.
+void free_control_points(WarpControl *warp);
+
+} // namespace kestrum::records
