@@ -49,7 +49,25 @@ struct Frame {
     std::vector<State> states{State{}};
     QPainterPath path;
     double curX = 0, curY = 0; // y-up
+    // Text shown since the current point was last needed, in the font it was shown in: its
+    // advance is added when the point is next read, so that a text followed by a move (a label)
+    // is laid out once, to be drawn, and not a second time to be measured.
+    QString advanceText;
+    QFont advanceFont;
+    bool advancePending = false;
     State &st() { return states.back(); }
+    // The current point, with the advance of the text shown since it was set.
+    void settle() {
+        if (advancePending) {
+            curX += rovuzu::sized_width(advanceFont, advanceText) / 65536.0;
+            advancePending = false;
+        }
+    }
+    void place(double x, double y) {
+        curX = x;
+        curY = y;
+        advancePending = false;
+    }
     int height() const {
         if (image)
             return vimageGetHeight(image);
@@ -538,26 +556,27 @@ void vdrawLineTo(int x, int y) {
 void vdrawFMoveTo(double x, double y) {
     Frame &f = frame();
     f.path.moveTo(qpt(f, x, y));
-    f.curX = x;
-    f.curY = y;
+    f.place(x, y);
 }
 
 void vdrawFLineTo(double x, double y) {
     Frame &f = frame();
-    if (f.path.elementCount() == 0)
+    if (f.path.elementCount() == 0) {
+        f.settle();
         f.path.moveTo(qpt(f, f.curX, f.curY));
+    }
     f.path.lineTo(qpt(f, x, y));
-    f.curX = x;
-    f.curY = y;
+    f.place(x, y);
 }
 
 void vdrawFCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     Frame &f = frame();
-    if (f.path.elementCount() == 0)
+    if (f.path.elementCount() == 0) {
+        f.settle();
         f.path.moveTo(qpt(f, f.curX, f.curY));
+    }
     f.path.cubicTo(qpt(f, x1, y1), qpt(f, x2, y2), qpt(f, x3, y3));
-    f.curX = x3;
-    f.curY = y3;
+    f.place(x3, y3);
 }
 
 void vdrawClosePath() {
@@ -565,7 +584,8 @@ void vdrawClosePath() {
 }
 
 void vdrawGetPoint(short *x, short *y) {
-    const Frame &f = frame();
+    Frame &f = frame();
+    f.settle();
     const auto kit = [](double v) {
         return short(std::isfinite(v) ? std::fmax(-32768.0, std::fmin(32767.0, v)) : 0);
     };
@@ -574,7 +594,8 @@ void vdrawGetPoint(short *x, short *y) {
 }
 
 void vdrawFGetPoint(double *x, double *y) {
-    const Frame &f = frame();
+    Frame &f = frame();
+    f.settle();
     *x = f.curX;
     *y = f.curY;
 }
@@ -671,6 +692,7 @@ void vdrawRectEllipsesFill(const vrect *rects, int count) {
 
 void vdrawShow(const char *text) {
     Frame &f = frame();
+    f.settle();
     QString s = QString::fromUtf8(text ? text : "");
     QPainter &p = painter(f);
     double ax, ay;
@@ -692,7 +714,9 @@ void vdrawShow(const char *text) {
         p.drawText(at, s);
         done(f);
     }
-    f.curX += vfontSizedStringWidth(f.st().font ? f.st().font : vfontGetDefault(), text) / 65536.0;
+    f.advanceText = std::move(s);
+    f.advanceFont = rovuzu::qt_font(f.st().font ? f.st().font : vfontGetDefault());
+    f.advancePending = true;
 }
 
 void vdrawRectText(const vrect *r, const char *text, int justification) {

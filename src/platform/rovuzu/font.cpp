@@ -219,8 +219,7 @@ vfont *vfontResize(const vfont *f, int size) {
 }
 
 long vfontSizedStringWidth(const vfont *f, const char *s) {
-    QFontMetricsF m(f ? f->font : QGuiApplication::font());
-    return std::lround(m.horizontalAdvance(QString::fromUtf8(s ? s : "")) * 65536.0);
+    return rovuzu::sized_width(rovuzu::qt_font(f), QString::fromUtf8(s ? s : ""));
 }
 
 long vfontStringWidth(const vfont *f, const char *s) {
@@ -380,5 +379,9 @@ vbool vfontsysUnloadMSW(const char *path) {
 namespace rovuzu {
 QFont qt_font(const vfont *f) {
     return f ? f->font : QGuiApplication::font();
+}
+
+long sized_width(const QFont &font, const QString &text) {
+    return std::lround(QFontMetricsF(font).horizontalAdvance(text) * 65536.0);
 }
 } // namespace rovuzu

@@ -96,6 +96,8 @@ int screen_width();
 QColor qt_color(const vcolor *c);
 const vcolor *kit_color(const QColor &c);
 QFont qt_font(const vfont *f);
+// The advance of a text in a font, in 1/65536 pixels (as vfontSizedStringWidth gives it).
+long sized_width(const QFont &font, const QString &text);
 QImage &qt_image(vimage *img);
 const QImage &qt_image(const vimage *img);
 vimage *wrap_image(const QImage &img);

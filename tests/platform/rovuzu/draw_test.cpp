@@ -171,6 +171,63 @@ TEST(Drawing, TextFollowsTheMatrixRotationAboutTheCurrentPoint) {
     EXPECT_LE(left, 100);
 }
 
+// Shown text moves the current point on by its width in the font it was shown in, whatever
+// font is set before the point is next used; a move sets the point afresh.
+TEST(Drawing, ShownTextMovesTheCurrentPointOnByItsWidth) {
+    kit_test::start();
+    vfont *big = vfontFindScribed("family:DejaVu Sans-face:bold-size:24");
+    vfont *small = vfontResize(big, 8);
+    const double wide = vfontSizedStringWidth(big, "Wide") / 65536.0,
+                 w = vfontSizedStringWidth(big, "W") / 65536.0,
+                 ide = vfontSizedStringWidth(small, "ide") / 65536.0;
+    ASSERT_GT(wide, 20);
+    vimage *img = vimageCreateSpecific(200, 100, 24);
+    vimageFill(img, 255, 255, 255);
+    vdrawBeginImage(img);
+    vdrawSetRGBColor(0, 0, 0);
+    vdrawSetFont(big);
+    vdrawFMoveTo(10.25, 50);
+    vdrawShow("Wide");
+    vdrawSetFont(small);
+    double x = 0, y = 0;
+    vdrawFGetPoint(&x, &y);
+    EXPECT_EQ(x, 10.25 + wide);
+    EXPECT_EQ(y, 50);
+    // Texts shown one after another, each in its own font.
+    vdrawFMoveTo(10.25, 50);
+    vdrawSetFont(big);
+    vdrawShow("W");
+    vdrawSetFont(small);
+    vdrawShow("ide");
+    vdrawFGetPoint(&x, &y);
+    EXPECT_EQ(x, 10.25 + w + ide);
+    vdrawMoveTo(5, 6);
+    vdrawShow("W");
+    vdrawMoveTo(7, 8);
+    short sx = 0, sy = 0;
+    vdrawGetPoint(&sx, &sy);
+    EXPECT_EQ(sx, 7);
+    EXPECT_EQ(sy, 8);
+    vdrawEnd();
+    // A line begun after a text starts where the text ended: straight down from there.
+    vimageFill(img, 255, 255, 255);
+    vdrawBeginImage(img);
+    vdrawSetRGBColor(0, 0, 0);
+    vdrawSetFont(big);
+    vdrawSetLineWidth(3);
+    vdrawMoveTo(10, 50);
+    vdrawNewPath();
+    vdrawShow("Wide");
+    const int end = static_cast<int>(std::lround(10 + wide));
+    vdrawLineTo(end, 5);
+    vdrawStroke();
+    vdrawEnd();
+    EXPECT_EQ(px(img, end, 20), kBlack);
+    EXPECT_EQ(px(img, end, 10), kBlack);
+    EXPECT_EQ(px(img, 10 + static_cast<int>(0.7 * wide), 20), kWhite);
+    vimageDestroy(img);
+}
+
 TEST(Drawing, ComplementDrawingOutsideTheDrawMethodTogglesAnOverlay) {
     kit_test::start();
     vdialog *d = vdialogCreate();
