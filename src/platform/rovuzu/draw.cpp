@@ -12,12 +12,14 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,7 +45,18 @@ struct Frame {
     QWidget *widget = nullptr;
     vpeer *peer = nullptr;
     bool inPaint = false;
+    QPointer<QWidget> changed; // the widget whose kept drawing changed, updated at the end
     std::unique_ptr<QPainter> painter;
+    // What the frame's own painter was last given.
+    struct Given {
+        bool valid = false;
+        QColor brush;
+        std::optional<QFont> font;
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        bool clip = false;
+        QRect clipRect;
+        bool pathClip = false;
+    } given;
     QPainter *external = nullptr; // a painter of Qt's own that the frame borrows
     QRect externalClip;           // where a borrowed painter may draw
     std::vector<State> states{State{}};
@@ -111,10 +124,16 @@ QPainter &painter(Frame &f) {
     if (!f.painter && !f.external) {
         f.painter = std::make_unique<QPainter>(device(f));
         f.painter->setRenderHint(QPainter::Antialiasing, false);
+        f.given = Frame::Given{};
     }
     QPainter &p = f.external ? *f.external : *f.painter;
+    // A painter of the frame's own is touched by nothing else: what it was last given and still
+    // holds is not given again. A borrowed one is given everything each time.
+    Frame::Given &g = f.given;
+    const bool kept = !f.external && g.valid;
     State &s = f.st();
-    QPen pen(s.color);
+    const bool complement = s.function == vdrawFUNC_COMPLEMENT;
+    QPen pen(complement ? QColor(Qt::white) : s.color);
     if (s.fwidth >= 0)
         pen.setWidthF(s.fwidth);
     else
@@ -130,29 +149,37 @@ QPainter &painter(Frame &f) {
         pen.setDashPattern(d);
         pen.setDashOffset(s.dashOffset / unit);
     }
-    p.setPen(pen);
-    p.setBrush(s.color);
-    if (s.font)
-        p.setFont(rovuzu::qt_font(s.font));
-    else if (f.widget)
-        p.setFont(f.widget->font());
-    p.setCompositionMode(s.function == vdrawFUNC_COMPLEMENT
-                             ? QPainter::RasterOp_SourceXorDestination
-                             : QPainter::CompositionMode_SourceOver);
-    if (s.function == vdrawFUNC_COMPLEMENT) {
-        QPen xp = p.pen();
-        xp.setColor(Qt::white);
-        p.setPen(xp);
-        p.setBrush(Qt::white);
+    p.setPen(pen); // an equal pen is kept by the painter itself
+    const QColor brush = complement ? QColor(Qt::white) : s.color;
+    if (!kept || g.brush != brush)
+        p.setBrush(brush);
+    if (s.font || f.widget) {
+        QFont font = s.font ? rovuzu::qt_font(s.font) : f.widget->font();
+        if (!kept || !g.font || !(*g.font == font)) {
+            p.setFont(font);
+            g.font = std::move(font);
+        }
     }
-    if (f.external)
+    const auto mode =
+        complement ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver;
+    if (!kept || g.mode != mode)
+        p.setCompositionMode(mode);
+    if (f.external) {
         p.setClipRect(s.clip ? s.clipRect.intersected(f.externalClip) : f.externalClip);
-    else if (s.clip)
-        p.setClipRect(s.clipRect);
-    else
-        p.setClipping(false);
+    } else if (!kept || g.clip != s.clip || g.clipRect != s.clipRect || g.pathClip || s.pathClip) {
+        if (s.clip)
+            p.setClipRect(s.clipRect);
+        else
+            p.setClipping(false);
+    }
     if (s.pathClip)
         p.setClipPath(s.clipPath, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    g.valid = true;
+    g.brush = brush;
+    g.mode = mode;
+    g.clip = s.clip;
+    g.clipRect = s.clipRect;
+    g.pathClip = s.pathClip;
     return p;
 }
 
@@ -170,8 +197,8 @@ bool overlay_mode(Frame &f) {
 }
 
 void done(Frame &f) {
-    if (!f.inPaint && !f.image && f.widget)
-        f.widget->update();
+    if (!f.inPaint && !f.image && f.widget && !f.changed)
+        f.changed = f.widget;
 }
 
 // A shape drawn in complement outside the draw method: drawing the same shape twice removes it.
@@ -461,6 +488,10 @@ void vdrawBeginImage(vimage *img) {
 void vdrawEnd() {
     if (g_frames.empty() || g_frames.back()->inPaint)
         vexRaise(vexKind::State, "vdrawEnd without vdrawBegin");
+    // One repaint shows all that was drawn outside the draw method, asked for when the drawing
+    // ends rather than after each shape.
+    if (const Frame &f = *g_frames.back(); f.changed)
+        f.changed->update();
     g_frames.pop_back();
 }
 

@@ -275,6 +275,83 @@ TEST(Drawing, ComplementDrawingOutsideTheDrawMethodTogglesAnOverlay) {
     vdialogDestroy(d);
 }
 
+// Each shape is drawn with the settings of its own moment, whether they changed since the last
+// shape, came back with a restore or were left as they were: colour, clip, function, width.
+TEST(Drawing, EachShapeTakesTheSettingsInForceWhenItIsDrawn) {
+    kit_test::start();
+    vimage *img = vimageCreateSpecific(60, 20, 24);
+    vimageFill(img, 255, 255, 255);
+    vdrawBeginImage(img);
+    vdrawSetRGBColor(65535, 0, 0);
+    vdrawRectFill(0, 0, 10, 20); // red
+    vdrawGSave();
+    vdrawSetRGBColor(0, 0, 0);
+    const vrect left{10, 0, 5, 20};
+    vdrawRectClip(&left);
+    vdrawRectFill(10, 0, 10, 20); // black, its right half clipped away
+    vdrawGRestore();
+    vdrawRectFill(20, 0, 10, 20); // red again, unclipped
+    vdrawRectFill(30, 0, 5, 20);  // the same settings once more
+    vdrawSetComplement();
+    vdrawRectFill(0, 0, 5, 20); // red inverted: cyan
+    vdrawSetFunction(vdrawFUNC_COPY);
+    vdrawSetRGBColor(0, 0, 65535);
+    vdrawSetLineWidth(3);
+    vdrawMoveTo(40, 10);
+    vdrawLineTo(59, 10);
+    vdrawStroke(); // blue, three rows
+    vdrawSetLineWidth(1);
+    vdrawMoveTo(40, 2);
+    vdrawLineTo(59, 2);
+    vdrawStroke(); // blue, one row
+    vdrawEnd();
+    const Pixel kCyan{0, 255, 255}, kBlue{0, 0, 255};
+    const struct {
+        int x, y;
+        Pixel want;
+    } cases[] = {{2, 5, kCyan},   {7, 5, kRed},   {12, 5, kBlack}, {17, 5, kWhite},
+                 {25, 5, kRed},   {32, 5, kRed},  {37, 5, kWhite}, {50, 10, kBlue},
+                 {50, 11, kBlue}, {50, 2, kBlue}, {50, 3, kWhite}, {50, 1, kWhite}};
+    for (const auto &c : cases)
+        EXPECT_EQ(px(img, c.x, c.y), c.want) << "at " << c.x << ", " << c.y;
+    vimageDestroy(img);
+}
+
+// Drawing outside the draw method is shown by a repaint of the canvas that follows its end.
+TEST(Drawing, DrawingOutsideTheDrawMethodIsRepaintedAfterItEnds) {
+    kit_test::start();
+    vdialog *d = vdialogCreate();
+    vrect dr{0, 0, 100, 80};
+    vwindowSetRect(d, &dr);
+    vcanvas *c = vcanvasCreate();
+    vrect cr{0, 0, 100, 80};
+    vdialogItemSetRect(c, &cr);
+    vdialogAppendItem(d, c);
+    vdialogOpen(d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rovuzu_widget_of(d)));
+    veventFlushProcessing();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    QWidget *canvas = rovuzu_widget_of(c);
+    ASSERT_NE(canvas, nullptr);
+    canvas->installEventFilter(&paints);
+    vdrawBeginItem(c);
+    vdrawSetRGBColor(0, 65535, 0);
+    vdrawRectFill(50, 50, 5, 5);
+    vdrawRectFill(20, 20, 5, 5);
+    vdrawEnd();
+    for (int i = 0; i < 20 && paints.count == 0; ++i)
+        veventProcessFor(10);
+    EXPECT_GE(paints.count, 1);
+    canvas->removeEventFilter(&paints);
+    vdialogDestroy(d);
+}
+
 TEST(Drawing, FontsFromSpecificationsAndStringMeasures) {
     kit_test::start();
     vfont *f = vfontFindScribed("family:DejaVu Sans-face:bold-size:12");
