@@ -2,8 +2,8 @@
 // editor draws its control points: each a cross stroked in black 6 pixels wide, stroked again in
 // its state colour, and its name measured and shown beside it, all inside a clip. The anchor is
 // Qt's painter drawing the same crosses and names with the same pens in the same font, with
-// QFontMetricsF measuring the names, in the same run. Prints both counts of painted pixels and
-// "ratio qt/ours = X".
+// QFontMetricsF measuring the names, in the same run. Prints both counts of painted pixels (and
+// fails when they differ) and "ratio qt/ours = X".
 #include "ratio_reporter.h"
 
 #include "rovuzu/rovuzu.h"
@@ -143,7 +143,7 @@ void BM_Qt(benchmark::State &state) {
             pen.setWidth(2);
             p.setPen(pen);
             p.strokePath(cross, pen);
-            p.drawText(QPointF(m.x + 7 + 0.5, kHeight - m.y - 2 - 0.5), names[i]);
+            p.drawText(QPointF(m.x + 7, kHeight - m.y - 2), names[i]);
         }
     }
     benchmark::DoNotOptimize(measured);
@@ -166,6 +166,8 @@ int main(int argc, char **argv) {
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("painted pixels: ours %ld qt %ld\n", g_ours_painted, g_qt_painted);
+    if (g_ours_painted != g_qt_painted)
+        return 1; // the two did not draw the same marks
     const double ours = reporter.time_of("kit_marks"), qt = reporter.time_of("qt_marks");
     if (ours > 0 && qt > 0)
         std::printf("ratio qt/ours = %.2f\n", qt / ours);

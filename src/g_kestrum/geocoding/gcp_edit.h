@@ -90,7 +90,7 @@ GcpCells *fp_list_cells(GcpEditInfo *gcp);
 void gcp_edit_release(GcpEditInfo *gcp);
 
 // ---- Point editing ----
-// Appends the points (a file's, read by gcp_file_read_text) to the editor's and rebuilds the
+// Appends the points (a file's, read by gcp_file_read_path) to the editor's and rebuilds the
 // list; points is left empty, its names owned by the editor.
 void gcp_take_points(WarpControl &points);
 void gcp_set_point(int index, const char *name, bool on, bool locked, int undo, double cell_x,
