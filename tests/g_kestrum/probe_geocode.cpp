@@ -281,7 +281,7 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         std::string name;
         std::getline(words >> std::ws, name);
         std::printf("list-pick: %s\n", list_pick(name) ? "picked" : "not found");
-    } else if (step == "gcp-read" || step == "gcp-save") {
+    } else if (step == "gcp-read" || step == "gcp-save" || step == "gcp-read-timed") {
         std::string path;
         std::getline(words >> std::ws, path);
         // The editor works on the input header, as the GCP pages point it.
@@ -290,9 +290,22 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
             info->gcp->dshdr = info->header;
             info->gcp->warp = info->header->rasterinfo.warp_control;
         }
-        const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
-                                         : gcp_file_save(nullptr, path.c_str());
-        std::printf("%s: %d\n", step.c_str(), r);
+        if (step == "gcp-read-timed") {
+            // Until a worker's points have been taken and drawn, the window's loop running.
+            const auto start = std::chrono::steady_clock::now();
+            const int r = gcp_file_read(nullptr, path.c_str());
+            while (gcp_file_reads_pending() > 0) {
+                veventProcessFor(1);
+                veventFlushProcessing();
+            }
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            std::printf("%s: %d %.1f ms\n", step.c_str(), r, took.count());
+        } else {
+            const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
+                                             : gcp_file_save(nullptr, path.c_str());
+            std::printf("%s: %d\n", step.c_str(), r);
+        }
     } else if (step == "window-state") {
         window_state(titled(words));
     } else if (step == "window-dump") {

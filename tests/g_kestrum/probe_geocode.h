@@ -21,6 +21,9 @@
 //   gcp-read <path>, gcp-save <path>
 //                            points the GCP editor at the input header as the GCP pages do, then
 //                            runs the read or save chooser's notify; prints "gcp-read: <result>"
+//   gcp-read-timed <path>    the same read, then runs the event loop until the points a worker
+//                            read are in the list and drawn; prints "gcp-read-timed: <result>
+//                            <ms> ms"
 //   kill-watcher             calls the kill-request handler's job kill from another thread, then
 //                            prints "rectify-jobs: <n>"
 //   geo-env <name> [value]   sets (or without a value unsets) a variable of the environment that
