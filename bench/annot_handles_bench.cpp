@@ -117,9 +117,7 @@ int main(int argc, char **argv) {
         std::printf("hits differ: ours %ld, Qt %ld\n", ours_hits, qt_hits);
         return 1;
     }
-    const double ours = reporter.time_of("annot_handles"), qt = reporter.time_of("qt_scene");
-    if (ours > 0 && qt > 0)
-        std::printf("ratio qt/ours = %.2f\n", qt / ours);
+    reporter.print_ratio("qt", "qt_scene", "annot_handles");
     benchmark::Shutdown();
     return 0;
 }

@@ -213,10 +213,7 @@ int main(int argc, char **argv) {
         ->Iterations(5);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("annot_redraw");
-    const double gs = reporter.time_of("gs_render");
-    if (ours > 0 && gs > 0)
-        std::printf("ratio gs/ours = %.2f\n", gs / ours);
+    reporter.print_ratio("gs", "gs_render", "annot_redraw");
     benchmark::Shutdown();
     return 0;
 }

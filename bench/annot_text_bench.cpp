@@ -216,11 +216,8 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("qt_text", BM_Qt)->Unit(benchmark::kMillisecond)->Iterations(5);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("annot_text");
-    const double qt = reporter.time_of("qt_text");
     std::printf("painted pixels: ours %ld qt %ld\n", g_ours_painted, g_qt_painted);
-    if (ours > 0 && qt > 0)
-        std::printf("ratio qt/ours = %.2f\n", qt / ours);
+    reporter.print_ratio("qt", "qt_text", "annot_text");
     benchmark::Shutdown();
     return 0;
 }

@@ -107,10 +107,7 @@ int main(int argc, char **argv) {
         ->Iterations(3);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("ksmarc_load_cover");
-    const double gdal = reporter.time_of("gdal_ogr_read");
-    if (ours > 0 && gdal > 0)
-        std::printf("ratio gdal/ours = %.2f\n", gdal / ours);
+    reporter.print_ratio("gdal", "gdal_ogr_read", "ksmarc_load_cover");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_workspace.substr(0, g_workspace.rfind('/')));
     return 0;

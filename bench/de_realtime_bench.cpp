@@ -200,10 +200,7 @@ int main(int argc, char **argv) {
         ->Iterations(3);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("realtime_redraw");
-    const double numpy = reporter.time_of("numpy_lut");
-    if (ours > 0 && numpy > 0)
-        std::printf("ratio numpy/ours = %.2f\n", numpy / ours);
+    reporter.print_ratio("numpy", "numpy_lut", "realtime_redraw");
     KSMrt_trans_fini(g_view.rinfo);
     KSMroam_destroy_info(g_view.rinfo);
     ef_algorithm(g_view.alg);

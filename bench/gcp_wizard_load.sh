@@ -81,7 +81,7 @@ EOF
 read_time() {
     printf '%s\n' "cb geocode_tool_cb" "press geocode_input_file" "chooser-ok $work/scan.kss" \
         "tab 2" "tab 4" "idle" "gcp-read-timed $work/p$1.gcp" |
-        "$probe" 2>"$work/err.txt" | awk '$1 == "gcp-read-timed:" && $2 == 1 { print $3 }'
+        "$probe" 2>"$work/err.txt" | awk '$1 == "gcp-read-timed:" && $2 == 1 && $4 == "ms" { print $3 }'
 }
 
 ratios=()

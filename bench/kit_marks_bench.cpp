@@ -168,9 +168,7 @@ int main(int argc, char **argv) {
     std::printf("painted pixels: ours %ld qt %ld\n", g_ours_painted, g_qt_painted);
     if (g_ours_painted != g_qt_painted)
         return 1; // the two did not draw the same marks
-    const double ours = reporter.time_of("kit_marks"), qt = reporter.time_of("qt_marks");
-    if (ours > 0 && qt > 0)
-        std::printf("ratio qt/ours = %.2f\n", qt / ours);
+    reporter.print_ratio("qt", "qt_marks", "kit_marks");
     benchmark::Shutdown();
     return 0;
 }

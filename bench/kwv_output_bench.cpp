@@ -182,9 +182,7 @@ int main(int argc, char **argv) {
                 static_cast<unsigned long long>(kestrum_bench::file_contents(g.theirs).size()));
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("BM_Kestrum"), theirs = reporter.time_of("BM_OpenJpeg");
-    if (ours > 0 && theirs > 0)
-        std::printf("ratio openjpeg/ours = %.2f\n", theirs / ours);
+    reporter.print_ratio("openjpeg", "BM_OpenJpeg", "BM_Kestrum");
     benchmark::Shutdown();
     std::system(("rm -rf '" + g.dir + "'").c_str());
     return 0;

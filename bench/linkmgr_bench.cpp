@@ -191,10 +191,7 @@ int main(int argc, char **argv) {
         ->Iterations(3);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("dl_manager");
-    const double gs = reporter.time_of("gsapi");
-    if (ours > 0 && gs > 0)
-        std::printf("ratio gs/ours = %.2f\n", gs / ours);
+    reporter.print_ratio("gs", "gsapi", "dl_manager");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_dir);
     return 0;

@@ -66,10 +66,7 @@ int main(int argc, char **argv) {
         ->Iterations(3);
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.time_of("notify_dispatch");
-    const double qt = reporter.time_of("qt_signal");
-    if (ours > 0 && qt > 0)
-        std::printf("ratio qt/ours = %.2f\n", qt / ours);
+    reporter.print_ratio("qt", "qt_signal", "notify_dispatch");
     benchmark::Shutdown();
     return 0;
 }

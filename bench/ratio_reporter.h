@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 if (run.rfind(name + "/", 0) == 0)
                     return t;
         return 0;
+    }
+    // Prints "ratio <label>/ours = X", the anchor's time over ours, when both ran.
+    void print_ratio(const char *label, const std::string &anchor, const std::string &ours) const {
+        const double a = time_of(anchor), o = time_of(ours);
+        if (a > 0 && o > 0)
+            std::printf("ratio %s/ours = %.2f\n", label, a / o);
     }
     // Time per iteration of each run (the last repetition's when repeated), and the median of
     // the repetitions of each repeated one.

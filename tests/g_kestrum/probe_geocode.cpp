@@ -237,6 +237,19 @@ void dig_print_state() {
     std::printf("\n");
 }
 
+// Runs the window's loop, slice by slice, while `busy` holds and for at most `limit`; false when
+// it still holds at the end.
+template <typename Busy> bool loop_while(Busy busy, std::chrono::milliseconds limit, int slice) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (busy()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        veventFlushProcessing();
+        veventProcessFor(slice);
+    }
+    return true;
+}
+
 } // namespace
 
 bool geocode_probe_step(const std::string &step, std::istringstream &words) {
@@ -294,13 +307,14 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
             // Until a worker's points have been taken and drawn, the window's loop running.
             const auto start = std::chrono::steady_clock::now();
             const int r = gcp_file_read(nullptr, path.c_str());
-            while (gcp_file_reads_pending() > 0) {
-                veventProcessFor(1);
-                veventFlushProcessing();
-            }
+            const bool finished =
+                loop_while([] { return gcp_file_reads_pending() > 0; }, std::chrono::minutes(2), 1);
             const std::chrono::duration<double, std::milli> took =
                 std::chrono::steady_clock::now() - start;
-            std::printf("%s: %d %.1f ms\n", step.c_str(), r, took.count());
+            if (finished)
+                std::printf("%s: %d %.1f ms\n", step.c_str(), r, took.count());
+            else
+                std::printf("%s: %d unfinished\n", step.c_str(), r);
         } else {
             const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
                                              : gcp_file_save(nullptr, path.c_str());
@@ -395,12 +409,8 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
     } else if (step == "wait-rectify") {
         double seconds = 0;
         words >> seconds;
-        const auto end = std::chrono::steady_clock::now() +
-                         std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        while (geocode_count_rectify_jobs() > 0 && std::chrono::steady_clock::now() < end) {
-            veventFlushProcessing();
-            veventProcessFor(20);
-        }
+        loop_while([] { return geocode_count_rectify_jobs() > 0; },
+                   std::chrono::milliseconds(static_cast<long>(seconds * 1000)), 20);
         // The deferred notices of the end.
         for (int i = 0; i < 10; ++i)
             veventProcessFor(20);

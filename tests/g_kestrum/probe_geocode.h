@@ -23,7 +23,7 @@
 //                            runs the read or save chooser's notify; prints "gcp-read: <result>"
 //   gcp-read-timed <path>    the same read, then runs the event loop until the points a worker
 //                            read are in the list and drawn; prints "gcp-read-timed: <result>
-//                            <ms> ms"
+//                            <ms> ms" (or "<result> unfinished" after two minutes)
 //   kill-watcher             calls the kill-request handler's job kill from another thread, then
 //                            prints "rectify-jobs: <n>"
 //   geo-env <name> [value]   sets (or without a value unsets) a variable of the environment that
