@@ -6,9 +6,19 @@
 # start until its points are drawn, each in a program of its own, the two sizes in turn. Prints
 # each pair with its ratio (linear work gives about 10) and the median ratio.
 #   bench/gcp_wizard_load.sh [pairs]        (8 unless given)
+# With --instructions, each size is read once under callgrind instead, which counts the
+# instructions of the read (the worker's) and of the points' taking and drawing (the window's):
+# a figure the machine's load does not move. It prints them with the characters of the points'
+# names in each file, the part of the work that is drawn as text.
+#   bench/gcp_wizard_load.sh --instructions
 # The probe comes from a release build with the tests, build/release-probe (made when missing;
 # BUILD names another). Pin it with taskset for steadier figures.
 set -euo pipefail
+count_instructions=false
+if [[ ${1:-} == --instructions ]]; then
+    count_instructions=true
+    command -v valgrind >/dev/null || { echo "valgrind is needed for --instructions" >&2; exit 1; }
+fi
 pairs=${1:-8}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$source_dir/build/release-probe}
@@ -83,6 +93,33 @@ read_time() {
         "tab 2" "tab 4" "idle" "gcp-read-timed $work/p$1.gcp" |
         "$probe" 2>"$work/err.txt" | awk '$1 == "gcp-read-timed:" && $2 == 1 && $4 == "ms" { print $3 }'
 }
+
+# The instructions of one read in a fresh program under callgrind, from the worker's read of the
+# file and from the window's taking of its points.
+read_instructions() {
+    printf '%s\n' "cb geocode_tool_cb" "press geocode_input_file" "chooser-ok $work/scan.kss" \
+        "tab 2" "tab 4" "idle" "gcp-read-timed $work/p$1.gcp" |
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+            --toggle-collect='gcp_file_read_path*' --toggle-collect='*::read_done*' \
+            "$probe" >"$work/out.txt" 2>"$work/err.txt" &&
+        grep -q '^gcp-read-timed: 1 .* ms$' "$work/out.txt" &&
+        awk '/Collected :/ { gsub(",", "", $NF); print $NF }' "$work/err.txt"
+}
+
+if $count_instructions; then
+    declare -A counted names
+    for n in 20000 200000; do
+        counted[$n]=$(read_instructions $n) || {
+            echo "the probe did not read p$n.gcp: $(tail -3 "$work/err.txt")" >&2
+            exit 1
+        }
+        names[$n]=$(awk '$1 ~ /^"/ { c += length($1) - 2 } END { print c }' "$work/p$n.gcp")
+        echo "$n points: ${counted[$n]} instructions, ${names[$n]} characters of names"
+    done
+    awk -v s="${counted[20000]}" -v l="${counted[200000]}" -v a="${names[20000]}" \
+        -v b="${names[200000]}" 'BEGIN { printf "ratio 200,000/20,000 = %.2f (names %.2f)\n", l / s, b / a }'
+    exit 0
+fi
 
 ratios=()
 for ((k = 1; k <= pairs; k++)); do
