@@ -17,6 +17,7 @@ set -euo pipefail
 count_instructions=false
 if [[ ${1:-} == --instructions ]]; then
     count_instructions=true
+    shift
     command -v valgrind >/dev/null || { echo "valgrind is needed for --instructions" >&2; exit 1; }
 fi
 pairs=${1:-8}
@@ -87,18 +88,22 @@ for n in (20000, 200000):
         f.write("# End of GCP details\n")
 EOF
 
+# The probe's steps for one read of the file of $1 points.
+read_steps() {
+    printf '%s\n' "cb geocode_tool_cb" "press geocode_input_file" "chooser-ok $work/scan.kss" \
+        "tab 2" "tab 4" "idle" "gcp-read-timed $work/p$1.gcp"
+}
+
 # One read in a fresh program: its time in milliseconds.
 read_time() {
-    printf '%s\n' "cb geocode_tool_cb" "press geocode_input_file" "chooser-ok $work/scan.kss" \
-        "tab 2" "tab 4" "idle" "gcp-read-timed $work/p$1.gcp" |
-        "$probe" 2>"$work/err.txt" | awk '$1 == "gcp-read-timed:" && $2 == 1 && $4 == "ms" { print $3 }'
+    read_steps "$1" | "$probe" 2>"$work/err.txt" |
+        awk '$1 == "gcp-read-timed:" && $2 == 1 && $4 == "ms" { print $3 }'
 }
 
 # The instructions of one read in a fresh program under callgrind, from the worker's read of the
 # file and from the window's taking of its points.
 read_instructions() {
-    printf '%s\n' "cb geocode_tool_cb" "press geocode_input_file" "chooser-ok $work/scan.kss" \
-        "tab 2" "tab 4" "idle" "gcp-read-timed $work/p$1.gcp" |
+    read_steps "$1" |
         valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
             --toggle-collect='gcp_file_read_path*' --toggle-collect='*::read_done*' \
             "$probe" >"$work/out.txt" 2>"$work/err.txt" &&

@@ -237,6 +237,19 @@ void dig_print_state() {
     std::printf("\n");
 }
 
+// The rest of the step's words, a GCP file's path, with the editor pointed at the input header
+// as the GCP pages point it.
+std::string gcp_file_path(std::istringstream &words) {
+    std::string path;
+    std::getline(words >> std::ws, path);
+    GeocodeToolInfo *info = geocode_info;
+    if (info && info->gcp && info->header) {
+        info->gcp->dshdr = info->header;
+        info->gcp->warp = info->header->rasterinfo.warp_control;
+    }
+    return path;
+}
+
 // Runs the window's loop, slice by slice, while `busy` holds and for at most `limit`; false when
 // it still holds at the end.
 template <typename Busy> bool loop_while(Busy busy, std::chrono::milliseconds limit, int slice) {
@@ -294,32 +307,24 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         std::string name;
         std::getline(words >> std::ws, name);
         std::printf("list-pick: %s\n", list_pick(name) ? "picked" : "not found");
-    } else if (step == "gcp-read" || step == "gcp-save" || step == "gcp-read-timed") {
-        std::string path;
-        std::getline(words >> std::ws, path);
-        // The editor works on the input header, as the GCP pages point it.
-        GeocodeToolInfo *info = geocode_info;
-        if (info && info->gcp && info->header) {
-            info->gcp->dshdr = info->header;
-            info->gcp->warp = info->header->rasterinfo.warp_control;
-        }
-        if (step == "gcp-read-timed") {
-            // Until a worker's points have been taken and drawn, the window's loop running.
-            const auto start = std::chrono::steady_clock::now();
-            const int r = gcp_file_read(nullptr, path.c_str());
-            const bool finished =
-                loop_while([] { return gcp_file_reads_pending() > 0; }, std::chrono::minutes(2), 1);
-            const std::chrono::duration<double, std::milli> took =
-                std::chrono::steady_clock::now() - start;
-            if (finished)
-                std::printf("%s: %d %.1f ms\n", step.c_str(), r, took.count());
-            else
-                std::printf("%s: %d unfinished\n", step.c_str(), r);
-        } else {
-            const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
-                                             : gcp_file_save(nullptr, path.c_str());
-            std::printf("%s: %d\n", step.c_str(), r);
-        }
+    } else if (step == "gcp-read" || step == "gcp-save") {
+        const std::string path = gcp_file_path(words);
+        const int r = step == "gcp-read" ? gcp_file_read(nullptr, path.c_str())
+                                         : gcp_file_save(nullptr, path.c_str());
+        std::printf("%s: %d\n", step.c_str(), r);
+    } else if (step == "gcp-read-timed") {
+        // Until a worker's points have been taken and drawn, the window's loop running.
+        const std::string path = gcp_file_path(words);
+        const auto start = std::chrono::steady_clock::now();
+        const int r = gcp_file_read(nullptr, path.c_str());
+        const bool finished =
+            loop_while([] { return gcp_file_reads_pending() > 0; }, std::chrono::minutes(2), 1);
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        if (finished)
+            std::printf("%s: %d %.1f ms\n", step.c_str(), r, took.count());
+        else
+            std::printf("%s: %d unfinished\n", step.c_str(), r);
     } else if (step == "window-state") {
         window_state(titled(words));
     } else if (step == "window-dump") {
