@@ -139,7 +139,10 @@ annot-state
 annot-busy
 exit
 STEPS
-has "$(after annot-busy 1)" "annot-busy: running 1 outstanding 2"
+# Both loads are outstanding. The first load's thread stops at its next 100 objects once the
+# second is asked for, so whether it still runs at this step is a matter of timing.
+grep -qxE 'annot-busy: running [01] outstanding 2' <<<"$(after annot-busy 1)" ||
+    fail "second load during a long one: $(after annot-busy 1)"
 has "$(after annot-files-dump)" "annot-files-dump: kind 0 objects 7 items 7 modified 0 file $work/small.ksv layer $work/small.ksv"
 [[ $(after annot-files-dump | grep -c "attrib 's") == 7 ]] || fail "second load: $(after annot-files-dump | head)"
 has "$(after annot-save-as)" 'notice: The annotation file:\n'"$work/big.ksv"'\nis still being loaded.\n\nPlease save once it has been loaded.'
