@@ -75,7 +75,8 @@ void make_installation() {
           "\"Bench\" \"Bench\" dl_psfile3 TRUECOLOUR \".ps\" \"\" - \"\"\n");
 }
 
-// Runs the installed manager on the whole image as one strip; its output.
+// Runs the installed manager, one of the installation's private programs, on the whole image as
+// one strip; its output.
 std::string run_manager() {
     std::string input;
     for (const std::string &l : g_layers)
@@ -84,8 +85,8 @@ std::string run_manager() {
     write(g_dir + "/input.txt", input);
     const std::string size = std::to_string(kSize);
     const std::string cmd = "env KESTRUM='" + g_install + "' '" + g_install +
-                            "/bin/linux/dl_manager' RAW RAW RAW METERS 0 0 0 " + size + " " + size +
-                            " " + size + " " + size + " " + size + " " + size +
+                            "/bin/linux/private/dl_manager' RAW RAW RAW METERS 0 0 0 " + size +
+                            " " + size + " " + size + " " + size + " " + size + " " + size +
                             " 0 0 72 72 24 ' ' 1 < '" + g_dir + "/input.txt'";
     FILE *p = popen(cmd.c_str(), "r");
     std::string out;
