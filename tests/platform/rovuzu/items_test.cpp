@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -20,6 +21,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -817,6 +820,126 @@ TEST(Items, FilesDroppedFromOtherProgramsReachOnlyAWindowWithADropHook) {
     EXPECT_TRUE(drop());
     EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/a b.alg", "/tmp/c.tif"}));
     vdialogDestroy(d);
+}
+
+// A double click on any item, or on a dialog's background, reaches the object's pointer method
+// once, as one press of two clicks, and Qt's own handling of it goes on as Qt's: a button takes
+// the second press of a double click for a press, a palette counts it as the second click of its
+// entry.
+TEST(Items, ADoubleClickReachesEachItemKindOnceAndQtHandlesItAsAPress) {
+    kit_test::start();
+    struct Seen {
+        int presses = 0, doubles = 0, clicks = 0;
+    };
+    static std::map<const vobject *, Seen> seen;
+    seen.clear();
+    auto counted = [](const vclass *base) {
+        vclass *cls = vclassSpawn(base);
+        vclassSet(
+            cls, vobjectBUTTON_DOWN, +[](vobject *obj, vevent *ev) {
+                Seen &s = seen[obj];
+                if (ev->type == veventDOUBLE_CLICK) {
+                    ++s.doubles;
+                    s.clicks = ev->clicks;
+                } else {
+                    ++s.presses;
+                }
+                return vclassSuper<vobjectEventMethod>(obj->cls, vobjectBUTTON_DOWN)(obj, ev);
+            });
+        return cls;
+    };
+    struct Kind {
+        const char *name;
+        const vclass *base;
+    } kinds[] = {
+        {"label", vlabelGetDefaultClass()},
+        {"button", vbuttonGetDefaultClass()},
+        {"image button", vbuttonGetImageClass()},
+        {"toggle", vtoggleGetDefaultClass()},
+        {"radio", vtoggleGetRadioClass()},
+        {"text", vtextitemGetDefaultClass()},
+        {"text view", vtextviewGetDefaultClass()},
+        {"list view", vlistviewGetDefaultClass()},
+        {"notebook", vnotebookGetDefaultClass()},
+        {"slider", vsliderGetDefaultClass()},
+        {"scroll bar", vscrollbarGetDefaultClass()},
+        {"container", vcontainerGetDefaultClass()},
+        {"box", vboxGetDefaultClass()},
+        {"exclusive", vexclusiveGetDefaultClass()},
+        {"scroll container", vscrollContainerGetDefaultClass()},
+        {"option menu", voptionmenuGetDefaultClass()},
+        {"palette", vpaletteGetDefaultClass()},
+        {"canvas", vcanvasGetDefaultClass()},
+        {"spinner", vspinnerGetDefaultClass()},
+        {"combo box", vcomboboxGetDefaultClass()},
+        {"pop-down combo box", vcomboboxGetPopdownClass()},
+        {"domain view", vdomainviewGetDefaultClass()},
+    };
+    std::vector<vclass *> classes;
+    vclass *dialog_class = counted(vdialogGetDefaultClass());
+    classes.push_back(dialog_class);
+    auto *d = static_cast<vdialog *>(vobjectCreate(dialog_class));
+    vrect dr{0, 0, 480, 360};
+    vwindowSetRect(d, &dr);
+    std::vector<vdialogItem *> items;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        classes.push_back(counted(kinds[k].base));
+        vdialogItem *item = vdialogItemCreate(classes.back());
+        vrect r{short(10 + k % 5 * 90), short(290 - k / 5 * 60), 80, 50};
+        vdialogItemSetRect(item, &r);
+        vdialogAppendItem(d, item);
+        items.push_back(item);
+    }
+    static int pressed = 0;
+    pressed = 0;
+    vdialogItemSetNotify(items[1], [](vdialogItem *, vevent *, int code) {
+        if (code == vnotifyACTIVATE)
+            ++pressed;
+    });
+    auto *palette = static_cast<vpalette *>(items[16]);
+    vimage *img = vimageCreateSpecific(16, 16, 24);
+    vpaletteAddImage(palette, vnameInternGlobal("entry"), img);
+    static std::vector<int> clicks;
+    clicks.clear();
+    vdialogItemSetNotify(palette, [](vdialogItem *, vevent *ev, int code) {
+        if (code == vnotifyVALUE)
+            clicks.push_back(ev ? ev->clicks : -1);
+    });
+    vdialogOpen(d);
+    QWidget *w = rovuzu_widget_of(d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto twice = [](QWidget *target, QPoint at) { // as the window system reports one
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    };
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        SCOPED_TRACE(kinds[k].name);
+        // An item view hears of the pointer through its viewport.
+        QWidget *target = rovuzu_widget_of(items[k]);
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(target))
+            target = area->viewport();
+        twice(target, target->rect().center());
+        const Seen &s = seen[items[k]];
+        EXPECT_EQ(s.doubles, 1);
+        EXPECT_EQ(s.clicks, 2);
+        EXPECT_EQ(s.presses, 1);
+    }
+    // The background, with no item under the pointer: the dialog hears of it once.
+    QPoint ground(470, 5);
+    ASSERT_EQ(w->childAt(ground), rovuzu_widget_of(d->root));
+    const Seen before = seen[d];
+    twice(rovuzu_widget_of(d->root), ground);
+    EXPECT_EQ(seen[d].doubles, before.doubles + 1);
+    EXPECT_EQ(seen[d].clicks, 2);
+    // The button was pressed by the click and again by the double click.
+    EXPECT_EQ(pressed, 2);
+    twice(rovuzu_widget_of(vpaletteGetEntry(palette, 0)), QPoint(5, 5));
+    EXPECT_EQ(clicks, (std::vector<int>{1, 2}));
+    vdialogDestroy(d);
+    vimageDestroy(img);
+    for (vclass *c : classes)
+        vclassDestroy(c);
 }
 
 TEST(Items, FileChooserReportsAChangeOfFileTypeAndEditsTheTypedName) {
