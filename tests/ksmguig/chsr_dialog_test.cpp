@@ -1,10 +1,13 @@
 // The shared file chooser dialog: the URL history, OK on URLs and on missing files of batch
 // records, directories that reach the file acceptance, the buttons' states, a save chooser's
-// filter choice changing the name's extension, and the shown flag.
+// filter choice changing the name's extension, typed names, and the shown flag.
 #include "chsr_internal.h"
 #include "glue_fixture.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/prefs.h"
+
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,29 @@ TEST_F(ChsrDialog, OddNamesAreListedAndChosenAsTheyAre) {
         ASSERT_FALSE(notices.texts().empty());
         EXPECT_EQ(notices.texts().back(), "Unable to load non-existent file:\n\t" + dir.file(link));
     }
+    g_chsr_free_info(r);
+}
+
+// A name typed into the name field keeps every character as typed, blanks and letters outside
+// ASCII among them; only the blanks at its end go, once the edit ends, before OK takes it.
+TEST_F(ChsrDialog, ATypedNameKeepsItsBlanksAndLettersAndLosesOnlyTrailingBlanks) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("dir with spaces"));
+    const std::string name = "dir with spaces/Olinda S\u00e3o Paulo \u00e7.alg";
+    write_file(dir.file(name), "");
+    g_chsr_info *r = g_chsr_create_info(2, nullptr, dir.file("x.alg").c_str(), &accept, nullptr);
+    g_chsr_open(r);
+    QWidget *field = rovuzu_widget_of(ksmguig::chsr_name_field());
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(glue_test::wait_for([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    for (QChar ch : QString::fromStdString(name + "  ")) // a key each, with the letter it types
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+    EXPECT_EQ(std::string(vtextitemGetText(ksmguig::chsr_name_field())), name + "  ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(g_names, std::vector<std::string>{dir.file(name)});
     g_chsr_free_info(r);
 }
 

@@ -630,18 +630,21 @@ void list_notify(vdialogItem *, vevent *, int code) {
     }
 }
 
+// The white space at the end of a typed name goes when the edit ends (Return, or the focus moving
+// on to a button), before the name is used: taken at each keystroke, it would be the space just
+// typed between two words.
 void name_field_notify(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyTEXT_CHANGED)
-        return;
-    if (c.setup_done) {
+    if (code == vnotifyCOMMIT && c.setup_done) {
         std::string text = text_of(static_cast<vtextitem *>(item));
         std::size_t end = text.size();
         while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1])))
             --end;
         if (end != text.size())
             vtextitemSetText(static_cast<vtextitem *>(item), text.substr(0, end).c_str());
+        return;
     }
-    selection_state();
+    if (code == vnotifyTEXT_CHANGED)
+        selection_state();
 }
 
 void window_notify(vdialog *, vevent *ev) {
