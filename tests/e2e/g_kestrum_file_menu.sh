@@ -4,7 +4,9 @@
 # by title, pictures read back from the screen.
 # - File > Open of a native ".kss" dataset and of a GeoTIFF shows each with a picture equal to
 #   GDAL's reading of the dataset through the installed pseudocolour table; no ".kss" is added to
-#   the names. A file that does not parse stays out of the File History.
+#   the names. The GeoTIFF's path, typed into the chooser, holds blanks and letters outside ASCII
+#   ("dir with spaces/Olinda São Paulo ç.tif"). A file that does not parse stays out of the File
+#   History.
 # - File > Add to Current Surface adds a dataset to the window's algorithm (File > Save As writes
 #   it with both datasets).
 # - File > Save As over an existing dataset header asks first; Cancel leaves the header as it was.
@@ -27,7 +29,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Two 8-bit rasters over the full range of the table, a native one and a GeoTIFF with another
 # pattern; a dataset header to be kept; an algorithm that does not parse; the natural-colour
 # example over its converted data.
-/usr/bin/python3 - "$work" <<'PY'
+tif="$work/dir with spaces/Olinda São Paulo ç.tif"
+mkdir "$work/dir with spaces"
+/usr/bin/python3 - "$work" "$tif" <<'PY'
 import sys
 import numpy as np
 from osgeo import gdal, osr
@@ -47,7 +51,7 @@ open(f"{w}/ramp.kss", "w").write(
     '\t\tNrOfLines\t= 128\n\t\tNrOfCellsPerLine\t= 256\n\t\tRegistrationCoord Begin\n'
     '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n\t\tRegistrationCoord End\n'
     '\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n')
-d = gdal.GetDriverByName("GTiff").Create(f"{w}/waves.tif", 256, 128, 1, gdal.GDT_Byte)
+d = gdal.GetDriverByName("GTiff").Create(sys.argv[2], 256, 128, 1, gdal.GDT_Byte)
 d.SetGeoTransform((500000, 10, 0, 6000000, 0, -10))
 srs = osr.SpatialReference()
 srs.ImportFromEPSG(32755)
@@ -62,18 +66,12 @@ cp "$KESTRUM/examples/olinda_natural.alg" "$work/"
 
 cat >"$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
-# Run under the X server: $1 the program, $2 the work folder, $3 "first" or "again".
+# Run under the X server: $1 the program, $2 the work folder, $3 "first" or "again", $4 the
+# GeoTIFF.
 set -euo pipefail
-prog=$1 w=$2 run=$3
+prog=$1 w=$2 run=$3 tif=$4
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$w/screen.png" || true; }
-dialogs() { # the program's dialog windows that show
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TYPE_DIALOG' && echo "$id"
-    done
-    return 0
-}
 start_main_window
 image_title='^\*\*\* 1 : .* \*\*\*$'
 
@@ -98,7 +96,7 @@ for _ in $(seq 1 600); do
 done
 sleep 1
 shot "$image" "$w/kss.ppm"
-choose alt+f o '^Open$' "$w/waves.tif"
+choose alt+f o '^Open$' "$tif"
 gone '^Open$'
 sleep 1
 shot "$image" "$w/tif.ppm" "$w/kss.ppm"
@@ -109,25 +107,11 @@ for _ in $(seq 1 100); do [[ -s $w/added.alg ]] && break; sleep 0.1; done
 
 # Save As over a dataset header: the question (a dialog titled as the program), answered Cancel
 # (Escape).
-before=$(dialogs | sort)
+before=$(notices)
 choose alt+f a '^Save As\.\.\.$' "$w/keep.kss"
-asked=
-for _ in $(seq 1 100); do
-    for id in $(comm -13 <(echo "$before") <(dialogs | sort)); do
-        [[ $(xdotool getwindowname "$id" 2>/dev/null) == Kestrum ]] && asked=$id
-    done
-    [[ -n $asked ]] && break
-    sleep 0.1
-done
-[[ -n $asked ]] || { echo "no question before replacing keep.kss" >&2; screen; exit 1; }
+asked=$(new_notice "$before") || { echo "no question before replacing keep.kss" >&2; exit 1; }
 echo "asked: $(xdotool getwindowname "$asked")"
-for _ in $(seq 1 20); do
-    xdotool windowactivate --sync "$asked" 2>/dev/null || true
-    xdotool key Escape
-    sleep 0.5
-    dialogs | grep -qx "$asked" || break
-done
-dialogs | grep -qx "$asked" && { echo "the question stays" >&2; screen; exit 1; }
+answer "$asked" Escape
 
 # Save as Dataset on the natural colours: its chooser, then the dataset dialog's OK.
 choose alt+f o '^Open$' "$w/olinda_natural.alg"
@@ -156,7 +140,7 @@ grep -q "File Hist" "$work/registry/user/registry" && fail "the file that did no
 session() { # $1: first or again
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
-        "$work/session.sh" "$prog" "$work" "$1" >"$work/$1.out" 2>"$work/$1.err" ||
+        "$work/session.sh" "$prog" "$work" "$1" "$tif" >"$work/$1.out" 2>"$work/$1.err" ||
         { tail -20 "$work/$1.err"; fail "$1 session failed"; }
 }
 session first
@@ -186,7 +170,7 @@ with open(sys.argv[3], "wb") as f:
 PY
 }
 for kind in kss tif; do
-    src=$([[ $kind == kss ]] && echo "$work/ramp" || echo "$work/waves.tif")
+    src=$([[ $kind == kss ]] && echo "$work/ramp" || echo "$tif")
     if [[ $kind == kss ]]; then
         printf 'ENVI\nsamples = 256\nlines = 128\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\ndata type = 1\ninterleave = bsq\nbyte order = 0\n' \
             >"$work/ramp.hdr"
@@ -200,11 +184,11 @@ for kind in kss tif; do
 done
 
 # Added to the surface: the saved algorithm reads both datasets.
-grep -q "waves.tif" "$work/added.alg" && grep -q "ramp.kss" "$work/added.alg" ||
+grep -qF "$(basename "$tif")" "$work/added.alg" && grep -q "ramp.kss" "$work/added.alg" ||
     fail "the added dataset is not in the algorithm: $(grep Dataset "$work/added.alg")"
 grep -q '^asked: ' "$work/first.out" || fail "no question before replacing keep.kss"
 cmp -s "$work/ramp.kss" "$work/keep.kss" || fail "keep.kss was replaced after Cancel"
-ls "$work"/*.kss.kss "$work"/*.tif.kss 2>/dev/null && fail "a name was given another extension"
+ls "$work"/*.kss.kss "$work/dir with spaces"/*.kss 2>/dev/null && fail "a name was given another extension"
 
 # The saved natural colours: bands 3, 2, 1 as red, green and blue, stretched by the example's
 # limits.

@@ -2,9 +2,10 @@
 # start_main_window starts the program $prog and waits for its main window to have the focus,
 # focus gives a window the focus, window waits for a window by its name and gone until none
 # shows, menu opens a menu of the main window ($main) by its key, popups lists the program's
-# pop-up windows, choose types a name into a file chooser that a menu item opens and shot reads a
-# window's steady picture. A script that defines screen has the whole screen saved by it when one
-# of them fails.
+# pop-up windows, from_menu waits for the window that a menu item opens, choose types a name into
+# a file chooser that one opens, shot reads a window's steady picture, notices lists the
+# program's notices, new_notice waits for a new one and answer answers one. A script that defines
+# screen has the whole screen saved by it when one of them fails.
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
 }
@@ -98,25 +99,31 @@ gone() { # waits until no visible window's name matches
     failed_screen
     return 1
 }
-choose() { # a file chooser from a menu of the main window ($main): $1 the menu key, $2 the
-    # item's letter, $3 the chooser's title, $4 the name typed (the menu and its letter again,
-    # after Escape, while no chooser comes up)
-    echo "step: $1 $2 $4" >&2
-    local c=
+from_menu() { # the window titled $3 that the item of letter $2 of the main window's ($main)
+    # menu $1 opens, given the focus (the menu and its letter again, after Escape, while no such
+    # window comes up)
+    local id=
     for _ in $(seq 1 10); do
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
         sleep 0.7
         xdotool key "$2"
         for _ in $(seq 1 50); do
-            c=$(xdotool search --onlyvisible --name "$3" 2>/dev/null | head -1 || true)
-            [[ -n $c ]] && break 2
+            id=$(xdotool search --onlyvisible --name "$3" 2>/dev/null | head -1 || true)
+            [[ -n $id ]] && break 2
             sleep 0.1
         done
         xdotool key Escape Escape
     done
-    [[ -n $c ]] || { echo "no chooser '$3'" >&2; failed_screen; return 1; }
-    active "$c"
+    [[ -n $id ]] || { echo "no window '$3' from $1 $2" >&2; failed_screen; return 1; }
+    active "$id" || return 1
+    echo "$id"
+}
+
+choose() { # a file chooser from a menu of the main window: $1 the menu key, $2 the item's
+    # letter, $3 the chooser's title (as from_menu takes them), $4 the name typed
+    echo "step: $1 $2 $4" >&2
+    from_menu "$1" "$2" "$3" >/dev/null || return 1
     sleep 0.5
     # The one chooser dialog first opens in its directory field, later where it was left: in
     # the name field.
@@ -125,4 +132,37 @@ choose() { # a file chooser from a menu of the main window ($main): $1 the menu 
     xdotool key ctrl+a
     xdotool type --delay 20 "$4"
     xdotool key Return
+}
+
+notices() { # the program's ($pid) notices that show, sorted: dialog windows with its title
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [[ $(xdotool getwindowname "$id" 2>/dev/null) == Kestrum ]] || continue
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TYPE_DIALOG' && echo "$id"
+    done | sort
+}
+
+new_notice() { # waits for a notice that is not among $1 (what notices listed before) and
+    # prints it
+    local id
+    for _ in $(seq 1 100); do
+        id=$(comm -13 <(echo "$1") <(notices) | head -1)
+        [[ -n $id ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "no new notice" >&2
+    failed_screen
+    return 1
+}
+
+answer() { # answers the notice $1 with the key $2, again while it shows
+    for _ in $(seq 1 20); do
+        xdotool windowactivate --sync "$1" 2>/dev/null || true
+        xdotool key "$2"
+        sleep 0.5
+        notices | grep -qx "$1" || return 0
+    done
+    echo "the notice $1 stays" >&2
+    failed_screen
+    return 1
 }
