@@ -890,13 +890,18 @@ TEST(Items, ADoubleClickReachesEachItemKindOnceAndQtHandlesItAsAPress) {
         vdialogAppendItem(d, item);
         items.push_back(item);
     }
+    auto item_of = [&](std::string_view name) {
+        auto at = std::find_if(std::begin(kinds), std::end(kinds),
+                               [&](const Kind &k) { return k.name == name; });
+        return items[std::size_t(at - std::begin(kinds))];
+    };
     static int pressed = 0;
     pressed = 0;
-    vdialogItemSetNotify(items[1], [](vdialogItem *, vevent *, int code) {
+    vdialogItemSetNotify(item_of("button"), [](vdialogItem *, vevent *, int code) {
         if (code == vnotifyACTIVATE)
             ++pressed;
     });
-    auto *palette = static_cast<vpalette *>(items[16]);
+    auto *palette = static_cast<vpalette *>(item_of("palette"));
     vimage *img = vimageCreateSpecific(16, 16, 24);
     vpaletteAddImage(palette, vnameInternGlobal("entry"), img);
     static std::vector<int> clicks;
