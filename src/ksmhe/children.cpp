@@ -136,9 +136,9 @@ void close_fd(int &fd) {
     fd = -1;
 }
 
-// The engine's environment for an output program: the page it carries in place of any page
-// the engine itself was given, none for a print of one page.
-std::vector<std::string> output_environment(int page, int pages) {
+// The engine's environment for a child: for the output program the page it carries, in place
+// of any page the engine itself was given; none for a filter or a print of one page.
+std::vector<std::string> child_environment(int page = 0, int pages = 0) {
     std::vector<std::string> entries;
     const std::string name = std::string(kestrum::kOutputPageVariable) + "=";
     for (char **v = environ; *v != nullptr; ++v)
@@ -149,10 +149,10 @@ std::vector<std::string> output_environment(int page, int pages) {
     return entries;
 }
 
-// Starts one program from its words; the descriptors as ksm_forkexecvp takes them, with the
-// environment `environment` (null: the engine's own).
+// Starts one program from its words in the environment given; the descriptors as
+// ksm_forkexecvp takes them.
 bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *out, int *err,
-                   std::string &why, std::vector<std::string> *environment = nullptr) {
+                   std::string &why, std::vector<std::string> &environment) {
     if (!program_path(words[0], words[0], why)) {
         pid = -1;
         return false;
@@ -162,14 +162,11 @@ bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *o
         argv.push_back(w.data());
     argv.push_back(nullptr);
     std::vector<char *> envp;
-    if (environment != nullptr) {
-        for (auto &entry : *environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-    }
+    for (auto &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     char msg[1024] = "";
-    if (ksm_forkexecvpe(&pid, in, out, err, msg, sizeof msg, argv.data(),
-                        environment != nullptr ? envp.data() : nullptr) != 0) {
+    if (ksm_forkexecvpe(&pid, in, out, err, msg, sizeof msg, argv.data(), envp.data()) != 0) {
         why = msg;
         pid = -1;
         return false;
@@ -218,6 +215,7 @@ int start_children(Engine &e, int page, int pages) {
     }
     int previous_out = -1; // read end of the last stage's output
     if (has_filter) {
+        std::vector<std::string> environment = child_environment();
         for (const std::string &stage : cut_stages(unwrap_sh(filter))) {
             std::vector<std::string> words;
             if (!stage_words(stage, words)) {
@@ -230,7 +228,7 @@ int start_children(Engine &e, int page, int pages) {
             int out = -1;
             ksm_pid pid = -1;
             std::string why;
-            if (!start_program(words, pid, &in, &out, child_error(c), why)) {
+            if (!start_program(words, pid, &in, &out, child_error(c), why, environment)) {
                 kss_error::pipe_command_error(why.c_str());
                 message(e, KSS_error_text());
                 close_fd(previous_out);
@@ -252,8 +250,8 @@ int start_children(Engine &e, int page, int pages) {
         int in = has_filter ? previous_out : -1;
         ksm_pid pid = -1;
         std::string why;
-        std::vector<std::string> environment = output_environment(page, pages);
-        if (!start_program(words, pid, &in, nullptr, child_error(c), why, &environment)) {
+        std::vector<std::string> environment = child_environment(page, pages);
+        if (!start_program(words, pid, &in, nullptr, child_error(c), why, environment)) {
             message(e, why);
             close_fd(previous_out);
             return kNoChildren;
