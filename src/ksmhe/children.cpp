@@ -1,26 +1,107 @@
 // The raster stream's children: the filter stages and the output program of a strip pass, the
 // stream written into them, the wait for all of them at the end of the pass, and their end after
 // a failure.
+//
+// In child mode the engine's standard error is the framed channel to the print window, where
+// plain text is no message and ends the print; the children write plain text, so their standard
+// error is a pipe of the engine's own, and a thread passes each line on as a message.
 
 #include "command.h"
 #include "engine.h"
 
+#include "kestrum/hardcopy/output_page.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/text.h"
 #include "kestrum/records/hardcopy.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace ksmhe {
 
+struct ErrorRelay {
+    int write_end = -1; // given to each child, closed once all are started
+    int read_end = -1;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    ~ErrorRelay() {
+        stop();
+        if (write_end >= 0)
+            close(write_end);
+        if (read_end >= 0)
+            close(read_end);
+    }
+
+    // Passes on what the children have written so far and ends the thread.
+    void stop() {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run(const Engine &e) {
+        std::string pending;
+        char block[4096];
+        for (;;) {
+            pollfd p{read_end, POLLIN, 0};
+            // Once the children have ended only what they left in the pipe is still read.
+            const int ready = poll(&p, 1, stopping ? 0 : 100);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            ssize_t n = 0;
+            if (ready > 0 && (n = read(read_end, block, sizeof block)) < 0 && errno == EINTR)
+                continue;
+            if (n > 0) {
+                pending.append(block, static_cast<size_t>(n));
+                for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                    message(e, pending.substr(0, end));
+                    pending.erase(0, end + 1);
+                }
+                continue;
+            }
+            if (ready == 0 && !stopping)
+                continue;
+            if (!pending.empty())
+                message(e, pending);
+            return;
+        }
+    }
+};
+
 namespace {
+
+// The relay of a pass in child mode; null otherwise, or when it cannot be had (the children
+// then write to the engine's own standard error).
+std::shared_ptr<ErrorRelay> start_relay(const Engine &e) {
+    int ends[2];
+    if (!e.child_mode || pipe2(ends, O_CLOEXEC) != 0)
+        return nullptr;
+    auto relay = std::make_shared<ErrorRelay>();
+    relay->read_end = ends[0];
+    relay->write_end = ends[1];
+    try {
+        relay->thread = std::thread([&e, r = relay.get()] { r->run(e); });
+    } catch (const std::system_error &) {
+        return nullptr;
+    }
+    return relay;
+}
+
+// The standard error a child is started with: the relay's pipe, else the engine's own.
+int *child_error(Children &c) {
+    return c.relay != nullptr ? &c.relay->write_end : nullptr;
+}
 
 const Engine *reporting = nullptr;
 
@@ -55,9 +136,23 @@ void close_fd(int &fd) {
     fd = -1;
 }
 
-// Starts one program from its words; the descriptors as ksm_forkexecvp takes them.
-bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *out,
-                   std::string &why) {
+// The engine's environment for a child: for the output program the page it carries, in place
+// of any page the engine itself was given; none for a filter or a print of one page.
+std::vector<std::string> child_environment(int page = 0, int pages = 0) {
+    std::vector<std::string> entries;
+    const std::string name = std::string(kestrum::kOutputPageVariable) + "=";
+    for (char **v = environ; *v != nullptr; ++v)
+        if (std::strncmp(*v, name.c_str(), name.size()) != 0)
+            entries.emplace_back(*v);
+    if (pages > 1)
+        entries.push_back(kestrum::output_page_entry(page, pages));
+    return entries;
+}
+
+// Starts one program from its words in the environment given; the descriptors as
+// ksm_forkexecvp takes them.
+bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *out, int *err,
+                   std::string &why, std::vector<std::string> &environment) {
     if (!program_path(words[0], words[0], why)) {
         pid = -1;
         return false;
@@ -66,8 +161,12 @@ bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *o
     for (auto &w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (auto &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     char msg[1024] = "";
-    if (ksm_forkexecvp(&pid, in, out, nullptr, msg, sizeof msg, argv.data()) != 0) {
+    if (ksm_forkexecvpe(&pid, in, out, err, msg, sizeof msg, argv.data(), envp.data()) != 0) {
         why = msg;
         pid = -1;
         return false;
@@ -99,9 +198,12 @@ int last_stage_status(Engine &e, std::string &label) {
 
 } // namespace
 
-int start_children(Engine &e) {
+int start_children(Engine &e, int page, int pages) {
     Children &c = e.children;
+    if (c.relay != nullptr)
+        c.relay->stop();
     c = Children{};
+    c.relay = start_relay(e);
     const char *filter = e.device->FilterProgram;
     const char *output = e.device->OutputProgram;
     const bool has_filter = !names_no_program(filter);
@@ -113,6 +215,7 @@ int start_children(Engine &e) {
     }
     int previous_out = -1; // read end of the last stage's output
     if (has_filter) {
+        std::vector<std::string> environment = child_environment();
         for (const std::string &stage : cut_stages(unwrap_sh(filter))) {
             std::vector<std::string> words;
             if (!stage_words(stage, words)) {
@@ -125,7 +228,7 @@ int start_children(Engine &e) {
             int out = -1;
             ksm_pid pid = -1;
             std::string why;
-            if (!start_program(words, pid, &in, &out, why)) {
+            if (!start_program(words, pid, &in, &out, child_error(c), why, environment)) {
                 kss_error::pipe_command_error(why.c_str());
                 message(e, KSS_error_text());
                 close_fd(previous_out);
@@ -147,7 +250,8 @@ int start_children(Engine &e) {
         int in = has_filter ? previous_out : -1;
         ksm_pid pid = -1;
         std::string why;
-        if (!start_program(words, pid, &in, nullptr, why)) {
+        std::vector<std::string> environment = child_environment(page, pages);
+        if (!start_program(words, pid, &in, nullptr, child_error(c), why, environment)) {
             message(e, why);
             close_fd(previous_out);
             return kNoChildren;
@@ -169,6 +273,9 @@ int start_children(Engine &e) {
     if (previous_out >= 0) {
         close_fd(previous_out);
     }
+    // The children hold the pipe now: its end comes with theirs.
+    if (c.relay != nullptr)
+        close_fd(c.relay->write_end);
     if (e.debug > 0)
         messagef(e, "output pid = %d, filter pid = %d\n", static_cast<int>(c.output),
                  static_cast<int>(c.stages.empty() ? -1 : c.stages.back()));
@@ -255,19 +362,19 @@ int end_children(Engine &e) {
     c.stream = -1;
     if (e.debug > 0)
         message(e, "Debug: waiting for child processes to finish\n");
+    std::vector<int> statuses;
+    for (ksm_pid &pid : c.stages)
+        statuses.push_back(wait_child(pid));
+    statuses.push_back(wait_child(c.output));
+    // The children's own messages come before the engine's about them.
+    if (c.relay != nullptr)
+        c.relay->stop();
     int code = kOk;
-    for (size_t i = 0; i < c.stages.size(); ++i) {
-        const int status = wait_child(c.stages[i]);
-        if (status != 0 && code == kOk) {
-            report_status(e, status, c.labels[i]);
+    for (size_t i = 0; i < statuses.size() && code == kOk; ++i)
+        if (statuses[i] != 0) {
+            report_status(e, statuses[i], i < c.labels.size() ? c.labels[i] : c.output_label);
             code = kStreamFailed;
         }
-    }
-    const int status = wait_child(c.output);
-    if (status != 0 && code == kOk) {
-        report_status(e, status, c.output_label);
-        code = kStreamFailed;
-    }
     if (e.debug > 0)
         message(e, "Debug: All child processes have finished...\n");
     return code;
@@ -290,6 +397,8 @@ void kill_children(Engine &e) {
     for (ksm_pid &pid : c.stages)
         end(pid);
     end(c.output);
+    if (c.relay != nullptr)
+        c.relay->stop();
 }
 
 } // namespace ksmhe

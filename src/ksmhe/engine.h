@@ -24,6 +24,7 @@ struct VDataset;
 namespace ksmhe {
 
 class NativePrinter;
+struct ErrorRelay;
 
 // Exit codes of the engine.
 enum Code : int {
@@ -54,6 +55,9 @@ struct Children {
     std::vector<std::string> labels; // their program names, for messages
     ksm_pid output = -1;
     std::string output_label;
+    // In child mode: what the children write to their standard error, passed on line by line
+    // to the print window.
+    std::shared_ptr<ErrorRelay> relay;
 };
 
 struct Engine {
@@ -130,8 +134,9 @@ bool fill_record_from_printer(Engine &e, int setup_type);
 // afresh from its path, on the engine's device record. False when they cannot be computed.
 bool dialog_strip_grid(const Engine &e, double width, double &w, double &h, StripGrid &grid);
 
-// The raster stream (children.cpp).
-int start_children(Engine &e);
+// The raster stream (children.cpp). The output program of page `page` (from 1) of a print of
+// `pages` pages learns its page from its environment (kestrum/hardcopy/output_page.h).
+int start_children(Engine &e, int page, int pages);
 int write_header(Engine &e, int32_t across, int32_t down);
 int write_line(Engine &e, int32_t index, const uint32_t *pixels, int32_t count);
 int end_children(Engine &e);

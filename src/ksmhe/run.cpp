@@ -283,9 +283,10 @@ int read_line(LineSource &s) {
                      e.device->MaximumDotsAcross);
     ++s.read;
     if (e.child_mode) {
+        // 100 is reported once the print has ended well (finish): the dialog takes 100 for
+        // success, and the last strip's output may still fail after its last line.
         const int percent = static_cast<int>(static_cast<int64_t>(s.read) * 100 / s.lines);
-        const bool last_strip = e.cursor.last_column && e.cursor.last_row;
-        if (percent % 5 == 0 && (percent < 100 || last_strip))
+        if (percent % 5 == 0 && percent < 100)
             g_status_update_gauge(percent);
     }
     return kOk;
@@ -358,7 +359,9 @@ int pass_lines(Engine &e, LineSource &s) {
     return kOk;
 }
 
-int run_pass(Engine &e, Pass pass) {
+// The pass's page among all pages of the print (from 1): every strip pass has an output of its
+// own.
+int run_pass(Engine &e, Pass pass, int page, int pages) {
     const StripCursor &c = e.cursor;
     int rc = prepare_pass(e);
     if (rc != kOk)
@@ -375,7 +378,7 @@ int run_pass(Engine &e, Pass pass) {
             return kStreamFailed;
         }
     } else {
-        rc = start_children(e);
+        rc = start_children(e, page, pages);
         if (rc == kOk)
             rc = write_header(e, across, down);
         if (rc != kOk)
@@ -422,8 +425,10 @@ int run_pass(Engine &e, Pass pass) {
 int run_strip(Engine &e) {
     Pass passes[2];
     const int n = passes_of(e.stereo, passes);
+    const StripCursor &c = e.cursor;
+    const int strip = (c.down_index - 1) * e.grid.across + c.across_index - 1;
     for (int i = 0; i < n; ++i) {
-        const int rc = run_pass(e, passes[i]);
+        const int rc = run_pass(e, passes[i], strip * n + i + 1, e.grid.count() * n);
         if (rc != kOk)
             return rc;
     }

@@ -75,18 +75,34 @@ grep -rqsF '"Default Hardcopy Control File"=1:roll\x00' "$KSM_REGISTRY_DIR" ||
     fail "the control file is not kept as roll: $(grep -rs 'Hardcopy' "$KSM_REGISTRY_DIR")"
 
 # Step 3: printing on a printer when there is none: the warning once, the control file kept.
-run <<STEPS
-window-at 0 0 400 300
-batch $work/page.ksb
-cb pagesize_cb
-idle
-page-focus page_dialog
-press hardcopy_type_pc
-idle
-page-state
-exit
-STEPS
+# The steps that open the dialog and choose printing on a printer, then its state.
+printer_steps() {
+    printf '%s\n' "window-at 0 0 400 300" "batch $work/page.ksb" "cb pagesize_cb" idle \
+        "page-focus page_dialog" "press hardcopy_type_pc" idle page-state
+}
+run < <(printer_steps; echo exit)
 [[ $(grep -c "^notice: There does not appear to be any printers configured correctly" "$work/out.txt") == 1 ]] ||
     fail "no printer: the warning is not shown once: $(grep notice: "$work/out.txt")"
 has "$(after page-state)" "mode: hc"
+
+# Step 4: the PDF printer (printer-driver-cups-pdf) set up on A4 as a person does, with lpadmin and
+# the user's lpoptions, on a CUPS server of the test's own. Printing on it, the device is its A4,
+# 595 x 842 points to the edges at 300 dpi (2479 x 3508 dots, not CUPS's own default media for
+# the queue, Letter): the 10 x 10 in page spans 1.21 x 0.86 sheets, Fit to Hardcopy gives its
+# size, and an A4 page is one sheet.
+source "$(dirname "$0")/own_cups.bash"
+trap 'own_cups_stop; rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap own_cups_stop EXIT
+own_cups_start "$work/cups" || fail "no CUPS server"
+lpadmin -p ksm_pdf -E -v "file://$work/cups/out/job" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+    -o PageSize=A4 2>/dev/null || fail "lpadmin"
+lpadmin -d ksm_pdf && lpoptions -o PageSize=A4 >/dev/null || fail "the default queue and its options"
+run < <(printer_steps; printf '%s\n' "option standard 0" "text page_dialog page_width" \
+    "text page_dialog page_height" page-state "option standard 8" page-state exit)
+has "$(after page-state 1)" "mode: pc"
+has "$(after page-state 1)" "sheets: 1.21 0.86"
+[[ $(after "text page_dialog page_width") == "text: page_width = 209.89 mm" &&
+   $(after "text page_dialog page_height") == "text: page_height = 297.01 mm" ]] ||
+    fail "fit to the A4 printer: $(after "text page_dialog page_width") $(after "text page_dialog page_height")"
+has "$(after page-state 2)" "standard: A4"
+has "$(after page-state 3)" "sheets: 1.00 1.00"
 echo "page print: ok"

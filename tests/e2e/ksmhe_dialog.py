@@ -114,11 +114,17 @@ def print_window():
                                        "field", "stereo/zscale", "0.25"], ["-Z", "2,0.250000"]),
         (["-x", "-g", "-g", "-a", alg, "-h", hc], [], ["-g", "-g"]),
     ]
+    # A stereo pair is two pages: each eye in its own numbered file.
     for words, steps, tail in cases:
-        os.remove(os.path.join(work, "out.ppm"))
+        files = ["out_1.ppm", "out_2.ppm"] if "-Z" in tail else ["out.ppm"]
+        for f in ["out.ppm"] + files:
+            if os.path.exists(os.path.join(work, f)):
+                os.remove(os.path.join(work, f))
         out = probe(words, steps + ["press", "print", "finish", "60", "argv"])
         args = values(out, "arg: ")
         check(args[7:] == tail, "%r then print: arguments %r" % (steps or words, args))
+        check(all(os.path.exists(os.path.join(work, f)) for f in files),
+              "%r then print: not every one of %r: %r" % (steps or words, files, os.listdir(work)))
 
     # Two pages ask first; No starts nothing.
     out = probe(["-x", "-a", alg, "-h", hc],

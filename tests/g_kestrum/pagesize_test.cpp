@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +175,33 @@ TEST(PrinterHardcopyDevice, ThePrinterOfACupsQueueDescribesItsResolutionAndPrint
     // Described again into the same record: its strings are replaced, not leaked.
     ASSERT_EQ(printer_to_hardcopyinfo(0, nullptr, &info), 1);
     EXPECT_STREQ(info->Comments, "ksm_laser");
+    ef_hardcopyinfo(info);
+}
+
+// The PDF printer (printer-driver-cups-pdf) set up on A4 as a person does, with lpadmin and the
+// user's lpoptions: the device is its A4 of 595 by 842 points, printable to the edges at 300 dpi
+// (Fit to Hardcopy gives A4, and an A4 page is one sheet across), not CUPS's own default media
+// for that queue, Letter.
+TEST(PrinterHardcopyDevice, ThePdfPrinterOnA4IsAnA4Device) {
+    const char *ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    ASSERT_EQ(access(ppd, R_OK), 0) << "scripts/install-deps installs printer-driver-cups-pdf";
+    kestrum_test::CupsServer server;
+    ASSERT_EQ(server.start(), "");
+    kestrum_test::TempDir home;
+    kestrum_test::EnvGuard own_home("HOME", home.path().c_str());
+    command(kestrum_test::sbin("lpadmin") + " -p ksm_pdf -E -v file://" +
+            server.file("out/job.ps") + " -P " + ppd + " -o PageSize=A4 2>&1");
+    command(kestrum_test::sbin("lpadmin") + " -d ksm_pdf 2>&1");
+    command("lpoptions -o PageSize=A4 2>&1");
+    kestrum_test::TempDir registry;
+    kestrum_test::EnvGuard store("KSM_REGISTRY_DIR", registry.path().c_str());
+    Hardcopyinfo *info = nullptr;
+    ASSERT_EQ(printer_to_hardcopyinfo(0, nullptr, &info), 1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->DotsPerInchAcross, 300);
+    EXPECT_EQ(info->MaximumDotsAcross, 595 * 300 / 72);
+    EXPECT_EQ(info->MaximumDotsDown, 842 * 300 / 72);
+    EXPECT_STREQ(info->Comments, "ksm_pdf");
     ef_hardcopyinfo(info);
 }
 

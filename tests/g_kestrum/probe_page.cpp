@@ -242,9 +242,12 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
             close(fd);
     } else if (step == "page-state") {
         auto *pc = dynamic_cast<vtoggle *>(page_item("hardcopy_type_pc"));
-        printf("mode: %s\nhardcopy: %s\nsheets: %s %s\nrender: %s\n",
+        auto *standard = dynamic_cast<voptionmenu *>(page_item("standard"));
+        const char *shown = standard ? voptionmenuGetSelectionTitle(standard) : nullptr;
+        printf("mode: %s\nhardcopy: %s\nsheets: %s %s\nstandard: %s\nrender: %s\n",
                pc && vtoggleGetValue(pc) ? "pc" : "hc", text_of("hardcopy"), text_of("hardcopy_x"),
-               text_of("hardcopy_y"), pagesize_render_running() ? "running" : "idle");
+               text_of("hardcopy_y"), shown ? shown : "",
+               pagesize_render_running() ? "running" : "idle");
     } else {
         return false;
     }

@@ -68,14 +68,20 @@ std::string run(const std::string &command) {
 }
 
 // Adds the queue ksmhe72 of the server's ksmhe72.ppd, printing into a file, as the default
-// destination; the file its jobs are printed to.
-std::string add_default_queue(const kestrum_test::CupsServer &server) {
+// destination, with lpadmin's `options`; the file its jobs are printed to.
+std::string add_default_queue(const kestrum_test::CupsServer &server,
+                              const std::string &options = "") {
     const std::string job = server.file("out/job.pdf");
     run(kestrum_test::sbin("lpadmin") + " -p ksmhe72 -E -v file://" + job + " -P " +
-        server.file("ksmhe72.ppd") + " 2>&1");
+        server.file("ksmhe72.ppd") + " " + options + " 2>&1");
     run(kestrum_test::sbin("lpadmin") + " -d ksmhe72");
     return job;
 }
+
+// The PDF printer of the printer-driver-cups-pdf package: its PPD declares A4 and Letter, each
+// printable to its edges, at 300 dpi, and no filter of its own, so that its jobs arrive as
+// PostScript, which its backend makes PDF with Ghostscript's pdfwrite.
+const char *const kCupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
 // Waits up to 30 s for the queue's job to be printed into `job`; the file's size then.
 off_t wait_for_job(const std::string &job) {
@@ -138,22 +144,38 @@ std::string ppd_with_second_page(const QueuePage &q, const QueuePage &second) {
 
 // One job on a queue whose default page is `q`; with `chosen`, the queue offers that page too
 // and the printer set-up that Page Setup made (handed over in the printer device file, -p)
-// names it: the job is on the chosen page.
-void one_job_in_the_imageable_area(const QueuePage &queue, const QueuePage *chosen = nullptr) {
+// names it: the job is on the chosen page. With `cups_pdf` the queue is the PDF printer's, set up
+// as a person does: its default page given to lpadmin and to the user's lpoptions.
+void one_job_in_the_imageable_area(const QueuePage &queue, const QueuePage *chosen = nullptr,
+                                   bool cups_pdf = false) {
     kestrum_test::CupsServer server;
     const std::string why = server.start();
     if (!why.empty())
         KESTRUM_REQUIRE_INSTALLED("no CUPS server could be started: " + why);
     if (access("/usr/bin/gs", X_OK) != 0 || access("/usr/bin/pdfinfo", X_OK) != 0)
         KESTRUM_REQUIRE_INSTALLED("gs or pdfinfo is missing (packages ghostscript, poppler-utils)");
-    kestrum_test::write_file(server.file("ksmhe72.ppd"),
-                             chosen ? ppd_with_second_page(queue, *chosen) : ppd_for(queue));
-    const std::string job = add_default_queue(server);
-    const QueuePage &q = chosen ? *chosen : queue;
-
+    if (cups_pdf && access(kCupsPdfPpd, R_OK) != 0)
+        KESTRUM_REQUIRE_INSTALLED("the PDF printer is missing (package printer-driver-cups-pdf)");
     ksmhe_test::PrintFixture fx(320, 256);
-    std::string words = "-P -a pic.alg -D 320,256 -f";
     std::string environment = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+    std::string job;
+    if (cups_pdf) {
+        // The user's client settings in a home of the test's own.
+        const std::string home = fx.file("home");
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        kestrum_test::write_file(server.file("ksmhe72.ppd"), kestrum_test::read_file(kCupsPdfPpd));
+        job = add_default_queue(server, std::string("-o PageSize=") + queue.name);
+        run("HOME=" + kestrum_test::shell_quote(home) + " lpoptions -o PageSize=" + queue.name);
+        environment += " HOME=" + kestrum_test::shell_quote(home);
+    } else {
+        kestrum_test::write_file(server.file("ksmhe72.ppd"),
+                                 chosen ? ppd_with_second_page(queue, *chosen) : ppd_for(queue));
+        job = add_default_queue(server);
+    }
+    const QueuePage &q = chosen ? *chosen : queue;
+    const int dpi = cups_pdf ? 300 : 72;
+
+    std::string words = "-P -a pic.alg -D 320,256 -f";
     if (chosen) {
         // The device file in a private runtime directory of the test's own.
         const std::string runtime = fx.file("run");
@@ -175,27 +197,37 @@ void one_job_in_the_imageable_area(const QueuePage &queue, const QueuePage *chos
     EXPECT_NE(run("lpstat -W completed -o ksmhe72 2>/dev/null; lpstat -W completed -l 2>&1")
                   .find("ksmhe72"),
               std::string::npos);
+    std::string pdf = job;
+    if (cups_pdf) {
+        // What the PDF printer's backend does with the job.
+        pdf = fx.file("job.pdf");
+        run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" +
+            kestrum_test::shell_quote(pdf) + " " + kestrum_test::shell_quote(job));
+    }
     // One page of the queue's own size.
-    const std::string pages = run("pdfinfo " + kestrum_test::shell_quote(job));
+    const std::string pages = run("pdfinfo " + kestrum_test::shell_quote(pdf));
     EXPECT_NE(pages.find("Pages:           1\n"), std::string::npos) << pages;
     EXPECT_NE(pages.find("Page size:       " + std::to_string(q.width) + " x " +
                          std::to_string(q.height) + " pts"),
               std::string::npos)
         << pages;
-    // Rendered by Ghostscript: poppler smooths images drawn upside down even at their own
-    // resolution, Ghostscript places them dot for dot.
-    run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile=" +
-        kestrum_test::shell_quote(fx.file("page.ppm")) + " " + kestrum_test::shell_quote(job));
+    // Rendered by Ghostscript at the queue's resolution, a dot a pixel: poppler smooths images
+    // drawn upside down even at their own resolution, Ghostscript places them dot for dot.
+    run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) +
+        " -sOutputFile=" + kestrum_test::shell_quote(fx.file("page.ppm")) + " " +
+        kestrum_test::shell_quote(pdf));
     const std::string ppm = kestrum_test::read_file(fx.file("page.ppm"));
-    // The page at 72 dpi: a pixel a point, after Ghostscript's header and comment.
-    const int w = q.width, h = q.height;
+    // The page's pixels after Ghostscript's header and comment.
+    const int w = static_cast<int>(std::lround(q.width * dpi / 72.0));
+    const int h = static_cast<int>(std::lround(q.height * dpi / 72.0));
     ASSERT_GT(ppm.size(), static_cast<size_t>(w) * h * 3);
     ASSERT_EQ(ppm.find(std::to_string(w) + " " + std::to_string(h) + "\n"), ppm.find('\n', 3) + 1)
         << ppm.substr(0, 80);
     const auto *px = reinterpret_cast<const unsigned char *>(ppm.data() + ppm.size() -
                                                              static_cast<size_t>(w) * h * 3);
     // The imageable area's top-left corner, counted from the page's top left.
-    const int left = q.left, top = q.height - q.top;
+    const int left = static_cast<int>(std::lround(q.left * dpi / 72.0));
+    const int top = static_cast<int>(std::lround((q.height - q.top) * dpi / 72.0));
     double difference = 0.0;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 320; ++x)
@@ -241,6 +273,19 @@ TEST(NativePrintingOnCups, AnA4QueuePrintsOnA4InsideItsMargins) {
 TEST(NativePrintingOnCups, ThePaperOfThePrinterSetUpIsPrintedOn) {
     const QueuePage a4{"A4", 595, 842, 28, 42, 567, 800};
     one_job_in_the_imageable_area({"Letter", 612, 792, 18, 36, 594, 756}, &a4);
+}
+
+// The PDF printer's queue with A4 as its default (CUPS's own default media of that queue is
+// Letter): A4, the picture at its printable corner; the same printer with Letter as its default
+// and A4 in the printer set-up: A4 too.
+TEST(NativePrintingOnCups, ThePdfPrintersQueuePrintsOnItsDefaultOrTheChosenPaper) {
+    const QueuePage a4{"A4", 595, 842, 0, 0, 595, 842};
+    {
+        SCOPED_TRACE("A4 queue");
+        one_job_in_the_imageable_area(a4, nullptr, true);
+    }
+    SCOPED_TRACE("Letter queue, A4 chosen");
+    one_job_in_the_imageable_area({"Letter", 612, 792, 0, 0, 612, 792}, &a4, true);
 }
 
 // The print window's first destination entry prints on the default queue through the printer

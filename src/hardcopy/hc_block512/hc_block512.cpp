@@ -2,11 +2,13 @@
 
 #include "hc/output.h"
 #include "hc/switches.h"
+#include "kestrum/hardcopy/output_page.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +33,13 @@ int hc_block512_main(int argc, char **argv, const Io &io) {
         }
         if (Switches::index() < argc)
             device = argv[Switches::index()];
+    }
+    // A page of a print of several pages goes to its numbered file; a device takes them all.
+    const OutputPage page = output_page();
+    std::string numbered;
+    if (device && page.page > 0) {
+        numbered = output_page_file(device, page);
+        device = numbered.c_str();
     }
     constexpr size_t kInput = 1048576, kRecord = 64512; // 126 x 512
     std::vector<char> input(kInput), record(kRecord);
@@ -106,6 +115,8 @@ int hc_block512_main(int argc, char **argv, const Io &io) {
     }
     if (device && (status != kOk || !wrote_all))
         remove_output(device);
+    else if (!numbered.empty())
+        say(io, "%s: Page %d of %d written to \"%s\"\n", io.name, page.page, page.pages, device);
     return status == kOk && !wrote_all ? 1 : status;
 }
 

@@ -1,6 +1,7 @@
 #include "hc_numfile.h"
 
 #include "hc/output.h"
+#include "kestrum/hardcopy/output_page.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,11 @@ int hc_numfile_main(int argc, char **argv, const Io &io) {
         return 1;
     }
     std::string path = argv[1];
-    if (strstr(argv[0], "unique"))
+    // A unique name already keeps the pages of a print apart.
+    const OutputPage page = strstr(argv[0], "unique") ? OutputPage{} : output_page();
+    if (page.page > 0)
+        path = output_page_file(path, page);
+    else if (strstr(argv[0], "unique"))
         path += "." + std::to_string(static_cast<long>(getpid()));
     const int fd = open_output(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
@@ -64,6 +69,9 @@ int hc_numfile_main(int argc, char **argv, const Io &io) {
     }
     if (status != 0)
         remove_output(path.c_str());
+    else if (page.page > 0)
+        say(io, "%s: Page %d of %d written to \"%s\"\n", io.name, page.page, page.pages,
+            path.c_str());
     return status;
 }
 

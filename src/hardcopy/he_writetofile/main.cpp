@@ -2,7 +2,10 @@
 // every byte is in the file, else 1 with the system's reason. The new contents go beside the
 // file and take its place only when complete: after a failure or a kill request the old file
 // stays as it was and nothing new is left. Another user's symbolic link is not written through.
+// As the hardcopy engine's output program, a page of a print of several pages goes to its
+// numbered file (kestrum/hardcopy/output_page.h), which it names.
 
+#include "kestrum/hardcopy/output_page.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/output_link.h"
 #include "kestrum/platform/process.h"
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +39,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "Usage: %s file\n", program);
         return 1;
     }
-    const char *name = argv[1];
+    const kestrum::OutputPage page = kestrum::output_page();
+    const std::string file = kestrum::output_page_file(argv[1], page);
+    const char *name = file.c_str();
     struct stat st {};
     // A device or a pipe (standard output among them) is written through as it stands.
     if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -54,10 +60,13 @@ int main(int argc, char **argv) {
     if (!kestrum::output_link_allowed(name))
         return fail(program, name, errno);
     ksm_signal(15, on_kill);
-    kestrum::FileReplacement file;
-    if (!file.begin(name))
-        return fail(program, name, file.error());
-    if (!file.copy_from(STDIN_FILENO) || !file.commit())
-        return fail(program, name, file.error());
+    kestrum::FileReplacement replacement;
+    if (!replacement.begin(name))
+        return fail(program, name, replacement.error());
+    if (!replacement.copy_from(STDIN_FILENO) || !replacement.commit())
+        return fail(program, name, replacement.error());
+    if (page.page > 0)
+        std::fprintf(stderr, "%s: Page %d of %d written to \"%s\"\n", program, page.page,
+                     page.pages, name);
     return 0;
 }

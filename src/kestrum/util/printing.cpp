@@ -50,6 +50,7 @@ struct Cups {
     ipp_attribute_t *(*findDefault)(http_t *, cups_dest_t *, cups_dinfo_t *,
                                     const char *) = nullptr;
     int (*getResolution)(ipp_attribute_t *, int, int *, ipp_res_t *) = nullptr;
+    const char *(*getString)(ipp_attribute_t *, int, const char **) = nullptr;
 };
 
 const Cups *cups() {
@@ -78,6 +79,7 @@ const Cups *cups() {
     bind(c.mediaForLegacy, "pwgMediaForLegacy");
     bind(c.findDefault, "cupsFindDestDefault");
     bind(c.getResolution, "ippGetResolution");
+    bind(c.getString, "ippGetString");
     if (!ok) {
         dlclose(lib);
         return nullptr;
@@ -133,6 +135,21 @@ char *option_copy(const Cups *c, cups_dest_t *d, const char *name) {
     return strsave(v ? v : "");
 }
 
+// The paper a destination prints on unless asked for another: the "media" or "PageSize" option
+// that the client settings (lpoptions) or the queue keep for it, else the queue's
+// "media-default"; empty when none is given.
+std::vector<std::string> default_media_names(const Cups *c, cups_dest_t *dest, cups_dinfo_t *info) {
+    std::vector<std::string> names;
+    for (const char *option : {"media", "PageSize"})
+        if (const char *v = c->getOption(option, dest->num_options, dest->options); v && *v)
+            names.emplace_back(v);
+    if (c->findDefault && c->getString)
+        if (ipp_attribute_t *a = c->findDefault(CUPS_HTTP_DEFAULT, dest, info, "media"))
+            if (const char *v = c->getString(a, 0, nullptr); v && *v)
+                names.emplace_back(v);
+    return names;
+}
+
 // A destination's page, from the named media when it knows it, else from its default media; A4
 // without margins otherwise.
 KsmPrintPage page_of(const Cups *c, cups_dest_t *dest, const char *media = nullptr) {
@@ -147,13 +164,23 @@ KsmPrintPage page_of(const Cups *c, cups_dest_t *dest, const char *media = nullp
                size.length > 0;
     };
     // A page-size name ("A4", "Letter") is looked up by its PWG name, which every destination
-    // knows its media by.
-    const pwg_media_t *pwg = nullptr;
-    if (info && media && *media && !by_name(media) &&
-        ((c->mediaForPpd && (pwg = c->mediaForPpd(media))) ||
-         (c->mediaForLegacy && (pwg = c->mediaForLegacy(media)))))
-        (void)by_name(pwg->pwg);
-    const bool named = info && media && *media && size.width > 0 && size.length > 0;
+    // knows its media by; a media option may add a source or type after a comma ("A4,Upper").
+    auto known = [&](std::string name) {
+        name = name.substr(0, name.find(','));
+        const pwg_media_t *pwg = nullptr;
+        return by_name(name.c_str()) ||
+               (((c->mediaForPpd && (pwg = c->mediaForPpd(name.c_str()))) ||
+                 (c->mediaForLegacy && (pwg = c->mediaForLegacy(name.c_str())))) &&
+                by_name(pwg->pwg));
+    };
+    bool named = info && media && *media && known(media);
+    // CUPS's own default falls back to Letter for a queue whose page sizes do not match the PWG
+    // sizes exactly (the PDF printer's A4 of 595 by 842 points): the default paper is looked up
+    // by its name first.
+    if (info && !named)
+        for (const std::string &name : default_media_names(c, dest, info))
+            if ((named = known(name)))
+                break;
     if (named || (info && c->mediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) &&
                   size.width > 0 && size.length > 0)) {
         p.sheet_width = size.width;

@@ -57,8 +57,10 @@ struct KsmPrintPage {
 // The text-file layout of win32_print_file, written as PDF: 1 on success, with the number of
 // pages; 0 when the input cannot be read or the output not written.
 // What a destination prints: its default resolution (dots per inch across and down; 300 when it
-// states none) and the printable area of its default media, also in dots. 1, or 0 with the
-// printer error set when there is no such destination.
+// states none) and the printable area of its default media, also in dots. The default media is
+// the "media" or "PageSize" that the client settings (lpoptions) or the queue keep for it, else
+// the queue's "media-default". 1, or 0 with the printer error set when there is no such
+// destination.
 struct KsmPrinterCaps {
     double dpi_across;
     double dpi_down;
