@@ -4,7 +4,8 @@
 # rules; located stops end the program with status 1 and their report; jobs queued through the
 # probe run in order, a cancelled loop ends at a line end and the next job runs, and at the exit
 # the parser thread has ended by itself, also when a -b status ends the program while a job
-# behind the script runs.
+# behind the script runs; a stop at a statement's line end names its line, a variable that names
+# a transform type holds it, and a script ended by SIGTERM ends the program by that signal.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
@@ -229,6 +230,35 @@ stop brace "Invalid character"
 stop deep "parser stack overflow"
 printf 'SETENV "KSMBIN" "/tmp"\n' >"$work/ksmbin.ksb"
 stop ksmbin "Environment variable KSMBIN cannot be changed by a script"
+# A stop found at the line end of a statement names the statement's own line.
+for statement in '$z = 1 / 0' 'PRINTLN 1 / 0' 'IF 5 EXISTS THEN GOTO x' 'SYSTEM 5' 'EXIT "a" 3'; do
+    { printf '$a = 1\n'; printf '%s\n' "$statement"; printf '$b = 2\n'; } >"$work/line.ksb"
+    stop line "on line 2 of file \"$work/line.ksb\"."
+done
+# A transform type held in a variable is the type: it compares with the type words.
+printf '$t = 3\nNEW $t TRANSFORM\nIF $t == EXP THEN GOTO typed\nEXIT 2\ntyped:\nEXIT 4 "exp"\n' \
+    >"$work/ttype.ksb"
+set +e
+out=$(timeout 60 "$prog" -b "$work/ttype.ksb" 2>&1)
+rc=$?
+set -e
+[[ $rc == 4 && $out == exp ]] || fail "transform type variable: status $rc: $out"
+# A run that a kill request ends has not succeeded: the program ends by the signal, not with 0.
+printf 'SYSTEM "touch %s/looping"\nagain:\n$i = 1\nGOTO again\n' "$work" >"$work/forever.ksb"
+"$prog" -b "$work/forever.ksb" >"$work/forever.out" 2>&1 &
+looping=$!
+trap 'kill -KILL "$looping" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 1 600); do
+    [[ -e $work/looping ]] && break
+    sleep 0.1
+done
+[[ -e $work/looping ]] || fail "the endless script never ran: $(cat "$work/forever.out")"
+kill -TERM "$looping"
+set +e
+wait "$looping"
+rc=$?
+set -e
+[[ $rc == $((128 + 15)) ]] || fail "a script ended by SIGTERM: status $rc: $(cat "$work/forever.out")"
 
 # The spool through the probe.
 printf 'EXIT 11\n' >"$work/tree/batch/e1.ksb"

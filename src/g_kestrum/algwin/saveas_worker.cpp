@@ -293,6 +293,13 @@ struct Worker {
     RasterRGBStats *stats = nullptr;
     std::string message;
 
+    // The value of the cells the engine has no value for: the chosen null value, or else one the
+    // data seldom holds.
+    double null_value() const {
+        return job->info.null_value_set ? job->info.null_value
+                                        : alg_output_default_null(job->info.cell_type);
+    }
+
     void fail(const char *text) {
         if (message.empty() && text)
             message = std::string(text).substr(0, 4096);
@@ -347,6 +354,14 @@ struct Worker {
             r.NullCellValue = info.null_value;
         } else {
             r.null_value_set = 0;
+        }
+        // Data values hold the null value where the engine has none; a translator takes the
+        // header as it opens, so a real output declares the one chosen for it there already.
+        if (info.output_mode == 3 && !info.null_value_set && info.translator &&
+            (info.cell_type == CellType_IEEE4ByteReal ||
+             info.cell_type == CellType_IEEE8ByteReal)) {
+            r.null_value_set = 1;
+            r.NullCellValue = null_value();
         }
         if (info.translator) {
             free(header->Name);
@@ -443,6 +458,8 @@ struct Worker {
         for (auto &s : store)
             lines.push_back(s.data());
         std::vector<uint32_t> colours(info.output_mode == 3 ? 0 : static_cast<size_t>(width));
+        std::vector<RasterLineSeg *> valid(lines.size(), nullptr);
+        bool nulls = false;
         RasterHandle raster{};
         raster.write_options = raster_write_options_from_preferences();
         raster.fd = -1;
@@ -471,8 +488,8 @@ struct Worker {
                 break;
             }
             void *colour_buffer[] = {colours.data()};
-            const int rc =
-                vds_read(vds, info.output_mode == 3 ? lines.data() : colour_buffer, nullptr, 0);
+            const int rc = vds_read(vds, info.output_mode == 3 ? lines.data() : colour_buffer,
+                                    info.output_mode == 3 ? valid.data() : nullptr, 0);
             if (rc == -1) {
                 fail("Internal error: Unexpected EOF reading from virtual dataset");
                 break;
@@ -491,6 +508,11 @@ struct Worker {
             }
             if (info.output_mode != 3)
                 convert(colours.data(), lines, width);
+            else
+                for (int32_t b = 0; b < bands; b++)
+                    nulls |=
+                        alg_output_fill_nulls(lines[static_cast<size_t>(b)], info.cell_type, width,
+                                              valid[static_cast<size_t>(b)], null_value()) != 0;
             if (ep_raster(&raster, lines.data(), 1) != 0) {
                 fail(KSS_error_text());
                 break;
@@ -507,6 +529,18 @@ struct Worker {
         }
         if (opened && ec_raster(&raster) != 0 && result == 0)
             fail(KSS_error_text());
+        // The header written before the data declares the null value the data needed.
+        RasterInfo &r = header->rasterinfo;
+        if (opened && result == 0 && message.empty() && nulls && !r.null_value_set &&
+            !info.translator) {
+            r.null_value_set = 1;
+            r.NullCellValue = null_value();
+            char *data = header->DataFile;
+            header->DataFile = nullptr;
+            if (ep_dshdr(header, info.output_file) != 0)
+                fail(KSS_error_text());
+            header->DataFile = data;
+        }
         finish(false);
         if (!message.empty()) {
             g_thread_pop_warning(nullptr, "%s", message.c_str());

@@ -13,6 +13,9 @@ struct BeSource {
     long pos;
     long end;
     long line;
+    // The line on which the last token scanned from this source began: where a stop is reported,
+    // so that a statement that ends at a line end is named by its own line, not the next one.
+    long token_line;
     int id;
     char *name;
     FILE *stream;

@@ -733,6 +733,15 @@ int be_type_code(BeValue *v, int kind) {
     return code;
 }
 
+int be_type_variable(char *name, int kind) {
+    const int code = be_type_code(be_var_value(name), kind);
+    // The variable keeps the type it gave, so that it compares with the type words afterwards.
+    BeValue *var = be_var_get(name);
+    var->kind = kind;
+    var->v.code = code;
+    return code;
+}
+
 namespace {
 
 template <typename T> T *last_of(T *first) {

@@ -28,6 +28,8 @@
 #include <ctime>
 #include <string>
 
+#include <unistd.h>
+
 int (*be_load_algorithm_hook)(Algorithm **slot, const char *path) = nullptr;
 
 namespace {
@@ -84,8 +86,12 @@ BeValue *be_load_algorithm(BeValue *file) {
     char *path = nullptr;
     if (!file || file->kind != BE_STRING || !file->v.text ||
         KSM_build_abs_fspec(&path, nullptr, file->v.text) != 0 || !path) {
+        std::string message = "Could not create FileSpec for Load Algorithm";
+        // The usual reason, which the script's author needs to hear.
+        if (file && file->kind == BE_STRING && file->v.text && access(file->v.text, F_OK) != 0)
+            message += std::string(": \"") + file->v.text + "\" does not exist";
         be_value_free(file);
-        be_yyerror("Could not create FileSpec for Load Algorithm");
+        be_yyerror(message.c_str());
     }
     be_value_free(file);
     Algorithm *a = nullptr;

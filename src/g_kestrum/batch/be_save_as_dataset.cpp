@@ -6,6 +6,7 @@
 #include "be_lexer.h"
 #include "be_objects.h"
 
+#include "kestrum/algorithms/alg_output.h"
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/output_header.h"
@@ -292,6 +293,11 @@ int be_save_write(BeSaveInfo *info) {
     }
     h->rasterinfo.null_value_set = info->null_value_set;
     h->rasterinfo.NullCellValue = info->null_value_set ? info->null_value : 0;
+    // Cells the engine has no value for (a filter's edges, cells outside every dataset) hold the
+    // null value, the chosen one or else one the data seldom holds.
+    const double null_value =
+        info->null_value_set ? info->null_value : alg_output_default_null(h->rasterinfo.CellType);
+    bool nulls = false;
     const int32_t bands = h->rasterinfo.NrOfBands > 0 ? h->rasterinfo.NrOfBands : 0;
     const size_t line_bytes =
         static_cast<size_t>(h->rasterinfo.NrOfCellsPerLine > 0 ? h->rasterinfo.NrOfCellsPerLine
@@ -302,6 +308,8 @@ int be_save_write(BeSaveInfo *info) {
     std::vector<void *> buffers;
     for (auto &b : store)
         buffers.push_back(b.data());
+    std::vector<RasterLineSeg *> valid(static_cast<size_t>(bands), nullptr);
+    const int32_t cells = h->rasterinfo.NrOfCellsPerLine;
     std::string message;
     RasterHandle raster{};
     if (be_system_entries().write_options)
@@ -310,13 +318,25 @@ int be_save_write(BeSaveInfo *info) {
     if (eow_raster(&raster, h) != 0)
         message = KSS_error_text();
     for (int32_t line = 0; message.empty() && line < info->height; line++) {
-        const int rc = vds_read(vds, buffers.data(), nullptr, 0);
-        if (rc < 0)
+        const int rc = vds_read(vds, buffers.data(), valid.data(), 0);
+        if (rc < 0) {
             message = "Internal error: Unexpected EOF reading from virtual dataset";
-        else if (rc != 0)
+            break;
+        }
+        if (rc != 0) {
             message = "Error reading from virtual dataset";
-        else if (ep_raster(&raster, buffers.data(), 1) != 0)
+            break;
+        }
+        for (int32_t b = 0; b < bands; b++)
+            nulls |= alg_output_fill_nulls(buffers[static_cast<size_t>(b)], h->rasterinfo.CellType,
+                                           cells, valid[static_cast<size_t>(b)], null_value) != 0;
+        if (ep_raster(&raster, buffers.data(), 1) != 0)
             message = KSS_error_text();
+    }
+    // With no null value chosen, the header declares the one the cells without a value hold.
+    if (nulls && !info->null_value_set) {
+        h->rasterinfo.null_value_set = 1;
+        h->rasterinfo.NullCellValue = null_value;
     }
     // Closing puts the data file in place only when every line is in it; the header follows,
     // so that a failure leaves neither behind.

@@ -138,6 +138,7 @@ int be_source_push(const char *name, FILE *stream) {
     s.pos = 0;
     s.end = static_cast<long>(text.size());
     s.line = 1;
+    s.token_line = 1;
     s.id = next_source_id++;
     s.name = strdup(name ? name : "");
     s.stream = stream;
@@ -257,6 +258,7 @@ char *be_goto(const char *name) {
         pos++; // the colon
     s->pos = pos;
     s->line = label->v.label.line;
+    s->token_line = s->line;
     be_lexer_flush();
     return nullptr;
 }
@@ -286,7 +288,7 @@ void be_yyerror(const char *message) {
     if (!near.empty()) {
         report += " - near: \"" + near + "\"";
         if (s) {
-            snprintf(line, sizeof line, "%ld", s->line);
+            snprintf(line, sizeof line, "%ld", s->token_line);
             report += std::string(" on line ") + line + " of file \"" + s->name + "\"";
         }
         report += ".\n";

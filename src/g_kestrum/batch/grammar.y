@@ -18,6 +18,9 @@
 
 int be_nav_which = 0;
 int be_type_code(BeValue *v, int kind);
+// A plain variable as a transform or filter type: its value as the type's code, and the variable
+// becomes a variable of that type.
+int be_type_variable(char *name, int kind);
 
 #include <cstdlib>
 
@@ -676,12 +679,12 @@ layer_type
 
 transform_type
     : LINEAR                                    { $$ = $1; }
-    | VARIABLE                                  { $$ = be_type_code(be_var_value($1), BE_TRANSFORM_TYPE); }
+    | VARIABLE                                  { $$ = be_type_variable($1, BE_TRANSFORM_TYPE); }
     ;
 
 filter_type
     : CONVOLUTION                               { $$ = $1; }
-    | VARIABLE                                  { $$ = be_type_code(be_var_value($1), BE_FILTER_TYPE); }
+    | VARIABLE                                  { $$ = be_type_variable($1, BE_FILTER_TYPE); }
     ;
 
 step_word

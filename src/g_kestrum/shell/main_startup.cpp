@@ -463,6 +463,9 @@ void app_exit() {
 
 void kill_request_handler(int) {
     // The watcher thread: no toolkit object is touched, and the process ends from here.
+    // A script of -b that the request cuts short has not succeeded: its caller must not read the
+    // end as the script's success.
+    const bool run_stopped = batch_flag && be_running_job() != 0;
     shell_lists_lock();
     if (current_device)
         for (DestStruct *d = current_device->first_dest; d; d = d->next)
@@ -481,5 +484,15 @@ void kill_request_handler(int) {
         grid_kill_job();
     kestrum::end_replacements();
     fflush(nullptr);
+    if (run_stopped) {
+        // Ended as the request asked, by the signal itself, so that the caller sees which.
+        signal(SIGTERM, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        raise(SIGTERM);
+        _exit(128 + SIGTERM);
+    }
     _exit(0);
 }

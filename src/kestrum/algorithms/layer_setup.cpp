@@ -6,6 +6,7 @@
 
 #include "kestrum/blocktext/record_support.h"
 #include "kestrum/coords/conversion.h"
+#include "kestrum/engine/pe_init.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/paths.h"
@@ -108,6 +109,10 @@ int read_layer_header(Algorithm *a, Stream *l, const char *path) {
     }
     DatasetHeader *h = nullptr;
     result = kestrum::algorithms::read_guarded_header(&h, absolute);
+    // A raster of no cells, or of lines too long to read, is refused here, where it is named,
+    // rather than by every drawing of the layer.
+    if (result == 0)
+        result = PE_check_dataset_size(h, path);
     if (result == 0 && h->algorithm != nullptr) {
         char *directory = KSM_get_dirname(absolute);
         char *loop = nullptr;

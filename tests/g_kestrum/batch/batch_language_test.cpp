@@ -187,6 +187,22 @@ TEST_F(BatchLanguage, StopsReportTheirTextAndPlace) {
         {"$a = NEW ALGORITHM\nGO $a 10 -5\n", "Algorithm size is too large"},
         {"$a = NEW ALGORITHM\nGO $a 10 SQRT -1\n", "Algorithm size is too large"},
         {"$a = NEW ALGORITHM\nGO $a (SQRT -1) 10\n", "Algorithm size is too large"},
+        // A stop found at the line end that closes a statement names the statement's line.
+        {"$a = 1\n$z = 1 / 0\n\n", "divide by zero - near: \"\n\" on line 2 of file \""},
+        {"\nPRINTLN 1 % 0 # why\n", "divide by zero - near: \"\n\" on line 2 of file \""},
+        {"\nIF 5 EXISTS THEN GOTO x\n",
+         "File name must be a string - near: \"\n\" on line 2 of file \""},
+        {"\nSYSTEM 5\n", "System command must be a string - near: \"\n\" on line 2 of file \""},
+        {"$f = NEW CONVOLUTION FILTER\nSAVE $f 5\n",
+         "Filter file name must be a string - near: \"\n\" on line 2 of file \""},
+        {"$a = NEW ALGORITHM\nGO $a 10 -5\n",
+         "Algorithm size is too large - near: \"\n\" on line 2 of file \""},
+        {"$l = NEW RED LAYER\nTURN $l \"x\"\n",
+         "Layer-shading must be ON/OFF - near: \"\n\" on line 2 of file \""},
+        {"\nEXIT \"a\" 3\n", "Not a valid exit syntax - near: \"\n\" on line 2 of file \""},
+        {"\n$m = LOAD ALGORITHM \"/no/such/dir/m.alg\"\n",
+         "Could not create FileSpec for Load Algorithm: \"/no/such/dir/m.alg\" does not exist - "
+         "near: \"\n\" on line 2 of file \""},
     };
     for (const StopCase &c : cases) {
         const batch_test::Run r = run_text(dir, c.script);
@@ -527,7 +543,7 @@ TEST_F(BatchLanguage, SystemRunsAProgramAndHandsBackItsResults) {
     EXPECT_EQ(missing.rfind("1||", 0), 0u) << missing;
     EXPECT_GT(missing.size(), 3u); // the start error
     EXPECT_EQ(system_of(dir, "sh -c \\\"kill -TERM $$\\\""),
-              "stop: System Command terminated by signal: 15 - near: \"\n\" on line 2 of file \"" +
+              "stop: System Command terminated by signal: 15 - near: \"\n\" on line 1 of file \"" +
                   dir.file("script.ksb") + "\".\n");
     // An unmatched quote starts nothing.
     const std::string q = dir.file("Q");

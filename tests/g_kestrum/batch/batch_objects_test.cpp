@@ -431,6 +431,23 @@ TEST_F(BatchObjects, TransformAndFilterSearches) {
     }
 }
 
+// A variable that names the type of a new transform or filter holds that type afterwards, so it
+// compares with the type words; what it held before does not matter.
+TEST_F(BatchObjects, ATypeVariableTakesTheTypeItNames) {
+    const batch_test::Run r =
+        run_text(dir, "$t = 3\n$x = NEW $t TRANSFORM\n$exp = $t == EXP\n$lin = $t == LINEAR\n"
+                      "$k = CONVOLUTION\n$f = NEW $k FILTER\n$conv = $k == CONVOLUTION\n"
+                      "$u = RED\n$y = NEW $u TRANSFORM\n$kind = GET $y TYPE\n");
+    EXPECT_EQ(r.result, 0) << r.output;
+    EXPECT_EQ(var("$t"), "k14:3");
+    EXPECT_EQ(var("$exp"), "n:1");
+    EXPECT_EQ(var("$lin"), "n:0");
+    EXPECT_EQ(var("$k"), "k16:2");
+    EXPECT_EQ(var("$conv"), "n:1");
+    EXPECT_EQ(var("$u"), "k14:2");
+    EXPECT_EQ(var("$kind"), "k14:2");
+}
+
 } // namespace
 
 namespace {

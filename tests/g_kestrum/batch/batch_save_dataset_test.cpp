@@ -7,10 +7,14 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/system_calls.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <dirent.h>
 #include <set>
 #include <string>
@@ -62,10 +66,14 @@ class BatchSaveDataset : public ::testing::Test {
     }
     // Runs the SAVE statement on the window's algorithm and reads back the error variables.
     batch_test::Run save(const std::string &args) {
+        return run("$a = COPY ALGORITHM FROM WINDOW\n$ERROR = 7\n$ERROR_TEXT = \"old\"\n"
+                   "SAVE $a AS DATASET " +
+                   args + "\n");
+    }
+    // Runs a script that finds the fixture as its window's algorithm.
+    batch_test::Run run(const std::string &text) {
         const std::string path = dir.file("save.ksb");
-        kestrum_test::write_file(path, "$a = COPY ALGORITHM FROM WINDOW\n$ERROR = 7\n"
-                                       "$ERROR_TEXT = \"old\"\nSAVE $a AS DATASET " +
-                                           args + "\n");
+        kestrum_test::write_file(path, text);
         be_run_release();
         be_current.window = &window;
         batch_test::captured().clear();
@@ -106,6 +114,63 @@ TEST_F(BatchSaveDataset, WritesTheDataGdalTranslates) {
                  red = header.find("\"Red\"");
     EXPECT_TRUE(blue < green && green < red && red != std::string::npos) << header;
     EXPECT_EQ(header.find("NullCellValue"), std::string::npos) << header;
+}
+
+// A 3 x 3 filter has no value for the one-cell border: there the written cells hold a null
+// value that the header declares, one the data cannot hold when none was chosen; every other cell
+// is the filter of GDAL's reading of the dataset.
+TEST_F(BatchSaveDataset, CellsWithoutAValueHoldTheDeclaredNull) {
+    const std::string target = out.file("f.kss");
+    const batch_test::Run r =
+        run("$a = COPY ALGORITHM FROM WINDOW\nFIRST GREEN LAYER\nDELETE LAYER\nFIRST BLUE LAYER\n"
+            "DELETE LAYER\nFIRST RED LAYER\nDELETE TRANSFORM\nADD CONVOLUTION FILTER\n$rows = GET "
+            "FILTER ROWS\n$r = 1\n"
+            "row:\n$c = 1\ncol:\nSET FILTER MATRIX $c $r ($r - 1) * 3 + $c\n$c = $c + 1\n"
+            "IF $c <= 3 THEN GOTO col\n$r = $r + 1\nIF $r <= 3 THEN GOTO row\n"
+            "SET FILTER SCALE 45\nSAVE $a AS DATASET \"" +
+            target + "\" IEEE8 \"none\" 320 256\n");
+    ASSERT_EQ(r.result, 0) << r.output;
+    ASSERT_EQ(var("$rows"), "n:3");
+    ASSERT_EQ(var("$ERROR"), "n:0") << var("$ERROR_TEXT");
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, target.c_str()), 0) << KSS_error_text();
+    EXPECT_EQ(h->rasterinfo.null_value_set, 1);
+    const double null_value = h->rasterinfo.NullCellValue;
+    EXPECT_EQ(null_value, -DBL_MAX);
+    ef_dshdr(h);
+    std::string data;
+    for (const auto &n : names_in(out.path()))
+        if (n != "f.kss")
+            data = kestrum_test::read_file(out.file(n));
+    constexpr int W = 320, H = 256;
+    ASSERT_EQ(data.size(), sizeof(double) * W * H);
+    const std::string twin = dir.file("twin.raw");
+    kestrum_test::checked_command_output("gdal_translate -q -ot Float64 -of ENVI -b 1 '" +
+                                         kestrum_test::data_path("ksmde/rgb") + "' '" + twin + "'");
+    const std::string input = kestrum_test::read_file(twin);
+    ASSERT_EQ(input.size(), sizeof(double) * W * H);
+    auto at = [](const std::string &bytes, int y, int x) {
+        double v;
+        memcpy(&v, bytes.data() + (static_cast<size_t>(y) * W + x) * sizeof(double), sizeof v);
+        return v;
+    };
+    int nulls = 0, differ = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const double got = at(data, y, x);
+            if (x == 0 || y == 0 || x == W - 1 || y == H - 1) {
+                nulls += got == null_value;
+                continue;
+            }
+            // Coefficient row 0 meets the line above, column 0 the cell to the left.
+            double sum = 0;
+            for (int i = 0; i < 3; i++)
+                for (int k = 0; k < 3; k++)
+                    sum += (i * 3 + k + 1) * at(input, y - 1 + i, x - 1 + k);
+            differ += std::abs(got - sum / 45) > 1e-9;
+        }
+    EXPECT_EQ(nulls, 2 * W + 2 * H - 4);
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(BatchSaveDataset, OptionsAreReadInOrder) {

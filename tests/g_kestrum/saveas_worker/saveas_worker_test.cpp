@@ -12,13 +12,16 @@
 #include "ksmguig/resources.h"
 
 #include "kestrum/engine/pe_init.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/algorithm.h"
+#include "kestrum/records/dshdr.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -241,7 +244,7 @@ class SaveAsWorker : public ::testing::Test {
         job->info.algorithm = a;
         job->info.output_file = strdup(name.c_str());
         job->info.width = job->info.height = kSide;
-        job->info.cell_type = CellType_Unsigned8BitInteger;
+        job->info.cell_type = cell_type;
         job->info.output_mode = 3;
         job->info.cell_width = job->info.cell_height = 1;
         job->info.x_resolution = job->info.y_resolution = 96;
@@ -256,6 +259,7 @@ class SaveAsWorker : public ::testing::Test {
         return job;
     }
     int hold_at = -1; // a percent the next started job's worker is held at, or -1
+    int32_t cell_type = CellType_Unsigned8BitInteger; // of the next started job's output
     // What destroying the job's window does: the window leaves the list, its job is stopped
     // and waited for, then freed.
     static void close_window(SaveAsStruct *job) {
@@ -335,6 +339,53 @@ TEST_F(SaveAsWorker, WritesOnlyTheLayersTheSurfacesColourModeShows) {
     ASSERT_EQ(ours.size(), source.size() / 3);
     for (size_t l = 0; l < size_t(kSide); ++l)
         ASSERT_EQ(ours.compare(l * kSide, kSide, source, l * 3 * kSide, kSide), 0) << "line " << l;
+    close_window(job);
+}
+
+// A 3 x 3 filter has no value for the one-cell border: the data values written there hold a
+// null value that the header declares, though none was chosen; the other cells are the data.
+TEST_F(SaveAsWorker, TheCellsAFilterHasNoValueForHoldTheDeclaredNull) {
+    std::string text = kestrum_test::read_file(alg);
+    for (const auto &[from, to] :
+         {std::pair<std::string, std::string>{"ColorMode\t= RGB", "ColorMode\t= PSEUDO"},
+          {"Type\t= Red", "Type\t= Pseudo"},
+          {"Formula End\n", "Formula End\n\t\t\tKernel Begin\n\t\t\t\tType\t= Convolution\n"
+                            "\t\t\t\tRows\t= 3\n\t\t\t\tColumns\t= 3\n"
+                            "\t\t\t\tArray\t= {0 0 0 0 1 0 0 0 0}\n\t\t\t\tScaleFactor\t= 1\n"
+                            "\t\t\tKernel End\n"}}) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(alg) << text;
+    const std::string out = dir.file("filtered.kss");
+    cell_type = CellType_IEEE8ByteReal;
+    SaveAsStruct *job = start(out);
+    run_until(job, 101);
+    save_as_dataset_wait(job);
+    run_posted();
+    ASSERT_TRUE(said("Save As Dataset \"" + out + "\" Complete"));
+    DatasetHeader *h = nullptr;
+    ASSERT_EQ(eg_dshdr(&h, out.c_str()), 0) << KSS_error_text();
+    EXPECT_EQ(h->rasterinfo.null_value_set, 1);
+    const double null_value = h->rasterinfo.NullCellValue;
+    EXPECT_EQ(null_value, -DBL_MAX);
+    ef_dshdr(h);
+    const std::string ours = kestrum_test::read_file(dir.file("filtered"));
+    const std::string source = kestrum_test::read_file(dir.file("rgb"));
+    ASSERT_EQ(ours.size(), source.size() / 3 * sizeof(double));
+    int nulls = 0, differ = 0;
+    for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++) {
+            double v;
+            memcpy(&v, ours.data() + (size_t(y) * kSide + x) * sizeof v, sizeof v);
+            if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
+                nulls += v == null_value;
+            else
+                differ += v != static_cast<unsigned char>(source[size_t(y) * 3 * kSide + x]);
+        }
+    EXPECT_EQ(nulls, 4 * kSide - 4);
+    EXPECT_EQ(differ, 0);
     close_window(job);
 }
 

@@ -268,6 +268,49 @@ TEST(LayerSetup, AlgorithmsThatShowEachOtherAreRefused) {
         << text;
 }
 
+// A raster of no lines or cells, or of lines too long for the engine, is refused when a layer
+// reads it, with a message that names it; the layer keeps no header of it.
+TEST(LayerSetup, RastersOfImpossibleSizesAreRefused) {
+    TempDir dir;
+    const std::string raw = space("RAW", "RAW", "RAW");
+    const std::string good = raster_header(raw, 0, 0, "Meters");
+    struct Case {
+        const char *lines, *cells, *want;
+    } cases[] = {
+        {"0", "100", "has zero height."},
+        {"-100", "100", "has zero height."},
+        {"-2147483648", "100", "has zero height."},
+        {"50", "0", "has zero width."},
+        {"50", "-2147483648", "has zero width."},
+        {"2147483647", "2147483647",
+         "has 2147483647 cells per line, more than the 536870399 the processing engine can read."},
+        {"2147483647", "536870399", nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string text = good;
+        text.replace(text.find("NrOfLines = 50"), 14, std::string("NrOfLines = ") + c.lines);
+        text.replace(text.find("NrOfCellsPerLine = 100"), 22,
+                     std::string("NrOfCellsPerLine = ") + c.cells);
+        const std::string path = dir.file("sized.kss");
+        write_file(path, text);
+        write_file(dir.file("a.alg"), algorithm_text(raw, "Meters", 0, 0, 10, 10, ""));
+        Alg a;
+        ASSERT_EQ(eg_algorithm(&a.a, dir.file("a.alg").c_str()), 0) << error_text();
+        Stream *l = nullptr;
+        ASSERT_EQ(df_stream(&l, Stream_Red), 0);
+        const int result = setup_layer_cspace_and_extents(a.a, l, nullptr, path.c_str(), 0);
+        if (c.want) {
+            EXPECT_NE(result, 0) << c.lines << " x " << c.cells;
+            EXPECT_EQ(error_text(), "The Dataset \"" + path + "\" " + c.want)
+                << c.lines << " x " << c.cells;
+            EXPECT_EQ(l->dshdr, nullptr);
+        } else {
+            EXPECT_EQ(result, 0) << error_text();
+        }
+        ef_stream(l);
+    }
+}
+
 TEST(LayerSetup, RastersOfAnotherSpaceAreReprojectedWhenTheUserAllows) {
     TempDir dir;
     ksm_regkey *key = nullptr;

@@ -90,6 +90,11 @@ TEST(DatasetInputs, SetUpErrorsOfTheHeader) {
          "The Dataset \"/d/x.kss\" has zero height.\n\n"},
         {[](DatasetHeader *h) { h->rasterinfo.NrOfCellsPerLine = 0; },
          "The Dataset \"/d/x.kss\" has zero width.\n\n"},
+        {[](DatasetHeader *h) {
+             h->rasterinfo.NrOfLines = h->rasterinfo.NrOfCellsPerLine = INT32_MAX;
+         },
+         "The Dataset \"/d/x.kss\" has 2147483647 cells per line, more than the 536870399 the "
+         "processing engine can read.\n"},
         {[](DatasetHeader *h) { h->rasterinfo.CellType = 12; },
          "Unknown data type 12 in dataset /d/x.kss\n"},
     };
@@ -104,6 +109,17 @@ TEST(DatasetInputs, SetUpErrorsOfTheHeader) {
                   1);
         EXPECT_STREQ(s.c.messages, c.want);
     }
+}
+
+// A block larger than the pool can hold abandons the open that asks for it, with a message,
+// instead of ending the program.
+TEST(DatasetInputs, AnImpossibleBlockAbandonsTheOpen) {
+    Fixture s;
+    int result = 0;
+    EXPECT_EQ(kestrum::engine::guarded(
+                  &s.c, [&] { return pe_malloc(&s.c, size_t{1} << 33) != nullptr; }, &result),
+              1);
+    EXPECT_STREQ(s.c.messages, "Could not allocate memory for the processing engine\n");
 }
 
 TEST(DatasetInputs, RegistrationToTheOutputGrid) {

@@ -246,6 +246,8 @@ dsinput *find_dsinput(pe_context *c, streaminfo *layer) {
         alg_error_vprintf(c, "The Dataset \"%s\" has zero height.\n", name);
     if (h->rasterinfo.NrOfCellsPerLine <= 0)
         alg_error_vprintf(c, "The Dataset \"%s\" has zero width.\n", name);
+    else if (h->rasterinfo.NrOfLines > 0 && PE_check_dataset_size(h, name) != 0)
+        alg_error_fatal(c, KSS_error_text());
     d->carries_algorithm = h->algorithm != nullptr;
     d->cell_type = h->rasterinfo.CellType;
     if (d->cell_type < CellType_Unsigned8BitInteger || d->cell_type > CellType_IEEE8ByteReal)

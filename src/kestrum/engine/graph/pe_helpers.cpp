@@ -3,6 +3,9 @@
 
 #include "kestrum/engine/pe_init.h"
 
+#include "kestrum/platform/error_codes.h"
+#include "kestrum/records/dshdr.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -75,6 +78,24 @@ int64_t process_timestamp(void) {
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) == 0)
         return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
     return static_cast<int64_t>(std::clock()) / (CLOCKS_PER_SEC / 1000000);
+}
+
+int PE_check_dataset_size(const DatasetHeader *header, const char *name) {
+    if (header == nullptr || header->DataType != DataType_Raster)
+        return 0;
+    const RasterInfo &r = header->rasterinfo;
+    if (r.NrOfLines <= 0)
+        return kss_error::error_message_f("The Dataset \"%s\" has zero height.", name);
+    if (r.NrOfCellsPerLine <= 0)
+        return kss_error::error_message_f("The Dataset \"%s\" has zero width.", name);
+    // A line of doubles in one pool block, which holds at most 4 GiB.
+    constexpr int64_t most = (int64_t{UINT32_MAX} - 4096) / int64_t{sizeof(double)};
+    if (r.NrOfCellsPerLine > most)
+        return kss_error::error_message_f(
+            "The Dataset \"%s\" has %d cells per line, more than the %lld the processing engine "
+            "can read.",
+            name, static_cast<int>(r.NrOfCellsPerLine), static_cast<long long>(most));
+    return 0;
 }
 
 } // extern "C"

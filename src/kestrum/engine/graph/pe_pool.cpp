@@ -1,6 +1,7 @@
 // The engine context's memory pool and its recycled run-length segments. Nothing allocated here
 // is freed one by one, except through pe_free; the whole pool goes at close.
 
+#include "init_alg.h"
 #include "pe_context.h"
 
 #include "kestrum/platform/memory.h"
@@ -22,8 +23,13 @@ constexpr size_t kHeader = (sizeof(PoolBlock) + alignof(std::max_align_t) - 1) /
 void *pool_block(pe_context *context, size_t size) {
     if (size == 0)
         size = 1;
-    if (size > UINT32_MAX - kHeader)
+    if (size > UINT32_MAX - kHeader) {
+        // Not a shortage but a size no block can have: an open or a read that asks for it is
+        // abandoned with the message, and the program goes on.
+        if (context->guard)
+            alg_error_fatal(context, "Could not allocate memory for the processing engine");
         Fatal("Could not allocate memory for the processing engine");
+    }
     auto *b = static_cast<PoolBlock *>(malloc_or_die(static_cast<uint32_t>(kHeader + size)));
     b->data = reinterpret_cast<char *>(b) + kHeader;
     b->next = context->pool_blocks;

@@ -17,4 +17,14 @@ extern "C" {
 VDataset *alg_open_for_output(Algorithm *algorithm, int output_mode, int32_t width, int32_t height,
                               double dpi_across, double dpi_down, char **error);
 
+// The null value of an output of data values for which none was chosen: the least value of the
+// cell type for the signed and real types, the largest for the unsigned ones; values that an
+// image seldom holds as data.
+double alg_output_default_null(int32_t cell_type);
+// Writes the null value (in the line's cell type) into every cell of the line of `cells` cells
+// that lies outside the valid segments (the cells the engine has no value for); 1 when there was
+// such a cell, else 0.
+int alg_output_fill_nulls(void *line, int32_t cell_type, int32_t cells, const RasterLineSeg *valid,
+                          double null_value);
+
 } // extern "C"

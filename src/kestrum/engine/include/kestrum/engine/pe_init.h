@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct DatasetHeader;
 struct funcnode;
 
 extern "C" {
@@ -33,5 +34,10 @@ void setup_rclut(uint8_t *table, int32_t reserved_count, const uint8_t *reserved
 void convnulls(const RasterLineSeg *segments, uint8_t *line, int32_t cells, uint8_t fill);
 // The process's processor time in microseconds.
 int64_t process_timestamp(void);
+
+// Whether the engine can read a raster dataset of the header's size: 0, or the error recorded
+// (its text names the dataset `name`) for a header with no lines or no cells, or with lines too
+// long for the engine, which keeps a line of a dataset as doubles in one block of its memory.
+int PE_check_dataset_size(const DatasetHeader *header, const char *name);
 
 } // extern "C"
