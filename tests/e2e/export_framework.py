@@ -61,7 +61,8 @@ def main():
 
 def widest_header(work):
     """A header of 2^31 - 1 cells a line (over a data file of four bytes): the export framework
-    and the compressor refuse it with a message, and no sanitizer reports (run checks that)."""
+    and the compressor refuse it with a message that says the lines are too long, write nothing,
+    and no sanitizer reports (run checks that)."""
     wide = os.path.join(work, "wide.kss")
     with open(wide, "w") as f:
         f.write("DatasetHeader Begin\n\tVersion\t= \"7.1\"\n\tDataSetType\t= KSStorage\n"
@@ -79,7 +80,9 @@ def widest_header(work):
         for mode in ("-g", "-rgb", "-multi"):
             got, stdout, err = run("kwv_compress", [wide, "-o", os.path.join(work, out), mode,
                                                     "-nowait"], work)
-            check(got != 0 and "too wide" in stdout + err and
+            # Refused by the compressor's own size check or, before it, by the engine's.
+            said = stdout + err
+            check(got != 0 and ("too wide" in said or "cells per line, more than" in said) and
                   not os.path.exists(os.path.join(work, out)),
                   "kwv_compress %s %s of the widest header: status %d %r" %
                   (out, mode, got, stdout + err))
