@@ -73,13 +73,20 @@ def main():
     write_algorithm(work, "pic.alg")
     picture = bands.transpose(1, 2, 0)
     # hc_numfile installed under a name holding "unique" adds the process id: one file per
-    # strip. A control file names programs of KSMBIN only, so the name goes into the KSMBIN of an
-    # installation of links to the test installation.
+    # strip. A control file names only the hardcopy programs of KSMBIN that the installation
+    # lists, so the name goes into the KSMBIN and the list of an installation of links to the
+    # test installation.
     inst = os.path.join(work, "inst")
     subprocess.run(["cp", "-as", os.environ["KESTRUM"], inst], check=True)
     os.symlink(os.path.join(BIN, "hc_numfile"),
                os.path.join(inst, "bin", "linux", "hc_unique_numfile"))
     unique = "hc_unique_numfile"
+    listed = os.path.join(inst, "config", "hardcopyprograms.ksm")
+    with open(listed) as f:
+        programs = f.read()
+    os.unlink(listed)
+    with open(listed, "w") as f:
+        f.write(programs + unique + " \"Copy into a file named uniquely\"\n")
 
     ppm = control(work, "ppm", "hc_numfile out.ppm")
     ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f")
