@@ -2,7 +2,8 @@
 a program other than a listed hardcopy filter or output program, or a word that leaves the
 print's folder, is refused with the word named and nothing started (strace of the print); a
 plain name is written in the folder. Every shipped control file prints what its own programs
-make of the engine's stream."""
+make of the engine's stream. A layer of an EPS file is printed with the file's drawing, as
+Ghostscript draws the file."""
 import glob
 import os
 import re
@@ -213,6 +214,41 @@ def shipped(work, home):
                       "%s: %s is not the picture the engine sent" % (rel, f))
 
 
+def eps_layer(work, home, pic):
+    """An algorithm layer of an EPS file: the print is the picture with the file drawn over it,
+    pixel for pixel as Ghostscript draws the file on a page of the picture's size."""
+    folder = os.path.join(work, "eps")
+    os.makedirs(folder)
+    for name in ("pic", "pic.kss"):
+        shutil.copy(os.path.join(work, name), folder)
+    eps = os.path.join(folder, "drawing.eps")
+    with open(eps, "w") as f:
+        f.write("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 %d %d\n%%%%EndComments\n"
+                "1 0 0 setrgbcolor 20 30 moveto 140 30 lineto 140 100 lineto 20 100 lineto "
+                "closepath fill\n0 0 1 setrgbcolor 200 150 moveto 300 150 lineto 250 240 lineto "
+                "closepath fill\n0 0.5 0 setrgbcolor 4 setlinewidth 10 200 moveto 120 240 lineto "
+                "stroke\nshowpage\n%%%%EOF\n" % (WIDTH, HEIGHT))
+    write_algorithm(folder, "linked.alg",
+                    "\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= \"EPS\"\n"
+                    "\t\t\tDataset\t= \"%s\"\n\t\t\tFilterProgramName\t= \"ksmps_map_eps\"\n"
+                    "\t\t\tLinkType\t= TrueColour\n\t\tStream End\n" % eps)
+    out = os.path.join(folder, "kestrum.tif")
+    status, text = ksmhe(folder, home, "-a", "linked.alg", "-h",
+                         os.path.join(CONTROL, "Graphics", "TIFF_24bit_LZW.hc"), "-D",
+                         "%d,%d" % (WIDTH, HEIGHT), "-f")
+    check(status == 0 and "Unable to read" not in text, "EPS layer: status %d: %s" % (status, text))
+    if not check(os.path.exists(out), "EPS layer: no picture"):
+        return
+    drawn = read_pnm(tool("gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r72",
+                          "-g%dx%d" % (WIDTH, HEIGHT), "-sOutputFile=-", eps))
+    ink = (drawn != 255).any(axis=2)
+    want = np.where(ink[..., None], drawn, pic)
+    differ = (picture_of(out) != want).any(axis=2)
+    check(ink.sum() > 10000 and not differ.any(),
+          "EPS layer: %d of %d drawn pixels differ from Ghostscript's, %d others" %
+          (int((differ & ink).sum()), int(ink.sum()), int((differ & ~ink).sum())))
+
+
 def main():
     work = workdir()
     home = os.path.join(work, "home")
@@ -223,6 +259,7 @@ def main():
     pic = bands.transpose(1, 2, 0)
     refusals(work, home, pic)
     shipped(work, home)
+    eps_layer(work, home, pic)
     finish()
 
 
