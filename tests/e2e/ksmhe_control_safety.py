@@ -14,18 +14,13 @@ import subprocess
 import numpy as np
 
 from hardcopy_support import (BIN, HEIGHT, WIDTH, check, finish, read_pnm, tool, workdir,
-                              write_algorithm, write_dataset)
+                              write_algorithm, write_control_file, write_dataset)
 
 CONTROL = os.path.join(os.environ["KESTRUM"], "hardcopy")
 
 
-def control_file(path, filter_program, output_program, dpi=300, across=0, down=0):
-    with open(path, "w") as f:
-        f.write("Hardcopyinfo Begin\n\tName\t= \"sent\"\n\tDotsPerInchAcross\t= %g\n"
-                "\tDotsPerInchDown\t= %g\n\tMaximumDotsAcross\t= %d\n\tMaximumDotsDown\t= %d\n"
-                "\tFilterProgram\t= \"%s\"\n\tOutputProgram\t= \"%s\"\nHardcopyinfo End\n"
-                % (dpi, dpi, across, down, filter_program, output_program))
-    return path
+def control_file(path, filter_program, output_program):
+    return write_control_file(path, "sent", filter_program, output_program)
 
 
 def ksmhe(folder, home, *words, trace=None):

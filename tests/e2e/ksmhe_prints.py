@@ -9,20 +9,15 @@ import sys
 import numpy as np
 
 from hardcopy_support import (BIN, HEIGHT, WIDTH, check, finish, layer, read_pnm, tool, workdir,
-                              write_algorithm, write_dataset)
+                              write_algorithm, write_control_file, write_dataset)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ksswarp"))
 import warp_data as wd  # noqa: E402
 
 
 def control(work, name, output, across=0, down=0, dpi=300):
-    path = os.path.join(work, name + ".hc")
-    with open(path, "w") as f:
-        f.write("Hardcopyinfo Begin\n\tName\t\t= \"%s\"\n\tDotsPerInchAcross\t= %g\n"
-                "\tDotsPerInchDown\t= %g\n\tMaximumDotsAcross\t= %d\n\tMaximumDotsDown\t= %d\n"
-                "\tFilterProgram\t= \"hc_ppm\"\n\tOutputProgram\t= \"%s\"\nHardcopyinfo End\n"
-                % (name, dpi, dpi, across, down, output))
-    return path
+    return write_control_file(os.path.join(work, name + ".hc"), name, "hc_ppm", output, dpi,
+                              across, down)
 
 
 def ksmhe(work, *words, installation=None):

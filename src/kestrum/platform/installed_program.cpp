@@ -106,35 +106,32 @@ bool keyword(const std::string &w) {
     return w == "MENU" || w == "END" || w == "DEFAULT" || w == "PIN" || w == "NOP";
 }
 
-// The programs an installation's dynamic-link menu declares. Items are: label, description,
-// link program, link type, file-extension field, initialisation program, edit keyword, edit
-// program ("DEFAULT" lines put the description first).
-std::set<std::string> read_declarations(const std::string &file) {
-    std::set<std::string> names;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> w = menu_words(line);
-        if (w.empty())
-            continue;
-        if (w[0] == "DEFAULT")
-            w.erase(w.begin());
-        w.resize(8);
-        if (keyword(w[0]) || keyword(w[2]))
-            continue;
-        for (const std::string &program : {w[2], chooser_program(w[4]), w[5], w[7]})
-            if (!program.empty() && plain_name(program.c_str()))
-                names.insert(program);
-        if (strcasecmp(w[6].c_str(), "EDIT") == 0)
-            names.insert("ksm_vec"); // the editor such a layer is given
-    }
-    return names;
+// The programs one line of an installation's dynamic-link menu declares. Items are: label,
+// description, link program, link type, file-extension field, initialisation program, edit
+// keyword, edit program ("DEFAULT" lines put the description first).
+void menu_line_programs(std::vector<std::string> &w, std::set<std::string> &names) {
+    if (w[0] == "DEFAULT")
+        w.erase(w.begin());
+    w.resize(8);
+    if (keyword(w[0]) || keyword(w[2]))
+        return;
+    for (const std::string &program : {w[2], chooser_program(w[4]), w[5], w[7]})
+        if (!program.empty() && plain_name(program.c_str()))
+            names.insert(program);
+    if (strcasecmp(w[6].c_str(), "EDIT") == 0)
+        names.insert("ksm_vec"); // the editor such a layer is given
 }
 
-// The program names of a plain list: the first word of each line that is not a comment.
-std::set<std::string> read_program_list(const std::string &file) {
+// The program of one line of a plain list: its first word.
+void list_line_program(std::vector<std::string> &w, std::set<std::string> &names) {
+    if (plain_name(w[0].c_str()))
+        names.insert(w[0]);
+}
+
+using LineRule = void (*)(std::vector<std::string> &, std::set<std::string> &);
+
+// The programs a list file declares, line by line; empty lines and "#" comments declare none.
+std::set<std::string> read_declarations(const std::string &file, LineRule rule) {
     std::set<std::string> names;
     std::ifstream in(file);
     std::string line;
@@ -142,8 +139,8 @@ std::set<std::string> read_program_list(const std::string &file) {
         if (line.empty() || line[0] == '#')
             continue;
         std::vector<std::string> w = menu_words(line);
-        if (!w.empty() && plain_name(w[0].c_str()))
-            names.insert(w[0]);
+        if (!w.empty())
+            rule(w, names);
     }
     return names;
 }
@@ -153,7 +150,7 @@ std::set<std::string> read_program_list(const std::string &file) {
 struct Declarations {
     const char *file; // under the installation
     const char *use;  // for the refusal: "... does not declare it as <use> in <file>"
-    std::set<std::string> (*read)(const std::string &);
+    LineRule rule;
     std::mutex lock;
     std::string cached_file;
     struct stat cached_stat {};
@@ -163,13 +160,13 @@ struct Declarations {
 // Made on first use, so that a caller during another library's start-up finds them ready.
 Declarations &link_programs() {
     static Declarations list{"config/dynamiclinks.ksm", "a link or chooser program",
-                             read_declarations};
+                             menu_line_programs};
     return list;
 }
 
 Declarations &hardcopy_programs() {
     static Declarations list{"config/hardcopyprograms.ksm", "a hardcopy filter or output program",
-                             read_program_list};
+                             list_line_program};
     return list;
 }
 
@@ -186,7 +183,7 @@ bool declared(Declarations &list, const char *name) {
     const struct stat &was = list.cached_stat;
     if (file != list.cached_file || st.st_ino != was.st_ino || st.st_size != was.st_size ||
         st.st_mtim.tv_sec != was.st_mtim.tv_sec || st.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
-        list.cached = list.read(file);
+        list.cached = read_declarations(file, list.rule);
         list.cached_file = file;
         list.cached_stat = st;
     }
