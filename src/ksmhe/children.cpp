@@ -94,10 +94,6 @@ int last_stage_status(Engine &e, std::string &label) {
     return wait_child(c.output);
 }
 
-} // namespace
-
-namespace {
-
 // The program of a stage found (its path replaces the first word) and, for a command of the
 // control file, every other word checked; false with the reason in `why`.
 bool check_stage(std::vector<std::string> &words, bool from_control_file,

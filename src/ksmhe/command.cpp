@@ -80,8 +80,8 @@ std::vector<std::string> output_folder_names() {
         names.emplace_back(cwd);
         std::free(cwd);
     }
-    struct stat here {
-    }, named{};
+    struct stat here {};
+    struct stat named {};
     const char *pwd = std::getenv("PWD");
     if (pwd != nullptr && *pwd == '/' && stat(".", &here) == 0 && stat(pwd, &named) == 0 &&
         here.st_dev == named.st_dev && here.st_ino == named.st_ino &&
