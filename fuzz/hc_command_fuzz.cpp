@@ -1,7 +1,8 @@
 // The hardcopy engine's control-file commands and switch values over arbitrary text: the first
-// line as a filter command through the "sh '...'" unwrapping, the cut into stages and the word
-// splitting; every line as the value of -b, -d, -t, -D, -G and -Z, and the values through the
-// geometry and the gamma tables they feed.
+// line as a filter command through the "sh '...'" unwrapping, the cut into stages, the word
+// splitting and the check of each word after a stage's program (an allowed name never climbs out
+// of the print's folder nor names another folder); every line as the value of -b, -d, -t, -D, -G
+// and -Z, and the values through the geometry and the gamma tables they feed.
 #include "command.h"
 #include "geometry.h"
 
@@ -9,6 +10,28 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+
+// An allowed word's path, "." and repeated slashes taken out: never a ".." part, and when
+// absolute inside the folder.
+bool stays_inside(const std::string &word, const std::string &folder) {
+    std::string path = "/";
+    for (size_t from = 0; from <= word.size();) {
+        size_t slash = word.find('/', from);
+        if (slash == std::string::npos)
+            slash = word.size();
+        const std::string part = word.substr(from, slash - from);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".")
+            path += part + "/";
+        from = slash + 1;
+    }
+    return word[0] != '/' || path.rfind(folder + "/", 0) == 0;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string input(reinterpret_cast<const char *>(data), size);
@@ -22,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::vector<std::string> words;
         if (ksmhe::stage_words(stage, words) && words.empty())
             abort();
+        for (size_t i = 1; i < words.size(); ++i) {
+            const std::string &w = words[i];
+            if (!ksmhe::refused_word(w, {"/print/here"}).empty() || w.empty())
+                continue;
+            if (w[0] == '-' ? w.find('/') != std::string::npos || w.find("..") != std::string::npos
+                            : !stays_inside(w, "/print/here"))
+                abort();
+        }
     }
     if (total != pipeline.size() + 1)
         abort();

@@ -149,14 +149,10 @@ std::vector<std::string> child_environment(int page = 0, int pages = 0) {
     return entries;
 }
 
-// Starts one program from its words in the environment given; the descriptors as
-// ksm_forkexecvp takes them.
+// Starts one program from its words, the first already its path, in the environment given; the
+// descriptors as ksm_forkexecvp takes them.
 bool start_program(std::vector<std::string> words, ksm_pid &pid, int *in, int *out, int *err,
                    std::string &why, std::vector<std::string> &environment) {
-    if (!program_path(words[0], words[0], why)) {
-        pid = -1;
-        return false;
-    }
     std::vector<char *> argv;
     for (auto &w : words)
         argv.push_back(w.data());
@@ -196,14 +192,27 @@ int last_stage_status(Engine &e, std::string &label) {
     return wait_child(c.output);
 }
 
+// The program of a stage found (its path replaces the first word) and, for a command of the
+// control file, every other word checked; false with the reason in `why`.
+bool check_stage(std::vector<std::string> &words, bool from_control_file,
+                 const std::vector<std::string> &folder, std::string &why) {
+    const std::string program = words[0];
+    if (!program_path(program, words[0], why))
+        return false;
+    for (size_t i = 1; from_control_file && i < words.size(); ++i) {
+        why = refused_word(words[i], folder);
+        if (!why.empty()) {
+            why = program + " " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-int start_children(Engine &e, int page, int pages) {
-    Children &c = e.children;
-    if (c.relay != nullptr)
-        c.relay->stop();
-    c = Children{};
-    c.relay = start_relay(e);
+int plan_children(const Engine &e, Plan &plan) {
+    plan = Plan{};
     const char *filter = e.device->FilterProgram;
     const char *output = e.device->OutputProgram;
     const bool has_filter = !names_no_program(filter);
@@ -213,45 +222,81 @@ int start_children(Engine &e, int page, int pages) {
                  e.program.c_str());
         return kNoChildren;
     }
-    int previous_out = -1; // read end of the last stage's output
+    const std::vector<std::string> folder = output_folder_names();
     if (has_filter) {
-        std::vector<std::string> environment = child_environment();
         for (const std::string &stage : cut_stages(unwrap_sh(filter))) {
             std::vector<std::string> words;
             if (!stage_words(stage, words)) {
                 kss_error::command_argument_error(stage.c_str());
                 message(e, KSS_error_text());
-                close_fd(previous_out);
                 return kNoChildren;
             }
-            int in = c.stages.empty() ? -1 : previous_out;
-            int out = -1;
-            ksm_pid pid = -1;
+            plan.labels.push_back(words[0]);
             std::string why;
-            if (!start_program(words, pid, &in, &out, child_error(c), why, environment)) {
+            if (!check_stage(words, !e.filter_given, folder, why)) {
                 kss_error::pipe_command_error(why.c_str());
                 message(e, KSS_error_text());
-                close_fd(previous_out);
                 return kNoChildren;
             }
-            if (c.stages.empty())
-                c.stream = in;
-            else
-                close(in); // the parent's copy of the previous stage's output
-            previous_out = out;
-            c.stages.push_back(pid);
-            c.labels.push_back(words[0]);
+            plan.stages.push_back(std::move(words));
         }
     }
-    std::vector<std::string> words;
-    if (has_output && !stage_words(output, words))
+    if (has_output && !stage_words(output, plan.output))
         messagef(e, "%s: Bad output name or arguments\n", e.program.c_str());
-    if (!words.empty()) {
+    if (!plan.output.empty()) {
+        plan.output_label = plan.output[0];
+        std::string why;
+        if (!check_stage(plan.output, !e.output_given, folder, why)) {
+            message(e, why);
+            return kNoChildren;
+        }
+    } else if (!has_filter) {
+        messagef(e, "%s: The hardcopy file names neither a filter nor an output program\n",
+                 e.program.c_str());
+        return kNoChildren;
+    }
+    return kOk;
+}
+
+int start_children(Engine &e, int page, int pages) {
+    Children &c = e.children;
+    if (c.relay != nullptr)
+        c.relay->stop();
+    c = Children{};
+    Plan plan;
+    const int code = plan_children(e, plan);
+    if (code != kOk)
+        return code;
+    c.relay = start_relay(e);
+    int previous_out = -1; // read end of the last stage's output
+    std::vector<std::string> environment = child_environment();
+    for (size_t i = 0; i < plan.stages.size(); ++i) {
+        int in = c.stages.empty() ? -1 : previous_out;
+        int out = -1;
+        ksm_pid pid = -1;
+        std::string why;
+        if (!start_program(plan.stages[i], pid, &in, &out, child_error(c), why, environment)) {
+            kss_error::pipe_command_error(why.c_str());
+            message(e, KSS_error_text());
+            close_fd(previous_out);
+            return kNoChildren;
+        }
+        if (c.stages.empty())
+            c.stream = in;
+        else
+            close(in); // the parent's copy of the previous stage's output
+        previous_out = out;
+        c.stages.push_back(pid);
+        c.labels.push_back(plan.labels[i]);
+    }
+    const bool has_filter = !plan.stages.empty();
+    if (!plan.output.empty()) {
         int in = has_filter ? previous_out : -1;
         ksm_pid pid = -1;
         std::string why;
-        std::vector<std::string> environment = child_environment(page, pages);
-        if (!start_program(words, pid, &in, nullptr, child_error(c), why, environment)) {
+        std::vector<std::string> output_environment = child_environment(page, pages);
+        if (!start_program(plan.output, pid, &in, nullptr, child_error(c), why,
+                           output_environment)) {
             message(e, why);
             close_fd(previous_out);
             return kNoChildren;
@@ -262,11 +307,7 @@ int start_children(Engine &e, int page, int pages) {
             c.stream = in;
         previous_out = -1;
         c.output = pid;
-        c.output_label = words[0];
-    } else if (!has_filter) {
-        messagef(e, "%s: The hardcopy file names neither a filter nor an output program\n",
-                 e.program.c_str());
-        return kNoChildren;
+        c.output_label = plan.output_label;
     }
     // Without an output program nothing reads the last stage's output: it goes nowhere rather
     // than into a pipe that fills up and stops the filter.

@@ -6,10 +6,14 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/process.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ksmhe {
 
@@ -60,7 +64,7 @@ bool stage_words(const std::string &stage, std::vector<std::string> &words) {
 bool program_path(const std::string &word, std::string &path, std::string &why) {
     char *found = nullptr;
     char reason[1024] = "";
-    if (KSM_find_menu_program(word.c_str(), &found, reason, sizeof reason) != 0 || !found) {
+    if (KSM_find_hardcopy_program(word.c_str(), &found, reason, sizeof reason) != 0 || !found) {
         safe_free(found);
         why = reason;
         return false;
@@ -68,6 +72,65 @@ bool program_path(const std::string &word, std::string &path, std::string &why) 
     path = found;
     safe_free(found);
     return true;
+}
+
+std::vector<std::string> output_folder_names() {
+    std::vector<std::string> names;
+    if (char *cwd = getcwd(nullptr, 0)) {
+        names.emplace_back(cwd);
+        std::free(cwd);
+    }
+    struct stat here {};
+    struct stat named {};
+    const char *pwd = std::getenv("PWD");
+    if (pwd != nullptr && *pwd == '/' && stat(".", &here) == 0 && stat(pwd, &named) == 0 &&
+        here.st_dev == named.st_dev && here.st_ino == named.st_ino &&
+        (names.empty() || names[0] != pwd))
+        names.emplace_back(pwd);
+    return names;
+}
+
+namespace {
+
+// The parts of a path between its slashes, "." and empty parts left out.
+std::vector<std::string> path_parts(const std::string &path) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos)
+            slash = path.size();
+        std::string part = path.substr(from, slash - from);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        from = slash + 1;
+    }
+    return parts;
+}
+
+bool inside(const std::vector<std::string> &parts, const std::string &folder) {
+    const std::vector<std::string> top = path_parts(folder);
+    return parts.size() >= top.size() && std::equal(top.begin(), top.end(), parts.begin());
+}
+
+} // namespace
+
+std::string refused_word(const std::string &word, const std::vector<std::string> &folder) {
+    const std::string where = folder.empty() ? std::string("(none)") : folder[0];
+    const std::string refused = "\"" + word + "\" refused: ";
+    if (!word.empty() && word[0] == '-') {
+        if (word.find('/') == std::string::npos && word.find("..") == std::string::npos)
+            return "";
+        return refused + "a switch of a hardcopy control file names no path";
+    }
+    const std::vector<std::string> parts = path_parts(word);
+    const bool climbs = std::find(parts.begin(), parts.end(), "..") != parts.end();
+    const bool absolute = !word.empty() && word[0] == '/';
+    if (!climbs && (!absolute || std::any_of(folder.begin(), folder.end(),
+                                             [&](auto &f) { return inside(parts, f); })))
+        return "";
+    return refused + "a hardcopy control file writes only inside the print's output folder " +
+           where;
 }
 
 bool parse_ints(const char *text, int (&v)[3]) {

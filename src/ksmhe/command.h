@@ -2,7 +2,10 @@
 // A control file's filter and output commands as argument vectors: "NONE" or empty names no
 // program; a command that begins with "sh" runs the pipeline between its first two single
 // quotes; "|" cuts the pipeline into stages, each split into words by ksm_build_args. No shell
-// ever runs them, and each stage's program is a program of KSMBIN.
+// ever runs them; each stage's program is a hardcopy filter or output program that the
+// installation declares, and the words after it in a control file's command are switches and
+// names inside the print's output folder, so that a control file someone sends can neither start
+// another program of the suite nor write where the user did not choose.
 
 #include <string>
 #include <vector>
@@ -18,11 +21,18 @@ std::string unwrap_sh(const std::string &command);
 std::vector<std::string> cut_stages(const std::string &pipeline);
 // The words of one stage; false when ksm_build_args refuses it or it has none.
 bool stage_words(const std::string &stage, std::vector<std::string> &words);
-// The program a stage's first word names: a plain program name of the installation, found,
-// executable, in KSMBIN; a path (a word holding "/", "\\" or "..") is refused and the PATH is
-// never searched, so that a control file cannot start an arbitrary program. False with the
-// reason in `why`.
+// The program a stage's first word names: a plain name that the installation's list of hardcopy
+// programs declares, found, executable, in KSMBIN; a path (a word holding "/", "\\" or "..") is
+// refused and the PATH is never searched. False with the reason in `why`.
 bool program_path(const std::string &word, std::string &path, std::string &why);
+// The names of the print's output folder, the working folder: as getcwd gives it and, when PWD
+// names the same folder, as PWD spells it.
+std::vector<std::string> output_folder_names();
+// Why a word after a stage's program is refused, "" when it is allowed: a switch (a word that
+// begins with "-") may hold no "/" and no "..", so that no value joined to it names a path; any
+// other word is a name resolved in the output folder, with no ".." part, absolute only inside
+// one of the folder's names.
+std::string refused_word(const std::string &word, const std::vector<std::string> &folder);
 
 // The values of -b, -d, -t, -D, -G and -Z; false when the text does not give all of them.
 bool parse_ints(const char *text, int (&values)[3]);

@@ -60,6 +60,15 @@ struct Children {
     std::shared_ptr<ErrorRelay> relay;
 };
 
+// The programs of a strip pass, checked before any starts: each filter stage's words and the
+// output program's, the program's path first.
+struct Plan {
+    std::vector<std::vector<std::string>> stages;
+    std::vector<std::string> labels; // the stages' program names
+    std::vector<std::string> output; // empty: no output program
+    std::string output_label;
+};
+
 struct Engine {
     std::string program = "ksmhe";
 
@@ -78,6 +87,9 @@ struct Engine {
          compile = false, setup_mode = false, setup_flag = false, child_mode = false,
          native = false;
     std::string native_setup_file; // -p
+    // -F and -O replaced the control file's commands: the user's own, whose names may lie
+    // wherever the user chose.
+    bool filter_given = false, output_given = false;
     int debug = 0;
     // Temporary inputs to delete at the end: algorithm, dataset header, data file, coverage.
     std::array<std::string, 4> temporary;
@@ -112,8 +124,8 @@ std::string usage_text();
 
 // Start-up: reads the configuration and the switches. -1 to go on, else the exit code.
 int start(Engine &e, int argc, char **argv);
-// After the switches: the default device, the checks of what was named, landscape's swaps.
-// -1 to go on, else the exit code.
+// After the switches: the default device, the checks of what was named, landscape's swaps, the
+// device's commands checked and then the algorithm read. -1 to go on, else the exit code.
 int settle(Engine &e);
 // Without an output width the algorithm's page width is printed, as the print window shows it.
 // -1 to go on, else the exit code (no algorithm outside the set-up dialog).
@@ -134,8 +146,10 @@ bool fill_record_from_printer(Engine &e, int setup_type);
 // afresh from its path, on the engine's device record. False when they cannot be computed.
 bool dialog_strip_grid(const Engine &e, double width, double &w, double &h, StripGrid &grid);
 
-// The raster stream (children.cpp). The output program of page `page` (from 1) of a print of
-// `pages` pages learns its page from its environment (kestrum/hardcopy/output_page.h).
+// The raster stream (children.cpp). plan_children checks the device's commands and reports a
+// refusal: 0 or an exit code. The output program of page `page` (from 1) of a print of `pages`
+// pages learns its page from its environment (kestrum/hardcopy/output_page.h).
+int plan_children(const Engine &e, Plan &plan);
 int start_children(Engine &e, int page, int pages);
 int write_header(Engine &e, int32_t across, int32_t down);
 int write_line(Engine &e, int32_t index, const uint32_t *pixels, int32_t count);

@@ -119,6 +119,7 @@ void load_device(Engine &e, const char *name) {
     if (e.device != nullptr)
         ef_hardcopyinfo(e.device);
     e.device = nullptr;
+    e.filter_given = e.output_given = false;
     e.device_path.clear();
     char path[4096] = "";
     if (KSM_get_hardcopy_name(name, path) != 0 || access(path, R_OK) != 0) {
@@ -132,6 +133,16 @@ void load_device(Engine &e, const char *name) {
     }
     set_default_hardcopy(e, e.device_path);
     e.native = false;
+}
+
+// The algorithm of -a; a read error leaves none, and the run reads it again and reports it.
+void read_named_algorithm(Engine &e) {
+    if (e.algorithm != nullptr || e.algorithm_path.empty())
+        return;
+    if (eg_algorithm(&e.algorithm, e.algorithm_path.c_str()) != 0) {
+        ef_algorithm(e.algorithm);
+        e.algorithm = nullptr;
+    }
 }
 
 void replace_string(char *&field, const char *value) {
@@ -183,11 +194,6 @@ int start(Engine &e, int argc, char **argv) {
             if (e.algorithm != nullptr)
                 ef_algorithm(e.algorithm);
             e.algorithm = nullptr;
-            if (eg_algorithm(&e.algorithm, e.algorithm_path.c_str()) != 0) {
-                // The run reads it again and reports the error.
-                ef_algorithm(e.algorithm);
-                e.algorithm = nullptr;
-            }
             break;
         }
         case 'h':
@@ -223,12 +229,16 @@ int start(Engine &e, int argc, char **argv) {
             break;
         }
         case 'F':
-            if (e.device != nullptr)
+            if (e.device != nullptr) {
                 replace_string(e.device->FilterProgram, arg);
+                e.filter_given = true;
+            }
             break;
         case 'O':
-            if (e.device != nullptr)
+            if (e.device != nullptr) {
                 replace_string(e.device->OutputProgram, arg);
+                e.output_given = true;
+            }
             break;
         case 'i':
             e.output_inches = number(arg);
@@ -307,6 +317,9 @@ int start(Engine &e, int argc, char **argv) {
             return kUsage;
         }
     }
+    // The set-up dialog prints through a child engine, which checks the device's commands.
+    if (e.setup_mode)
+        read_named_algorithm(e);
     return -1;
 }
 
@@ -334,6 +347,16 @@ int settle(Engine &e) {
         std::swap(e.device->MaximumDotsAcross, e.device->MaximumDotsDown);
         std::swap(e.device->DotsPerInchAcross, e.device->DotsPerInchDown);
     }
+    // A control file that names a program or an output the print may not start or write is
+    // refused before anything starts: reading the algorithm sets up its layers, which runs their
+    // links' initialisation programs.
+    if (!e.native) {
+        Plan plan;
+        const int rc = plan_children(e, plan);
+        if (rc != kOk)
+            return rc;
+    }
+    read_named_algorithm(e);
     return -1;
 }
 

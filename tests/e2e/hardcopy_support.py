@@ -118,6 +118,16 @@ def broken_streams(program, args, header_msg, size_msg, max_width, cwd=None, out
 WIDTH, HEIGHT, CELL = 320, 256, 10.0
 
 
+def write_control_file(path, name, filter_program, output_program, dpi=300, across=0, down=0):
+    """A hardcopy control file of that device; its path."""
+    with open(path, "w") as f:
+        f.write("Hardcopyinfo Begin\n\tName\t\t= \"%s\"\n\tDotsPerInchAcross\t= %g\n"
+                "\tDotsPerInchDown\t= %g\n\tMaximumDotsAcross\t= %d\n\tMaximumDotsDown\t= %d\n"
+                "\tFilterProgram\t= \"%s\"\n\tOutputProgram\t= \"%s\"\nHardcopyinfo End\n"
+                % (name, dpi, dpi, across, down, filter_program, output_program))
+    return path
+
+
 def write_dataset(work, bands):
     # Band-interleaved by line: every line holds the three bands one after another.
     bands.transpose(1, 0, 2).astype(np.uint8).tofile(os.path.join(work, "pic"))

@@ -9,20 +9,15 @@ import sys
 import numpy as np
 
 from hardcopy_support import (BIN, HEIGHT, WIDTH, check, finish, layer, read_pnm, tool, workdir,
-                              write_algorithm, write_dataset)
+                              write_algorithm, write_control_file, write_dataset)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ksswarp"))
 import warp_data as wd  # noqa: E402
 
 
 def control(work, name, output, across=0, down=0, dpi=300):
-    path = os.path.join(work, name + ".hc")
-    with open(path, "w") as f:
-        f.write("Hardcopyinfo Begin\n\tName\t\t= \"%s\"\n\tDotsPerInchAcross\t= %g\n"
-                "\tDotsPerInchDown\t= %g\n\tMaximumDotsAcross\t= %d\n\tMaximumDotsDown\t= %d\n"
-                "\tFilterProgram\t= \"hc_ppm\"\n\tOutputProgram\t= \"%s\"\nHardcopyinfo End\n"
-                % (name, dpi, dpi, across, down, output))
-    return path
+    return write_control_file(os.path.join(work, name + ".hc"), name, "hc_ppm", output, dpi,
+                              across, down)
 
 
 def ksmhe(work, *words, installation=None):
@@ -73,13 +68,20 @@ def main():
     write_algorithm(work, "pic.alg")
     picture = bands.transpose(1, 2, 0)
     # hc_numfile installed under a name holding "unique" adds the process id: one file per
-    # strip. A control file names programs of KSMBIN only, so the name goes into the KSMBIN of an
-    # installation of links to the test installation.
+    # strip. A control file names only the hardcopy programs of KSMBIN that the installation
+    # lists, so the name goes into the KSMBIN and the list of an installation of links to the
+    # test installation.
     inst = os.path.join(work, "inst")
     subprocess.run(["cp", "-as", os.environ["KESTRUM"], inst], check=True)
     os.symlink(os.path.join(BIN, "hc_numfile"),
                os.path.join(inst, "bin", "linux", "hc_unique_numfile"))
     unique = "hc_unique_numfile"
+    listed = os.path.join(inst, "config", "hardcopyprograms.ksm")
+    with open(listed) as f:
+        programs = f.read()
+    os.unlink(listed)
+    with open(listed, "w") as f:
+        f.write(programs + unique + " \"Copy into a file named uniquely\"\n")
 
     ppm = control(work, "ppm", "hc_numfile out.ppm")
     ksmhe(work, "-a", "pic.alg", "-h", ppm, "-D", "320,256", "-f")

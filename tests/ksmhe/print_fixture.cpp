@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ksmhe_test {
 
@@ -83,6 +84,12 @@ std::string print_installation() {
             kestrum_test::shell_quote(dir.file("path")) + " && ln -s " +
             kestrum_test::shell_quote(recorder) + " " +
             kestrum_test::shell_quote(dir.file("path/hc_on_path")));
+        // Both are hardcopy programs of this installation; hc_on_path is only not in KSMBIN.
+        const std::string list = inst + "/config/hardcopyprograms.ksm";
+        const std::string shipped = kestrum_test::read_file(list);
+        unlink(list.c_str());
+        kestrum_test::write_file(list, shipped + "hc_record \"The tests' recording filter\"\n"
+                                                 "hc_on_path \"A filter outside KSMBIN\"\n");
         return inst;
     }();
     return root;

@@ -43,7 +43,8 @@ class PrintFixture {
 };
 
 // An installation of links to the test installation (KESTRUM as the process found it) whose
-// KSMBIN holds the recording filter as "hc_record"; made once per process.
+// KSMBIN holds the recording filter as "hc_record", and whose list of hardcopy programs adds it
+// and "hc_on_path" to the shipped ones; made once per process.
 std::string print_installation();
 // A directory on the PATH of every run, outside KSMBIN, holding the recording filter as
 // "hc_on_path": no control file may start it.

@@ -275,10 +275,14 @@ TEST_F(EngineStream, KillRequestWithShowpidEndsChildrenAndDeletesInputs) {
     argv.push_back(nullptr);
     ksm_pid pid = 0;
     char msg[512];
-    ASSERT_EQ(
-        ksm_forkexecvpe(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, argv.data(), envp.data()),
-        0)
-        << msg;
+    // The engine prints in the fixture's folder, where the control file's logs are.
+    char *here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(fx.dir().path().c_str()), 0);
+    const int started =
+        ksm_forkexecvpe(&pid, nullptr, nullptr, nullptr, msg, sizeof msg, argv.data(), envp.data());
+    EXPECT_EQ(chdir(here), 0);
+    std::free(here);
+    ASSERT_EQ(started, 0) << msg;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (kestrum_test::read_file(f).find("header 400 400") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)

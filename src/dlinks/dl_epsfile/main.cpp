@@ -1,12 +1,42 @@
 // dl_epsfile: includes the Encapsulated PostScript file the parameter string names, its bounding
 // box scaled to the item's box (equally, by the smaller factor, when MaintainAspectRatio is true),
 // clipped to the item when its Clip is true, with a border of the item's BorderWidth in its
-// BorderColor. A file without a bounding box is placed as a box of 0 0 1000 1000.
+// BorderColor. A file without a bounding box is placed as a box of 0 0 1000 1000. Drawn as an
+// algorithm's layer, where no map item is round it, the box is the whole canvas.
 #include "dlinks/dlink_common.h"
 #include "eps_box.h"
+#include "kestrum/util/install_dirs.h"
 #include "kestrum/vector/dlink.h"
 
 #include <cstdio>
+
+namespace {
+
+// What a map item's prologue gives the link, for a layer of an algorithm, which the link manager
+// and the link runner draw with only the canvas's WidthI and HeightI defined: the item's box as
+// the canvas, unclipped and filled, without a border, and the vector macro procedures.
+bool write_layer_frame(const char *program) {
+    char macros[KSM_INSTALL_PATH_SIZE + 1] = "";
+    KSM_get_psmac_file_name(macros);
+    std::fputs("/KSM_BBOX_BLX where { pop } {\n"
+               "  /KSM_BBOX_BLX 0 def /KSM_BBOX_BLY 0 def\n"
+               "  /KSM_BBOX_TRX WidthI def /KSM_BBOX_TRY HeightI def\n"
+               "  /Clip false def\n"
+               "} ifelse\n"
+               "/MaintainAspectRatio where { pop } { /MaintainAspectRatio false def } ifelse\n"
+               "/BorderWidth where { pop } { /BorderWidth 0 def } ifelse\n"
+               "/GS where { pop } {\n",
+               stdout);
+    std::fflush(stdout);
+    if (!ksm_catfile(stdout, macros)) {
+        std::fprintf(stderr, "%s: Can not find %s\n", program, macros);
+        return false;
+    }
+    std::fputs("\n} ifelse\n", stdout);
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     dlinkargs a{};
@@ -15,6 +45,10 @@ int main(int argc, char **argv) {
     FILE *f = std::fopen(a.p_fspec, "re");
     if (f == nullptr) {
         std::fprintf(stderr, "Could not open EPS file: %s\n", a.p_fspec);
+        return 1;
+    }
+    if (!write_layer_frame(argv[0])) {
+        std::fclose(f);
         return 1;
     }
     std::fputs("/BeginEPSF {\n  /b4_Inc_state save def\n  /dict_count countdictstack def\n"

@@ -1,6 +1,6 @@
 // Programs named by data files are found only in the installation's KSMBIN, and only when the
-// installation's dynamic-link menu declares them; the suite's own helper programs only in
-// KSMBIN's private folder.
+// installation declares them for that use (its dynamic-link menu, its list of hardcopy programs);
+// the suite's own helper programs only in KSMBIN's private folder.
 
 #include "kestrum/platform/installed_program.h"
 
@@ -106,10 +106,32 @@ bool keyword(const std::string &w) {
     return w == "MENU" || w == "END" || w == "DEFAULT" || w == "PIN" || w == "NOP";
 }
 
-// The programs an installation's dynamic-link menu declares. Items are: label, description,
-// link program, link type, file-extension field, initialisation program, edit keyword, edit
-// program ("DEFAULT" lines put the description first).
-std::set<std::string> read_declarations(const std::string &file) {
+// The programs one line of an installation's dynamic-link menu declares. Items are: label,
+// description, link program, link type, file-extension field, initialisation program, edit
+// keyword, edit program ("DEFAULT" lines put the description first).
+void menu_line_programs(std::vector<std::string> &w, std::set<std::string> &names) {
+    if (w[0] == "DEFAULT")
+        w.erase(w.begin());
+    w.resize(8);
+    if (keyword(w[0]) || keyword(w[2]))
+        return;
+    for (const std::string &program : {w[2], chooser_program(w[4]), w[5], w[7]})
+        if (!program.empty() && plain_name(program.c_str()))
+            names.insert(program);
+    if (strcasecmp(w[6].c_str(), "EDIT") == 0)
+        names.insert("ksm_vec"); // the editor such a layer is given
+}
+
+// The program of one line of a plain list: its first word.
+void list_line_program(std::vector<std::string> &w, std::set<std::string> &names) {
+    if (plain_name(w[0].c_str()))
+        names.insert(w[0]);
+}
+
+using LineRule = void (*)(std::vector<std::string> &, std::set<std::string> &);
+
+// The programs a list file declares, line by line; empty lines and "#" comments declare none.
+std::set<std::string> read_declarations(const std::string &file, LineRule rule) {
     std::set<std::string> names;
     std::ifstream in(file);
     std::string line;
@@ -117,44 +139,73 @@ std::set<std::string> read_declarations(const std::string &file) {
         if (line.empty() || line[0] == '#')
             continue;
         std::vector<std::string> w = menu_words(line);
-        if (w.empty())
-            continue;
-        if (w[0] == "DEFAULT")
-            w.erase(w.begin());
-        w.resize(8);
-        if (keyword(w[0]) || keyword(w[2]))
-            continue;
-        for (const std::string &program : {w[2], chooser_program(w[4]), w[5], w[7]})
-            if (!program.empty() && plain_name(program.c_str()))
-                names.insert(program);
-        if (strcasecmp(w[6].c_str(), "EDIT") == 0)
-            names.insert("ksm_vec"); // the editor such a layer is given
+        if (!w.empty())
+            rule(w, names);
     }
     return names;
 }
 
-// The declarations of the installation named by KESTRUM now, read again when the file changes.
-bool declared(const char *name) {
+// A list of the programs the installation declares for one use: a file of its config folder,
+// read again when it changes.
+struct Declarations {
+    const char *file; // under the installation
+    const char *use;  // for the refusal: "... does not declare it as <use> in <file>"
+    LineRule rule;
+    std::mutex lock;
+    std::string cached_file;
+    struct stat cached_stat {};
+    std::set<std::string> cached;
+};
+
+// Made on first use, so that a caller during another library's start-up finds them ready.
+Declarations &link_programs() {
+    static Declarations list{"config/dynamiclinks.ksm", "a link or chooser program",
+                             menu_line_programs};
+    return list;
+}
+
+Declarations &hardcopy_programs() {
+    static Declarations list{"config/hardcopyprograms.ksm", "a hardcopy filter or output program",
+                             list_line_program};
+    return list;
+}
+
+// Whether the installation named by KESTRUM now declares `name` in the list.
+bool declared(Declarations &list, const char *name) {
     const char *home = std::getenv("KESTRUM");
     if (home == nullptr || *home == '\0')
         return false;
-    const std::string file = std::string(home) + "/config/dynamiclinks.ksm";
+    const std::string file = std::string(home) + "/" + list.file;
     struct stat st {};
     if (stat(file.c_str(), &st) != 0)
         return false;
-    static std::mutex lock;
-    static std::string cached_file;
-    static struct stat cached_stat {};
-    static std::set<std::string> cached;
-    std::lock_guard<std::mutex> hold(lock);
-    if (file != cached_file || st.st_ino != cached_stat.st_ino ||
-        st.st_size != cached_stat.st_size || st.st_mtim.tv_sec != cached_stat.st_mtim.tv_sec ||
-        st.st_mtim.tv_nsec != cached_stat.st_mtim.tv_nsec) {
-        cached = read_declarations(file);
-        cached_file = file;
-        cached_stat = st;
+    std::lock_guard<std::mutex> hold(list.lock);
+    const struct stat &was = list.cached_stat;
+    if (file != list.cached_file || st.st_ino != was.st_ino || st.st_size != was.st_size ||
+        st.st_mtim.tv_sec != was.st_mtim.tv_sec || st.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
+        list.cached = read_declarations(file, list.rule);
+        list.cached_file = file;
+        list.cached_stat = st;
     }
-    return cached.count(name) != 0;
+    return list.cached.count(name) != 0;
+}
+
+// A program of KSMBIN that the list declares.
+int find_declared(Declarations &list, const char *name, char **path, char *msg, int msglen) {
+    *path = nullptr;
+    if (name == nullptr || *name == '\0') {
+        message(msg, msglen, "No program name given");
+        return 1;
+    }
+    // A path or an unset KSMBIN is refused as for a menu program, before the declaration is asked.
+    if (plain_name(name) && !ksmbin().empty() && !declared(list, name)) {
+        message(msg, msglen,
+                std::string("Program \"") + name +
+                    "\" refused: the installation does not declare it as " + list.use + " in " +
+                    list.file);
+        return 1;
+    }
+    return KSM_find_menu_program(name, path, msg, msglen);
 }
 
 } // namespace
@@ -162,24 +213,15 @@ bool declared(const char *name) {
 extern "C" {
 
 int KSM_program_declared(const char *name) {
-    return name != nullptr && *name != '\0' && declared(name) ? 1 : 0;
+    return name != nullptr && *name != '\0' && declared(link_programs(), name) ? 1 : 0;
 }
 
 int KSM_find_installed_program(const char *name, char **path, char *msg, int msglen) {
-    *path = nullptr;
-    if (name == nullptr || *name == '\0') {
-        message(msg, msglen, "No program name given");
-        return 1;
-    }
-    // A path or an unset KSMBIN is refused as for a menu program, before the declaration is asked.
-    if (plain_name(name) && !ksmbin().empty() && !declared(name)) {
-        message(msg, msglen,
-                std::string("Program \"") + name +
-                    "\" refused: the installation does not declare it as a link or chooser "
-                    "program in config/dynamiclinks.ksm");
-        return 1;
-    }
-    return KSM_find_menu_program(name, path, msg, msglen);
+    return find_declared(link_programs(), name, path, msg, msglen);
+}
+
+int KSM_find_hardcopy_program(const char *name, char **path, char *msg, int msglen) {
+    return find_declared(hardcopy_programs(), name, path, msg, msglen);
 }
 
 int KSM_find_menu_program(const char *name, char **path, char *msg, int msglen) {

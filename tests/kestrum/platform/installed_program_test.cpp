@@ -5,6 +5,8 @@
 #include "kestrum/platform/memory.h"
 #include "test_support.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 namespace {
 
 using kestrum_test::EnvGuard;
+using kestrum_test::take;
 
 TEST(InstalledPrograms, OnlyPlainNamesTheInstallationDeclaresAreFound) {
     const std::string installation =
@@ -87,6 +90,43 @@ TEST(InstalledPrograms, HelperProgramsAreFoundOnlyInThePrivateFolder) {
                   "Program \"" + std::string(name) + "\" not found in " + bin + "/private")
             << name;
     }
+}
+
+// A hardcopy control file's stages start only the filter and output programs the installation
+// lists, each of them there; no other program of the suite, though it is in KSMBIN too.
+TEST(InstalledPrograms, HardcopyStagesAreTheListedFilterAndOutputProgramsOnly) {
+    const std::string bin = kestrum_test::installed_binary("");
+    EnvGuard ksmbin("KSMBIN", bin.c_str());
+    char message[256];
+    char *path = nullptr;
+    std::ifstream list(std::string(std::getenv("KESTRUM")) + "/config/hardcopyprograms.ksm");
+    int listed = 0;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::string name = line.substr(0, line.find(' '));
+        ++listed;
+        EXPECT_EQ(KSM_find_hardcopy_program(name.c_str(), &path, message, sizeof message), 0)
+            << name << ": " << message;
+        EXPECT_EQ(take(path).value_or(""), bin + name);
+    }
+    EXPECT_GE(listed, 40);
+    const std::string undeclared = "\" refused: the installation does not declare it as a "
+                                   "hardcopy filter or output program in "
+                                   "config/hardcopyprograms.ksm";
+    // Programs of KSMBIN that are no filter or output: imports, exports, the engine itself, the
+    // main program (whose -b runs a batch script), an export-style hardcopy program, a link.
+    for (const char *name :
+         {"imp_bil", "exp_tiff", "ksmhe", "g_kestrum", "hc_netpbm", "ksmps_ksvec", "ghostscript"}) {
+        struct stat st {};
+        EXPECT_EQ(stat((bin + name).c_str(), &st), 0) << name << " is not in KSMBIN";
+        EXPECT_NE(KSM_find_hardcopy_program(name, &path, message, sizeof message), 0) << name;
+        EXPECT_EQ(path, nullptr) << name;
+        EXPECT_EQ(std::string(message), "Program \"" + std::string(name) + undeclared);
+    }
+    EXPECT_NE(KSM_find_hardcopy_program((bin + "hc_tiff").c_str(), &path, message, sizeof message),
+              0);
+    EXPECT_NE(std::string(message).find("not a path"), std::string::npos) << message;
 }
 
 } // namespace
