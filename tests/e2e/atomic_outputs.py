@@ -16,6 +16,7 @@ from osgeo import gdal, ogr
 from export_support import make_dataset
 from export_vectors import dataset as vector_dataset, line as vector_line
 from hardcopy_support import write_algorithm, write_dataset as write_picture
+from checks import beside_names
 from import_support import BIN, check, converse, finish, read, run, workdir
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "radar"))
@@ -63,7 +64,7 @@ def old_files(paths):
 
 
 def left_beside(folder):
-    return [n for n in os.listdir(folder) if n.startswith("tmp")]
+    return beside_names(folder) + [n for n in os.listdir(folder) if n.endswith(".commit")]
 
 
 def kept(name, olds, folder, status, err):
@@ -312,9 +313,7 @@ def hc_tiff_one_message(full):
 def writing(work, pid):
     """True once the process pid has begun a file beside its output: a temporary file with
     bytes in it, or a private folder with a file in it."""
-    for n in left_beside(work):
-        if not n.startswith("tmp%d" % pid) or "old" in n[len("tmp%d" % pid):][:3]:
-            continue
+    for n in beside_names(work, pid):
         path = os.path.join(work, n)
         try:
             if os.path.isdir(path) and any(os.path.getsize(os.path.join(path, f)) > 0

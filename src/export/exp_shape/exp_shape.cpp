@@ -12,6 +12,7 @@
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
@@ -223,9 +224,11 @@ bool Shapes::place() {
             beside_.remove();
             return false;
         }
-    held_.keep();
+    const bool kept = held_.keep();
     beside_.remove();
-    return true;
+    if (!kept)
+        ix_error_text("%s", KSS_error_text());
+    return kept;
 }
 
 void Shapes::remove_made() {

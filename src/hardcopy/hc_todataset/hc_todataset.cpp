@@ -152,7 +152,10 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
         kestrum::settle_replaced_files(true);
         return 1;
     }
-    pair.keep();
+    if (!pair.keep()) {
+        say(io, "%s: %s: %s\n", io.name, header_name.c_str(), strerror(errno));
+        return 1;
+    }
     return kOk;
 }
 
