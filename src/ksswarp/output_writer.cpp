@@ -550,11 +550,13 @@ int close_output(WarpRun &run) {
     }
     o.header_written = true;
     remove_beside(o);
+    // The files beside the output belong to the set now: once its record is written, the next
+    // open finishes it even when this commit fails.
+    forget_output_files();
     if (!o.held.keep()) {
         warp_message(run, KSS_error_text());
         return 1;
     }
-    forget_output_files();
     for (unsigned char *b : o.strip)
         safe_free(b);
     o.strip.clear();

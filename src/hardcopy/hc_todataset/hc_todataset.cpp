@@ -127,6 +127,7 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
     if (!file)
         return kOk;
     if (close(out) != 0) {
+        say(io, "%s: %s: %s\n", io.name, data_name.c_str(), strerror(errno));
         remove_output(data_name.c_str());
         return 1;
     }
