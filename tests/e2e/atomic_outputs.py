@@ -17,7 +17,7 @@ from export_support import make_dataset
 from export_vectors import dataset as vector_dataset, line as vector_line
 from hardcopy_support import write_algorithm, write_dataset as write_picture
 from checks import beside_names
-from import_support import BIN, check, converse, finish, read, run, workdir
+from import_support import BIN, check, converse, finish, mapview_text, read, run, workdir
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "radar"))
 import radar_data  # noqa: E402
@@ -123,20 +123,6 @@ def foreign_inputs(work, rng):
                         (il, xl, 2500.0 + il * 10, 61000.0 + xl * 10, il + xl / 1000))
         f.write("EOD\n")
     os.makedirs(os.path.join(work, "registry", "user"), exist_ok=True)
-
-
-def mapview_text(grid):
-    def f15(v):
-        return "%15.4f" % v
-    rows, cols = grid.shape
-    lines = ["G%c%2d%2d%5d%5d%s%s" % ("B", 3, 2, cols, rows, f15(100.0), f15(50.0)),
-             "R" + f15(1000.0) + f15(1000.0 + 100 * (cols - 1)) + f15(2000.0) +
-             f15(2000.0 + 50 * (rows - 1)),
-             "O" + f15(1000.0) + f15(2000.0) + "%10.4f" % 0.0 + " "]
-    values = grid.reshape(-1)
-    for start in range(0, len(values), 8):
-        lines.append("D" + "".join(f15(v) for v in values[start:start + 8]))
-    return "\n".join(lines) + "\n"
 
 
 def full_disk_cases(work, full, kss, radar, stream):

@@ -27,7 +27,7 @@ from osgeo import gdal, ogr
 from checks import BESIDE_NAME
 from export_support import make_dataset
 from export_vectors import dataset as vector_dataset, line as vector_line
-from import_support import BIN, check, finish, workdir
+from import_support import BIN, check, finish, mapview_text, workdir
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "radar"))
@@ -242,21 +242,6 @@ def picture_stream(width, height, seed):
     """What the hardcopy engine hands a filter: width, height, then 24-bit pixels."""
     return np.array([width, height], dtype="<i4").tobytes() + np.random.default_rng(
         seed).integers(0, 1 << 24, width * height, dtype="<u4").tobytes()
-
-
-def mapview_text(grid):
-    def f15(v):
-        return "%15.4f" % v
-    rows, cols = grid.shape
-    lines = ["G%c%2d%2d%5d%5d%s%s" % ("B", 3, 2, cols, rows, f15(100.0), f15(50.0)),
-             "R" + f15(1000.0) + f15(1000.0 + 100 * (cols - 1)) + f15(2000.0) +
-             f15(2000.0 + 50 * (rows - 1)),
-             "O" + f15(1000.0) + f15(2000.0) + "%10.4f" % 0.0 + " ",
-             "N" + "%-16s" % "HORIZON_A" + "   " + "%-60s" % "A test grid"]
-    values = grid.reshape(-1)
-    for start in range(0, len(values), 8):
-        lines.append("D" + "".join(f15(v) for v in values[start:start + 8]))
-    return "\n".join(lines) + "\n"
 
 
 def grid_project(work, name, output, points):
