@@ -512,8 +512,10 @@ int close_output(WarpRun &run) {
         const std::string real_world = world.empty() ? world : renamed_like(world, o.beside, real);
         if (!real_world.empty())
             o.held.hold({real_world});
-        if ((!real_world.empty() && ::rename(world.c_str(), real_world.c_str()) != 0) ||
-            ::rename(o.beside.c_str(), real.c_str()) != 0) {
+        // Each synchronised and handed to the set of the header, which puts them in place
+        // with it.
+        if ((!real_world.empty() && !o.beside_folder.place(real_world)) ||
+            !o.beside_folder.place(real)) {
             kss_syserror::cannot_write_file(real.c_str());
             warp_message(run, KSS_error_text());
             return 1;
@@ -522,7 +524,7 @@ int close_output(WarpRun &run) {
     }
     if (o.kwv && !o.beside.empty()) {
         // A compressor that made no file (none of the library's does) leaves nothing to move.
-        if (::rename(o.beside.c_str(), run.to_path.c_str()) != 0 && errno != ENOENT) {
+        if (!o.beside_folder.place(run.to_path) && errno != ENOENT) {
             kss_syserror::cannot_write_file(run.to_path.c_str());
             warp_message(run, KSS_error_text());
             return 1;
@@ -548,8 +550,13 @@ int close_output(WarpRun &run) {
     }
     o.header_written = true;
     remove_beside(o);
-    o.held.keep();
+    // The files beside the output belong to the set now: once its record is written, the next
+    // open finishes it even when this commit fails.
     forget_output_files();
+    if (!o.held.keep()) {
+        warp_message(run, KSS_error_text());
+        return 1;
+    }
     for (unsigned char *b : o.strip)
         safe_free(b);
     o.strip.clear();

@@ -16,7 +16,8 @@ from osgeo import gdal, ogr
 from export_support import make_dataset
 from export_vectors import dataset as vector_dataset, line as vector_line
 from hardcopy_support import write_algorithm, write_dataset as write_picture
-from import_support import BIN, check, converse, finish, read, run, workdir
+from checks import beside_names
+from import_support import BIN, check, converse, finish, mapview_text, read, run, workdir
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "radar"))
 import radar_data  # noqa: E402
@@ -63,7 +64,7 @@ def old_files(paths):
 
 
 def left_beside(folder):
-    return [n for n in os.listdir(folder) if n.startswith("tmp")]
+    return beside_names(folder) + [n for n in os.listdir(folder) if n.endswith(".commit")]
 
 
 def kept(name, olds, folder, status, err):
@@ -122,20 +123,6 @@ def foreign_inputs(work, rng):
                         (il, xl, 2500.0 + il * 10, 61000.0 + xl * 10, il + xl / 1000))
         f.write("EOD\n")
     os.makedirs(os.path.join(work, "registry", "user"), exist_ok=True)
-
-
-def mapview_text(grid):
-    def f15(v):
-        return "%15.4f" % v
-    rows, cols = grid.shape
-    lines = ["G%c%2d%2d%5d%5d%s%s" % ("B", 3, 2, cols, rows, f15(100.0), f15(50.0)),
-             "R" + f15(1000.0) + f15(1000.0 + 100 * (cols - 1)) + f15(2000.0) +
-             f15(2000.0 + 50 * (rows - 1)),
-             "O" + f15(1000.0) + f15(2000.0) + "%10.4f" % 0.0 + " "]
-    values = grid.reshape(-1)
-    for start in range(0, len(values), 8):
-        lines.append("D" + "".join(f15(v) for v in values[start:start + 8]))
-    return "\n".join(lines) + "\n"
 
 
 def full_disk_cases(work, full, kss, radar, stream):
@@ -312,9 +299,7 @@ def hc_tiff_one_message(full):
 def writing(work, pid):
     """True once the process pid has begun a file beside its output: a temporary file with
     bytes in it, or a private folder with a file in it."""
-    for n in left_beside(work):
-        if not n.startswith("tmp%d" % pid) or "old" in n[len("tmp%d" % pid):][:3]:
-            continue
+    for n in beside_names(work, pid):
         path = os.path.join(work, n)
         try:
             if os.path.isdir(path) and any(os.path.getsize(os.path.join(path, f)) > 0

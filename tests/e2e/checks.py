@@ -1,6 +1,10 @@
 """The failure list the e2e scripts share: each check that fails is printed at once, and finish()
 ends the script with status 1 when any did; the wait for a program to take kill requests; and
-the run of an installed independent tool."""
+the run of an installed independent tool; the names that writers give the files and folders
+they make beside an output.
+"""
+import os
+import re
 import shutil
 import signal
 import subprocess
@@ -8,6 +12,19 @@ import sys
 import time
 
 failures = []
+
+# ".NAME.tmpPID-XXXXXX" (a file) or ".NAME.dirPID-XXXXXX" (a private folder) beside NAME.
+BESIDE_NAME = re.compile(r"^\..+\.(tmp|dir)([0-9]+)-[A-Za-z0-9]{6}$")
+
+
+def beside_names(folder, pid=None):
+    """The names in folder that a writer (of process pid, when given) made beside its output."""
+    found = []
+    for n in os.listdir(folder):
+        m = BESIDE_NAME.match(n)
+        if m and (pid is None or int(m.group(2)) == pid):
+            found.append(n)
+    return found
 
 
 def check(condition, what):

@@ -9,6 +9,7 @@ import time
 
 import numpy as np
 
+from checks import beside_names
 from import_support import check, finish, read, run, tape_installation, workdir
 
 work = workdir()
@@ -104,14 +105,14 @@ def killed():
                           "LongTape", "slow.kss"], cwd=work, env=dict(os.environ, **env),
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     for _ in range(1200):
-        if [n for n in os.listdir(work) if n.startswith("tmp%d" % p.pid)]:
+        if beside_names(work, p.pid):
             break
         time.sleep(0.05)
     time.sleep(0.5)
     p.send_signal(signal.SIGTERM)
     out, err = p.communicate(timeout=60)
     check(p.returncode == 15 and not os.path.exists(os.path.join(work, "slow.kss")) and
-          not [n for n in os.listdir(work) if n.startswith("tmp%d" % p.pid)] and
+          not beside_names(work, p.pid) and
           kind(os.path.join(work, "slow")) == stat.S_IFIFO and b"Sanitizer" not in err,
           "imp_badtape killed: status %d, outputs left %s %s" %
           (p.returncode, os.listdir(work), err))

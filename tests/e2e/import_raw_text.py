@@ -8,6 +8,7 @@ import time
 
 import numpy as np
 
+from checks import beside_names
 from import_support import (check, converse, finish, header_text, header_value, no_outputs,
                             random_bytes, read, refuses_malformed, run, sample, tape_installation,
                             tool, workdir, BIN)
@@ -114,7 +115,7 @@ def kill_during_line_loop(work):
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     # The data are written to a file of the program's own beside the output until complete.
     def beside():
-        return [n for n in os.listdir(work) if n.startswith("tmp%d" % p.pid)]
+        return beside_names(work, p.pid)
 
     def size(name):
         try:

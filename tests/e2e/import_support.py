@@ -176,3 +176,19 @@ def refuses_malformed(work, program, cases, args=(), stdin=None, suffix=""):
 
 def random_bytes(count=4096, seed=11):
     return np.random.default_rng(seed).integers(0, 256, count, dtype=np.uint8).tobytes()
+
+
+def mapview_text(grid):
+    """A MapView ASCII grid (header type B) of grid, values eight to a record."""
+    def f15(v):
+        return "%15.4f" % v
+    rows, cols = grid.shape
+    lines = ["G%c%2d%2d%5d%5d%s%s" % ("B", 3, 2, cols, rows, f15(100.0), f15(50.0)),
+             "R" + f15(1000.0) + f15(1000.0 + 100 * (cols - 1)) + f15(2000.0) +
+             f15(2000.0 + 50 * (rows - 1)),
+             "O" + f15(1000.0) + f15(2000.0) + "%10.4f" % 0.0 + " ",
+             "N" + "%-16s" % "HORIZON_A" + "   " + "%-60s" % "A test grid"]
+    values = grid.reshape(-1)
+    for start in range(0, len(values), 8):
+        lines.append("D" + "".join(f15(v) for v in values[start:start + 8]))
+    return "\n".join(lines) + "\n"

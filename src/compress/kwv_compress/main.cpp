@@ -133,10 +133,14 @@ int main(int argc, char **argv) {
         }
         if (!show) {
             beside.remove();
-            if (status == 0)
-                held.keep();
-            else
+            if (status != 0) {
                 held.give_up(true);
+            } else if (!held.keep()) {
+                std::printf("Could not put %s in place: %s\n", output.c_str(),
+                            std::strerror(errno));
+                std::fflush(stdout);
+                status = 1;
+            }
         }
     }
     return status;

@@ -12,6 +12,7 @@
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
@@ -81,6 +82,41 @@ class Shapes {
                      "dbf file"};
 };
 
+// The library's own file calls, with a note of any that failed: it passes over a failed write
+// or close, which would leave a file that is not whole.
+bool g_file_failed = false;
+SAHooks g_default_hooks;
+
+SAOffset noted_write(void *p, SAOffset size, SAOffset count, SAFile file) {
+    const SAOffset done = g_default_hooks.FWrite(p, size, count, file);
+    g_file_failed = g_file_failed || done != count;
+    return done;
+}
+
+int noted_flush(SAFile file) {
+    const int r = g_default_hooks.FFlush(file);
+    g_file_failed = g_file_failed || r != 0;
+    return r;
+}
+
+int noted_close(SAFile file) {
+    const int r = g_default_hooks.FClose(file);
+    g_file_failed = g_file_failed || r != 0;
+    return r;
+}
+
+SAHooks *noting_hooks() {
+    static SAHooks hooks = [] {
+        SASetupDefaultHooks(&g_default_hooks);
+        SAHooks h = g_default_hooks;
+        h.FWrite = noted_write;
+        h.FFlush = noted_flush;
+        h.FClose = noted_close;
+        return h;
+    }();
+    return &hooks;
+}
+
 bool Shapes::open(Output &out) {
     if (out.shp)
         return true;
@@ -90,12 +126,12 @@ bool Shapes::open(Output &out) {
     }
     const std::string name = beside_.inside(base_ + out.suffix);
     out.made = true;
-    out.shp = SHPCreate(name.c_str(), out.shape_type);
+    out.shp = SHPCreateLL(name.c_str(), out.shape_type, noting_hooks());
     if (!out.shp) {
         ix_error_text("Could not open output shape file");
         return false;
     }
-    out.dbf = DBFCreate(name.c_str());
+    out.dbf = DBFCreateLL(name.c_str(), "LDID/87", noting_hooks());
     if (!out.dbf || DBFAddField(out.dbf, "KSV_Attr", FTString, 11, 0) < 0) {
         ix_error_text("Could not open output dbf file");
         return false;
@@ -209,6 +245,12 @@ void Shapes::close() {
 
 bool Shapes::place() {
     close();
+    if (g_file_failed) {
+        ix_error_text("Could not write output shape file\n");
+        held_.give_up(true);
+        beside_.remove();
+        return false;
+    }
     std::vector<std::string> real;
     for (const Output *out : {&points_, &arcs_, &polygons_})
         if (out->made)
@@ -223,9 +265,11 @@ bool Shapes::place() {
             beside_.remove();
             return false;
         }
-    held_.keep();
+    const bool kept = held_.keep();
     beside_.remove();
-    return true;
+    if (!kept)
+        ix_error_text("%s", KSS_error_text());
+    return kept;
 }
 
 void Shapes::remove_made() {

@@ -642,7 +642,10 @@ struct Writer {
             held.give_up(true);
             return 1;
         }
-        held.keep();
+        if (!held.keep()) {
+            std::fputs(KSS_error_text(), out());
+            return 1;
+        }
         std::fputs("PROGRESS STATUS : 100%", out());
         return 0;
     }

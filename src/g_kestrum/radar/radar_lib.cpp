@@ -378,7 +378,11 @@ int radar_disk_to_disk_bands(radar_process_fn process, void *arg, const char *in
         error_line("System error: %s\n", system_text().c_str());
         return finish(45);
     }
-    held.keep();
+    if (!held.keep()) {
+        error_line("Could not write output dataset '%s'\n", out_path);
+        error_line("System error: %s\n", system_text().c_str());
+        return finish(45);
+    }
     g_vcomm_fprintf(ksm_ReturnStdOut(), "Done_Token");
     g_status_update_gauge(100);
     return finish(0);

@@ -127,6 +127,7 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
     if (!file)
         return kOk;
     if (close(out) != 0) {
+        say(io, "%s: %s: %s\n", io.name, data_name.c_str(), strerror(errno));
         remove_output(data_name.c_str());
         return 1;
     }
@@ -152,7 +153,10 @@ int hc_todataset_main(int argc, char **argv, const Io &io) {
         kestrum::settle_replaced_files(true);
         return 1;
     }
-    pair.keep();
+    if (!pair.keep()) {
+        say(io, "%s: %s: %s\n", io.name, header_name.c_str(), strerror(errno));
+        return 1;
+    }
     return kOk;
 }
 

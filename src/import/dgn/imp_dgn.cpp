@@ -205,7 +205,8 @@ int import_role(int argc, char **argv) {
         return 1;
     }
     done = true;
-    outputs.keep();
+    if (!outputs.keep())
+        return 1;
     if (verbose)
         std::printf("Import was successful\n");
     return 0;

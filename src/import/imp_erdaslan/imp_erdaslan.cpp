@@ -451,8 +451,7 @@ int run_lan(int argc, char **argv) {
                      r.program, r.header_name.c_str());
         return fail(5);
     }
-    outputs.keep();
-    return 0;
+    return outputs.keep() ? 0 : fail(5);
 }
 
 } // namespace

@@ -106,8 +106,7 @@ int finish_classic_import(import_info *info, bool ok, const Outputs &outputs,
         outputs.remove();
         return 1;
     }
-    outputs.keep();
-    return 0;
+    return outputs.keep() ? 0 : 1;
 }
 
 bool line_written(const import_info *info, int status, int line) {
@@ -181,9 +180,12 @@ int run_classic_program(int (*run)(import_info *, int, char **), int argc, char 
     // target) keeps no switch of an earlier run, such as -t's table of contents only.
     info = import_info{};
     import_signal_set_trap();
-    const int status = run(&info, argc, argv);
+    int status = run(&info, argc, argv);
     // The outputs are closed by now: a failed run leaves the old datasets as they were.
-    kestrum::settle_replaced_files(status != 0);
+    if (!kestrum::settle_replaced_files(status != 0)) {
+        ix_error_text("%s: %s\n", progname, KSS_error_text());
+        status = 1;
+    }
     ef_import_info_contents(&info);
     return status;
 }

@@ -4,6 +4,7 @@
 
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/memory.h"
@@ -67,10 +68,18 @@ bool cells_fit(int64_t lines, int64_t cells, int64_t bands) {
     return plane <= kMaxCells && plane * bands <= kMaxCells;
 }
 
-void Outputs::name(const char *, const std::string &header, const std::string &data) {
+void Outputs::name(const char *program, const std::string &header, const std::string &data) {
+    program_ = program ? program : "";
     header_ = header;
     data_ = data;
     held_.hold({header_, data_});
+}
+
+bool Outputs::keep() const {
+    if (held_.keep())
+        return true;
+    ix_error_text("%s: %s\n", program_.c_str(), KSS_error_text());
+    return false;
 }
 
 void Outputs::remove() const {

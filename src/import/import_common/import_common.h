@@ -44,12 +44,14 @@ class Outputs {
   public:
     void name(const char *program, const std::string &header, const std::string &data);
     void remove() const;
-    // The new files are complete: they stay whatever the program does next.
-    void keep() const { held_.keep(); }
+    // The new files are complete: they take their places together and stay whatever the
+    // program does next. False, after a message, when they could not.
+    bool keep() const;
     const std::string &header() const { return header_; }
     const std::string &data() const { return data_; }
 
   private:
+    std::string program_;
     std::string header_;
     std::string data_;
     mutable kestrum::ReplacedFiles held_;

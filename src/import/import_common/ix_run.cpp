@@ -162,9 +162,12 @@ int run_ix_program(int argc, char **argv, const char *name, uint32_t accepted,
                    int (*run)(IxRun &, int, char **)) {
     import_signal_set_trap();
     IxRun ix(argc > 0 ? argv[0] : name, accepted);
-    const int status = run(ix, argc, argv);
+    int status = run(ix, argc, argv);
     // The outputs are closed by now: a failed run leaves the old datasets as they were.
-    kestrum::settle_replaced_files(status != 0);
+    if (!kestrum::settle_replaced_files(status != 0)) {
+        ix_error_text("%s: %s\n", argc > 0 ? argv[0] : name, KSS_error_text());
+        status = 1;
+    }
     return status;
 }
 

@@ -392,8 +392,7 @@ int import_role(int argc, char **argv) {
         return 1;
     }
     files.keep = true;
-    files.outputs.keep();
-    return 0;
+    return files.outputs.keep() ? 0 : 1;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kestrum/platform/file_replace.h"
 
 #include "kestrum/platform/system_calls.h"
+#include "output_set.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -40,8 +40,6 @@ constexpr uint64_t writeback_size = uint64_t{4} << 20;
 constexpr uint64_t first_writeback_size = uint64_t{1} << 20;
 constexpr uint64_t page_bytes = 4096;
 constexpr int max_links = 40; // as the kernel's own limit on links in a path
-
-std::atomic<unsigned> temp_counter{0};
 
 // The temporary files of the replacements under way in this process, so that a process ended
 // by a kill request leaves none behind. Never destroyed: a thread may end the process while
@@ -230,18 +228,6 @@ bool follow(std::string &path) {
     return false;
 }
 
-std::string random_letters(size_t n) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[16];
-    if (getrandom(random, n, GRND_NONBLOCK) != static_cast<ssize_t>(n))
-        for (size_t i = 0; i < n; ++i)
-            random[i] = static_cast<unsigned char>(rand());
-    std::string s;
-    for (size_t i = 0; i < n; ++i)
-        s.push_back(letters[random[i] % (sizeof letters - 1)]);
-    return s;
-}
-
 } // namespace
 
 FileReplacement::~FileReplacement() {
@@ -335,12 +321,13 @@ bool FileReplacement::begin(const char *target, const ReplaceOptions &options) {
     owner_ = regular ? st.st_uid : 0;
     group_ = regular ? st.st_gid : 0;
 
+    // A record left by a writer killed in the middle of a commit is finished first, and what
+    // dead writers left beside the file goes.
+    output_set::prepare(destination_);
     // The name only has to be new; it is created exclusively and private to this process
     // until it is complete.
-    const std::string prefix = (directory_ == "/" ? std::string() : directory_) + "/tmp" +
-                               std::to_string(getpid()) + std::to_string(temp_counter++);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix + random_letters(6);
+        std::string name = output_set::beside_name(destination_, "tmp");
         int error = 0;
         {
             std::lock_guard<std::mutex> guard(live().lock);
@@ -442,6 +429,12 @@ bool FileReplacement::commit() {
     int rename_error = 0;
     {
         std::lock_guard<std::mutex> guard(live().lock);
+        // A file of a held set stays beside until the whole set takes its place.
+        if (output_set::join_held_set(destination_, temporary_)) {
+            live().names.erase(temporary_);
+            temporary_.clear();
+            return true;
+        }
         if (calls.rename(temporary_.c_str(), destination_.c_str()) != 0) {
             rename_error = errno;
         } else {
@@ -453,15 +446,8 @@ bool FileReplacement::commit() {
         return fail(ReplaceStep::rename, rename_error);
 
     // The rename itself is on the disk only once the directory is.
-    int dir = calls.open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (dir < 0)
+    if (!output_set::sync_folder(directory_))
         return fail(ReplaceStep::directory_sync, errno);
-    int synced = calls.fsync(dir);
-    int sync_error = errno;
-    calls.close(dir);
-    // A file system that cannot synchronise directories reports EINVAL: nothing more to do.
-    if (synced != 0 && sync_error != EINVAL)
-        return fail(ReplaceStep::directory_sync, sync_error);
     return true;
 }
 
@@ -483,7 +469,8 @@ bool WriteBeside::begin(const std::string &target) {
     const std::string dir = slash == std::string::npos
                                 ? std::string(".")
                                 : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string folder = dir + "/tmp" + std::to_string(getpid()) + "XXXXXX";
+    output_set::prepare(target);
+    std::string folder = output_set::beside_name(target, "dir", true);
     std::lock_guard<std::mutex> guard(live().lock);
     if (mkdtemp(folder.data()) == nullptr)
         return false;
@@ -507,7 +494,44 @@ std::vector<std::string> WriteBeside::files() const {
 }
 
 bool WriteBeside::place(const std::string &real) const {
-    return !folder_.empty() && calls.rename(inside(real).c_str(), real.c_str()) == 0;
+    if (folder_.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const std::string from = inside(real);
+    // Durable before it takes its place, as every replaced file.
+    struct stat st;
+    if (calls.lstat(from.c_str(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode)) {
+        const int fd = calls.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool synced = calls.fdatasync(fd) == 0;
+        const int error = errno;
+        if (calls.close(fd) != 0 || !synced) {
+            if (!synced)
+                errno = error;
+            return false;
+        }
+    }
+    if (output_set::held(real)) {
+        // Beside the file until the whole set takes its place: the private folder may go first.
+        const std::string beside = output_set::beside_name(real, "tmp");
+        if (calls.rename(from.c_str(), beside.c_str()) != 0)
+            return false;
+        if (output_set::join_held_set(real, beside))
+            return true;
+        if (calls.rename(beside.c_str(), real.c_str()) != 0) {
+            const int error = errno;
+            calls.unlink(beside.c_str());
+            errno = error;
+            return false;
+        }
+    } else if (calls.rename(from.c_str(), real.c_str()) != 0) {
+        return false;
+    }
+    return output_set::sync_folder(directory_);
 }
 
 void WriteBeside::remove() {

@@ -10,6 +10,7 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/config.h"
 #include "kestrum/records/held_header.h"
@@ -593,6 +594,10 @@ int eg_dshdr(DatasetHeader **header, const char *path) {
     }
     if (const KssHeaderReadHookFn hook = g_header_read_hook.load(std::memory_order_acquire))
         hook(path);
+    // A writer killed while it put a new header and its data in place left them to be
+    // finished: a reader sees the old dataset or the new one, never the one's header over the
+    // other's data.
+    (void)kestrum::finish_commit(path);
     HeaderLock lock;
     DatasetHeader *h = nullptr;
     int result;

@@ -477,7 +477,8 @@ int write_lines(RasterHandle *h, void **buffers, int32_t count) {
             ok = write_band(k, buffers[buffer]);
         }
     }
-    if (!ok)
+    // A block written out of the cache meanwhile fails without failing the call that wrote it.
+    if (!ok || CPLGetLastErrorType() == CE_Failure)
         return kss_error::raster_error(last_gdal_error().c_str());
     s->line_index += count;
     return 0;

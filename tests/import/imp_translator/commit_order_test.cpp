@@ -1,6 +1,7 @@
-// imp_translator puts the new data file in place, and on the disk, before the header that names
-// it: a crash between the two leaves at worst the old header, never a header over data that are
-// not there.
+// imp_translator commits the new header and data file as one: each file, and then the commit
+// record that lists their renames, is on the disk before either takes its place, the data file then
+// goes first, and the folder is synchronised once both are in place. A crash between the renames
+// leaves the record, which the next open finishes.
 
 #include "imp_translator.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 std::vector<std::string> steps;
 
-TEST(ImpTranslator, DataAreDurableBeforeTheHeaderTakesItsPlace) {
+TEST(ImpTranslator, TheCommitRecordIsDurableBeforeTheDataAndTheHeaderTakeTheirPlaces) {
     kestrum_test::TempDir dir;
     // A Test BIL file of 64 lines of 1024 two-byte cells in 2 bands.
     const uint32_t cells = 1024, lines = 64;
@@ -51,14 +52,20 @@ TEST(ImpTranslator, DataAreDurableBeforeTheHeaderTakesItsPlace) {
             steps.push_back("sync folder");
             return kestrum::sys::default_calls().fsync(fd);
         };
+        o.calls().fdatasync = [](int fd) {
+            steps.push_back("sync file");
+            return kestrum::sys::default_calls().fdatasync(fd);
+        };
         std::string name = "imp_translator", w = "-w", from = input, to = output;
         char *argv[] = {name.data(), w.data(), from.data(), to.data(), nullptr};
         ksm_optind = 1;
         status = kestrum::imp::imp_translator_main(4, argv);
     }
     ASSERT_EQ(status, 0);
-    const std::vector<std::string> expected = {"rename cube", "sync folder", "rename cube.kss",
-                                               "sync folder"};
+    // The data file, the header, then the record: each on the disk before it is renamed.
+    const std::vector<std::string> expected = {
+        "sync file",   "sync file",   "sync file",       "rename cube.kss.commit",
+        "sync folder", "rename cube", "rename cube.kss", "sync folder"};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(kestrum_test::read_file(output).size(), size_t{cells} * lines * bands * 2);
 }

@@ -9,6 +9,10 @@
 // the link stays. A file that exists and may not be written (no write permission for this
 // process, or no write bit at all) is refused, as an editor refuses it. The system calls go
 // through the table of kestrum/platform/system_calls.h.
+//
+// The temporary file is named after the file it replaces and the writing process (see
+// output_set.h beside the sources); a replacement that begins first removes those that writers
+// no longer running left, and finishes a commit record left for the file (replaced_files.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +67,9 @@ class FileReplacement {
     // failed (error() is then the reason).
     bool copy_from(int fd);
     // Puts the new contents in place; false when that failed (the old file then stays, unless
-    // only the final directory synchronisation failed).
+    // only the final directory synchronisation failed). For a file of a set held in this
+    // process (replaced_files.h), the contents are made durable and handed to the set, which
+    // puts them in place with the other files.
     bool commit();
     // Gives up: the temporary file is removed and the old file stays.
     void abandon();
@@ -121,8 +127,9 @@ class WriteBeside {
     const std::string &folder() const { return folder_; }
     // Where the library writes another file beside `target` (its file name in the folder).
     std::string inside(const std::string &name) const;
-    // Renames the file the folder holds for `real` (inside(real)) over `real`; false (errno
-    // set) when that failed.
+    // Renames the file the folder holds for `real` (inside(real)) over `real`, synchronised
+    // first and its folder after (a file of a held set is handed to the set, as at
+    // FileReplacement::commit); false (errno set) when that failed.
     bool place(const std::string &real) const;
     // The names beside `target` of the files the folder now holds (a library may have written
     // more than one: a world file, an index), in no set order.

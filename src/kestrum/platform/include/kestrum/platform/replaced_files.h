@@ -1,13 +1,21 @@
 #pragma once
-// Files replaced together, as a dataset's header and data file: each is written by a writer that
-// replaces its own file in one step (kestrum/platform/file_replace.h), in any order, and the set
-// is kept or given up as one. The old files are held under hidden names beside them (a second
-// link, no copy) until the set is settled: given up, after a failure or a kill request, every
-// file is put back as it was (a file that did not exist is removed again), so that no header is
-// left describing data it does not belong to.
+// Files replaced together, as a dataset's header and data file, committed as one. Each file is
+// written by a writer that replaces its own file (kestrum/platform/file_replace.h), in any
+// order; while the set is held, a finished file does not take its place but stays, durable,
+// under its name beside it. When the set is kept, the files take their places together:
 //
-// Only regular files are held; a device or a pipe written through is left alone. Where a second
-// link cannot be made (a file system without links), the file is only replaced, as before.
+//   1. the folders of the new files are synchronised (their names are on the disk);
+//   2. a commit record, a small text file named as the set's first file (its header) plus
+//      ".commit", lists the renames still to do; it is written beside, synchronised and renamed
+//      in, and its folder synchronised: from here on the new set is committed;
+//   3. the renames run and the folders are synchronised;
+//   4. the record is removed.
+//
+// A process killed at any instant leaves the old set (before step 2) or a record that the next
+// reader of the dataset (the core's header read), or the next writer of any of its files,
+// finishes before it reads or writes anything: the renames are repeated where still needed. A
+// set given up, after a failure or a kill request, leaves the old files as they were; its new
+// files go. Only regular files are held; a device or a pipe written through is left alone.
 
 #include <string>
 #include <vector>
@@ -17,20 +25,23 @@ namespace kestrum {
 class ReplacedFiles {
   public:
     ReplacedFiles() = default;
-    // A set neither kept nor given up is kept (the old files let go), unless the process is
-    // about to end after a failure: see settle_replaced_files.
+    // A set neither kept nor given up stays held until the program settles its sets (see
+    // settle_replaced_files) or ends; ending, it is kept (a failure then ends the program with
+    // status 1, after the library's error on the standard error).
     ~ReplacedFiles();
     ReplacedFiles(const ReplacedFiles &) = delete;
     ReplacedFiles &operator=(const ReplacedFiles &) = delete;
 
-    // Holds the present state of `paths` (empty names are passed over); a set held before is
-    // kept first.
+    // Holds `paths` (empty names are passed over) in the set, the first one held naming its
+    // commit record; a set held before is kept first. Any commit record left for them is
+    // finished first, and what writers no longer running left beside them goes.
     void hold(const std::vector<std::string> &paths);
-    // The new files stay; the old ones are let go.
-    void keep();
-    // Every file is put back as it was held. Unless `final` (no writer of the set is still
-    // open), writers that put their file in place after this (a data file closed later) are
-    // undone again when the process ends.
+    // The new files take their places as one. False when that failed, after the library's
+    // error ("Cannot write to file"), with errno the system's reason: the old set then stays,
+    // unless the record was already in place (the next open finishes the new set).
+    bool keep();
+    // The new files go; the old ones stay as they are. Unless `final` (no writer of the set is
+    // still open), a file finished after this goes too.
     void give_up(bool final = false);
     bool held() const { return id_ != 0; }
 
@@ -38,13 +49,16 @@ class ReplacedFiles {
     unsigned id_ = 0;
 };
 
-// For the end of a program: with `failed`, every set still held is given up, else kept; sets
-// given up are put back once more (a writer may have put its file in place since). Also run
-// when the process exits, as if not failed.
-void settle_replaced_files(bool failed);
+// For the end of a program: with `failed`, every set still held is given up, else kept. False
+// when a set could not be kept (see ReplacedFiles::keep).
+bool settle_replaced_files(bool failed);
 
 // For a process about to end at once on a kill request, after end_replacements(): every set
-// still held is put back as it was held.
+// still held is given up, and no set begins its commit any more (one under way ends first).
 void end_replaced_files();
+
+// For a reader of the dataset whose header (or a file of it) is `path`: finishes a commit record
+// that a writer left for it. False when a record is there that could not be finished.
+bool finish_commit(const std::string &path);
 
 } // namespace kestrum
