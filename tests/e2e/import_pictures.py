@@ -8,8 +8,8 @@ import subprocess
 
 import numpy as np
 
-from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
-                            read, refuses_malformed, run, sample, tool, workdir)
+from import_support import (check, finish, gdal, header_text, header_value, no_outputs,
+                            random_bytes, read, refuses_malformed, run, sample, tool, workdir)
 
 
 def gdal_bil(work, source, out, *extra):
@@ -220,13 +220,36 @@ def anymaps(work, landsat):
                                check=True).stdout)
     samples = np.fromfile(gdal_bil_path(work, "deep.pgm"), dtype="<u2")
     status, _, err = run("imp_pbmplus", ["deep.pgm", "deep.kss"], work)
-    check(status == 0 and read(os.path.join(work, "deep")) ==
-          (samples & 0xFF).astype(np.uint8).tobytes(),
-          "16-bit PGM: the low 8 bits of GDAL's samples: %s" % err)
+    check(status == 0 and read(os.path.join(work, "deep")) == samples.astype(">u2").tobytes(),
+          "16-bit PGM: GDAL's samples, most significant byte first: %s" % err)
     text = header_text(os.path.join(work, "deep.kss"))
     check(text.startswith("# Original file type:\tPortable Graymap\n\n") and
-          "\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine= 64\n\t\tNrOfBands\t= 1\n" in text and
-          "BandId" not in text, "PGM header")
+          "\t\tCellType\t= Unsigned16BitInteger\n\t\tNrOfLines\t= 48\n"
+          "\t\tNrOfCellsPerLine= 64\n\t\tNrOfBands\t= 1\n" in text and
+          "BandId" not in text, "16-bit PGM header: %s" % text)
+
+    # GDAL's PGMs of a UInt16 raster and of an 8-bit band, through imp_netpbm: every cell as GDAL
+    # reads it, 16-bit cells only where the samples need them.
+    wide = np.random.default_rng(5).integers(0, 65536, (37, 53), dtype=np.uint16)
+    wide[0, :4] = (0, 255, 256, 65535)
+    drv = gdal.GetDriverByName("GTiff")
+    src = drv.Create(os.path.join(work, "wide.tif"), 53, 37, 1, gdal.GDT_UInt16)
+    src.GetRasterBand(1).WriteArray(wide)
+    src = None
+    tool("gdal_translate", "-q", "-of", "PNM", os.path.join(work, "wide.tif"),
+         os.path.join(work, "wide.pgm"))
+    tool("gdal_translate", "-q", "-of", "PNM", "-b", 1, landsat, os.path.join(work, "band1.pgm"))
+    for name, dtype, cell in (("wide", ">u2", "Unsigned16BitInteger"),
+                              ("band1", "u1", "Unsigned8BitInteger")):
+        expected = gdal.Open(os.path.join(work, name + ".pgm")).ReadAsArray()
+        status, out, err = run("imp_netpbm", [name + ".pgm", name + "_in"], work)
+        got = np.fromfile(os.path.join(work, name + "_in"), dtype=dtype) \
+            if status == 0 else np.zeros(0)
+        check(status == 0 and got.size == expected.size and
+              np.array_equal(got.reshape(expected.shape), expected) and
+              header_value(header_text(os.path.join(work, name + "_in.kss")), "CellType") ==
+              cell, "imp_netpbm of GDAL's %s.pgm: %s cells as GDAL reads them: %s %s" %
+              (name, cell, out, err))
     status, _, err = run("imp_pbmplus", ["deep.pgm", "deep.img"], work)
     check(status == 1 and "must end with .kss" in err, "imp_pbmplus refuses a name without .kss")
 
