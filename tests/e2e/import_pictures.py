@@ -331,6 +331,51 @@ def gdal_translator(work, landsat):
           "L7_ETMs.tif through the GDAL translator equals GDAL's BIL: %s" % err)
 
 
+def south_up(work):
+    """The elevation sample with its rows reversed and a positive y step (GDAL's bindings): the
+    import holds its rows north first, and each cell, placed by the header, holds what GDAL reads
+    of the source at the same map coordinates, in the source's projection."""
+    src = gdal.Open(sample("olinda_dem_utm25s.tif"))
+    data = src.ReadAsArray()
+    gt = list(src.GetGeoTransform())
+    lines, cells = data.shape
+    up_gt = [gt[0], gt[1], 0, gt[3] + gt[5] * lines, 0, -gt[5]]
+    up = gdal.GetDriverByName("GTiff").Create(os.path.join(work, "south_up.tif"), cells, lines, 1,
+                                              gdal.GDT_Float32)
+    up.SetGeoTransform(up_gt)
+    up.SetProjection(src.GetProjection())
+    up.GetRasterBand(1).WriteArray(data[::-1])
+    up = src = None
+    status, out, err = run("imp_translator", ["south_up.tif", "north_up"], work)
+    run("imp_translator", [sample("olinda_dem_utm25s.tif"), "as_stored"], work)
+    text = header_text(os.path.join(work, "north_up.kss"))
+    if not check(status == 0 and "run from south to north" in out and
+                 header_value(text, "CellType") == "IEEE4ByteReal",
+                 "imp_translator of a south-up GeoTIFF: %s %s %s" % (out, err, text)):
+        return
+    ours = np.fromfile(os.path.join(work, "north_up"), dtype="<f4").reshape(lines, cells)
+    def number(key):
+        return float(header_value(text, key) or 0)
+    dx, dy = number("Xdimension"), number("Ydimension")
+    x0 = number("Eastings") - number("RegistrationCellX") * dx
+    y0 = number("Northings") + number("RegistrationCellY") * dy
+    # Each cell's centre, found in the south-up file through its own geotransform.
+    x = x0 + (np.arange(cells) + 0.5) * dx
+    y = y0 - (np.arange(lines) + 0.5) * dy
+    col = np.floor((x - up_gt[0]) / up_gt[1]).astype(int)
+    row = np.floor((y - up_gt[3]) / up_gt[5]).astype(int)
+    inside = (row[:, None] >= 0) & (row[:, None] < lines) & (col >= 0) & (col < cells)
+    upfile = gdal.Open(os.path.join(work, "south_up.tif")).ReadAsArray()
+    check(inside.all() and np.array_equal(ours, upfile[row[:, None], col[None, :]]),
+          "south-up GeoTIFF: every cell where GDAL places it (corner %r %r, cell %r %r)" %
+          (x0, y0, dx, dy))
+    stored = header_text(os.path.join(work, "as_stored.kss"))
+    check(all(header_value(text, k) == header_value(stored, k)
+              for k in ("Datum", "Projection", "CoordinateType")) and
+          header_value(text, "Projection") == "SUTM25",
+          "south-up GeoTIFF: the source's projection: %s" % text)
+
+
 def malformed(work):
     """Cut copies, random bytes and headers claiming more than 2^31 cells are refused."""
     huge_bmp = b"BM" + struct.pack("<IHHIIiiHHIIiiII", 54 + 30, 0, 0, 54, 40, 70000, 70000, 1,
@@ -358,6 +403,7 @@ def main():
     translator_files(work)
     malformed(work)
     gdal_translator(work, landsat)
+    south_up(work)
     finish()
 
 

@@ -165,6 +165,12 @@ int run_translator(IxRun &run, int argc, char **argv) {
         outputs.remove();
         return 1;
     }
+    if (TranslatorGetCaps(r.input) & TRANSLATOR_CAPS_ROWS_TURNED) {
+        ix_output_text("%s: the rows of %s run from south to north; they are written north "
+                       "first, registered at the north-west corner\n",
+                       run.program, input);
+        ix_show_text();
+    }
     const int status = r.copy(header_name, outputs);
     if (status != 0)
         outputs.remove();

@@ -237,6 +237,17 @@ bool geotransform(GDALDataset *d, DatasetHeader *h) {
     double gt[6] = {0, 1, 0, 0, 0, 1};
     if (d->GetGeoTransform(gt) != CE_None)
         return false;
+    RasterInfo &r = h->rasterinfo;
+    if (south_up(d)) {
+        // The rows are delivered north first: the first of them is the file's last.
+        r.RegistrationCoord = {gt[0], gt[3] + gt[5] * d->GetRasterYSize(), 0};
+        r.RegistrationCellX = r.RegistrationCellY = 0;
+        r.cellinfo.Xdimension = gt[1];
+        r.cellinfo.Ydimension = gt[5];
+        h->coordspace.rotation = 0;
+        TranslatorSetCaps(h, TRANSLATOR_CAPS_ROWS_TURNED);
+        return true;
+    }
     // A mirrored grid (lines running north, or cells running west, alone) is no rotation: its
     // positive cell sizes and rotation would put the image where its mirror image lies.
     if (gt[1] * gt[5] - gt[2] * gt[4] > 0)
@@ -264,7 +275,6 @@ bool geotransform(GDALDataset *d, DatasetHeader *h) {
     default:
         return false;
     }
-    RasterInfo &r = h->rasterinfo;
     r.RegistrationCoord = {tx, ty, 0};
     r.RegistrationCellX = r.RegistrationCellY = 0;
     r.cellinfo.Xdimension = sx;
@@ -313,7 +323,7 @@ int build_header(DatasetHeader *h, const char *file) {
     else
         raw_space(h);
     if (resampling_driver(d)) {
-        TranslatorSetCaps(h, 1);
+        TranslatorSetCaps(h, TRANSLATOR_CAPS_RESAMPLE);
         ef_algorithm(h->algorithm);
         h->algorithm = nullptr;
     } else {
@@ -344,6 +354,11 @@ int build_header(DatasetHeader *h, const char *file) {
 }
 
 } // namespace
+
+bool south_up(GDALDataset *d) {
+    double gt[6] = {0, 1, 0, 0, 0, -1};
+    return d->GetGeoTransform(gt) == CE_None && gt[1] > 0 && gt[5] > 0 && gt[2] == 0 && gt[4] == 0;
+}
 
 int GdalTranslator::get_dataset_header(DatasetHeader *h, const char *file) {
     return build_header(h, file);
