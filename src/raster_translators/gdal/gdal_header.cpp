@@ -192,7 +192,11 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
             char name[16];
             ksm_utm_projection_name(name, sizeof name, zone, north ? 0 : 1);
             projection = name;
-            datum = "WGS84";
+            // The zone's grid on another datum than WGS84 (NAD27, NAD83) lies elsewhere on the
+            // ground: the datum is the geographic system's when the tables know it.
+            datum = table_datum(srs);
+            if (datum.empty())
+                datum = "WGS84";
         } else if (srs.IsProjected()) {
             // The tables' name before GDAL's ("WGS 84"), which the tables do not know.
             datum = table_datum(srs);
