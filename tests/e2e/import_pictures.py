@@ -310,11 +310,17 @@ def translator_files(work):
     check(status == 0 and "Translator Library\t\t=\tksm_raster_test.so" in out and
           "Translator Description\t=\tTest BIL" in out and "Translator Version" in out and
           "Supported Extensions\t=\t.tbil;.tbl" in out, "-t lists the translator: %s" % out)
+    # Files no translator claims: a text file, and an ENVI file's data and header (whose header
+    # the ARC/INFO translator turns down for the column count it lacks).
     with open(os.path.join(work, "plain.txt"), "w") as f:
         f.write("no raster here\n")
-    status, _, err = run("imp_translator", ["plain.txt", "plain"], work)
-    check(status == 1 and "Kestrum does not directly support files of this type" in err and
-          no_outputs(work, "plain"), "an unclaimed file: %d %s" % (status, err))
+    tool("gdal_translate", "-q", "-of", "ENVI", os.path.join(work, "l7.ppm"),
+         os.path.join(work, "envi.dat"))
+    for k, name in enumerate(("plain.txt", "envi.dat", "envi.hdr")):
+        status, _, err = run("imp_translator", [name, "plain%d" % k], work)
+        check(status == 1 and "Kestrum does not directly support files of this type" in err and
+              "ARC/INFO" not in err and no_outputs(work, "plain%d" % k),
+              "%s, claimed by no translator: %d %s" % (name, status, err))
 
 
 def gdal_translator(work, landsat):
