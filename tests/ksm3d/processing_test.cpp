@@ -161,14 +161,18 @@ TEST_F(Processing, ARestartLeavesOnlyTheNewestCompletionActing) {
 // events to be refilled): the stop lets the GUI thread's events through while it waits, so the
 // thread goes on, sees the stop and ends.
 std::atomic<bool> progress_waits{false}, events_let_through{false};
+// Waits until the flag is set, for so many seconds at most.
+void wait_until(const std::atomic<bool> &flag, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!flag && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 void let_events_through() {
     events_let_through = true;
 }
 void progress_waiting_for_gui(KSM3d_view *, uint8_t) {
     progress_waits = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!events_let_through && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until(events_let_through, 10);
 }
 
 TEST_F(Processing, AStopLetsThroughTheEventsThatTheThreadWaitsFor) {
@@ -177,9 +181,7 @@ TEST_F(Processing, AStopLetsThroughTheEventsThatTheThreadWaitsFor) {
     KSM3d_register_callback(2, reinterpret_cast<void *>(&progress_waiting_for_gui));
     char *error = nullptr;
     ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0) << (error ? error : "");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!progress_waits && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until(progress_waits, 30);
     ASSERT_TRUE(progress_waits);
     const auto stop = std::chrono::steady_clock::now();
     ksm3d_proc_alg_stop(view);
@@ -196,9 +198,7 @@ TEST_F(Processing, AStopLetsThroughTheEventsThatTheThreadWaitsFor) {
 std::atomic<bool> images_held{false};
 void progress_waiting_for_the_held_images(KSM3d_view *, uint8_t) {
     progress_waits = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!images_held && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until(images_held, 10);
 }
 
 TEST_F(Processing, AStopGivesUpALevelOfDetailPassHoldingTileImages) {
@@ -206,9 +206,7 @@ TEST_F(Processing, AStopGivesUpALevelOfDetailPassHoldingTileImages) {
     KSM3d_register_callback(2, reinterpret_cast<void *>(&progress_waiting_for_the_held_images));
     char *error = nullptr;
     ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0) << (error ? error : "");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!progress_waits && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until(progress_waits, 30);
     ASSERT_TRUE(progress_waits);
     mri *m = ksm3d_surface(view);
     ASSERT_TRUE(m && m->surface_count > 0 && m->surfaces[0].tiles);
