@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         pnm_release(&image);
         return 0;
     }
-    const size_t columns = static_cast<size_t>(image.columns);
-    std::vector<unsigned char> lines(3 * columns);
-    unsigned char *bands[3] = {lines.data(), lines.data() + columns, lines.data() + 2 * columns};
+    // A line of a band holds columns samples of one or two bytes.
+    const size_t line =
+        static_cast<size_t>(image.columns) * static_cast<size_t>(image.sample_bytes);
+    std::vector<unsigned char> lines(3 * line);
+    unsigned char *bands[3] = {lines.data(), lines.data() + line, lines.data() + 2 * line};
     for (int row = 0; row < image.rows; ++row)
         if (!pnm_read_row(in.get(), &image, bands))
             break;

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace wgl {
 struct Context;
@@ -250,6 +252,9 @@ void viewResetCB(KSM3d_view *view);
 // Processing through the engine: 0 started, else 1 with a new error text (the caller frees it).
 int ksm3d_proc_alg_go(KSM3d_view *view, char **error);
 void ksm3d_proc_alg_stop(KSM3d_view *view);
+// Starts a view's processing thread on its body; a start that the system refuses throws
+// std::system_error. Tests put a refusing one in its place.
+extern std::thread (*ksm3d_start_processing_thread)(std::function<void()> body);
 int ksm3d_free_surfbufs(KSM3d_surfbufs *buffers);
 
 // Off-screen contexts.

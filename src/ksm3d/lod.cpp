@@ -568,7 +568,9 @@ void lod_server_step(mri *m, int &allowance, int rows) {
         if (m->abandoned || !t->visible || static_cast<int>(m->next_row) >= m->level - 1 ||
             !m->tile_matrix_pushed) {
             if (m->tile_matrix_pushed) {
-                lod_unlock_tile_images(t, 0);
+                // A stop of the processing may have let the images go already.
+                if (t->images_locked)
+                    lod_unlock_tile_images(t, 0);
                 lod_server_pop_info(m);
                 if (t->visible && timed) {
                     glEndList();
@@ -805,7 +807,7 @@ int ksm3d_free_lodinfo(KSM3d_view *view) {
     ksm3d_make_current(view);
     lod_stop_server(m);
     if (m->tile_matrix_pushed) {
-        if (m->current_tile)
+        if (m->current_tile && m->current_tile->images_locked)
             lod_unlock_tile_images(m->current_tile, 0);
         lod_server_pop_info(m);
         lod_server_unload_tex(m);

@@ -20,12 +20,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -195,9 +197,18 @@ int ksm3d_free_surfbufs(KSM3d_surfbufs *b) {
     return 0;
 }
 
+std::thread (*ksm3d_start_processing_thread)(std::function<void()> body) =
+    [](std::function<void()> body) { return std::thread(std::move(body)); };
+
 void ksm3d_proc_alg_stop(KSM3d_view *view) {
     if (!view || !view->processing_running)
         return;
+    // A level-of-detail pass that holds the current tile's images locked is given up and lets
+    // them go: the thread that fills the tiles would otherwise wait on them for ever.
+    if (mri *m = ksm3d_surface(view); m && m->current_tile && m->current_tile->images_locked) {
+        m->abandoned = 1;
+        lod_unlock_tile_images(m->current_tile, 0);
+    }
     view->processing_stop = 1;
     // The thread may be waiting for the GUI thread to refill the pool of cross-thread events that
     // its progress and completion are posted with: the wait lets those events through.
@@ -277,13 +288,16 @@ int ksm3d_proc_alg_go(KSM3d_view *view, char **error) {
     view->processing_running = 1;
     view->processing_stop = 0;
     try {
-        job->thread = std::thread(run, job);
-    } catch (...) {
+        job->thread = ksm3d_start_processing_thread([job] { run(job); });
+    } catch (const std::system_error &failure) {
         view->processing_running = 0;
         view->job = nullptr;
         free_job(job);
         call(3, view);
-        *error = text("3D PE INIT: Thread spawn failed.  \n");
+        char message[4096] = "3D PE INIT: Thread spawn failed.  \n";
+        errno = failure.code().value();
+        append_system_error(message, sizeof message);
+        *error = text(message);
         return 1;
     }
     call(4, view);

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
+
+constexpr std::pair<int64_t, int64_t> kFourNeighbours[] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
 
 struct Cell {
     double value;
@@ -67,7 +70,10 @@ double frost(const std::vector<Cell> &window, double damping) {
 // Lee, J.-S. (1983), "Digital image smoothing and the sigma filter", Computer Vision, Graphics and
 // Image Processing 24, 255-269: the mean of the window cells inside z (1 -/+ n sigma_v), n the
 // number of standard deviations (the parameter) and sigma_v = 1, single-look intensity's speckle.
-double sigma_filter(double centre, const std::vector<Cell> &window, double n) {
+// A cell with no more than K cells of its window in that range (itself among them) is an isolated
+// spot: it becomes the mean of its four immediate neighbours (those that exist and are not null).
+double sigma_filter(double centre, const std::vector<Cell> &window, double n, int64_t k,
+                    const std::vector<double> &neighbours) {
     const double a = centre * (1 - n), b = centre * (1 + n);
     const double lo = std::min(a, b), hi = std::max(a, b);
     double sum = 0;
@@ -77,6 +83,12 @@ double sigma_filter(double centre, const std::vector<Cell> &window, double n) {
             sum += c.value;
             ++count;
         }
+    if (count <= k && !neighbours.empty()) {
+        double total = 0;
+        for (double v : neighbours)
+            total += v;
+        return total / static_cast<double>(neighbours.size());
+    }
     return count > 0 ? sum / static_cast<double>(count) : centre;
 }
 
@@ -91,6 +103,10 @@ int64_t speckle_knn_count(int64_t n) {
     return (2 * n + 2) / 3;
 }
 
+int64_t speckle_sigma_threshold(int size) {
+    return std::max<int64_t>(std::max(size, 1) / 2, 1);
+}
+
 void speckle_filter(int filter, int size, double parameter, const double *values,
                     const unsigned char *is_null, int64_t cells, int64_t lines, double *out,
                     void (*progress)(int64_t line, int64_t lines)) {
@@ -98,6 +114,7 @@ void speckle_filter(int filter, int size, double parameter, const double *values
     std::vector<Cell> window;
     std::vector<double> selected;
     std::vector<size_t> order;
+    const int64_t sigma_k = speckle_sigma_threshold(size);
     auto valid = [&](int64_t x, int64_t y) {
         return x >= 0 && y >= 0 && x < cells && y < lines && !is_null[y * cells + x];
     };
@@ -117,8 +134,14 @@ void speckle_filter(int filter, int size, double parameter, const double *values
                         if (valid(x + dx, y + dy))
                             window.push_back({values[(y + dy) * cells + x + dx],
                                               std::sqrt(static_cast<double>(dx * dx + dy * dy))});
-                out[at] = filter == Speckle_Frost ? frost(window, parameter)
-                                                  : sigma_filter(centre, window, parameter);
+                if (filter == Speckle_Frost) {
+                    out[at] = frost(window, parameter);
+                    break;
+                }
+                for (const auto &[dx, dy] : kFourNeighbours)
+                    if (valid(x + dx, y + dy))
+                        selected.push_back(values[(y + dy) * cells + x + dx]);
+                out[at] = sigma_filter(centre, window, parameter, sigma_k, selected);
                 break;
             case Speckle_Lee:
                 for (int64_t dy = -half; dy <= half; ++dy)

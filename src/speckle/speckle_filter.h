@@ -25,3 +25,6 @@ void speckle_filter(int filter, int size, double parameter, const double *values
 
 // The number of cells the K-nearest-neighbour selection keeps of n valid window cells.
 int64_t speckle_knn_count(int64_t n);
+// The sigma filter's K: a cell with no more window cells than this in its range (itself among
+// them) is replaced by the mean of its four immediate neighbours.
+int64_t speckle_sigma_threshold(int size);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Batch Engine Job Control: a second job queued while one runs opens the window with a
 # "Running" and a "Spooled" row, the last selected; cancelling the selected spooled row removes
-# it and the list redraws; the Batch menu's entry opens the window with no job. The batch status
+# it and the list redraws; the window a refresh opens comes up over the open batch dialogs, which
+# come to the front first; the Batch menu's entry opens the window with no job. The batch status
 # window's stop button ends the child it watches with "Aborting..." once and does nothing while
 # no child runs.
 set -euo pipefail
@@ -37,6 +38,27 @@ job-control: open Batch Jobs
 job-row: slow.ksb Running selected"
 [ "$got" = "$want" ] || fail "rows: $got"
 grep -q "^batch: job 3 " <<<"$out" && fail "the cancelled job ran: $out"
+
+# The window opened by a refresh comes up over the open batch dialogs, which come to the front
+# first: the script editor, behind an image window, takes the focus before the job list.
+out=$("$probe" 2>"$work/err.txt" <<STEPS
+batch-wait
+cb batch_gui_cb
+window-at 0 0 400 300
+idle
+focus-log start
+batch-queue $work/slow.ksb
+batch-running
+batch-queue $work/quick.ksb
+job-control
+focus-log print
+batch-cancel running
+batch-wait
+exit
+STEPS
+) || fail "probe: $(tail -5 "$work/err.txt")"
+grep -qx "focus-log: Batch Script Editor|Batch Jobs" <<<"$out" ||
+    fail "batch dialogs to the front: $(grep '^focus-log' <<<"$out")"
 
 out=$(printf 'cb batch_job_cb\njob-control\nexit\n' | "$probe" 2>"$work/err.txt") ||
     fail "probe: $(tail -5 "$work/err.txt")"

@@ -191,12 +191,13 @@ def dted(work):
 
 
 def usgsdem(work):
-    """A NAD27 / UTM 10N DEM with posts on 30 m multiples and a void, as GDAL writes it, and the
-    same profiles with a line feed after every record and short reals and elevations, which
-    only a reading of blank-separated fields gets right."""
+    """A NAD27 / UTM 10N DEM with posts on 30 m multiples and voids (the south-west post, the
+    first elevation of the file, among them), as GDAL writes it, and the same profiles with a
+    line feed after every record and short reals and elevations, which only a reading of
+    blank-separated fields gets right. The datum is the one the A record names."""
     src = gdal.Open(sample("olinda_dem_utm25s.tif")).ReadAsArray()
     posts = src[:LINES, :CELLS].astype(np.int16)
-    posts[3, 4] = -32767
+    posts[3, 4] = posts[LINES - 1, 0] = posts[17, 21] = -32767
     posts[10, 10] = -5
     got = elevations_by_gdal(work, posts, [500010 - 15, 30, 0, 4500000 + 15, 0, -30],
                              "EPSG:26710", "USGSDEM", "u.dem", "imp_usgsdem", ("NUTM10", "NAD27"))
@@ -206,8 +207,17 @@ def usgsdem(work):
     # Geographic posts 3 arc-seconds apart: cells of 1/1200 degree, registered in degrees.
     step = 1 / 1200
     elevations_by_gdal(work, posts, [-120 - step / 2, step, 0, 45 + step / 2, 0, -step],
-                       "EPSG:4267", "USGSDEM", "geo.dem", "imp_usgsdem", ("GEODETIC", "WGS84"),
+                       "EPSG:4267", "USGSDEM", "geo.dem", "imp_usgsdem", ("GEODETIC", "NAD27"),
                        stem="usgsdem_geo")
+    # NAD83 (datum code 4) in a southern zone, which has no EPSG code: through this import and
+    # through the GDAL translator alike.
+    elevations_by_gdal(work, posts, [300000 - 15, 30, 0, 9099990 + 15, 0, -30],
+                       "+proj=utm +zone=25 +south +datum=NAD83", "USGSDEM", "n83.dem",
+                       "imp_usgsdem", ("SUTM25", "NAD83"), stem="usgsdem_83")
+    got83 = judge_by_gdal(work, "imp_translator", "n83.dem", "translated_83", exact=True,
+                          dtype="<i2")
+    check(got83 is not None and header_value(got83[1], "Datum") == "NAD83",
+          "imp_translator of a NAD83 DEM: datum %s" % (got83 and header_value(got83[1], "Datum")))
     whole = read(os.path.join(work, "u.dem")).decode("ascii")
     with open(os.path.join(work, "lf.dem"), "w") as f:
         f.write(whole[:1024] + "\n")

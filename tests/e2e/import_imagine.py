@@ -1,8 +1,8 @@
 """imp_erdasimg: IMAGINE files written by gdal_translate (-of HFA, uncompressed) import to the
 bytes gdal_translate extracts as band-interleaved-by-line ENVI data, with GDAL's corner, cell size,
 UTM zone or geographic space, and the cell type of GDAL's pixel type; band, line and cell ranges
-select what GDAL's -srcwin selects; a compressed or a truncated file ends with 1 and leaves
-nothing."""
+select what GDAL's -srcwin selects; a compressed or a truncated file, or one of complex pixels,
+ends with 1 and leaves nothing."""
 import os
 
 import numpy as np
@@ -19,7 +19,8 @@ def geotiff(work, name, data, epsg, origin=(500000.0, 4500000.0), size=(30.0, 30
     bands, lines, cells = data.shape
     gtype = {np.uint8: gdal.GDT_Byte, np.uint16: gdal.GDT_UInt16, np.int16: gdal.GDT_Int16,
              np.uint32: gdal.GDT_UInt32, np.int32: gdal.GDT_Int32,
-             np.float32: gdal.GDT_Float32}[data.dtype.type]
+             np.float32: gdal.GDT_Float32, np.float64: gdal.GDT_Float64,
+             np.complex64: gdal.GDT_CFloat32, np.complex128: gdal.GDT_CFloat64}[data.dtype.type]
     tif = os.path.join(work, name + ".tif")
     ds = gdal.GetDriverByName("GTiff").Create(tif, cells, lines, bands, gtype)
     ds.SetGeoTransform([origin[0], size[0], 0, origin[1], 0, -size[1]])
@@ -105,7 +106,8 @@ def main():
             (np.int16, "Signed16BitInteger", 32633, ("WGS84", "NUTM33")),
             (np.int32, "Signed32BitInteger", 32633, ("WGS84", "NUTM33")),
             (np.uint32, "Unsigned32BitInteger", 32633, ("WGS84", "NUTM33")),
-            (np.float32, "IEEE4ByteReal", 4326, ("WGS84", "GEODETIC"))):
+            (np.float32, "IEEE4ByteReal", 4326, ("WGS84", "GEODETIC")),
+            (np.float64, "IEEE8ByteReal", 32633, ("WGS84", "NUTM33"))):
         name = "typed_" + np.dtype(dtype).name
         values = rng.uniform(-2e9, 2e9, (2, 21, 33)) if dtype != np.uint32 else \
             rng.uniform(0, 4e9, (2, 21, 33))
@@ -144,6 +146,13 @@ def main():
     check(status == 1 and "Not yet supporting compression type of" in out + err and
           no_outputs(work, "rle"), "compressed: status %d, outputs %s: %s %s" %
           (status, not no_outputs(work, "rle"), out, err))
+    # Complex layers, which no cell type holds, are refused by their pixel type's name.
+    for dtype, name in ((np.complex64, "c64"), (np.complex128, "c128")):
+        values = rng.uniform(-1e3, 1e3, (1, 21, 33)) + 1j * rng.uniform(-1e3, 1e3, (1, 21, 33))
+        img = geotiff(work, "complex_" + name, values.astype(dtype), 32633)
+        status, out, err = run("imp_erdasimg", ["-w", img, name + ".kss"], work)
+        check(status == 1 and "Not yet supporting pixel type of %s\n" % name in out + err and
+              no_outputs(work, name), "%s layer: status %d: %s %s" % (name, status, out, err))
     whole = read(img16)
     for name, cut in (("half", len(whole) // 2), ("tail", len(whole) - 100)):
         with open(os.path.join(work, name + ".img"), "wb") as f:

@@ -1,6 +1,6 @@
 """imp_nlaps on NLAPS products of three bands of 60 x 40 cells in UTM zone 33 north: band
 sequential (one file a band, which GDAL's NDF driver reads as well) and band interleaved by line
-(one file), and the headers it refuses."""
+(one file) of 8-bit cells, band interleaved 16-bit cells, and the headers it refuses."""
 import os
 
 import numpy as np
@@ -77,8 +77,24 @@ def main():
     text = header_text(os.path.join(work, "bil.kss"))
     check(header_value(text, "RegistrationCellY") == "-9.5", "window registration: %s" % text)
 
-    # Refused without an output: 16-bit data, a header without its end line.
-    for name, kw, want in [("wide", {"bits": 16}, "bits per pixel"),
+    # 16-bit data, band interleaved, as the file holds them (most significant byte first, as
+    # the output header says): a window of bands 1 and 3, lines 11 to 20, cells 5 to 30.
+    deep = np.random.default_rng(6).integers(0, 65536, (3, LINES, CELLS)).astype(">u2")
+    wide = os.path.join(work, "wide_product")
+    os.makedirs(wide)
+    header(os.path.join(wide, "scene.hd"), interleaving="BIL", bits=16)
+    deep.transpose(1, 0, 2).tofile(os.path.join(wide, "scene.i1"))
+    status, out, err = run("imp_nlaps", ["-b", "1,3", "-l", "11-20", "-c", "5-30",
+                                         os.path.join(wide, "scene.hd"), "wide.kss"], work)
+    text = header_text(os.path.join(work, "wide.kss"))
+    check(status == 0 and header_value(text, "CellType") == "Unsigned16BitInteger" and
+          header_value(text, "ByteOrder") == "MSBFirst" and
+          np.array_equal(dataset(os.path.join(work, "wide"), ">u2", 10, 26, 2),
+                         deep[[0, 2], 10:20, 4:30]),
+          "16-bit window: status %d: %s %s %s" % (status, out, err, text))
+
+    # Refused without an output: 32-bit data, a header without its end line.
+    for name, kw, want in [("deep", {"bits": 32}, "bits per pixel"),
                            ("open", {"end": False}, "This does not seem to be a NLAPS header")]:
         directory = os.path.join(work, name + "_product")
         os.makedirs(directory)

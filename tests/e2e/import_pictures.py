@@ -8,8 +8,8 @@ import subprocess
 
 import numpy as np
 
-from import_support import (check, finish, header_text, header_value, no_outputs, random_bytes,
-                            read, refuses_malformed, run, sample, tool, workdir)
+from import_support import (check, finish, gdal, header_text, header_value, no_outputs,
+                            random_bytes, read, refuses_malformed, run, sample, tool, workdir)
 
 
 def gdal_bil(work, source, out, *extra):
@@ -220,13 +220,36 @@ def anymaps(work, landsat):
                                check=True).stdout)
     samples = np.fromfile(gdal_bil_path(work, "deep.pgm"), dtype="<u2")
     status, _, err = run("imp_pbmplus", ["deep.pgm", "deep.kss"], work)
-    check(status == 0 and read(os.path.join(work, "deep")) ==
-          (samples & 0xFF).astype(np.uint8).tobytes(),
-          "16-bit PGM: the low 8 bits of GDAL's samples: %s" % err)
+    check(status == 0 and read(os.path.join(work, "deep")) == samples.astype(">u2").tobytes(),
+          "16-bit PGM: GDAL's samples, most significant byte first: %s" % err)
     text = header_text(os.path.join(work, "deep.kss"))
     check(text.startswith("# Original file type:\tPortable Graymap\n\n") and
-          "\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine= 64\n\t\tNrOfBands\t= 1\n" in text and
-          "BandId" not in text, "PGM header")
+          "\t\tCellType\t= Unsigned16BitInteger\n\t\tNrOfLines\t= 48\n"
+          "\t\tNrOfCellsPerLine= 64\n\t\tNrOfBands\t= 1\n" in text and
+          "BandId" not in text, "16-bit PGM header: %s" % text)
+
+    # GDAL's PGMs of a UInt16 raster and of an 8-bit band, through imp_netpbm: every cell as GDAL
+    # reads it, 16-bit cells only where the samples need them.
+    wide = np.random.default_rng(5).integers(0, 65536, (37, 53), dtype=np.uint16)
+    wide[0, :4] = (0, 255, 256, 65535)
+    drv = gdal.GetDriverByName("GTiff")
+    src = drv.Create(os.path.join(work, "wide.tif"), 53, 37, 1, gdal.GDT_UInt16)
+    src.GetRasterBand(1).WriteArray(wide)
+    src = None
+    tool("gdal_translate", "-q", "-of", "PNM", os.path.join(work, "wide.tif"),
+         os.path.join(work, "wide.pgm"))
+    tool("gdal_translate", "-q", "-of", "PNM", "-b", 1, landsat, os.path.join(work, "band1.pgm"))
+    for name, dtype, cell in (("wide", ">u2", "Unsigned16BitInteger"),
+                              ("band1", "u1", "Unsigned8BitInteger")):
+        expected = gdal.Open(os.path.join(work, name + ".pgm")).ReadAsArray()
+        status, out, err = run("imp_netpbm", [name + ".pgm", name + "_in"], work)
+        got = np.fromfile(os.path.join(work, name + "_in"), dtype=dtype) \
+            if status == 0 else np.zeros(0)
+        check(status == 0 and got.size == expected.size and
+              np.array_equal(got.reshape(expected.shape), expected) and
+              header_value(header_text(os.path.join(work, name + "_in.kss")), "CellType") ==
+              cell, "imp_netpbm of GDAL's %s.pgm: %s cells as GDAL reads them: %s %s" %
+              (name, cell, out, err))
     status, _, err = run("imp_pbmplus", ["deep.pgm", "deep.img"], work)
     check(status == 1 and "must end with .kss" in err, "imp_pbmplus refuses a name without .kss")
 
@@ -287,11 +310,17 @@ def translator_files(work):
     check(status == 0 and "Translator Library\t\t=\tksm_raster_test.so" in out and
           "Translator Description\t=\tTest BIL" in out and "Translator Version" in out and
           "Supported Extensions\t=\t.tbil;.tbl" in out, "-t lists the translator: %s" % out)
+    # Files no translator claims: a text file, and an ENVI file's data and header (whose header
+    # the ARC/INFO translator turns down for the column count it lacks).
     with open(os.path.join(work, "plain.txt"), "w") as f:
         f.write("no raster here\n")
-    status, _, err = run("imp_translator", ["plain.txt", "plain"], work)
-    check(status == 1 and "Kestrum does not directly support files of this type" in err and
-          no_outputs(work, "plain"), "an unclaimed file: %d %s" % (status, err))
+    tool("gdal_translate", "-q", "-of", "ENVI", os.path.join(work, "l7.ppm"),
+         os.path.join(work, "envi.dat"))
+    for k, name in enumerate(("plain.txt", "envi.dat", "envi.hdr")):
+        status, _, err = run("imp_translator", [name, "plain%d" % k], work)
+        check(status == 1 and "Kestrum does not directly support files of this type" in err and
+              "ARC/INFO" not in err and no_outputs(work, "plain%d" % k),
+              "%s, claimed by no translator: %d %s" % (name, status, err))
 
 
 def gdal_translator(work, landsat):
@@ -306,6 +335,51 @@ def gdal_translator(work, landsat):
     status, _, err = run("imp_translator", ["l7.tif", "l7tif"], work)
     check(status == 0 and read(os.path.join(work, "l7tif")) == reference,
           "L7_ETMs.tif through the GDAL translator equals GDAL's BIL: %s" % err)
+
+
+def south_up(work):
+    """The elevation sample with its rows reversed and a positive y step (GDAL's bindings): the
+    import holds its rows north first, and each cell, placed by the header, holds what GDAL reads
+    of the source at the same map coordinates, in the source's projection."""
+    src = gdal.Open(sample("olinda_dem_utm25s.tif"))
+    data = src.ReadAsArray()
+    gt = list(src.GetGeoTransform())
+    lines, cells = data.shape
+    up_gt = [gt[0], gt[1], 0, gt[3] + gt[5] * lines, 0, -gt[5]]
+    up = gdal.GetDriverByName("GTiff").Create(os.path.join(work, "south_up.tif"), cells, lines, 1,
+                                              gdal.GDT_Float32)
+    up.SetGeoTransform(up_gt)
+    up.SetProjection(src.GetProjection())
+    up.GetRasterBand(1).WriteArray(data[::-1])
+    up = src = None
+    status, out, err = run("imp_translator", ["south_up.tif", "north_up"], work)
+    run("imp_translator", [sample("olinda_dem_utm25s.tif"), "as_stored"], work)
+    text = header_text(os.path.join(work, "north_up.kss"))
+    if not check(status == 0 and "run from south to north" in out and
+                 header_value(text, "CellType") == "IEEE4ByteReal",
+                 "imp_translator of a south-up GeoTIFF: %s %s %s" % (out, err, text)):
+        return
+    ours = np.fromfile(os.path.join(work, "north_up"), dtype="<f4").reshape(lines, cells)
+    def number(key):
+        return float(header_value(text, key) or 0)
+    dx, dy = number("Xdimension"), number("Ydimension")
+    x0 = number("Eastings") - number("RegistrationCellX") * dx
+    y0 = number("Northings") + number("RegistrationCellY") * dy
+    # Each cell's centre, found in the south-up file through its own geotransform.
+    x = x0 + (np.arange(cells) + 0.5) * dx
+    y = y0 - (np.arange(lines) + 0.5) * dy
+    col = np.floor((x - up_gt[0]) / up_gt[1]).astype(int)
+    row = np.floor((y - up_gt[3]) / up_gt[5]).astype(int)
+    inside = (row[:, None] >= 0) & (row[:, None] < lines) & (col >= 0) & (col < cells)
+    upfile = gdal.Open(os.path.join(work, "south_up.tif")).ReadAsArray()
+    check(inside.all() and np.array_equal(ours, upfile[row[:, None], col[None, :]]),
+          "south-up GeoTIFF: every cell where GDAL places it (corner %r %r, cell %r %r)" %
+          (x0, y0, dx, dy))
+    stored = header_text(os.path.join(work, "as_stored.kss"))
+    check(all(header_value(text, k) == header_value(stored, k)
+              for k in ("Datum", "Projection", "CoordinateType")) and
+          header_value(text, "Projection") == "SUTM25",
+          "south-up GeoTIFF: the source's projection: %s" % text)
 
 
 def malformed(work):
@@ -335,6 +409,7 @@ def main():
     translator_files(work)
     malformed(work)
     gdal_translator(work, landsat)
+    south_up(work)
     finish()
 
 

@@ -125,10 +125,10 @@ for name, (c, l) in {"upperLeft": (0, 0), "upperRight": (cells, 0), "lowerRight"
           "geomatrix %s corner (%r, %r), gdalinfo %r" % (name, x, y, corners[name]))
 
 # A grid running north-up, south-up (lines northwards) or with its cells westwards: a mirrored
-# grid, which no rotation of positive cell sizes places, reads as RAW; the others have GDAL's
-# corners.
+# grid, which no rotation of positive cell sizes places, reads as RAW; the south-up grid's lines
+# come north first, under a header registered for them; the others have GDAL's corners.
 for name, ullr, placed in (("north_up", (500000, 4010000, 510000, 4000000), True),
-                           ("south_up", (500000, 4000000, 510000, 4010000), False),
+                           ("south_up", (500000, 4000000, 510000, 4010000), True),
                            ("west", (510000, 4010000, 500000, 4000000), False)):
     run("gdal_translate", "-q", "-b", "1", "-a_srs", "EPSG:32633", "-a_ullr", *ullr, l7,
         name + ".tif")
@@ -143,12 +143,29 @@ for name, ullr, placed in (("north_up", (500000, 4010000, 510000, 4000000), True
     r = math.radians(degrees(fields["Rotation"]))
     info = gdalinfo(name + ".tif")
     cells, lines = info["size"]
+    turned = name == "south_up"
+    # The delivered first line of a south-up grid is the file's last: its upper left is GDAL's
+    # lower left.
     for corner, (c, l) in {"upperLeft": (0, 0), "lowerRight": (cells, lines)}.items():
         x = e + c * xd * math.cos(r) - l * yd * math.sin(r)
         y = n - c * xd * math.sin(r) - l * yd * math.cos(r)
-        wanted = info["cornerCoordinates"][corner]
+        gdal_corner = {"upperLeft": "lowerLeft", "lowerRight": "upperRight"}[corner] \
+            if turned else corner
+        wanted = info["cornerCoordinates"][gdal_corner]
         check(abs(x - wanted[0]) < 1e-6 and abs(y - wanted[1]) < 1e-6,
               "%s %s corner (%r, %r), gdalinfo %r" % (name, corner, x, y, wanted))
+    if turned:
+        check("caps: 3" in out and fields["Projection"] == "NUTM33", "south_up claimed: " + out)
+        probe("read", name + ".tif", name + ".raw")
+        rows = np.frombuffer(gdal_bil(name + ".tif", name + "_gdal.raw"), np.uint8)
+        check(read(name + ".raw") == rows.reshape(lines, cells)[::-1].tobytes(),
+              "south_up lines north first")
+        half = (round(cells * 0.5), round(lines * 0.5))
+        probe("view", name + ".tif", half[0], half[1], name + "_half.raw")
+        rows = np.frombuffer(gdal_bil(name + ".tif", name + "_half_gdal.raw",
+                                      ["-outsize", "50%", "50%", "-r", "nearest"]), np.uint8)
+        check(read(name + "_half.raw") == rows.reshape(half[1], half[0])[::-1].tobytes(),
+              "south_up at half size: GDAL's lines of the file, north first")
 
 # A palette image reads as its colours.
 lc = sample("lc.tif")

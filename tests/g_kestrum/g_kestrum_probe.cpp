@@ -284,6 +284,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -2116,6 +2117,28 @@ void run_steps() {
                     printf("message: %s\n", line.c_str());
                 }
             }
+        } else if (step == "focus-log") {
+            // The titles of the windows that take the focus from here on, in order.
+            static std::vector<std::string> *log = nullptr;
+            static QMetaObject::Connection connection;
+            if (!log) {
+                log = new std::vector<std::string>;
+                connection =
+                    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow *w) {
+                        if (w)
+                            log->push_back(w->title().toStdString());
+                    });
+            }
+            std::string what;
+            words >> what;
+            if (what == "print") {
+                drain_client_events();
+                std::string line;
+                for (const std::string &t : *log)
+                    line += (line.empty() ? "" : "|") + t;
+                printf("focus-log: %s\n", line.c_str());
+            }
+            log->clear();
         } else if (step == "window-open") {
             std::string name;
             words >> name;

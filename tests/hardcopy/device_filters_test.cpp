@@ -2,6 +2,7 @@
 // streams whose every byte the file formats fix.
 #include "filter_run.h"
 #include "hc/film_recorder.h"
+#include "hc/private_dir.h"
 #include "hc_block512.h"
 #include "hc_bmp.h"
 #include "hc_bsqtemp.h"
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -395,8 +397,9 @@ TEST(StreamWriters, PlanesThroughTemporaryFiles) {
     EXPECT_EQ(r.err, "Error in \".hc\" control file : arguments to hc_control FilterProgram\n");
 }
 
-// Without a private temporary directory (KSMTMP names a file, so none can be made) the
-// spooling filters refuse the print: nothing is spooled into the working directory.
+// The spooling filters spool in the user's private folder on the roomiest of /tmp, /usr/tmp and
+// KSMTMP: with KSMTMP naming a file (no private folder under it) they still print, and nothing is
+// spooled into the working directory.
 TEST(StreamWriters, NoSpoolingOutsideThePrivateDirectory) {
     kestrum_test::TempDir dir;
     kestrum_test::write_file(dir.file("not_a_directory"), "");
@@ -413,13 +416,50 @@ TEST(StreamWriters, NoSpoolingOutsideThePrivateDirectory) {
                              Spooler{hc::hc_dyesub_main, "hc_dyesub", "heshinko"}}) {
         const char *name = s.name, *prefix = s.prefix;
         FilterRun r = run_filter(s.main, name, {}, stream(4, 2, picture(4, 2)));
-        EXPECT_EQ(r.status, 5) << name << ": " << r.err;
-        EXPECT_TRUE(contains(r.err, std::string(name) + ": Could not open temp file")) << r.err;
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(kestrum_test::directory_entries(dir.path()),
                   std::vector<std::string>{"not_a_directory"})
             << name << " spooled into the working directory (" << prefix << ")";
     }
     ASSERT_EQ(chdir(here), 0);
+}
+
+// The candidate with the most free space, the earlier on a tie; none when no space is known.
+TEST(SpoolDirectory, RoomiestCandidate) {
+    using C = hc::SpoolCandidate;
+    const struct {
+        std::vector<C> candidates;
+        int want;
+    } cases[] = {
+        {{}, -1},
+        {{C{"/a", 9, false}}, -1},
+        {{C{"/a", 10, true}, C{"/b", 20, true}}, 1},
+        {{C{"/a", 20, true}, C{"/b", 20, true}, C{"/c", 20, true}}, 0},
+        {{C{"/a", 99, false}, C{"/b", 5, true}}, 1},
+        {{C{"/a", 5, true}, C{"/b", 50, false}, C{"/c", 7, true}}, 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hc::roomiest_candidate(c.candidates), c.want) << c.candidates.size();
+}
+
+// The private folder is made in the chosen directory (two folders of one file system tie: the
+// first); a directory that cannot hold one, missing or whose folder of that name is no private
+// folder, gives way to the next; with none left, and no private temporary directory either, there
+// is no spool directory.
+TEST(SpoolDirectory, PrivateFolderInTheChosenDirectory) {
+    kestrum_test::TempDir a, b;
+    const std::string own = "kestrum-" + std::to_string(geteuid());
+    EXPECT_EQ(hc::roomiest_private_dir({a.file("missing"), a.path(), b.path()}), a.file(own));
+    struct stat st {};
+    ASSERT_EQ(lstat(a.file(own).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700);
+    kestrum_test::TempDir c;
+    ASSERT_EQ(symlink(b.path().c_str(), c.file(own).c_str()), 0);
+    EXPECT_EQ(hc::roomiest_private_dir({c.path(), b.path()}), b.file(own));
+    kestrum_test::write_file(a.file("file"), "");
+    kestrum_test::EnvGuard runtime("XDG_RUNTIME_DIR", nullptr);
+    kestrum_test::EnvGuard ksmtmp("KSMTMP", a.file("file").c_str());
+    EXPECT_EQ(hc::roomiest_private_dir({c.path(), a.file("file")}), "");
 }
 
 TEST(StreamWriters, DatasetFiles) {

@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -158,14 +161,18 @@ TEST_F(Processing, ARestartLeavesOnlyTheNewestCompletionActing) {
 // events to be refilled): the stop lets the GUI thread's events through while it waits, so the
 // thread goes on, sees the stop and ends.
 std::atomic<bool> progress_waits{false}, events_let_through{false};
+// Waits until the flag is set, for so many seconds at most.
+void wait_until(const std::atomic<bool> &flag, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!flag && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 void let_events_through() {
     events_let_through = true;
 }
 void progress_waiting_for_gui(KSM3d_view *, uint8_t) {
     progress_waits = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!events_let_through && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until(events_let_through, 10);
 }
 
 TEST_F(Processing, AStopLetsThroughTheEventsThatTheThreadWaitsFor) {
@@ -174,9 +181,7 @@ TEST_F(Processing, AStopLetsThroughTheEventsThatTheThreadWaitsFor) {
     KSM3d_register_callback(2, reinterpret_cast<void *>(&progress_waiting_for_gui));
     char *error = nullptr;
     ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0) << (error ? error : "");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!progress_waits && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until(progress_waits, 30);
     ASSERT_TRUE(progress_waits);
     const auto stop = std::chrono::steady_clock::now();
     ksm3d_proc_alg_stop(view);
@@ -185,6 +190,71 @@ TEST_F(Processing, AStopLetsThroughTheEventsThatTheThreadWaitsFor) {
     EXPECT_FALSE(view->processing_running);
     pump(view);
     ksm_set_gui_events_hook(before);
+}
+
+// A level-of-detail pass holds the current tile's images between its steps, and the thread
+// that fills the tiles waits on them: the stop gives the pass up and lets the images go, so the
+// thread goes on, sees the stop and ends.
+std::atomic<bool> images_held{false};
+void progress_waiting_for_the_held_images(KSM3d_view *, uint8_t) {
+    progress_waits = true;
+    wait_until(images_held, 10);
+}
+
+TEST_F(Processing, AStopGivesUpALevelOfDetailPassHoldingTileImages) {
+    progress_waits = images_held = false;
+    KSM3d_register_callback(2, reinterpret_cast<void *>(&progress_waiting_for_the_held_images));
+    char *error = nullptr;
+    ASSERT_EQ(ksm3d_proc_alg_go(view, &error), 0) << (error ? error : "");
+    wait_until(progress_waits, 30);
+    ASSERT_TRUE(progress_waits);
+    mri *m = ksm3d_surface(view);
+    ASSERT_TRUE(m && m->surface_count > 0 && m->surfaces[0].tiles);
+    mri_tile *t = m->surfaces[0].tiles;
+    lod_lock_tile_images(t, 0);
+    m->current_tile = t;
+    images_held = true;
+    // The thread goes on to its next line, into the held images.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A stop that waited for ever would leave the test hanging: the watchdog ends it.
+    std::atomic<bool> stopped{false};
+    std::thread watchdog([&stopped] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stopped && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!stopped) {
+            fprintf(stderr, "the stop waits for the thread that waits for the tile images\n");
+            std::_Exit(1);
+        }
+    });
+    ksm3d_proc_alg_stop(view);
+    stopped = true;
+    watchdog.join();
+    EXPECT_FALSE(view->processing_running);
+    EXPECT_EQ(m->abandoned, 1);
+    EXPECT_EQ(t->images_locked, 0);
+    m->current_tile = nullptr;
+    m->abandoned = 0;
+    pump(view);
+}
+
+// A thread the system does not start: the start fails with the system's reason after the text.
+TEST_F(Processing, AThreadThatCannotStartIsReportedWithTheSystemsText) {
+    const auto before = ksm3d_start_processing_thread;
+    ksm3d_start_processing_thread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(EAGAIN, std::generic_category(), "pthread_create");
+    };
+    char *error = nullptr;
+    EXPECT_EQ(ksm3d_proc_alg_go(view, &error), 1);
+    ksm3d_start_processing_thread = before;
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(std::string(error), std::string("3D PE INIT: Thread spawn failed.  \nLast system "
+                                              "error = ") +
+                                      strerror(EAGAIN));
+    free(error);
+    EXPECT_FALSE(view->processing_running);
+    EXPECT_EQ(view->job, nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"3"});
 }
 
 TEST_F(Processing, AViewDestroyedWhileItsThreadRunsIsLeftAlone) {

@@ -220,12 +220,14 @@ def speckled_image():
 
 def edge_offsets(profile, truth):
     """How far the largest step of a mean row profile near each of the pattern's steps lies from
-    the pattern's own step, in cells."""
+    the pattern's own step, in cells; 0 where the step at its place ties with the largest (within
+    1 %: a step spread evenly over two cells)."""
     d = np.abs(np.diff(profile))
     out = []
     for e in np.flatnonzero(np.diff(truth)):
         near = np.arange(e - 6, e + 7)
-        out.append(int(near[np.argmax(d[near])] - e))
+        largest = d[near].max()
+        out.append(0 if d[e] >= 0.99 * largest else int(near[np.argmax(d[near])] - e))
     return out
 
 
@@ -241,7 +243,8 @@ def speckle_filters(work):
     rows = slice(170, 340)
     truth = pattern[rows].mean(axis=0)
     for filt, size, p in [(1, 5, 1.0), (1, 3, 3.0), (2, 5, 1.0), (2, 7, 0.5), (3, 5, 1.0),
-                          (3, 3, 2.0), (4, 5, 1.0), (4, 7, 0.7), (8, 5, 2.0), (8, 3, 1.0)]:
+                          (3, 3, 2.0), (4, 5, 1.0), (4, 7, 0.7), (8, 5, 2.0), (8, 3, 1.0),
+                          (8, 7, 2.0)]:
         out = os.path.join(work, f"sp_{filt}_{size}.kss")
         rc, o, e = run("speckle", ["-X", "dummyport", "-f", str(filt), "-s", str(size), "-p",
                                    str(p), src, out], work)
@@ -265,6 +268,19 @@ def speckle_filters(work):
         moved = edge_offsets(np.nanmean(filled[rows], axis=0), truth)
         if any(moved):
             fail(f"speckle -f {filt} -s {size}: edges moved by {moved} cells")
+    # An isolated dark cell of a flat field (alone in its range, under the window's threshold)
+    # becomes the mean of its four neighbours; its neighbours, whose ranges hold the field, keep
+    # the field's value.
+    flat = np.full((9, 9), 100.0, np.float32)
+    flat[4, 4] = 1.0
+    flat[4, 5] = 104.0
+    dark = rd.write_dataset(os.path.join(work, "dark.kss"), flat)
+    out = os.path.join(work, "sp_dark.kss")
+    rc, o, e = run("speckle", ["-X", "dummyport", "-f", "8", "-s", "5", "-p", "0.5", dark, out],
+                   work)
+    got = rd.read_dataset(out, "float32", 1, 9, 9)[0] if rc == 0 else None
+    if got is None or not np.isclose(got[4, 4], 101.0) or not np.isclose(got[0, 0], 100.0):
+        fail(f"speckle -f 8 of an isolated dark cell: {rc} {e} {got}")
     # A real image of another cell type, big-endian, goes through the same formula.
     small = pattern[::16, ::16] * np.random.default_rng(2).exponential(1.0, (32, 32))
     small = np.round(small).astype(np.uint16)

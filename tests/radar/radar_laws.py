@@ -60,12 +60,21 @@ def speckle(filt, img, null, size, p):
         da, db = np.abs(a - c[..., None]), np.abs(b - c[..., None])
         pick = np.where(np.isnan(a), b, np.where(np.isnan(b), a, np.where(db < da, b, a)))
         out = lee(c, np.concatenate([c[..., None], pick], axis=-1), p)
-    elif filt == 8:  # Lee (1983): the mean of the cells inside z (1 -/+ n), sigma_v = 1
+    elif filt == 8:
+        # Lee (1983): the mean of the cells inside z (1 -/+ n), sigma_v = 1; where no more than
+        # K cells lie inside (the centre among them), K = 2 for a 5 x 5 window and 3 for 7 x 7 as
+        # the paper recommends (half the side, at least 1), the mean of the four immediate
+        # neighbours that exist.
         lo = np.minimum(c * (1 - p), c * (1 + p))
         hi = np.maximum(c * (1 - p), c * (1 + p))
         inside = (w >= lo[..., None]) & (w <= hi[..., None])
+        count = inside.sum(axis=-1)
+        four = w[..., [mid - side, mid - 1, mid + 1, mid + side]]
+        present = (~np.isnan(four)).sum(axis=-1)
         with np.errstate(divide="ignore", invalid="ignore"):  # null centres, set below
-            out = np.where(inside, w, 0).sum(axis=-1) / inside.sum(axis=-1)
+            out = np.where(inside, w, 0).sum(axis=-1) / count
+            spots = np.nansum(four, axis=-1) / present
+        out = np.where((count <= max(side // 2, 1)) & (present > 0), spots, out)
     else:
         raise ValueError(filt)
     return np.where(null, img, out)

@@ -37,6 +37,8 @@ std::string be_ask_item_entries(int n);
 // be_ask_set) and whether a WIZARD END waits for the page.
 void be_wizard_request(const BeRequestPtr &request);
 void be_wizards_close();
+// Brings every open wizard window to the front.
+void be_wizards_raise();
 vdialog *be_wizard_window();
 std::vector<std::string> be_wizard_layout_lines();
 bool be_wizard_press(const char *label);

@@ -163,9 +163,20 @@ void open_control() {
     vwindowRaise(control);
 }
 
+// The open batch dialogs (the input dialog, the editor, the wizards), brought to the front
+// before the job control window opens over them: the dialog a running job waits on stays in
+// sight, just below the list that shows the job.
+void raise_batch_dialogs() {
+    for (vdialog *d : {be_input_dialog(), be_editor_dialog()})
+        if (d && vwindowIsOpen(d))
+            vwindowRaise(d);
+    be_wizards_raise();
+}
+
 void refresh_on_gui(void *) {
     const bool several = be_spool_rows().size() > 1;
     if (several && (!control || !vwindowIsOpen(control))) {
+        raise_batch_dialogs();
         open_control();
         return;
     }

@@ -479,6 +479,12 @@ void be_wizards_close() {
         close_from(wizards.front().get());
 }
 
+void be_wizards_raise() {
+    for (const auto &w : wizards)
+        if (w->window && vwindowIsOpen(w->window))
+            vwindowRaise(w->window);
+}
+
 vdialog *be_wizard_window() {
     return current ? current->window : nullptr;
 }

@@ -13,7 +13,7 @@ int hc_bsqtemp_main(int, char **, const Io &io) {
             start_stream(io, hd, 10000, kAnySize, HeaderText::FromKsmhe, SizeText::Values))
         return status;
     SpoolFile spool(io);
-    if (!spool.create(private_temp_dir(), "hebsq"))
+    if (!spool.create(spool_private_dir(), "hebsq"))
         return 5;
     const int64_t w = hd.width, h = hd.height, total = 3 * w * h;
     LineReader lines(io, hd);

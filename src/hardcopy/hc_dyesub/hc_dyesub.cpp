@@ -17,7 +17,7 @@ int hc_dyesub_main(int argc, char **argv, const Io &io) {
             start_stream(io, hd, 10000, kAnySize, HeaderText::FromKsmhe, SizeText::Values))
         return status;
     SpoolFile spool(io);
-    if (!spool.create(private_temp_dir(), "heshinko"))
+    if (!spool.create(spool_private_dir(), "heshinko"))
         return 5;
     char head[64];
     const int length = snprintf(head, sizeof head, "\033W0100\033T0\033H%04d%04lld", start,

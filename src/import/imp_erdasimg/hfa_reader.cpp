@@ -696,7 +696,8 @@ LayerInfo File::layer_info(const Node &layer) {
     if (info.pixel_type < 0 || info.pixel_type > 12)
         throw Fault(format_text("Not yet supporting pixel type of %d\n", info.pixel_type));
     info.bits_per_pixel = kBitsPerPixel[info.pixel_type];
-    if (info.bits_per_pixel > 32)
+    // A dataset has no complex cells: such a layer stays refused.
+    if (info.pixel_type == kComplex64 || info.pixel_type == kComplex128)
         throw Fault(
             format_text("Not yet supporting pixel type of %s\n", info.pixel_type_name.c_str()));
     info.blocks_across =
@@ -846,10 +847,15 @@ void File::read_line(LayerInfo &layer, int32_t line, unsigned char *cells) {
                     const uint16_t v = u16(from + 2 * k);
                     std::memcpy(to + 2 * k, &v, 2);
                 }
-            } else {
+            } else if (bytes == 4) {
                 for (int32_t k = 0; k < n; ++k) {
                     const uint32_t v = u32(from + 4 * k);
                     std::memcpy(to + 4 * k, &v, 4);
+                }
+            } else {
+                for (int32_t k = 0; k < n; ++k) {
+                    const uint64_t v = u64(from + 8 * k);
+                    std::memcpy(to + 8 * k, &v, 8);
                 }
             }
         }

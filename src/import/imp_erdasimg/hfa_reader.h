@@ -69,8 +69,10 @@ struct Node {
 
 // Projection numbers kept by the layer information; -1 for none.
 constexpr int kGeographic = 0, kUtm = 1, kStatePlane = 2;
-// Pixel type indexes of the signed and real pixels that a line delivers whole.
-constexpr int kSigned8 = 4, kSigned16 = 6, kSigned32 = 8, kReal32 = 9;
+// Pixel type indexes of the signed and real pixels that a line delivers whole, and of the complex
+// pixels (pairs of 32-bit and of 64-bit reals) that it does not.
+constexpr int kSigned8 = 4, kSigned16 = 6, kSigned32 = 8, kReal32 = 9, kReal64 = 10;
+constexpr int kComplex64 = 11, kComplex128 = 12;
 
 struct LayerInfo {
     const Node *node = nullptr;
@@ -93,8 +95,8 @@ struct LayerInfo {
     int32_t block_count = 0;
     std::string compression_name;
     std::vector<int64_t> block_offsets; // -1 for an offset outside the file
-    // Bytes a cell takes in a line read: 1 up to 8 bits, 2 for 16, 4 for 32.
-    int cell_bytes() const { return bits_per_pixel <= 8 ? 1 : bits_per_pixel <= 16 ? 2 : 4; }
+    // Bytes a cell takes in a line read: 1 up to 8 bits, else a byte for each 8 bits.
+    int cell_bytes() const { return bits_per_pixel <= 8 ? 1 : bits_per_pixel / 8; }
 
     // The row of blocks in memory.
     std::vector<unsigned char> blocks;

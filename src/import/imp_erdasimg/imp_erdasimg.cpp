@@ -118,6 +118,8 @@ int32_t cell_type_of(const hfa::LayerInfo &l) {
         return CellType_Signed32BitInteger;
     case hfa::kReal32:
         return CellType_IEEE4ByteReal;
+    case hfa::kReal64:
+        return CellType_IEEE8ByteReal;
     default:
         return l.bits_per_pixel <= 8    ? CellType_Unsigned8BitInteger
                : l.bits_per_pixel <= 16 ? CellType_Unsigned16BitInteger

@@ -20,7 +20,9 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/text.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/util/byte_order.h"
 #include "kestrum/util/install_dirs.h"
+#include "kestrum/util/numbers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,9 +121,10 @@ struct Run {
         }
         if (r != nlaps::Result::kOk)
             return false;
-        if (h.bits != 8) {
-            ix_error_text("%s: %d bits per pixel are not supported; only 8-bit data are\n", program,
-                          h.bits);
+        if (h.bits != 8 && h.bits != 16) {
+            ix_error_text("%s: %d bits per pixel are not supported; only 8-bit and 16-bit data "
+                          "are\n",
+                          program, h.bits);
             return false;
         }
         lines = h.bil && h.bands > 0 ? h.lines_per_file / h.bands : h.lines_per_file;
@@ -131,8 +134,13 @@ struct Run {
         }
         choose_sensor();
         choose_space();
-        info->output_cell_type = CellType_Unsigned8BitInteger;
+        info->output_cell_type =
+            h.bits == 16 ? CellType_Unsigned16BitInteger : CellType_Unsigned8BitInteger;
         info->input_bytes_per_cell = h.bits / 8;
+        // The header names no byte order: 16-bit cells are copied as the file holds them, most
+        // significant byte first, and the output header says so.
+        if (h.bits == 16)
+            set_byteorder(byteorder(), ByteOrder_MSBFirst);
         info->input_lines = lines;
         info->input_cells = h.cells;
         info->input_bands = h.bands;
@@ -254,7 +262,7 @@ struct Run {
     // The next line record into the record buffer.
     LineRead next_line() {
         int64_t got = 0, empties = 0;
-        const int64_t want = h.cells;
+        const int64_t want = record_bytes();
         while (got < want) {
             int n = 0;
             if (ksm_generic_read(in, record.data() + got, static_cast<int>(want - got), &n) != 0) {
@@ -279,7 +287,12 @@ struct Run {
         return path;
     }
 
-    const unsigned char *line() const { return record.data() + (info->output_first_cell - 1); }
+    // A line record: PIXELS_PER_LINE cells of BITS_PER_PIXEL / 8 bytes.
+    int64_t record_bytes() const { return int64_t{h.cells} * (h.bits / 8); }
+
+    const unsigned char *line() const {
+        return record.data() + int64_t{info->output_first_cell - 1} * (h.bits / 8);
+    }
 
     void table_of_contents() {
         say_contents({"----Import NLAPS format: file Table of Contents-----\n",
@@ -308,7 +321,7 @@ int run_nlaps(import_info *info, int argc, char **argv) {
     Outputs outputs;
     if (const int status = open_header_import(info, argc, argv, run, &outputs); status >= 0)
         return status;
-    run.record.assign(size_t(run.h.cells), 0);
+    run.record.assign(size_t(run.record_bytes()), 0);
     run.set_output_header();
 
     const int32_t first = info->output_first_line, last = info->output_last_line;

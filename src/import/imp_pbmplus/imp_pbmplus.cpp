@@ -1,7 +1,8 @@
 // imp_pbmplus: a portable anymap into a native dataset. The image is read through the netpbm
-// library; PBM pixels become 0 and 255, PGM and PPM samples keep their low 8 bits (a 16-bit
-// sample is not scaled). The data file and the header, whose text the program writes itself,
-// replace any files of their names only when the whole image has been read.
+// library; PBM pixels become 0 and 255, PGM and PPM samples keep their values, unscaled: 8-bit
+// cells up to a maximum value of 255, 16-bit cells above it (keeping only the low byte of such a
+// sample would corrupt the image). The data file and the header, whose text the program writes
+// itself, replace any files of their names only when the whole image has been read.
 
 #include "imp_pbmplus.h"
 
@@ -52,6 +53,10 @@ void usage(const char *program) {
     fflush(out);
 }
 
+const char *cell_type(const PnmImage &image) {
+    return image.sample_bytes == 2 ? "Unsigned16BitInteger" : "Unsigned8BitInteger";
+}
+
 std::string header_text(const Settings &s, const PnmImage &image) {
     using kestrum::text::format_text;
     std::string t = format_text("# Original file type:\t%s\n\n", pnm_format_name(image.format));
@@ -68,7 +73,7 @@ std::string header_text(const Settings &s, const PnmImage &image) {
     t += format_text("\t\tRotation\t= %s\n", "0:0:0.0");
     t += "\tCoordinateSpace End\n";
     t += "\tRasterInfo Begin\n";
-    t += format_text("\t\tCellType\t= %s\n", "Unsigned8BitInteger");
+    t += format_text("\t\tCellType\t= %s\n", cell_type(image));
     t += format_text("\t\tNrOfLines\t= %d\n", image.rows);
     t += format_text("\t\tNrOfCellsPerLine= %d\n", image.columns);
     t += format_text("\t\tNrOfBands\t= %d\n", image.bands);
@@ -86,7 +91,7 @@ void print_contents(const Settings &s, const PnmImage &image) {
     fputs("\n********* Table of Contents **********\n\n", out);
     fprintf(out, "File type:         \t%s\n", pnm_format_name(image.format));
     fprintf(out, "Byte Order:        \t%s\n", "MSBFirst");
-    fprintf(out, "Cell type:         \t%s\n", "Unsigned8BitInteger");
+    fprintf(out, "Cell type:         \t%s\n", cell_type(image));
     fprintf(out, "Datum:             \t%s\n", s.datum.c_str());
     fprintf(out, "Projection:        \t%s\n", s.projection.c_str());
     fprintf(out, "No. of lines:      \t%d\n", image.rows);
@@ -228,11 +233,14 @@ int run_pbmplus(int argc, char **argv) {
     if (s.debug && !s.gui)
         ix_verbose_text("\nWriting file...\n");
 
-    std::vector<unsigned char> lines(static_cast<size_t>(image.columns) * 3);
-    unsigned char *bands[3] = {lines.data(), lines.data() + image.columns,
-                               lines.data() + 2 * static_cast<size_t>(image.columns)};
-    const char *kind = image.bands == 3                                               ? "24bit"
+    const size_t line_bytes = static_cast<size_t>(image.columns) * image.sample_bytes;
+    std::vector<unsigned char> lines(line_bytes * 3);
+    unsigned char *bands[3] = {lines.data(), lines.data() + line_bytes,
+                               lines.data() + 2 * line_bytes};
+    const bool wide = image.sample_bytes == 2;
+    const char *kind = image.bands == 3 ? wide ? "48bit" : "24bit"
                        : (image.format & 0xFF) == '1' || (image.format & 0xFF) == '4' ? "1bit"
+                       : wide                                                         ? "16bit"
                                                                                       : "8bit";
     bool ok = true;
     for (int i = 0; i < image.rows && ok; ++i) {
@@ -245,7 +253,7 @@ int run_pbmplus(int argc, char **argv) {
         for (int b = 0; b < image.bands && ok; ++b) {
             if (s.gui)
                 ix_update_gauge(static_cast<int>(int64_t{i + 1} * 100 / image.rows));
-            if (!data_file.write(bands[b], static_cast<size_t>(image.columns))) {
+            if (!data_file.write(bands[b], line_bytes)) {
                 ix_error_text("%s: Error Writing scanline # %d\n%s\n", program, i,
                               strerror(data_file.error()));
                 ok = false;

@@ -72,6 +72,8 @@ bool pnm_read_header(FILE *in, PnmImage *image) {
     header_allocations_unchecked(false);
     image->maxval = maxval;
     image->bands = PNM_FORMAT_TYPE(image->format) == PPM_TYPE ? 3 : 1;
+    const int type = PNM_FORMAT_TYPE(image->format);
+    image->sample_bytes = (type == PGM_TYPE || type == PPM_TYPE) && maxval > 255 ? 2 : 1;
     pm_setjmpbuf(g_old);
     return true;
 }
@@ -88,22 +90,30 @@ bool pnm_read_row(FILE *in, PnmImage *image, unsigned char *const *bands) {
     pnm_readpnmrow(in, row, image->columns, image->maxval, image->format);
     pm_setjmpbuf(g_old);
     const int n = image->columns;
-    switch (PNM_FORMAT_TYPE(image->format)) {
-    case PPM_TYPE:
-        for (int x = 0; x < n; ++x) {
-            bands[0][x] = static_cast<unsigned char>(PPM_GETR(row[x]));
-            bands[1][x] = static_cast<unsigned char>(PPM_GETG(row[x]));
-            bands[2][x] = static_cast<unsigned char>(PPM_GETB(row[x]));
-        }
-        break;
-    case PGM_TYPE:
-        for (int x = 0; x < n; ++x)
-            bands[0][x] = static_cast<unsigned char>(PNM_GET1(row[x]));
-        break;
-    default:
+    const int type = PNM_FORMAT_TYPE(image->format);
+    if (type != PGM_TYPE && type != PPM_TYPE) {
         for (int x = 0; x < n; ++x)
             bands[0][x] = PNM_GET1(row[x]) != 0 ? 255 : 0;
-        break;
+        return true;
+    }
+    const bool wide = image->sample_bytes == 2;
+    const auto put = [wide](unsigned char *line, int x, xelval v) {
+        if (wide) {
+            line[2 * x] = static_cast<unsigned char>(v >> 8);
+            line[2 * x + 1] = static_cast<unsigned char>(v);
+        } else {
+            line[x] = static_cast<unsigned char>(v);
+        }
+    };
+    if (type == PPM_TYPE) {
+        for (int x = 0; x < n; ++x) {
+            put(bands[0], x, PPM_GETR(row[x]));
+            put(bands[1], x, PPM_GETG(row[x]));
+            put(bands[2], x, PPM_GETB(row[x]));
+        }
+    } else {
+        for (int x = 0; x < n; ++x)
+            put(bands[0], x, PNM_GET1(row[x]));
     }
     return true;
 }

@@ -11,9 +11,10 @@ struct PnmImage {
     int columns = 0;
     int rows = 0;
     unsigned int maxval = 0;
-    int format = 0;      // the magic number ('P' << 8 | digit)
-    int bands = 1;       // 3 for PPM
-    void *row = nullptr; // the library's row of pixels
+    int format = 0;       // the magic number ('P' << 8 | digit)
+    int bands = 1;        // 3 for PPM
+    int sample_bytes = 1; // 2 for a PGM or PPM whose maximum value needs more than 8 bits
+    void *row = nullptr;  // the library's row of pixels
 };
 
 // "Portable Bitmap", "Portable Graymap" or "Portable Pixmap" (any other format reads as PBM).
@@ -26,8 +27,9 @@ FILE *pnm_open(const char *name);
 void pnm_close(FILE *in);
 // Reads the image header. False after the library's message.
 bool pnm_read_header(FILE *in, PnmImage *image);
-// Reads row `row` (from 0) into one line per band of columns bytes: PBM pixels 255 for white
-// and 0 for black, samples as their low 8 bits. False after the library's message.
+// Reads the next row into one line per band of columns × sample_bytes bytes: PBM pixels 255 for
+// white and 0 for black, samples as they stand (two bytes, most significant first, when
+// sample_bytes is 2). False after the library's message.
 bool pnm_read_row(FILE *in, PnmImage *image, unsigned char *const *bands);
 void pnm_release(PnmImage *image);
 

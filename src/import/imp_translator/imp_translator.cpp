@@ -50,6 +50,20 @@ void print_contents(const char *input, const DatasetHeader *h) {
     ix_verbose_text("\n---------------------------------------------------\n");
 }
 
+// Whether a translator's failure on an existing file (error 171) comes from no translator that
+// claims the file: each has been asked whether the file is of its format, and none said so. A
+// translator that turns down a file of another format for what it lacks of its own (an ENVI
+// header is no ARC/INFO header) would otherwise speak for a format it does not read.
+bool refused_by_every_translator(int rc, const char *input) {
+    if (rc != KSS_ERR_RASTER_ERROR || !fileexists(input))
+        return false;
+    DatasetHeader *trial = nullptr;
+    ea_dshdr(&trial);
+    const int claimed = ksm_raster_get_file_attrs(trial, input);
+    ef_dshdr(trial);
+    return claimed == KSS_ERR_RASTER_FILETYPE_UNKNOWN;
+}
+
 struct Run {
     IxRun &run;
     DatasetHeader *input = nullptr;
@@ -149,7 +163,7 @@ int run_translator(IxRun &run, int argc, char **argv) {
     Run r(run);
     const int rc = eg_dshdr(&r.input, input);
     if (rc != 0 || !r.input) {
-        if (rc == KSS_ERR_RASTER_FILETYPE_UNKNOWN)
+        if (rc == KSS_ERR_RASTER_FILETYPE_UNKNOWN || refused_by_every_translator(rc, input))
             ix_error_text("Kestrum does not directly support files of this type %s.\n", input);
         else
             ix_error_text("%s\n", KSS_error_text());
@@ -164,6 +178,12 @@ int run_translator(IxRun &run, int argc, char **argv) {
         ix_error_text("Kestrum does not directly support files of this type %s.\n", input);
         outputs.remove();
         return 1;
+    }
+    if (TranslatorGetCaps(r.input) & TRANSLATOR_CAPS_ROWS_TURNED) {
+        ix_output_text("%s: the rows of %s run from south to north; they are written north "
+                       "first, registered at the north-west corner\n",
+                       run.program, input);
+        ix_show_text();
     }
     const int status = r.copy(header_name, outputs);
     if (status != 0)

@@ -124,6 +124,17 @@ bool read_dem_header(DemStream &in, DemHeader *h) {
     if (columns.empty())
         return false;
     h->columns = static_cast<int32_t>(std::strtol(columns.c_str(), nullptr, 10));
+    // Contour intervals and their units, source and revision dates, the revision and validation
+    // flags, the void flag and the vertical datum (26 characters), then the horizontal datum.
+    // Read ahead and stepped back over: the seek to the first B record starts here.
+    if (const long at = std::ftell(in.file()); at >= 0) {
+        const std::string rest = in.fixed(28);
+        h->datum_field_end = std::ftell(in.file());
+        if (rest.size() == 28)
+            h->horizontal_datum =
+                static_cast<int32_t>(std::strtol(rest.substr(26).c_str(), nullptr, 10));
+        std::fseek(in.file(), at, SEEK_SET);
+    }
     // Posts lie a positive distance apart across and along the profiles: a profile's first
     // line counts from the south edge by the spacing.
     if (!(h->resolution[0] > 0 && h->resolution[1] > 0))
@@ -136,6 +147,21 @@ bool read_dem_header(DemStream &in, DemHeader *h) {
     h->south = std::min(k[1], k[7]);
     align_dem_extent(h, 0, 0);
     return true;
+}
+
+const char *dem_datum_name(int32_t code) {
+    switch (code) {
+    case 1:
+        return "NAD27";
+    case 2:
+        return "WGS72";
+    case 3:
+        return "WGS84";
+    case 4:
+        return "NAD83";
+    default:
+        return nullptr;
+    }
 }
 
 void align_dem_extent(DemHeader *h, double x0, double y0) {

@@ -23,6 +23,11 @@ struct DemHeader {
     double angle = 0;
     double resolution[3] = {};
     int32_t rows = 0, columns = 0;
+    // The horizontal datum code (1 NAD27, 2 WGS72, 3 WGS84, 4 NAD83, ...; 0 blank) and the
+    // stream position after its field: the code counts only when that lies before the first B
+    // record (an older, shorter A record has no such field).
+    int32_t horizontal_datum = 0;
+    long datum_field_end = 0;
     // The extent: edges as read, aligned edges, and the grid's size.
     double east = 0, west = 0, north = 0, south = 0;
     double east_aligned = 0, west_aligned = 0, north_aligned = 0, south_aligned = 0;
@@ -59,6 +64,10 @@ class DemStream {
 // Reads the A record and works out the extent (posts on multiples of the resolution). False
 // when the file ends first.
 bool read_dem_header(DemStream &in, DemHeader *header);
+
+// The installation's name of a horizontal datum code of the A record; null for a code it has
+// no datum of (or none).
+const char *dem_datum_name(int32_t code);
 
 // Works out the aligned edges and the grid's size for posts on the grid through (x0, y0).
 void align_dem_extent(DemHeader *header, double x0, double y0);

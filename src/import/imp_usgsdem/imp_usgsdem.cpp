@@ -1,6 +1,7 @@
-// imp_usgsdem: a USGS DEM into a dataset of signed 16-bit elevations, on UTM (NAD27) or
-// geographic (WGS84) coordinates. The posts are the centres of the dataset's cells; void
-// elevations and cells that no profile reaches are null.
+// imp_usgsdem: a USGS DEM into a dataset of signed 16-bit elevations, on UTM or geographic
+// coordinates of the datum the A record names (NAD27 for UTM and WGS84 for geographic ones when
+// it names none). The posts are the centres of the dataset's cells; void elevations and cells
+// that no profile reaches are null.
 
 #include "classic_run.h"
 #include "dem_reader.h"
@@ -107,12 +108,17 @@ int run_dem(import_info *info, int argc, char **argv) {
     }
     stream.next_record();
     if (const long at = std::ftell(in); at < 1022 || at > 1027) {
-        std::fseek(in, 1, SEEK_SET);
+        // The search stopped on a "1" of the A record's later fields: the B records begin after
+        // the A record's line or its 1024 characters, whichever ends first (one character later
+        // would shift every field of the first B record).
+        std::fseek(in, 0, SEEK_SET);
         int c;
-        while ((c = std::fgetc(in)) != EOF && c != '\r' && c != '\n' && std::ftell(in) <= 1025) {
+        while (std::ftell(in) < 1024 && (c = std::fgetc(in)) != EOF && c != '\r' && c != '\n') {
         }
     }
     const long data_start = std::ftell(in);
+    const bool datum_field = h.datum_field_end <= data_start && h.horizontal_datum != 0;
+    const char *record_datum = datum_field ? dem_datum_name(h.horizontal_datum) : nullptr;
     // The first profile's start is a post: the grid runs through it. Where it cannot be read
     // or lies outside the extent, the posts are taken on multiples of the resolution.
     if (double x1, y1; first_profile_start(stream, &x1, &y1) && x1 >= h.west - h.resolution[0] &&
@@ -142,6 +148,10 @@ int run_dem(import_info *info, int argc, char **argv) {
     const bool utm = h.system == 1;
     if (h.system != 0 && !utm)
         ix_verbose_text("projection unsupported for DEM import; will use %s\n", "geodetic");
+    const char *datum = record_datum ? record_datum : utm ? "NAD27" : "WGS84";
+    if (datum_field && !record_datum)
+        ix_verbose_text("horizontal datum code %d is not one this import knows; will use %s\n",
+                        h.horizontal_datum, datum);
     double reg_x = 0, reg_y = 0;
     if (utm) {
         // The installation names zones 1 to 9 with one digit (NUTM5): two digits for them would
@@ -154,7 +164,7 @@ int run_dem(import_info *info, int argc, char **argv) {
         if (ksm_utm_projection_name(projection, sizeof projection, zone, south) != 0)
             std::snprintf(projection, sizeof projection, "%cUTM%1d%1d", south ? 'S' : 'N',
                           (zone / 10) % 10, zone % 10);
-        set_out(&info->datum, "NAD27");
+        set_out(&info->datum, datum);
         set_out(&info->projection, projection);
         info->cell_size_x = h.resolution[0];
         info->cell_size_y = h.resolution[1];
@@ -162,7 +172,7 @@ int run_dem(import_info *info, int argc, char **argv) {
         reg_x = to_metres(h.west_aligned, h.units);
         reg_y = to_metres(h.north_aligned, h.units);
     } else {
-        set_out(&info->datum, "WGS84");
+        set_out(&info->datum, datum);
         set_out(&info->projection, "GEODETIC");
         info->cell_size_x = h.resolution[0] / 3600;
         info->cell_size_y = h.resolution[1] / 3600;

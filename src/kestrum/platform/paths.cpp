@@ -656,6 +656,11 @@ char *KSM_get_private_temp_dir(void) {
     return kestrum::private_temp_dir(dir) ? strsave(dir.c_str()) : nullptr;
 }
 
+char *KSM_get_private_temp_dir_under(const char *base) {
+    std::string dir;
+    return base && kestrum::private_temp_dir_under(base, dir) ? strsave(dir.c_str()) : nullptr;
+}
+
 char *KSM_tempname(const char *dir, const char *prefix) {
     std::string directory;
     if (dir) {

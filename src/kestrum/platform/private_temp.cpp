@@ -72,9 +72,13 @@ bool private_temp_dir(std::string &dir) {
         return checked_directory(runtime + "/kestrum", dir);
     char *base = KSM_get_temp_dir();
     KSM_strip_trailing_separators(base);
-    std::string path = std::string(base) + "/kestrum-" + std::to_string(geteuid());
+    const std::string temp = base;
     safe_free(base);
-    return checked_directory(path, dir);
+    return private_temp_dir_under(temp, dir);
+}
+
+bool private_temp_dir_under(const std::string &base, std::string &dir) {
+    return checked_directory(base + "/kestrum-" + std::to_string(geteuid()), dir);
 }
 
 } // namespace kestrum

@@ -10,6 +10,8 @@ namespace kestrum {
 // An existing entry must be a real directory owned by the user and closed to others; otherwise
 // error 142 is recorded and false returned.
 bool private_temp_dir(std::string &dir);
+// Sets dir to "<base>/kestrum-<uid>", created and checked as above.
+bool private_temp_dir_under(const std::string &base, std::string &dir);
 
 // Opens a file of a fixed name in a directory that may be shared (a log, an output of last
 // resort) for appending, creating it with mode 0600: -1 unless it is a regular file of the

@@ -192,7 +192,11 @@ void spatial_reference(GDALDataset *d, DatasetHeader *h) {
             char name[16];
             ksm_utm_projection_name(name, sizeof name, zone, north ? 0 : 1);
             projection = name;
-            datum = "WGS84";
+            // The zone's grid on another datum than WGS84 (NAD27, NAD83) lies elsewhere on the
+            // ground: the datum is the geographic system's when the tables know it.
+            datum = table_datum(srs);
+            if (datum.empty())
+                datum = "WGS84";
         } else if (srs.IsProjected()) {
             // The tables' name before GDAL's ("WGS 84"), which the tables do not know.
             datum = table_datum(srs);
@@ -237,6 +241,17 @@ bool geotransform(GDALDataset *d, DatasetHeader *h) {
     double gt[6] = {0, 1, 0, 0, 0, 1};
     if (d->GetGeoTransform(gt) != CE_None)
         return false;
+    RasterInfo &r = h->rasterinfo;
+    if (south_up(d)) {
+        // The rows are delivered north first: the first of them is the file's last.
+        r.RegistrationCoord = {gt[0], gt[3] + gt[5] * d->GetRasterYSize(), 0};
+        r.RegistrationCellX = r.RegistrationCellY = 0;
+        r.cellinfo.Xdimension = gt[1];
+        r.cellinfo.Ydimension = gt[5];
+        h->coordspace.rotation = 0;
+        TranslatorSetCaps(h, TRANSLATOR_CAPS_ROWS_TURNED);
+        return true;
+    }
     // A mirrored grid (lines running north, or cells running west, alone) is no rotation: its
     // positive cell sizes and rotation would put the image where its mirror image lies.
     if (gt[1] * gt[5] - gt[2] * gt[4] > 0)
@@ -264,7 +279,6 @@ bool geotransform(GDALDataset *d, DatasetHeader *h) {
     default:
         return false;
     }
-    RasterInfo &r = h->rasterinfo;
     r.RegistrationCoord = {tx, ty, 0};
     r.RegistrationCellX = r.RegistrationCellY = 0;
     r.cellinfo.Xdimension = sx;
@@ -313,7 +327,7 @@ int build_header(DatasetHeader *h, const char *file) {
     else
         raw_space(h);
     if (resampling_driver(d)) {
-        TranslatorSetCaps(h, 1);
+        TranslatorSetCaps(h, TRANSLATOR_CAPS_RESAMPLE);
         ef_algorithm(h->algorithm);
         h->algorithm = nullptr;
     } else {
@@ -344,6 +358,11 @@ int build_header(DatasetHeader *h, const char *file) {
 }
 
 } // namespace
+
+bool south_up(GDALDataset *d) {
+    double gt[6] = {0, 1, 0, 0, 0, -1};
+    return d->GetGeoTransform(gt) == CE_None && gt[1] > 0 && gt[5] > 0 && gt[2] == 0 && gt[4] == 0;
+}
 
 int GdalTranslator::get_dataset_header(DatasetHeader *h, const char *file) {
     return build_header(h, file);

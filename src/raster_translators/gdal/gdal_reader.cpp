@@ -52,6 +52,7 @@ std::unique_ptr<CKSMGDALDataset> open_state(RasterHandle *h, int *rc) {
         return nullptr;
     }
     s->resample = resampling_driver(s->dataset) ? 1 : 0;
+    s->turned = south_up(s->dataset) ? 1 : 0;
     examine_colour_model(s.get());
     // GDAL converts the file's cells into the type the header gives them, whose size the lines'
     // buffers have: a band of complex or 64-bit cells would otherwise be delivered whole into
@@ -131,6 +132,16 @@ int convert_line(CKSMGDALDataset *s, RasterHandle *h, unsigned char **lines, int
     return 0;
 }
 
+// Reverses the order of the lines of each band of a buffer read band after band.
+void reverse_lines(unsigned char *buffer, size_t bands, size_t lines, size_t line_bytes) {
+    for (size_t b = 0; b < bands; ++b) {
+        unsigned char *band = buffer + b * lines * line_bytes;
+        for (size_t i = 0, j = lines; i + 1 < j; ++i, --j)
+            std::swap_ranges(band + i * line_bytes, band + (i + 1) * line_bytes,
+                             band + (j - 1) * line_bytes);
+    }
+}
+
 // Reads the block of output lines that holds `index` (an output line of the window).
 int read_block(CKSMGDALDataset *s, const RasterHandle *h, int32_t index) {
     const int32_t start = index / s->lines_per_block * s->lines_per_block;
@@ -141,6 +152,8 @@ int read_block(CKSMGDALDataset *s, const RasterHandle *h, int32_t index) {
     const int32_t file_lines = s->dataset->GetRasterYSize();
     source_first = std::clamp(source_first, 0, std::max(0, file_lines - 1));
     source_lines = std::clamp(source_lines, 1, file_lines - source_first);
+    if (s->turned)
+        source_first = file_lines - source_first - source_lines;
     const std::vector<int> map = band_map(s, h);
     QuietErrors quiet;
     CPLErrorReset();
@@ -149,6 +162,9 @@ int read_block(CKSMGDALDataset *s, const RasterHandle *h, int32_t index) {
                              int(map.size()), const_cast<int *>(map.data()), 0, 0, 0,
                              nullptr) != CE_None)
         return gdal_failure();
+    if (s->turned)
+        reverse_lines(s->buffer.data(), map.size(), size_t(count),
+                      size_t(s->output_width) * size_t(h->cellsizeof));
     s->block_first = start;
     s->block_lines = count;
     return 0;
@@ -198,10 +214,13 @@ int read_plain(CKSMGDALDataset *s, RasterHandle *h, void **buffers, int32_t firs
             return kss_error::cannot_allocate(int(want));
         }
     }
+    // Delivered line L of a south-up file is its line (lines - 1 - L).
+    const int32_t file_first =
+        s->turned ? s->dataset->GetRasterYSize() - first_line - count : first_line;
     {
         QuietErrors quiet;
         CPLErrorReset();
-        if (s->dataset->RasterIO(GF_Read, h->first_cell_nr, first_line, h->nr_cells, count,
+        if (s->dataset->RasterIO(GF_Read, h->first_cell_nr, file_first, h->nr_cells, count,
                                  s->buffer.data(), h->nr_cells, count, s->read_type,
                                  int(map.size()), const_cast<int *>(map.data()), 0, 0, 0,
                                  nullptr) != CE_None)
@@ -209,11 +228,12 @@ int read_plain(CKSMGDALDataset *s, RasterHandle *h, void **buffers, int32_t firs
     }
     std::vector<unsigned char *> lines(size_t(h->nr_bands));
     for (int32_t i = 0; i < count; ++i) {
+        const size_t row = size_t(s->turned ? count - 1 - i : i);
         for (int32_t k = 0; k < h->nr_bands; ++k) {
             const size_t block_band = s->palette ? 0 : size_t(k);
             lines[size_t(k)] = static_cast<unsigned char *>(buffers[k]) + size_t(i) * line_bytes;
             std::memcpy(lines[size_t(k)],
-                        s->buffer.data() + (block_band * size_t(count) + size_t(i)) * line_bytes,
+                        s->buffer.data() + (block_band * size_t(count) + row) * line_bytes,
                         line_bytes);
         }
         if (int rc = convert_line(s, h, lines.data(), h->nr_cells))

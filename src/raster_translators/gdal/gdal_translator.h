@@ -52,6 +52,7 @@ struct CKSMGDALDataset {
     double vertical_scale = 1.0;
     uint8_t ycbcr = 0, palette = 0, cmyk = 0;
     uint8_t band_order = 0;
+    uint8_t turned = 0; // reading: the file's rows run south to north (south_up)
     // Reading: the GDAL type the cells are asked in, the one the header's cell type names.
     GDALDataType read_type = GDT_Byte;
     // NITF output: the lines go to a temporary raster, copied into the NITF when it closes.
@@ -82,6 +83,10 @@ GDALDataset *open_claimed(const char *file);
 
 // Whether the driver reads through the resampled path ("GTiff", "NITF", "MrSID").
 bool resampling_driver(GDALDataset *dataset);
+
+// Whether the file's rows run from south to north, unrotated (a positive y step per line): the
+// plug-in delivers them north first, under a header registered for that order.
+bool south_up(GDALDataset *dataset);
 
 // Whether bands 1 to 3 hold Y, Cb and Cr.
 bool ycbcr_bands(GDALDataset *dataset);

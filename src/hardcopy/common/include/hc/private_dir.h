@@ -1,11 +1,16 @@
 #pragma once
 // Strings of the core library for the filters: the user's private temporary directory (mode
-// 0700), empty when there is none.
+// 0700), empty when there is none, and the one for a print's spool file, on the candidate
+// directory with the most free space.
 
+#include "kestrum/platform/free_space.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kestrum::hc {
 
@@ -18,6 +23,53 @@ inline std::string take_string(char *text) {
 
 inline std::string private_temp_dir() {
     return take_string(KSM_get_private_temp_dir());
+}
+
+// A directory a spool file may go to, and its free bytes (known false when they cannot be had).
+struct SpoolCandidate {
+    std::string dir;
+    uint64_t free_bytes = 0;
+    bool known = false;
+};
+
+// The index of the candidate with the most free bytes, the earlier on a tie; -1 when no
+// candidate's space is known.
+inline int roomiest_candidate(const std::vector<SpoolCandidate> &candidates) {
+    int best = -1;
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (candidates[i].known &&
+            (best < 0 || candidates[i].free_bytes > candidates[size_t(best)].free_bytes))
+            best = static_cast<int>(i);
+    return best;
+}
+
+// The user's private directory in the roomiest of the directories (a print's spool file of up
+// to 3 bytes a cell wants the space); the private temporary directory when none of them can
+// hold one.
+inline std::string roomiest_private_dir(const std::vector<std::string> &dirs) {
+    std::vector<SpoolCandidate> candidates;
+    for (const std::string &d : dirs) {
+        SpoolCandidate c{d};
+        uint64_t blocks = 0, bytes = 0;
+        c.known = !d.empty() && ksm_statfs(d.c_str(), &blocks, &bytes) == 0;
+        c.free_bytes = blocks * bytes;
+        candidates.push_back(c);
+    }
+    for (int best; (best = roomiest_candidate(candidates)) >= 0;) {
+        std::string dir =
+            take_string(KSM_get_private_temp_dir_under(candidates[size_t(best)].dir.c_str()));
+        if (!dir.empty())
+            return dir;
+        candidates[size_t(best)].known = false;
+    }
+    return private_temp_dir();
+}
+
+// The spool directory of hc_bsqtemp and hc_dyesub: "/tmp", "/usr/tmp" and the directory KSMTMP
+// names, in the order that breaks a tie.
+inline std::string spool_private_dir() {
+    const char *named = std::getenv("KSMTMP");
+    return roomiest_private_dir({"/tmp", "/usr/tmp", named ? named : ""});
 }
 
 } // namespace kestrum::hc

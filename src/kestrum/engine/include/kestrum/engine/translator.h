@@ -168,6 +168,11 @@ void ef_raster_rgb_stats(RasterRGBStats *stats);
 
 // ---- Services for plug-ins ----
 
+// Capability bits: 1, the dataset is read through TranslatorOpenDatasetReadResample; 2, its rows
+// are delivered north first from a file that stores them south first, and the header registers
+// the rows as delivered.
+enum : int32_t { TRANSLATOR_CAPS_RESAMPLE = 1, TRANSLATOR_CAPS_ROWS_TURNED = 2 };
+
 void TranslatorSetCaps(DatasetHeader *header, int32_t bits);
 int32_t TranslatorGetCaps(const DatasetHeader *header);
 DatasetHeader *TranslatorGetRealDatasetHeader(DatasetHeader *header);

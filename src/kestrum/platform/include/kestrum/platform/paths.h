@@ -60,6 +60,9 @@ char *KSM_get_temp_dir(void);
 // The user's private temporary directory (mode 0700, where KSM_tempname puts names without a
 // directory) as a new string; null, with error 142 recorded, when it cannot be had.
 char *KSM_get_private_temp_dir(void);
+// The user's private directory under base ("<base>/kestrum-<uid>", mode 0700, made when missing)
+// as a new string; null, with error 142 recorded, when it cannot be had.
+char *KSM_get_private_temp_dir_under(const char *base);
 // A new unique name "<prefix or ksm><counter><6 random characters>" in dir (null: the temporary
 // directory). The file is created empty (mode 0600, exclusively) so that no other process can
 // take the name; the caller writes to it or removes it. Null when it cannot be created.
