@@ -54,10 +54,10 @@ class Case:
     by the status."""
 
     def __init__(self, name, program, old, new, headers, stdin=(None, None), env=None,
-                 said_failure=None, own_registry=False):
+                 said_failure=None):
         self.name, self.program, self.old, self.new = name, program, old, new
         self.headers, self.stdin, self.env = headers, stdin, env or {}
-        self.said_failure, self.own_registry = said_failure, own_registry
+        self.said_failure = said_failure
 
 
 def folder_name(case_name):
@@ -121,9 +121,18 @@ class Runner:
         if crash is not None and os.path.exists(crash["KESTRUM_IO_CRASH_COUNTER"]):
             os.remove(crash["KESTRUM_IO_CRASH_COUNTER"])  # every run counts from its start
         env = dict(self.env, **case.env)
-        if case.own_registry:
-            # The main program keeps its settings there, where another case would read them.
-            env["KSM_REGISTRY_DIR"] = folder + ".registry"
+        # Every case keeps its settings in a store of its own: a program killed while it holds a
+        # setting for its run (exp_translator's georeferencing) leaves it there, where another
+        # case, or another test of the suite, would read it.
+        env["KSM_REGISTRY_DIR"] = folder + ".registry"
+        store = os.path.join(env["KSM_REGISTRY_DIR"], "user")
+        if not os.path.isdir(store):
+            # The programs take KSMDSDIR from the dataset search path of the store.
+            os.makedirs(store)
+            with open(os.path.join(store, "registry"), "w") as f:
+                f.write("# Kestrum registry; written by the suite, edit with care\n"
+                        "[Software\\Nordvane Imaging\\Common]\n"
+                        "\"DatasetSearchPath\"=1:%s\\x00\n" % self.work)
         if crash is not None:
             env.update(LD_PRELOAD=PRELOAD, KESTRUM_IO_CRASH_FOLDER=folder, **crash)
         program = case.program if os.path.isabs(case.program) else os.path.join(BIN,
@@ -410,10 +419,10 @@ def cases(work, outputs, points):
                                                 "{out}/sim.kss"], ["sim.kss"], env=radar),
         pair("ksm_grid", "ksm_grid", lambda n: [grid[n]], ["grid.kss"]),
         pair("g_kestrum -b SAVE AS DATASET", "g_kestrum", lambda n: ["-b", ksb[n]],
-             ["saved.kss"], env={"XDG_RUNTIME_DIR": w("xdg")}, own_registry=True),
+             ["saved.kss"], env={"XDG_RUNTIME_DIR": w("xdg")}),
         Case("the GCP file save (main program)", os.path.join(TEST_BIN, "g_kestrum_probe"), [],
              [], [], stdin=two(lambda n: gcp_steps(work, w("one_a.kss"), 1 if n == "a" else 2)),
-             env={"XDG_RUNTIME_DIR": w("xdg")}, own_registry=True,
+             env={"XDG_RUNTIME_DIR": w("xdg")},
              said_failure=lambda said: "Unable to save GCPs" in said),
     ]
 
