@@ -277,10 +277,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
@@ -1876,6 +1878,26 @@ void run_steps() {
                 veventProcessFor(50);
             veventProcessFor(300);
             printf("wait-child: %s\n", running() ? "running" : "ended");
+        } else if (step == "icons") {
+            // Each notice that shows, with the icon it carries: "icon: <kind>: <text>".
+            idle();
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                std::string kind, text;
+                for (QLabel *l : w->findChildren<QLabel *>()) {
+                    const QVariant k = l->property("notice_icon_kind");
+                    if (!k.isValid()) {
+                        text += l->text().toStdString();
+                        continue;
+                    }
+                    kind = k.toInt() == QStyle::SP_MessageBoxInformation ? "information"
+                           : k.toInt() == QStyle::SP_MessageBoxQuestion  ? "question"
+                                                                         : "warning";
+                }
+                if (!kind.empty())
+                    printf("icon: %s: %s\n", kind.c_str(), escaped(text.c_str()).c_str());
+            }
         } else if (step == "status") {
             vdialog *st = g_radar_front ? g_radar_front->status : nullptr;
             auto *t = st ? dynamic_cast<vtextitem *>(
@@ -1884,6 +1906,12 @@ void run_steps() {
             std::istringstream lines(t ? vtextitemGetText(t) : "");
             for (std::string l; std::getline(lines, l);)
                 printf("status: %s\n", l.c_str());
+            auto state = [st](const char *name) {
+                vdialogItem *b = st ? g_item_recurse_plus(st, name, __FILE__, __LINE__) : nullptr;
+                return !b ? "missing" : vdialogItemIsEnabled(b) ? "on" : "off";
+            };
+            printf("status buttons: stop %s, close %s\n", state("progress_stop"),
+                   state("progress_close"));
         } else if (step == "grab-plot") {
             // The signature plot as the window shows it, once its row events have run.
             std::string path;
