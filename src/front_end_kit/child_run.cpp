@@ -7,6 +7,7 @@
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +58,11 @@ ChildRun::ChildRun(const LineRules &rules, const RunTexts &texts)
 void ChildRun::append(const std::string &text) {
     if (vdialog *p = progress_dialog())
         g_progress_append_text(p, text.c_str());
+}
+
+void ChildRun::show_progress(int percent) {
+    if (vdialog *p = progress_dialog())
+        g_progress_update(p, static_cast<unsigned>(std::clamp(percent, 0, 100)));
 }
 
 void ChildRun::on_signal(int number) {
@@ -263,7 +269,10 @@ bool ChildRun::child_gone() const {
 // Examines what the program wrote, reading more when asked; true when the run has ended
 // (finished or halted).
 bool ChildRun::read_output(bool read_more) {
-    ProgressSink sink(progress_dialog(), [this](const std::string &t) { append(t); });
+    ProgressSink sink(progress_dialog(), [this](const std::string &t) {
+        if (!take_text(t))
+            append(t);
+    });
     Question q = reader_.examine(sink);
     if (q == Question::none && read_more && reader_.room() > 0) {
         std::vector<char> buffer(reader_.room());

@@ -60,6 +60,9 @@ class ChildRun {
     virtual bool unknown_end_is_error() const { return true; }
     // What was left on standard error when the program ended, already appended.
     virtual void errors_left(const std::string &) {}
+    // A line of plain text the program wrote; true when the run has shown it in its own way
+    // (it is then not appended to the progress text).
+    virtual bool take_text(const std::string &) { return false; }
 
     void append(const std::string &text);
     // A fault of this program: said, and the run stopped.
@@ -71,6 +74,7 @@ class ChildRun {
     bool table_of_contents() const { return table_of_contents_; }
     void set_finished() { finished_ = true; }
     const RunTexts &texts() const { return texts_; }
+    void show_progress(int percent);
 
   private:
     enum State { kEnded = 0, kReading = 1, kWaiting = 2 };
