@@ -6,6 +6,7 @@
 #include "kestrum/platform/installed_program.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
+#include "ksmguig/resources.h"
 
 #include <algorithm>
 #include <atomic>
@@ -58,6 +59,29 @@ ChildRun::ChildRun(const LineRules &rules, const RunTexts &texts)
 void ChildRun::append(const std::string &text) {
     if (vdialog *p = progress_dialog())
         g_progress_append_text(p, text.c_str());
+}
+
+void ChildRun::open_progress(vdialog *p) {
+    vdialog *main = main_dialog();
+    if (!progress_placed_ && main) {
+        const vrect *root = vwindowGetRect(vwindowGetRoot());
+        const vrect *m = vwindowGetRect(main);
+        const vrect *own = vwindowGetRect(p);
+        if (root && m && own) {
+            if (m->x + m->w + own->w <= root->x + root->w)
+                vwindowPlace(p, main, vrectPLACE_AFTER, vrectPLACE_TOP);
+            else if (m->y - own->h >= root->y)
+                vwindowPlace(p, main, vrectPLACE_LEFT, vrectPLACE_BELOW);
+            else
+                vwindowPlace(p, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
+        }
+        progress_placed_ = true;
+    } else if (!progress_placed_) {
+        g_progress_open(p);
+        progress_placed_ = true;
+        return;
+    }
+    g_show_raised(p);
 }
 
 void ChildRun::show_progress(int percent) {
@@ -380,7 +404,7 @@ void ChildRun::kill_request(int number) {
 void ChildRun::start(const std::vector<std::string> &arguments, bool table_of_contents) {
     g_active = this;
     if (vdialog *p = progress_dialog()) {
-        g_progress_open(p);
+        open_progress(p);
         g_progress_update(p, 0);
     }
     ended_ = false;

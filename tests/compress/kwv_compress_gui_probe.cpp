@@ -33,9 +33,11 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QUrl>
 #include <QWidget>
@@ -69,8 +71,23 @@ void say(const std::string &line) {
 }
 
 void on_notice(const char *text) {
-    if (text)
-        say("notice: " + escaped(text));
+    if (!text)
+        return;
+    say("notice: " + escaped(text));
+}
+
+// The icon of each notice that shows: "icon: information" or "icon: warning".
+void say_icons() {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        for (QLabel *l : w->findChildren<QLabel *>()) {
+            const QVariant k = l->property("notice_icon_kind");
+            if (k.isValid())
+                say(std::string("icon: ") +
+                    (k.toInt() == QStyle::SP_MessageBoxInformation ? "information" : "warning"));
+        }
+    }
 }
 
 void on_caption(const char *text) {
@@ -272,6 +289,7 @@ void question() {
 void report_shown() {
     // Earlier warnings may still be open beside it: each is confirmed too.
     pump(20);
+    say_icons();
     if (!press_notice_button("OK"))
         say("no message box");
     for (int i = 0; i < 10 && press_notice_button("OK"); ++i)

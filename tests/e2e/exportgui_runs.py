@@ -65,9 +65,9 @@ def translator_export():
     gauge rather than in the text, and its failure (it ends with status 0 either way) halted."""
     import numpy as np
     from osgeo import gdal
-    cells = (np.arange(3 * 20 * 30).reshape(3, 20, 30) * 37 - 20000).astype("<i2")
-    cells.transpose(1, 0, 2).tofile(os.path.join(work, "three"))
-    with open(os.path.join(work, "three.kss"), "w") as f:
+    cells = (np.arange(4 * 20 * 30).reshape(4, 20, 30) * 37 - 20000).astype("<i2")
+    cells.transpose(1, 0, 2).tofile(os.path.join(work, "four"))
+    with open(os.path.join(work, "four.kss"), "w") as f:
         f.write('DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n'
                 '\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n'
                 '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n\t\tCoordinateType\t= EN\n'
@@ -75,21 +75,21 @@ def translator_export():
                 '\t\tCellInfo Begin\n\t\t\tXdimension\t= 30\n\t\t\tYdimension\t= 25\n'
                 '\t\tCellInfo End\n\t\tNrOfLines\t= 20\n\t\tNrOfCellsPerLine\t= 30\n'
                 '\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 290000\n'
-                '\t\t\tNorthings\t= 9120000\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 3\n'
+                '\t\t\tNorthings\t= 9120000\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 4\n'
                 '\tRasterInfo End\nDatasetHeader End\n')
     env = {"XDG_CONFIG_HOME": os.path.join(work, "config")}
     if os.environ.get("KEEP"):
         print(work)
-    out, _ = probe(["-H", "LCBDT", "-e", "exp_translator", "three.kss", "three.tif"],
+    out, _ = probe(["-H", "LCBDT", "-e", "exp_translator", "four.kss", "four.tif"],
                    ["press", "go_exportgui", "wait", "120", "progress", "notices", "argv"], env)
-    check(args(out) == ["exp_translator", "-t", "tif", "-f", "three.kss", "-z", "three.tif", "-o",
+    check(args(out) == ["exp_translator", "-t", "tif", "-f", "four.kss", "-z", "four.tif", "-o",
                         "M", "-d", "-g", "-l", "INT16"], "exp_translator arguments: %s" % out)
     check("notice: Export Finished \\n" in out and
           not any(l.startswith("progress: PROGRESS STATUS") for l in out),
           "the translator's export ends finished, its progress on the gauge: %s" % out)
-    ds = gdal.Open(os.path.join(work, "three.tif"))
-    check(ds is not None and ds.RasterCount == 3, "GDAL reads three bands: %s" % ds)
-    if ds is not None and ds.RasterCount == 3:
+    ds = gdal.Open(os.path.join(work, "four.tif"))
+    check(ds is not None and ds.RasterCount == 4, "GDAL reads four bands: %s" % ds)
+    if ds is not None and ds.RasterCount == 4:
         got = ds.ReadAsArray()
         check((got == cells).all(), "the GeoTIFF holds the dataset's cells: %s %s %s"
               % (gdal.GetDataTypeName(ds.GetRasterBand(1).DataType), got[:, 0, :4], cells[:, 0, :4]))
@@ -104,7 +104,7 @@ def translator_export():
               l.endswith("Export Halted with ERRORS\\n") for l in out),
           "a failed translation halts: %s" % out)
     # Without an extension the format is unknown: refused before anything starts.
-    out, _ = probe(["-e", "exp_translator", "three.kss", "noextension"],
+    out, _ = probe(["-e", "exp_translator", "four.kss", "noextension"],
                    ["press", "go_exportgui", "idle", "1", "notices", "argv"], env)
     check(args(out) == [] and "notice: Please end the destination filename with the extension "
           "of its format, for example .tif\\n" in out, "no extension: %s" % out)

@@ -41,6 +41,9 @@ class ChildRun {
     std::function<void(const std::vector<std::string> &)> child_hook; // a child was started
     // Tells the question hook of a question, when there is one.
     void announce_question(const char *text);
+    // Shows the progress window: beside the main dialog the first time, never over its fields,
+    // later where the user left it.
+    void open_progress(vdialog *p);
 
   protected:
     virtual vdialog *main_dialog() = 0;
@@ -108,6 +111,7 @@ class ChildRun {
     int state_ = kEnded;
     bool table_of_contents_ = false;
     bool finished_ = false;
+    bool progress_placed_ = false;
     TaggedLineReader reader_;
     ErrorLines errors_;
     std::string last_error_;
