@@ -23,6 +23,7 @@
 // Every caption the dialog shows is printed as "caption: " when it first appears; each message
 // box is printed as "notice: " (line ends as "\n") and confirmed. The exit status is the
 // program's.
+#include "../support/notice_icons.h"
 #include "../support/probe_words.h"
 #include "app.h"
 #include "glue_internal.h"
@@ -78,16 +79,8 @@ void on_notice(const char *text) {
 
 // The icon of each notice that shows: "icon: information" or "icon: warning".
 void say_icons() {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible())
-            continue;
-        for (QLabel *l : w->findChildren<QLabel *>()) {
-            const QVariant k = l->property("notice_icon_kind");
-            if (k.isValid())
-                say(std::string("icon: ") +
-                    (k.toInt() == QStyle::SP_MessageBoxInformation ? "information" : "warning"));
-        }
-    }
+    for (const auto &notice : probe_notices::shown_icons())
+        say("icon: " + notice.first);
 }
 
 void on_caption(const char *text) {

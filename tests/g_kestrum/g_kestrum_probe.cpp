@@ -183,6 +183,7 @@
 //   size-...                 the layout of annotation objects (probe_size.h)
 //   objset-...               the annotation object-set services' steps (probe_objset.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
+#include "../support/notice_icons.h"
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "annot_align.h"
@@ -277,12 +278,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
@@ -1881,23 +1880,8 @@ void run_steps() {
         } else if (step == "icons") {
             // Each notice that shows, with the icon it carries: "icon: <kind>: <text>".
             idle();
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (!w->isVisible())
-                    continue;
-                std::string kind, text;
-                for (QLabel *l : w->findChildren<QLabel *>()) {
-                    const QVariant k = l->property("notice_icon_kind");
-                    if (!k.isValid()) {
-                        text += l->text().toStdString();
-                        continue;
-                    }
-                    kind = k.toInt() == QStyle::SP_MessageBoxInformation ? "information"
-                           : k.toInt() == QStyle::SP_MessageBoxQuestion  ? "question"
-                                                                         : "warning";
-                }
-                if (!kind.empty())
-                    printf("icon: %s: %s\n", kind.c_str(), escaped(text.c_str()).c_str());
-            }
+            for (const auto &[kind, text] : probe_notices::shown_icons())
+                printf("icon: %s: %s\n", kind.c_str(), escaped(text.c_str()).c_str());
         } else if (step == "status") {
             vdialog *st = g_radar_front ? g_radar_front->status : nullptr;
             auto *t = st ? dynamic_cast<vtextitem *>(
