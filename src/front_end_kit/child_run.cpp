@@ -6,7 +6,9 @@
 #include "kestrum/platform/installed_program.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
+#include "ksmguig/resources.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +59,34 @@ ChildRun::ChildRun(const LineRules &rules, const RunTexts &texts)
 void ChildRun::append(const std::string &text) {
     if (vdialog *p = progress_dialog())
         g_progress_append_text(p, text.c_str());
+}
+
+void ChildRun::open_progress(vdialog *p) {
+    vdialog *main = main_dialog();
+    if (!progress_placed_ && main) {
+        const vrect *root = vwindowGetRect(vwindowGetRoot());
+        const vrect *m = vwindowGetRect(main);
+        const vrect *own = vwindowGetRect(p);
+        if (root && m && own) {
+            if (m->x + m->w + own->w <= root->x + root->w)
+                vwindowPlace(p, main, vrectPLACE_AFTER, vrectPLACE_TOP);
+            else if (m->y - own->h >= root->y)
+                vwindowPlace(p, main, vrectPLACE_LEFT, vrectPLACE_BELOW);
+            else
+                vwindowPlace(p, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
+        }
+        progress_placed_ = true;
+    } else if (!progress_placed_) {
+        g_progress_open(p);
+        progress_placed_ = true;
+        return;
+    }
+    g_show_raised(p);
+}
+
+void ChildRun::show_progress(int percent) {
+    if (vdialog *p = progress_dialog())
+        g_progress_update(p, static_cast<unsigned>(std::clamp(percent, 0, 100)));
 }
 
 void ChildRun::on_signal(int number) {
@@ -263,7 +293,10 @@ bool ChildRun::child_gone() const {
 // Examines what the program wrote, reading more when asked; true when the run has ended
 // (finished or halted).
 bool ChildRun::read_output(bool read_more) {
-    ProgressSink sink(progress_dialog(), [this](const std::string &t) { append(t); });
+    ProgressSink sink(progress_dialog(), [this](const std::string &t) {
+        if (!take_text(t))
+            append(t);
+    });
     Question q = reader_.examine(sink);
     if (q == Question::none && read_more && reader_.room() > 0) {
         std::vector<char> buffer(reader_.room());
@@ -371,7 +404,7 @@ void ChildRun::kill_request(int number) {
 void ChildRun::start(const std::vector<std::string> &arguments, bool table_of_contents) {
     g_active = this;
     if (vdialog *p = progress_dialog()) {
-        g_progress_open(p);
+        open_progress(p);
         g_progress_update(p, 0);
     }
     ended_ = false;

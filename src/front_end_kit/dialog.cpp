@@ -91,11 +91,6 @@ void stop_pressed(vdialog *progress, ChildRun &run) {
     run.stop();
 }
 
-void status_pressed(vdialog *progress) {
-    if (progress)
-        g_progress_open(progress);
-}
-
 bool ask_overwrite(vdialog *main, const std::string &output, bool table_of_contents, bool agreed,
                    ChildRun &run, void (*answer)(int, void *)) {
     if (output.empty() || !fileexists(output.c_str()) || agreed || table_of_contents)
@@ -120,7 +115,8 @@ bool common_command(short selector, vobject *sender, const CommandActions &actio
     case kToggle:
         return true;
     case kStatus:
-        status_pressed(actions.progress);
+        if (actions.progress)
+            actions.run.open_progress(actions.progress);
         return true;
     case kClose:
         if (vdialog *d = g_sender_dialog(sender))

@@ -717,7 +717,11 @@ int child_channel_handler(int kind, char *data, int) {
             --g_dialog.stop_count;
             verdict = "Rectification stopped by user";
         }
-        g_pop_warning(g_dialog.main, "%s", verdict);
+        if (g_dialog.last_percent == 100)
+            g_pop_info(g_dialog.main, "%s", verdict);
+        else
+            g_pop_warning(g_dialog.main, "%s", verdict);
+        g_progress_set_running(g_dialog.status, 0);
         if (vdialogItem *go = item_of(g_dialog.main, "go"))
             vdialogItemEnable(go);
         break;
@@ -759,6 +763,7 @@ void rectify_from_dialog(vwindow *parent) {
     if (d.status) {
         g_progress_open(d.status);
         set_gauge(0);
+        g_progress_set_running(d.status, 1);
     }
     append_status("Rectifying dataset...\n");
     if (vdialogItem *go = item_of(d.main, "go"))
@@ -768,6 +773,7 @@ void rectify_from_dialog(vwindow *parent) {
     char reason[1024] = "";
     if (KSM_find_menu_program("ksswarp", &path, reason, sizeof reason) != 0 || !path) {
         g_pop_warning(parent, "g_vcomm_forkexecvp: %s\n", reason);
+        g_progress_set_running(d.status, 0);
         if (vdialogItem *go = item_of(d.main, "go"))
             vdialogItemEnable(go);
         return;
@@ -784,6 +790,7 @@ void rectify_from_dialog(vwindow *parent) {
     std::free(path);
     if (failed) {
         g_pop_warning(parent, "g_vcomm_forkexecvp: %s\n", errbuf);
+        g_progress_set_running(d.status, 0);
         if (vdialogItem *go = item_of(d.main, "go"))
             vdialogItemEnable(go);
         return;

@@ -3,6 +3,7 @@
 // published law is known by those names.
 
 #include "radar_gui.h"
+#include "radar_lib.h"
 #include "radar_program.h"
 #include "simulate.h"
 
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -70,5 +72,10 @@ int main(int argc, char **argv) {
         g_vcomm_fprintf(ksm_ReturnStdErr(), "radarsim: %s is not available\n", kAlgorithms[s.type]);
         return 1;
     }
+    // The output is backscatter, not the model's heights: its own description and band name.
+    const std::string description = std::string("SAR image simulated from ") +
+                                    (line.input ? line.input : "") + " (" + kAlgorithms[s.type] +
+                                    ")";
+    radar_set_output_texts(description.c_str(), "backscatter (sigma0)");
     return radar_band_to_ieee4(line, simulate, &s);
 }

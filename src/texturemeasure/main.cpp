@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +148,27 @@ int main(int argc, char **argv) {
     }
     if (line.dialog)
         return radar_front_end_main(argc, argv, texturemeasure_create_dialog);
+    // The output is a texture measure of the input, named as the dialog's menu names it.
+    static const char *const kMeasures[] = {"Contrast",
+                                            "Dissimilarity",
+                                            "Entropy",
+                                            "Homogeneity",
+                                            "Inv. Moments (1st Order)",
+                                            "Inv. Moments (2nd Order)",
+                                            "Inv. Moments (3rd Order)",
+                                            "Maximum Probability",
+                                            "Mean",
+                                            "Moments (1st Order)",
+                                            "Moments (2nd Order)",
+                                            "Moments (3rd Order)",
+                                            "Standard Deviation",
+                                            "Uniformity"};
+    const char *measure = s.measure >= 0 && s.measure < 14 ? kMeasures[s.measure] : "Texture";
+    const std::string description = std::string(measure) + " texture of " +
+                                    (line.input ? line.input : "") + " (window " +
+                                    std::to_string(s.window) + ", vector " + std::to_string(s.vx) +
+                                    "," + std::to_string(s.vy) + ")";
+    radar_set_output_texts(description.c_str(), measure);
     return radar_disk_to_disk(process, &s, line.input, 0, line.output, CellType_IEEE4ByteReal, 1) ==
                    0
                ? 0

@@ -23,6 +23,7 @@
 // Every caption the dialog shows is printed as "caption: " when it first appears; each message
 // box is printed as "notice: " (line ends as "\n") and confirmed. The exit status is the
 // program's.
+#include "../support/notice_icons.h"
 #include "../support/probe_words.h"
 #include "app.h"
 #include "glue_internal.h"
@@ -33,9 +34,11 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QUrl>
 #include <QWidget>
@@ -69,8 +72,15 @@ void say(const std::string &line) {
 }
 
 void on_notice(const char *text) {
-    if (text)
-        say("notice: " + escaped(text));
+    if (!text)
+        return;
+    say("notice: " + escaped(text));
+}
+
+// The icon of each notice that shows: "icon: information" or "icon: warning".
+void say_icons() {
+    for (const auto &notice : probe_notices::shown_icons())
+        say("icon: " + notice.first);
 }
 
 void on_caption(const char *text) {
@@ -272,6 +282,7 @@ void question() {
 void report_shown() {
     // Earlier warnings may still be open beside it: each is confirmed too.
     pump(20);
+    say_icons();
     if (!press_notice_button("OK"))
         say("no message box");
     for (int i = 0; i < 10 && press_notice_button("OK"); ++i)

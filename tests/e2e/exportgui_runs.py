@@ -1,6 +1,7 @@
 """Through the probe, exportgui runs export programs from a test installation's KSMBIN: the real
-PNM export and the test program fake_import (installed as exp_fake), and carries their
-conversation to the screen and the answers back."""
+PNM export, the real translator export (GeoTIFF of every band with the georeference, as GDAL reads
+it) and the test program fake_import (installed as exp_fake), and carries their conversation to
+the screen and the answers back."""
 import os
 import shutil
 import signal
@@ -56,6 +57,57 @@ def real_pnm_export():
     check("PPM raw, 200 by 200" in pam.stdout, "a 200 x 200 PPM: %s %s" % (pam.stdout, pam.stderr))
     check("progress: Export Finished " in out and "notice: Export Finished \\n" in out,
           "the export ends finished: %s" % out)
+
+
+def translator_export():
+    """exp_translator from the front end: its own switches (the target from the output's
+    extension, every band in the dataset's cell type, the georeference), its progress on the
+    gauge rather than in the text, and its failure (it ends with status 0 either way) halted."""
+    import numpy as np
+    from osgeo import gdal
+    cells = (np.arange(4 * 20 * 30).reshape(4, 20, 30) * 37 - 20000).astype("<i2")
+    cells.transpose(1, 0, 2).tofile(os.path.join(work, "four"))
+    with open(os.path.join(work, "four.kss"), "w") as f:
+        f.write('DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n'
+                '\tDataType\t= Raster\n\tByteOrder\t= LSBFirst\n\tCoordinateSpace Begin\n'
+                '\t\tDatum\t= "WGS84"\n\t\tProjection\t= "SUTM25"\n\t\tCoordinateType\t= EN\n'
+                '\tCoordinateSpace End\n\tRasterInfo Begin\n\t\tCellType\t= Signed16BitInteger\n'
+                '\t\tCellInfo Begin\n\t\t\tXdimension\t= 30\n\t\t\tYdimension\t= 25\n'
+                '\t\tCellInfo End\n\t\tNrOfLines\t= 20\n\t\tNrOfCellsPerLine\t= 30\n'
+                '\t\tRegistrationCoord Begin\n\t\t\tEastings\t= 290000\n'
+                '\t\t\tNorthings\t= 9120000\n\t\tRegistrationCoord End\n\t\tNrOfBands\t= 4\n'
+                '\tRasterInfo End\nDatasetHeader End\n')
+    env = {"XDG_CONFIG_HOME": os.path.join(work, "config")}
+    if os.environ.get("KEEP"):
+        print(work)
+    out, _ = probe(["-H", "LCBDT", "-e", "exp_translator", "four.kss", "four.tif"],
+                   ["press", "go_exportgui", "wait", "120", "progress", "notices", "argv"], env)
+    check(args(out) == ["exp_translator", "-t", "tif", "-f", "four.kss", "-z", "four.tif", "-o",
+                        "M", "-d", "-g", "-l", "INT16"], "exp_translator arguments: %s" % out)
+    check("notice: Export Finished \\n" in out and
+          not any(l.startswith("progress: PROGRESS STATUS") for l in out),
+          "the translator's export ends finished, its progress on the gauge: %s" % out)
+    ds = gdal.Open(os.path.join(work, "four.tif"))
+    check(ds is not None and ds.RasterCount == 4, "GDAL reads four bands: %s" % ds)
+    if ds is not None and ds.RasterCount == 4:
+        got = ds.ReadAsArray()
+        check((got == cells).all(), "the GeoTIFF holds the dataset's cells: %s %s %s"
+              % (gdal.GetDataTypeName(ds.GetRasterBand(1).DataType), got[:, 0, :4], cells[:, 0, :4]))
+        check(ds.GetGeoTransform() == (290000, 30, 0, 9120000, 0, -25),
+              "the georeference: %s" % (ds.GetGeoTransform(),))
+        check("UTM zone 25S" in ds.GetProjection(), "the projection: %s" % ds.GetProjection())
+    # A dataset that is not there: exp_translator says so and ends with status 0; the front end
+    # halts the export with its words.
+    out, _ = probe(["-e", "exp_translator", "missing.kss", "missing.tif"],
+                   ["press", "go_exportgui", "wait", "60", "notices"], env)
+    check(any(l.startswith("notice: ERROR :") and "missing.kss is not a valid path" in l and
+              l.endswith("Export Halted with ERRORS\\n") for l in out),
+          "a failed translation halts: %s" % out)
+    # Without an extension the format is unknown: refused before anything starts.
+    out, _ = probe(["-e", "exp_translator", "four.kss", "noextension"],
+                   ["press", "go_exportgui", "idle", "1", "notices", "argv"], env)
+    check(args(out) == [] and "notice: Please end the destination filename with the extension "
+          "of its format, for example .tif\\n" in out, "no extension: %s" % out)
 
 
 def argument_lists():
@@ -171,6 +223,7 @@ def kill_request(number):
 
 
 real_pnm_export()
+translator_export()
 for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
     kill_request(number)
 argument_lists()

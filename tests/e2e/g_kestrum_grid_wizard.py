@@ -325,8 +325,10 @@ def run(work, inst):
                    capture_output=True)
     out = probe(work, inst, ["cb grid_wizard_cb", "press existing_grid_project_file",
                              "grid-tab 5", "grid-button next", "grid-wait 60", "grid-state",
-                             "batch-wait"], pref=p)
+                             "batch-wait", "icons"], pref=p)
     check("notice: Gridding finished successfully" in out, "the run succeeds", out)
+    check("icon: information: Gridding finished successfully" in out,
+          "the success carries the information icon", out)
     check(open(os.path.join(work, "run"), "rb").read() == open(os.path.join(work, "ref"),
                                                                 "rb").read(),
           "the wizard's grid equals the program's", out)

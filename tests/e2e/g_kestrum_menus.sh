@@ -2,7 +2,9 @@
 # The main window's menus and toolbars from the installation's files: a menu file of comments
 # only ends the program with status 1 and the reader's message; an unknown callback is warned
 # about and the program runs on; a menu entry starts a program of KSMBIN by its bare name with
-# exactly that name as its only argument, while a relative or absolute path starts nothing;
+# exactly that name as its only argument, or with the further words of a quoted command word as
+# its arguments (quotes keep blanks), while a relative or absolute path, or a command that only a
+# shell could run, starts nothing;
 # a sub-menu marked PIN may be torn off, another not; switching the "Common Functions" toolbar off
 # shrinks the main window by one toolbar row (30).
 set -euo pipefail
@@ -47,6 +49,8 @@ cp "$bin/kstest_prog" "$work/elsewhere/kstest_prog"
 cat >"$work/tree/config/filemenu.ksm" <<MENU
 Bad      "an unknown callback"     CALLBACK nosuch_cb
 Prog     "the test program"        kstest_prog
+Words    "with switches"           "kstest_prog -d 'Two words' -e x"
+Shell    "a shell's command"       "kstest_prog -e x; kstest_prog"
 Up       "a relative path"         ../kstest_prog
 Abs      "an absolute path"        $work/elsewhere/kstest_prog
 Tools    "a pinnable sub-menu"     MENU
@@ -59,6 +63,8 @@ END
 MENU
 KESTRUM="$work/tree" "$probe" >"$work/out.txt" 2>"$work/err.txt" <<'STEPS' ||
 item file_menu Prog
+item file_menu Words
+item file_menu Shell
 item file_menu Up
 item file_menu Abs
 item file_menu Bad
@@ -75,8 +81,11 @@ grep -qxF 'entry: Tools [pinnable]' "$work/out.txt" && grep -qxF 'entry: Plain' 
     fail "pinnable sub-menus: $(grep '^entry:' "$work/out.txt")"
 for _ in $(seq 1 600); do [[ -s $work/started.txt ]] && break; sleep 0.1; done
 sleep 0.5
-[[ $(cat "$work/started.txt") == "kstest_prog|" ]] ||
+for _ in $(seq 1 600); do (($(wc -l <"$work/started.txt") >= 2)) && break; sleep 0.1; done
+[[ $(sort "$work/started.txt") == "kstest_prog|"$'\n'"kstest_prog|-d|Two words|-e|x|" ]] ||
     fail "started: $(cat "$work/started.txt" 2>/dev/null)"
+grep -qxF 'notice: Problem starting kstest_prog -e x; kstest_prog: Cannot run command: kstest_prog -e x; kstest_prog' "$work/out.txt" ||
+    fail "a shell's command was not refused: $(grep notice "$work/out.txt")"
 [[ $(grep -c '^notice: Problem starting .*kstest_prog: .*refused' "$work/out.txt") == 2 ]] ||
     fail "paths were not refused: $(grep notice "$work/out.txt")"
 read -r _ _ _ on_h < <(grep '^main size:' "$work/out.txt" | sed -n 1p)

@@ -52,6 +52,7 @@ check(len(report) == 1 and report[0].startswith("Compression of file rgb.kss to\
       and "o.jp2 complete.\\r\\n" in report[0] and "target ratio was 10:1\\r\\n" in report[0]
       and re.search(r"Output filesize is [0-9.]+ KB\\r\\nTime taken was ", report[0]),
       "the completion report: %s" % report)
+check(lines(out, "icon: ")[:1] == ["information"], "the report of success: %s" % out)
 info = subprocess.run(["gdalinfo", path("o.jp2")], capture_output=True, text=True).stdout
 check("Size is 320, 256" in info, "gdalinfo reads the output: %s" % info[:200])
 size_kb = os.path.getsize(path("o.jp2")) / 1024
@@ -109,7 +110,8 @@ check(status == 0 and not lines(out, "notice: ") and not os.path.exists(path("s.
 
 # A refused input: its message in a message box, status 1, no dialog.
 status, out = probe("missing.kss", "-o", "m.jp2")
-check(status == 1 and len(lines(out, "notice: ")) >= 1 and not lines(out, "caption: "),
+check(status == 1 and len(lines(out, "notice: ")) >= 1 and not lines(out, "caption: ")
+      and "information" not in lines(out, "icon: "),
       "a missing input: %d %s" % (status, out))
 
 # Started without arguments: the main dialog. The input derives the output (rgb.jp2 would sit

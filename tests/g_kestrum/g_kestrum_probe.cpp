@@ -183,6 +183,7 @@
 //   size-...                 the layout of annotation objects (probe_size.h)
 //   objset-...               the annotation object-set services' steps (probe_objset.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
+#include "../support/notice_icons.h"
 #include "alg_properties.h"
 #include "alg_window.h"
 #include "annot_align.h"
@@ -1877,6 +1878,11 @@ void run_steps() {
                 veventProcessFor(50);
             veventProcessFor(300);
             printf("wait-child: %s\n", running() ? "running" : "ended");
+        } else if (step == "icons") {
+            // Each notice that shows, with the icon it carries: "icon: <kind>: <text>".
+            idle();
+            for (const auto &[kind, text] : probe_notices::shown_icons())
+                printf("icon: %s: %s\n", kind.c_str(), escaped(text.c_str()).c_str());
         } else if (step == "status") {
             vdialog *st = g_radar_front ? g_radar_front->status : nullptr;
             auto *t = st ? dynamic_cast<vtextitem *>(
@@ -1885,6 +1891,12 @@ void run_steps() {
             std::istringstream lines(t ? vtextitemGetText(t) : "");
             for (std::string l; std::getline(lines, l);)
                 printf("status: %s\n", l.c_str());
+            auto state = [st](const char *name) {
+                vdialogItem *b = st ? g_item_recurse_plus(st, name, __FILE__, __LINE__) : nullptr;
+                return !b ? "missing" : vdialogItemIsEnabled(b) ? "on" : "off";
+            };
+            printf("status buttons: stop %s, close %s\n", state("progress_stop"),
+                   state("progress_close"));
         } else if (step == "grab-plot") {
             // The signature plot as the window shows it, once its row events have run.
             std::string path;

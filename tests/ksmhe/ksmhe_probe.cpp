@@ -29,6 +29,7 @@
 //   show WINDOW        opens one of the windows as it is (to look at it)
 //   close WINDOW       closes a window as its frame's close box would
 // Line ends inside printed texts are written as "\n". At the end it prints "exit N".
+#include "../support/notice_icons.h"
 #include "../support/probe_words.h"
 #include "glue_internal.h"
 #include "ksmguig/ksmguig.h"
@@ -135,23 +136,8 @@ QAbstractButton *notice_button(const char *label) {
 }
 
 void icons() {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible())
-            continue;
-        std::string kind, text;
-        for (QLabel *l : w->findChildren<QLabel *>()) {
-            const QVariant k = l->property("notice_icon_kind");
-            if (!k.isValid()) {
-                text += l->text().toStdString();
-                continue;
-            }
-            kind = k.toInt() == QStyle::SP_MessageBoxInformation ? "information"
-                   : k.toInt() == QStyle::SP_MessageBoxQuestion  ? "question"
-                                                                 : "warning";
-        }
-        if (!kind.empty())
-            say("icon: " + kind + ": " + escaped(text));
-    }
+    for (const auto &[kind, text] : probe_notices::shown_icons())
+        say("icon: " + kind + ": " + escaped(text));
 }
 
 void note_titles() {

@@ -88,6 +88,11 @@ class Probe:
         return [l[len("notice: "):] for l in self.out if l.startswith("notice: ")]
 
 
+def completed(probe, out):
+    """Whether the run's end notice tells of its success and names the output dataset."""
+    return f"Processing completed\\nOutput dataset: {out}" in probe.notices()
+
+
 def open_steps(cb, program, inp, out, extra=()):
     return [f"cb {cb}", f"front {program}", f"set input_name {inp}", f"set output_name {out}",
             *extra, "press ok", "wait-child", "status"]
@@ -196,14 +201,21 @@ def protocol(work, tree):
     inp, out = os.path.join(work, "in.kss"), os.path.join(work, "out2.kss")
     steps = open_steps("speckle_noise_reduction_cb", "speckle", inp, out)
     probe = Probe(work, tree, "out COMPLETE: 40\nout Done_Token\n")
-    probe.run(steps)
-    if "Processing completed" not in probe.notices() or \
+    probe.run(steps + ["icons"])
+    if not probe.has(f"icon: information: Processing completed\\nOutput dataset: {out}"):
+        fail(f"the success's icon: {[l for l in probe.out if l.startswith('icon')]}")
+    if not completed(probe, out) or \
             not probe.has("status: Starting conversion...") or not probe.has("status: Finished."):
         fail(f"completed: {probe.notices()} {[l for l in probe.out if l.startswith('status')]}")
     probe = Probe(work, tree, "out COMPLETE: 100\nout some text\\n\n")
-    probe.run(steps)
+    probe.run(steps + ["icons"])
+    if not probe.has("icon: warning: Processing failed"):
+        fail(f"the failure's icon: {[l for l in probe.out if l.startswith('icon')]}")
     if "Processing failed" not in probe.notices() or not probe.has("status: some text"):
         fail(f"without the token: {probe.notices()}")
+    # Ended, well or not: nothing is left to stop and the status window can be closed.
+    if not probe.has("status buttons: stop off, close on"):
+        fail(f"status buttons after the end: {[l for l in probe.out if 'buttons' in l]}")
     probe = Probe(work, tree, "sleep 1500\nerr first trouble\\n\nerr second trouble\\n\nexit 1\n")
     probe.run(steps)
     n = probe.notices()
@@ -257,7 +269,7 @@ def protocol(work, tree):
         fail(f"answer no: {probe.vectors()} {probe.out[-6:]}")
     probe.run(["cb speckle_noise_reduction_cb", "front speckle", f"set input_name {inp}",
                f"set output_name {out}", "press ok", "answer yes", "wait-child"])
-    if len(probe.vectors()) != 1 or "Processing completed" not in probe.notices():
+    if len(probe.vectors()) != 1 or not completed(probe, out):
         fail(f"answer yes: {probe.vectors()} {probe.notices()}")
     print("child protocol")
 
@@ -366,7 +378,7 @@ def polarimport_end_to_end(work):
     probe.run(["cb polarimportimetric_cb", "front polarimport", f"set input_name {src}",
                f"set output_name {out}", "pick generate_toggle 0", "pick polarisation_toggle 1",
                "show recieve_orientation_text", "press ok", "wait-child"])
-    if "Processing completed" not in probe.notices():
+    if not completed(probe, out):
         fail(f"polarimport end to end: {probe.notices()} {probe.out[-8:]}")
         return
     want = np.einsum("i,yxij,j->yx", rd.stokes(90, 0), m, rd.stokes(0, 0))
@@ -420,6 +432,18 @@ def diagram(work, tree):
     zero = read_ppm(b).sum(axis=2) < 3 * 128
     if (zero & ~grid).any() or not zero.any():
         fail(f"the zero vector draws beyond its grid: {np.argwhere(zero & ~grid)[:5]}")
+    # Each slider's value shows beside it, from the start and after every change (a smaller
+    # window pulls the vector in).
+    probe = Probe(work, tree, "")
+    probe.run(["cb texture_analysis_cb", "front texturemeasure", "show window_size_value",
+               "pick x_position_vector -4", "pick nr_greys 64", "pick window_size 3",
+               *[f"show {n}_value" for n in ("window_size", "x_position_vector",
+                                              "y_position_vector", "nr_greys")]])
+    shown = [l for l in probe.out if l.startswith("show: ")]
+    if shown != ["show: window_size_value = 5", "show: window_size_value = 3",
+                 "show: x_position_vector_value = -2", "show: y_position_vector_value = 2",
+                 "show: nr_greys_value = 64"]:
+        fail(f"slider values: {shown}")
     print("texture vector diagram")
 
 

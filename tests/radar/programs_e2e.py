@@ -6,6 +6,7 @@ their outputs."""
 
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -112,6 +113,12 @@ def glcm_measures(window_levels, vx, vy, greys):
         math.sqrt(((i - mu) ** 2 * p).sum()), (p ** 2).sum()])
 
 
+MEASURES = ["Contrast", "Dissimilarity", "Entropy", "Homogeneity", "Inv. Moments (1st Order)",
+            "Inv. Moments (2nd Order)", "Inv. Moments (3rd Order)", "Maximum Probability", "Mean",
+            "Moments (1st Order)", "Moments (2nd Order)", "Moments (3rd Order)",
+            "Standard Deviation", "Uniformity"]
+
+
 def texture(work):
     rng = np.random.default_rng(3)
     img = (rng.integers(0, 200, size=(40, 40)) + np.arange(40)[None, :]).astype(np.uint8)
@@ -133,6 +140,10 @@ def texture(work):
             if rc != 0 or e or "Done_Token" not in o or "COMPLETE: 100\n" not in o:
                 fail(f"texturemeasure {vx},{vy} -m {k}: {rc} {o[-3:]} {e}")
                 continue
+            texts = header_texts(out)
+            measure = MEASURES[k]
+            if texts != (f"{measure} texture of {src} (window {ws}, vector {vx},{vy})", measure):
+                fail(f"texturemeasure -m {k}: the output's description and band name {texts}")
             got = rd.read_dataset(out, "float32", 1, 40, 40)[0]
             if not np.allclose(got, expect[k], rtol=1e-4, atol=1e-6):
                 bad = np.argwhere(~np.isclose(got, expect[k], rtol=1e-4, atol=1e-6))[0]
@@ -303,6 +314,14 @@ def speckle_filters(work):
     print("speckle: Frost, Lee, K-nearest and symmetric-nearest Lee, sigma against numpy")
 
 
+def header_texts(path):
+    """The output header's description and first band name."""
+    text = open(path).read()
+    d = re.search(r'^\tDescription\s*= "(.*)"$', text, re.M)
+    v = re.search(r'^\t*Value\s*= "(.*)"$', text, re.M)
+    return (d.group(1) if d else None), (v.group(1) if v else None)
+
+
 def olinda_dem():
     from osgeo import gdal
     path = os.path.join(os.environ["KESTRUM"], "..", "sample-data", "stars",
@@ -323,7 +342,8 @@ def radarsim(work):
     null[50:53, 60:62] = True
     dem[null] = -9999.0
     src = rd.write_dataset(os.path.join(work, "olinda.kss"), dem, cell=(cell, cell),
-                           header_extra="\t\tNullCellValue\t= -9999")
+                           header_extra="\t\tNullCellValue\t= -9999\n\t\tBandId Begin\n"
+                           '\t\t\tValue\t= "Elevation (metres)"\n\t\tBandId End')
     lit = 0
     for t in (2, 3):
         for az, el, zs in [(270, 20, 1.0), (45, 60, 2.5)]:
@@ -343,6 +363,10 @@ def radarsim(work):
                      f"numpy {want[at]}")
             if np.ptp(got[~null]) <= 0:
                 fail(f"radarsim -t {t} -a {az}: a flat image")
+            name = {2: "Magellan Algorithm", 3: "Lambertian Algorithm"}[t]
+            texts = header_texts(out)
+            if texts != (f"SAR image simulated from {src} ({name})", "backscatter (sigma0)"):
+                fail(f"radarsim -t {t}: the output's description and band name {texts}")
             lit += 1
     print(f"radarsim: Magellan and Lambertian on the Olinda DEM, {lit} runs against numpy")
 

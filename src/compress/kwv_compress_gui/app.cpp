@@ -31,12 +31,17 @@ bool g_box_answered = false;
 
 } // namespace
 
-void message_box(vwindow *parent, const std::string &text) {
+void message_box(vwindow *parent, const std::string &text, bool success) {
     g_box_answered = false;
-    g_confirm(parent, text.c_str(), [](vnotice *, vevent *) -> vbool {
+    const vnoticeHook answered = [](vnotice *, vevent *) -> vbool {
         g_box_answered = true;
         return 1;
-    });
+    };
+    // A report of success carries the information icon.
+    if (success)
+        g_confirm_info(parent, text.c_str(), answered);
+    else
+        g_confirm(parent, text.c_str(), answered);
     vtimer *probe = nullptr;
     if (g_hooks && g_hooks->report_shown) {
         probe = vtimerCreate();
@@ -170,7 +175,7 @@ int kwv_compress_gui_main(int argc, char **argv, const Hooks *hooks) {
             // The compressor reports 100 percent also when the writing failed at the end.
             const bool done = progress.compressed() && compressor->PercenComplete() >= 100;
             if (result == 1 && compressor->ShowStats() && !compressor->ShowOnly() && done)
-                message_box(nullptr, report_text(*compressor, kind));
+                message_box(nullptr, report_text(*compressor, kind), true);
             status = compressor->ShowOnly() || (result == 1 && done) ? 0 : 1;
             // A compression that failed leaves no partial output.
             if (status != 0)

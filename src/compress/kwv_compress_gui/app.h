@@ -18,7 +18,7 @@ struct Hooks {
 int kwv_compress_gui_main(int argc, char **argv, const Hooks *hooks);
 
 // A message box with an OK button over the window; returns once it is confirmed.
-void message_box(vwindow *parent, const std::string &text);
+void message_box(vwindow *parent, const std::string &text, bool success = false);
 // A question with Yes and No under the title; true for Yes.
 bool ask_yes_no(vwindow *parent, const std::string &text, const char *title);
 // A change of an item of the open main dialog, as the user would make it.

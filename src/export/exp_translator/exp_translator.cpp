@@ -34,6 +34,8 @@
 #include "kestrum/platform/text.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "kestrum/records/formula.h"
+#include "kestrum/records/rasterinfo.h"
 #include "kestrum/util/convtype.h"
 #include "kestrum/util/numbers.h"
 #include "write_options/write_options.h"
@@ -727,6 +729,49 @@ int check_job(Job &job) {
     return start_job(job);
 }
 
+// A dataset saved band for band keeps every band: the default algorithm shows at most three of
+// them (red, green and blue), so it becomes one layer a band, each named as its band, in a
+// surface whose layers are written as the dataset's bands.
+void every_band(Algorithm *a) {
+    Surface *s = a ? a->surfaces : nullptr;
+    Stream *first = s ? s->streams : nullptr;
+    const DatasetHeader *h = first ? first->dshdr : nullptr;
+    if (!h || h->DataType != DataType_Raster || h->rasterinfo.NrOfBands < 2)
+        return;
+    for (Stream *l = first->next; l;) {
+        Stream *next = l->next;
+        ef_stream(l);
+        l = next;
+    }
+    first->next = nullptr;
+    const RasterInfo &r = h->rasterinfo;
+    Stream *last = nullptr;
+    for (int32_t b = 1; b <= r.NrOfBands; ++b) {
+        Stream *l = first;
+        if (b > 1 && cp_stream(&l, first) != 0)
+            return;
+        l->Type = Stream_Pseudo;
+        // The engine keeps apart only the layers of different names.
+        std::string name = r.bandids && r.bandids[b - 1].Value ? r.bandids[b - 1].Value : "";
+        for (int32_t o = 0; o < b - 1 && !name.empty(); ++o)
+            if (r.bandids[o].Value && name == r.bandids[o].Value)
+                name.clear();
+        if (name.empty())
+            name = "Band " + std::to_string(b);
+        safe_free(l->Description);
+        l->Description = strsave(name.c_str());
+        new_formula_band(&l->formula, 1, b, l->dshdr);
+        if (last) {
+            last->next = l;
+            l->previous = last;
+        }
+        l->next = nullptr;
+        last = l;
+    }
+    s->ColorMode = ColorMode_DATASET;
+    a->current_layer = first;
+}
+
 int prepare_job(const TranslatorOptions &o, Algorithm *a, RasterTranslator *translator,
                 const raster_feature_set *save_options, bool native, bool udf) {
     Job job;
@@ -833,6 +878,11 @@ int run(int argc, char **argv) {
         rc = eg_algorithm(&a, o.input.c_str());
     else
         rc = KSM_create_default_alg_from_dataset_fspec(&a, o.input.c_str(), 100.0f);
+    // Only the formats that hold a band for each of the algorithm's (the others take a picture).
+    const bool multi_band = o.target == ".KSS" || o.target == ".UDF" || o.target == ".HDR" ||
+                            o.target == ".TIF" || o.target == ".NTF";
+    if (rc == 0 && a && o.input_extension != ".ALG" && o.output_type == 'M' && multi_band)
+        every_band(a);
     if (rc != 0 || !a) {
         std::fprintf(err(), "INTERNAL ERROR :\tCould not read from %s\n", o.input.c_str());
         ef_algorithm(a); // a failed read leaves what it read

@@ -31,9 +31,23 @@ struct FormValues {
     bool verbose = false, table_of_contents = false;
     bool overwrite = false; // the user has just agreed to overwrite the output
     bool single_precision = false;
+    std::string cell_type; // the dataset's cell type as exp_translator names it, empty unknown
 };
 
 std::vector<std::string> export_arguments(const Settings &settings, const FormValues &form);
+
+// exp_translator speaks no front-end protocol and takes switches of its own: the front end gives
+// it the output's extension as the target, every band of the dataset in its own cell type and the
+// georeference, and reads its progress and completion lines.
+bool is_translator_export(const Settings &settings);
+// The target format: the output name's extension without its dot, empty when it has none.
+std::string translator_target(const std::string &output);
+// exp_translator's name for a header's cell type (2 to 9), empty for any other.
+const char *translator_cell_type(int cell_type);
+// exp_translator's lines as the front end reads them: a progress line gives its percentage.
+bool translator_progress(const std::string &line, int *percent);
+// The line exp_translator ends a save with, and only a save that worked.
+bool translator_completed(const std::string &line);
 
 using front_end_kit::stripped;
 

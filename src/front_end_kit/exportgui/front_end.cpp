@@ -11,6 +11,8 @@
 #include "kestrum/platform/installed_program.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
+#include "kestrum/records/dshdr.h"
+#include "kestrum/records/rasterinfo.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -111,6 +113,17 @@ void create_choosers() {
 
 // --- Go ------------------------------------------------------------------------------------
 
+// The cell type of a dataset's header, as exp_translator names it; empty for an algorithm or a
+// header that cannot be read (exp_translator then says why).
+std::string dataset_cell_type(const std::string &dataset) {
+    DatasetHeader *h = nullptr;
+    std::string type;
+    if (eg_dshdr(&h, dataset.c_str()) == 0 && h && h->DataType == DataType_Raster)
+        type = translator_cell_type(h->rasterinfo.CellType);
+    ef_dshdr(h);
+    return type;
+}
+
 void go();
 
 void go_again(vtimer *) {
@@ -149,6 +162,12 @@ void go() {
         g_pop_warning(f.main, "Please specify a destination filename\n");
         return;
     }
+    const bool translator = is_translator_export(f.settings);
+    if (translator && translator_target(output).empty()) {
+        g_pop_warning(f.main, "Please end the destination filename with the extension of its "
+                              "format, for example .tif\n");
+        return;
+    }
     if (front_end_kit::ask_overwrite(f.main, output, toc, f.overwrite, export_run(),
                                      &overwrite_answer))
         return;
@@ -165,6 +184,8 @@ void go() {
     form.table_of_contents = toc;
     form.overwrite = f.overwrite;
     form.single_precision = f.single_precision;
+    if (translator)
+        form.cell_type = dataset_cell_type(dataset);
     f.overwrite = false;
     f.arguments = export_arguments(f.settings, form);
     start_export(f.arguments, toc);

@@ -566,8 +566,8 @@ void worker_body(void *arg) {
     auto *job = static_cast<SaveAsStruct *>(arg);
     Worker w{job, job->info.algorithm, nullptr, nullptr, nullptr, {}};
     if (w.run() == 0)
-        g_thread_pop_warning(nullptr, "Save As Dataset \"%s\" Complete",
-                             job->info.output_file ? job->info.output_file : "");
+        g_thread_pop_info(nullptr, "Save As Dataset \"%s\" Complete",
+                          job->info.output_file ? job->info.output_file : "");
     free_copy(job);
     job->running = 0;
     job->percent = 100;

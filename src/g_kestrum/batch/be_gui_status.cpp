@@ -39,6 +39,7 @@ void be_status_open() {
             return;
         g_set_progress_stop_notify(status, &stop_notify);
         vwindowSetCloseHook(status, &close_hook);
+        g_progress_set_running(status, watched > 0);
     }
     g_progress_open(status);
 }
@@ -73,6 +74,7 @@ void be_status_set_gauge(double percent) {
 
 void be_status_watch(int pid) {
     watched = pid;
+    g_progress_set_running(status, pid > 0);
 }
 
 int be_status_watched() {

@@ -798,16 +798,8 @@ void drop_temp_project() {
     run.temp_project_file = nullptr;
 }
 
-// While the job runs the status window's Stop works and its Close does not; once it has ended,
-// the other way round, so that the window with the run's report can be put away.
 void set_job_running(bool on) {
-    vdialog *p = W().progress_window;
-    if (!p)
-        return;
-    if (vdialogItem *stop = g_item_recurse_plus(p, "progress_stop", __FILE__, __LINE__))
-        g_item_set_enabled(stop, on);
-    if (vdialogItem *close = g_item_recurse_plus(p, "progress_close", __FILE__, __LINE__))
-        g_item_set_enabled(close, !on);
+    g_progress_set_running(W().progress_window, on);
 }
 
 int grid_run_channel_handler(int kind, char *text, int) {
@@ -839,7 +831,7 @@ int grid_run_channel_handler(int kind, char *text, int) {
             g_thread_pop_warning(nullptr, "%s", "Gridding stopped by user");
             grid_wizard_close();
         } else if (run.last_percent == 100) {
-            g_thread_pop_warning(nullptr, "%s", "Gridding finished successfully");
+            g_thread_pop_info(nullptr, "%s", "Gridding finished successfully");
             grid_run_display_result();
         } else {
             g_thread_pop_warning(nullptr, "%s", "Gridding terminated abnormally");

@@ -9,6 +9,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/paths.h"
 #include "kestrum/platform/process.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/commands.h"
@@ -52,9 +53,7 @@ RadarFrontEnd *front_of_window(vobject *sender) {
 
 void set_buttons(RadarFrontEnd &f, bool running) {
     g_item_set_enabled(radar_item(f.dialog, "ok"), !running);
-    if (f.status != nullptr)
-        g_item_set_enabled(g_item_recurse_plus(f.status, "progress_stop", __FILE__, __LINE__),
-                           running);
+    g_progress_set_running(f.status, running);
 }
 
 void show_status(RadarFrontEnd &f) {
@@ -205,10 +204,11 @@ int radar_front_end_message(RadarFrontEnd &f, int kind, char *text, int) {
     case 5:
         append(f, f.member->end_text);
         f.child = -1;
-        g_pop_warning(f.dialog, "%s",
-                      f.abort_count ? "Processing aborted by user"
-                      : f.done      ? "Processing completed"
-                                    : "Processing failed");
+        if (f.abort_count == 0 && f.done)
+            g_pop_info(f.dialog, "Processing completed\nOutput dataset: %s", f.output.c_str());
+        else
+            g_pop_warning(f.dialog, "%s",
+                          f.abort_count ? "Processing aborted by user" : "Processing failed");
         set_buttons(f, false);
         break;
     default:
@@ -250,6 +250,13 @@ void radar_front_end_run(RadarFrontEnd &f, vdialog *dialog) {
         return;
     }
     f.overwrite_ok = false;
+    // Named in the end notice as the program resolves it.
+    char *absolute = nullptr;
+    int exists = 0;
+    f.output = KSM_build_new_abs_fspec(&absolute, nullptr, out.c_str(), &exists) == 0 && absolute
+                   ? absolute
+                   : out;
+    safe_free(absolute);
     const std::string prefix = m.program + std::string("_");
     g_save_string_pref((prefix + "input_dataset").c_str(), in.c_str());
     g_save_string_pref((prefix + "output_dataset").c_str(), out.c_str());

@@ -48,6 +48,7 @@ struct RadarFrontEnd {
     int abort_count = 0;
     int done = 0;
     std::string errors;
+    std::string output; // the dataset the last run writes
     bool overwrite_ok = false;
     bool main_window = false;
     g_chsr_info *input_chooser = nullptr;

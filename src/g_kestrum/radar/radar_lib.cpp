@@ -74,6 +74,16 @@ std::string error_text() {
     return t ? t : "";
 }
 
+std::string &output_description() {
+    static std::string text;
+    return text;
+}
+
+std::string &output_band_name() {
+    static std::string text;
+    return text;
+}
+
 } // namespace
 
 extern "C" {
@@ -167,6 +177,11 @@ int radar_remove_dataset(const char *header_name) {
     if (ok)
         return 0;
     return kss_error::internal_error(problem.c_str());
+}
+
+void radar_set_output_texts(const char *description, const char *band_name) {
+    output_description() = description ? description : "";
+    output_band_name() = band_name ? band_name : "";
 }
 
 int radar_disk_to_disk(radar_process_fn process, void *arg, const char *input,
@@ -293,6 +308,14 @@ int radar_disk_to_disk_bands(radar_process_fn process, void *arg, const char *in
     for (int32_t b = 0; b < output_bands; ++b)
         ro.bandids[b] =
             BandId{first_value ? strsave(first_value) : nullptr, 0.0, strsave(""), strsave("")};
+    if (!output_description().empty()) {
+        safe_free(out->Description);
+        out->Description = strsave(output_description().c_str());
+    }
+    for (int32_t b = 0; !output_band_name().empty() && b < output_bands; ++b) {
+        safe_free(ro.bandids[b].Value);
+        ro.bandids[b].Value = strsave(output_band_name().c_str());
+    }
     // The output's own data file, not the input's that the copy names.
     char *stripped = strsave_strip_ext(out_path);
     out_data = stripped ? stripped : "";

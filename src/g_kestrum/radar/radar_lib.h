@@ -22,6 +22,10 @@ int radar_find_input_file(const char *name, char **path);
 int radar_make_output_path(const char *name, char **path, int *exists);
 const char *radar_celltype_name(int32_t cell_type);
 
+// The description and band name of the next output of radar_disk_to_disk, for a program whose
+// output is no longer what its input was (null keeps the input's).
+void radar_set_output_texts(const char *description, const char *band_name);
+
 // The processing function of the driver: 0 on success.
 typedef int (*radar_process_fn)(void *arg, DatasetHeader *in, DatasetHeader *out, void *in_data,
                                 void *out_data, const char *out_header_path);

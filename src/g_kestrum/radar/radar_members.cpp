@@ -9,6 +9,7 @@
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
+#include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
 
 #include <algorithm>
@@ -422,6 +423,14 @@ void texture_draw(vobject *object) {
     texturemeasure_draw_diagram(static_cast<vdialogItem *>(object));
 }
 
+// A slider shows no number of its own: the label beside each one does.
+void show_texture_values(RadarFrontEnd &f) {
+    for (const char *n : {"window_size", "x_position_vector", "y_position_vector", "nr_greys"})
+        if (vdialogItem *label = g_item_recurse_plus(f.dialog, (std::string(n) + "_value").c_str(),
+                                                     __FILE__, __LINE__))
+            vdialogItemSetTitle(label, radar_int_text(slider_value(f, n)));
+}
+
 void texturemeasure_limit_vectors(RadarFrontEnd &f) {
     const int l = std::max(0, slider_value(f, "window_size") - 1);
     for (const char *n : {"x_position_vector", "y_position_vector"})
@@ -430,7 +439,16 @@ void texturemeasure_limit_vectors(RadarFrontEnd &f) {
             vcontrolSetRange(c, -l, l);
             vcontrolSetValue(c, v > l ? l : v < -l ? -l : v);
         }
+    show_texture_values(f);
     texturemeasure_redraw_diagram(f.dialog);
+}
+
+// The grey-level slider has no command of its own: its changes show its value.
+void grey_levels_changed(vdialogItem *slider, vevent *, int code) {
+    if (code != vnotifyVALUE)
+        return;
+    if (RadarFrontEnd *f = radar_front_end_of(vdialogItemGetDialog(slider)))
+        show_texture_values(*f);
 }
 
 void texture_fill(RadarFrontEnd &f) {
@@ -443,6 +461,8 @@ void texture_fill(RadarFrontEnd &f) {
     set_slider(f, "y_position_vector", g_load_int_pref("texturemeasure_y_position_vector", 2));
     set_slider(f, "nr_greys", g_load_int_pref("texturemeasure_nr_greys", 256));
     set_menu_position(f, "texture_measures", g_load_int_pref("texturemeasure_texture_measures", 0));
+    if (vdialogItem *greys = item(f, "nr_greys"))
+        vdialogItemSetNotify(greys, &grey_levels_changed);
     texturemeasure_limit_vectors(f);
 }
 
@@ -461,10 +481,12 @@ void texture_arguments(RadarFrontEnd &f, std::vector<std::string> &a) {
 }
 
 void texture_command(RadarFrontEnd &f, int code) {
-    if (code == 7)
+    if (code == 7) {
         texturemeasure_limit_vectors(f);
-    else if (code == 8 || code == 9)
+    } else if (code == 8 || code == 9) {
+        show_texture_values(f);
         texturemeasure_redraw_diagram(f.dialog);
+    }
 }
 
 // --- the members ---------------------------------------------------------------------------------

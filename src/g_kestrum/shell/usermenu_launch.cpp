@@ -1,6 +1,6 @@
-// The default action of a menu item: the item's command word started as a program. Only a bare
-// name of an executable in KSMBIN is started, by argument vector, never through a shell, the
-// search path or "$" expansion.
+// The default action of a menu item: the item's command word started as a program. The word is
+// split into the program and its arguments; only a bare name of an executable in KSMBIN is
+// started, by argument vector, never through a shell or the search path.
 #include "current_window.h"
 #include "usermenu.h"
 
@@ -9,6 +9,7 @@
 #include "startup.h"
 
 #include "kestrum/platform/installed_program.h"
+#include "kestrum/platform/process.h"
 #include "ksmguig/notices.h"
 
 #include <spawn.h>
@@ -27,6 +28,19 @@ extern char **environ;
 int usermenu_start_program(const char *name, char *msg, int msglen) {
     char *argv[] = {const_cast<char *>(name), nullptr};
     return start_installed_program(argv, msg, msglen);
+}
+
+int usermenu_start_command(const char *line, char *msg, int msglen) {
+    int argc = 0;
+    char **argv = nullptr;
+    if (ksm_build_args(&argc, &argv, line ? line : "") != 0 || argc == 0) {
+        ksm_free_args(argc, argv);
+        snprintf(msg, static_cast<size_t>(msglen), "Cannot run command: %s", line ? line : "");
+        return 1;
+    }
+    const int rc = start_installed_program(argv, msg, msglen);
+    ksm_free_args(argc, argv);
+    return rc;
 }
 
 int start_installed_program(char *const argv[], char *msg, int msglen) {
@@ -82,7 +96,7 @@ int usermenu_launch(UserMenu *menu, int index) {
     snprintf(line, sizeof line, "%s", item.command ? item.command : "");
     char reason[1024] = "";
     set_raster_layer_info_env(current_dest);
-    const int rc = usermenu_start_program(line, reason, sizeof reason);
+    const int rc = usermenu_start_command(line, reason, sizeof reason);
     clear_raster_layer_info_env();
     if (rc != 0)
         g_pop_warning(nullptr, "Problem starting %s: %s", line, reason);

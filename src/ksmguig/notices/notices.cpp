@@ -328,11 +328,12 @@ void raise_confirmation(void *n) {
 }
 
 void confirm(vwindow *parent, const char *text, vnoticeHook hook, void (*save)(int),
-             bool with_cancel) {
+             bool with_cancel, bool informative = false) {
     vexFrame([&] {
         retire(g_confirmation);
         vnotice *n = vnoticeCreate();
         g_confirmation = n;
+        vnoticeSetInformative(n, informative);
         if (!save) {
             vnoticeShowCancel(n, with_cancel);
             vnoticeShowNo(n, 0);
@@ -490,6 +491,10 @@ void g_ok_cancel(vwindow *parent, const char *text, vnoticeHook hook) {
 
 void g_confirm(vwindow *parent, const char *text, vnoticeHook hook) {
     confirm(parent, text, hook, nullptr, false);
+}
+
+void g_confirm_info(vwindow *parent, const char *text, vnoticeHook hook) {
+    confirm(parent, text, hook, nullptr, false, true);
 }
 
 void g_save_before_exit(vwindow *parent, const char *text, void (*callback)(int)) {

@@ -94,6 +94,23 @@ vdialog *g_progress_create_close_only(const char *message, int with_text) {
     return d;
 }
 
+void g_progress_set_running(vdialog *dialog, int running) {
+    if (!dialog)
+        return;
+    if (vdialogItem *stop = item(dialog, "progress_stop")) {
+        if (running)
+            vdialogItemEnable(stop);
+        else
+            vdialogItemDisable(stop);
+    }
+    if (vdialogItem *close = item(dialog, "progress_close")) {
+        if (running)
+            vdialogItemDisable(close);
+        else
+            vdialogItemEnable(close);
+    }
+}
+
 void g_progress_open(vdialog *dialog) {
     vwindowPlace(dialog, nullptr, vrectPLACE_CENTER, vrectPLACE_CENTER);
     g_show_raised(dialog);

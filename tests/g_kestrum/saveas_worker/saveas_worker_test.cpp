@@ -129,6 +129,13 @@ void g_thread_pop_warning(vwindow *, const char *f, ...) {
     notice(format(f, ap));
     va_end(ap);
 }
+// A report of success, marked as shown with the information icon.
+void g_thread_pop_info(vwindow *, const char *f, ...) {
+    va_list ap;
+    va_start(ap, f);
+    notice("information: " + format(f, ap));
+    va_end(ap);
+}
 void g_getyn(vwindow *, const char *, g_answer_func callback, void *data) {
     callback(1, data);
 }
@@ -294,7 +301,7 @@ TEST_F(SaveAsWorker, CompletesWithEveryLineAndShowsEachPercentOnce) {
     run_posted();
     EXPECT_FALSE(job->running);
     EXPECT_EQ(job->info.algorithm, nullptr); // the worker freed its copy
-    EXPECT_TRUE(said("Save As Dataset \"" + out + "\" Complete"));
+    EXPECT_TRUE(said("information: Save As Dataset \"" + out + "\" Complete"));
     ASSERT_FALSE(g_shown.empty());
     EXPECT_EQ(g_shown.back(), 100);
     // One event for each new percent of the 512 lines and one for the end; the percents shown

@@ -41,6 +41,9 @@ class ChildRun {
     std::function<void(const std::vector<std::string> &)> child_hook; // a child was started
     // Tells the question hook of a question, when there is one.
     void announce_question(const char *text);
+    // Shows the progress window: beside the main dialog the first time, never over its fields,
+    // later where the user left it.
+    void open_progress(vdialog *p);
 
   protected:
     virtual vdialog *main_dialog() = 0;
@@ -60,6 +63,9 @@ class ChildRun {
     virtual bool unknown_end_is_error() const { return true; }
     // What was left on standard error when the program ended, already appended.
     virtual void errors_left(const std::string &) {}
+    // A line of plain text the program wrote; true when the run has shown it in its own way
+    // (it is then not appended to the progress text).
+    virtual bool take_text(const std::string &) { return false; }
 
     void append(const std::string &text);
     // A fault of this program: said, and the run stopped.
@@ -71,6 +77,7 @@ class ChildRun {
     bool table_of_contents() const { return table_of_contents_; }
     void set_finished() { finished_ = true; }
     const RunTexts &texts() const { return texts_; }
+    void show_progress(int percent);
 
   private:
     enum State { kEnded = 0, kReading = 1, kWaiting = 2 };
@@ -104,6 +111,7 @@ class ChildRun {
     int state_ = kEnded;
     bool table_of_contents_ = false;
     bool finished_ = false;
+    bool progress_placed_ = false;
     TaggedLineReader reader_;
     ErrorLines errors_;
     std::string last_error_;

@@ -83,8 +83,6 @@ int path_chosen(g_chsr_info *chooser, const char *name, void *path, int);
 vdialog *create_progress(vdialog *main, const char *title);
 // The progress window's Stop: "Aborting..." said, the run stopped.
 void stop_pressed(vdialog *progress, ChildRun &run);
-// Status: the progress window opened.
-void status_pressed(vdialog *progress);
 // An output that exists, for a run that is not a table of contents and that the user has not yet
 // agreed to overwrite: the question put (and `answer` called with the reply); true when asked.
 bool ask_overwrite(vdialog *main, const std::string &output, bool table_of_contents, bool agreed,

@@ -46,6 +46,8 @@ void g_getync(vwindow *parent, const char *text, g_answer_func callback, void *d
 void g_ok_cancel(vwindow *parent, const char *text, vnoticeHook hook);
 // OK only: the hook runs on OK and when the notice is closed from its frame.
 void g_confirm(vwindow *parent, const char *text, vnoticeHook hook);
+// The same for a report of success, with the information icon.
+void g_confirm_info(vwindow *parent, const char *text, vnoticeHook hook);
 // "Save", "Discard" and Cancel: callback(0), (1) or (2). A null text asks "Save changes before
 // exiting?".
 void g_save_before_exit(vwindow *parent, const char *text, void (*callback)(int choice));

@@ -45,6 +45,9 @@ void g_progress_update3D(vdialog *dialog, unsigned percent, unsigned second_perc
 void g_progress_set_label(vdialog *dialog, const char *text);
 void g_progress_append_text(vdialog *dialog, const char *text);
 void g_set_progress_stop_notify(vdialog *dialog, vdialogItemNotify notify);
+// While a job runs its Stop works and its Close does not; once it has ended, the other way round,
+// so that the window with the job's report can be put away.
+void g_progress_set_running(vdialog *dialog, int running);
 void g_progress_destroy(vdialog *dialog);
 void g_progress_set_data(vdialog *dialog, void *data);
 void *g_progress_get_data(vdialog *dialog);
