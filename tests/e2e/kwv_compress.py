@@ -163,5 +163,18 @@ for name, kind in (("pipe.jp2", "a named pipe (FIFO)"), ("j.jp2", "a directory")
           not os.path.exists(os.path.join(work, name[:-4] + ".kss")),
           "-o %s: %d %s" % (name, status, out))
 
+# A header of 2^31 - 1 lines of 2^31 - 1 cells: no size of it fits 64 bits. The compression
+# fails with a message (and no report of the sanitizers); -show states the sizes it can.
+with open(os.path.join(work, "rgb.kss")) as f:
+    text = f.read()
+with open(os.path.join(work, "huge.kss"), "w") as f:
+    f.write(re.sub(r"(NrOfLines|NrOfCellsPerLine)\t= \d+", r"\1\t= 2147483647", text))
+shutil.copy(os.path.join(work, "rgb"), os.path.join(work, "huge"))
+before = sorted(os.listdir(work))
+status, out = run("huge.kss", "-o", "h.jp2", "-nowait")
+check(status == 1 and "is too wide" in out and sorted(os.listdir(work)) == before,
+      "a header of 2^31 - 1 lines and cells: %d %s" % (status, out))
+status, out = run("huge.kss", "-show")
+check(status == 0 and "[2147483647 x 2147483647 by 3 bands]" in out, "-show: %d %s" % (status, out))
 shutil.rmtree(work, ignore_errors=True)
 finish()
