@@ -164,11 +164,14 @@ int run_project(const char *project_file, Reporter &rep) {
     kestrum::ReplacedFiles held;
     held.hold({header_path, data_path});
     const auto failed = [&](int error) {
-        // The core's text of the failure, with the system's reason for it.
-        std::string text = KSS_error_text();
-        if (error != 0)
-            text += std::string("\nLast system error = ") + std::strerror(error);
-        rep.message(text.c_str());
+        // The core's text of the failure, with the system's reason where it gives none.
+        char text[KSS_ERRTEXT_SIZE];
+        std::snprintf(text, sizeof text, "%s", KSS_error_text());
+        if (error != 0 && !std::strstr(text, "Last system error")) {
+            errno = error;
+            append_system_error(text, sizeof text);
+        }
+        rep.message(text);
         held.give_up(true);
         return 1;
     };
