@@ -16,13 +16,16 @@
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,10 +89,15 @@ void setup_for_output(Algorithm *a) {
     a->Colour24Flag = 1;
 }
 
-void remove_dataset(const char *file, const DatasetHeader *h) {
-    unlink(file);
-    if (h && h->DataFile && *h->DataFile)
-        unlink(h->DataFile);
+// The core's text of a failed step, with the system's reason for `error` where it gives none.
+std::string failure_text(int error) {
+    char text[KSS_ERRTEXT_SIZE];
+    std::snprintf(text, sizeof text, "%s", KSS_error_text());
+    if (error != 0 && !std::strstr(text, "Last system error")) {
+        errno = error;
+        append_system_error(text, sizeof text);
+    }
+    return text;
 }
 
 } // namespace
@@ -303,29 +311,40 @@ int be_save_write(BeSaveInfo *info) {
     for (auto &b : store)
         buffers.push_back(b.data());
     std::string message;
+    // The header and the data file are replaced as one: after any failure both old files (or
+    // none) are there as they were.
+    kestrum::ReplacedFiles held;
+    held.hold({info->file, h->DataFile ? h->DataFile : ""});
     RasterHandle raster{};
     if (be_system_entries().write_options)
         raster.write_options = be_system_entries().write_options();
     raster.fd = -1;
+    errno = 0;
     if (eow_raster(&raster, h) != 0)
-        message = KSS_error_text();
+        message = failure_text(errno);
     for (int32_t line = 0; message.empty() && line < info->height; line++) {
         const int rc = vds_read(vds, buffers.data(), nullptr, 0);
         if (rc < 0)
             message = "Internal error: Unexpected EOF reading from virtual dataset";
         else if (rc != 0)
             message = "Error reading from virtual dataset";
-        else if (ep_raster(&raster, buffers.data(), 1) != 0)
-            message = KSS_error_text();
+        else {
+            errno = 0;
+            if (ep_raster(&raster, buffers.data(), 1) != 0)
+                message = failure_text(errno);
+        }
     }
-    // Closing puts the data file in place only when every line is in it; the header follows,
-    // so that a failure leaves neither behind.
+    // Closing puts the data file in place only when every line is in it; the header follows.
+    errno = 0;
     if (ec_raster(&raster) != 0 && message.empty())
-        message = KSS_error_text();
-    if (message.empty() && ep_dshdr(h, info->file) != 0) {
-        message = KSS_error_text();
-        remove_dataset(info->file, h);
-    }
+        message = failure_text(errno);
+    errno = 0;
+    if (message.empty() && ep_dshdr(h, info->file) != 0)
+        message = failure_text(errno);
+    if (message.empty())
+        held.keep();
+    else
+        held.give_up(true);
     ef_dshdr(h);
     vds_close(&vds);
     if (!message.empty()) {

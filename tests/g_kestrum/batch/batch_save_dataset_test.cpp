@@ -7,14 +7,18 @@
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/system_calls.h"
 #include "kestrum/records/algorithm.h"
+#include "system_call_override.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -242,6 +246,68 @@ TEST_F(BatchSaveDataset, AWriteThatFailsHalfwayLeavesNoDataset) {
         EXPECT_TRUE(names_in(out.path()).empty()) << allowed;
     }
     kestrum::sys::calls = kestrum::sys::default_calls();
+}
+
+TEST_F(BatchSaveDataset, AFailedWriteKeepsTheOldDatasetWhole) {
+    // An I/O error at each call of a save on the output's folder, or a disk that fills up from
+    // there on: the old dataset stays byte for byte (or none is left where there was none), and
+    // the error text holds the system's reason.
+    const std::string header = out.file("x.kss"), data = out.file("x");
+    const std::string args = "\"" + header + "\" UINT8 \"none\" 32 16";
+    int total = 0;
+    {
+        kestrum_test::InjectedFailure counting(out.path(), 0, 0);
+        save(args);
+        total = kestrum_test::InjectedFailure::calls();
+    }
+    ASSERT_EQ(var("$ERROR"), "n:0") << var("$ERROR_TEXT");
+    ASSERT_EQ(kestrum_test::directory_entries(out.path()),
+              (std::vector<std::string>{"x", "x.kss"}));
+    const std::string new_data = kestrum_test::read_file(data);
+    ASSERT_GT(total, 6);
+    struct Case {
+        int error;
+        bool full_disk;
+    };
+    for (const Case c : {Case{EIO, false}, Case{ENOSPC, false}, Case{ENOSPC, true}})
+        for (const bool old : {true, false})
+            for (int nth = 1; nth <= total; ++nth) {
+                const std::string trace = std::string(std::strerror(c.error)) +
+                                          (c.full_disk ? " from" : " at") + " call " +
+                                          std::to_string(nth) + (old ? " over" : " without") +
+                                          " an old dataset";
+                unlink(header.c_str());
+                unlink(data.c_str());
+                if (old) {
+                    kestrum_test::write_file(header, "the old header\n");
+                    kestrum_test::write_file(data, "the old data file");
+                }
+                const char *failed;
+                {
+                    kestrum_test::InjectedFailure failure(out.path(), nth, c.error, c.full_disk);
+                    save(args);
+                    failed = kestrum_test::InjectedFailure::failed();
+                }
+                const std::vector<std::string> left = kestrum_test::directory_entries(out.path());
+                // Nothing to fail from this call on (a full disk after the last write), or a
+                // failed close of the folder after it was synchronised, which loses nothing.
+                if (!failed || (std::strcmp(failed, "close") == 0 && var("$ERROR") == "n:0")) {
+                    EXPECT_EQ(var("$ERROR"), "n:0") << trace;
+                    EXPECT_EQ(left, (std::vector<std::string>{"x", "x.kss"})) << trace;
+                    EXPECT_EQ(kestrum_test::read_file(data), new_data) << trace;
+                    continue;
+                }
+                EXPECT_EQ(var("$ERROR"), "n:1") << trace << " (" << failed << ")";
+                EXPECT_NE(var("$ERROR_TEXT").find(std::strerror(c.error)), std::string::npos)
+                    << trace << ": " << var("$ERROR_TEXT");
+                if (old) {
+                    EXPECT_EQ(left, (std::vector<std::string>{"x", "x.kss"})) << trace;
+                    EXPECT_EQ(kestrum_test::read_file(header), "the old header\n") << trace;
+                    EXPECT_EQ(kestrum_test::read_file(data), "the old data file") << trace;
+                } else {
+                    EXPECT_TRUE(left.empty()) << trace << ": " << left.size();
+                }
+            }
 }
 
 } // namespace
