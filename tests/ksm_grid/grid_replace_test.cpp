@@ -3,14 +3,13 @@
 // it, and the failure reported with the system's reason.
 #include "grid_run.h"
 
+#include "dataset_replacement.h"
 #include "system_call_override.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -77,53 +76,12 @@ TEST_F(GridReplace, AFailedWriteKeepsTheOldDatasetWhole) {
     ASSERT_EQ(new_data.size(), 21u * 16u * 8u);
     ASSERT_GT(total, 6);
 
-    struct Case {
-        int error;
-        bool full_disk;
-    };
-    for (const Case c : {Case{EIO, false}, Case{ENOSPC, false}, Case{ENOSPC, true}})
-        for (const bool old : {true, false})
-            for (int nth = 1; nth <= total; ++nth) {
-                const std::string trace = std::string(std::strerror(c.error)) +
-                                          (c.full_disk ? " from" : " at") + " call " +
-                                          std::to_string(nth) + (old ? " over" : " without") +
-                                          " an old dataset";
-                std::remove(header.c_str());
-                std::remove(data.c_str());
-                if (old) {
-                    kestrum_test::write_file(header, "the old header\n");
-                    kestrum_test::write_file(data, "the old data file");
-                }
-                int status;
-                const char *failed;
-                {
-                    kestrum_test::InjectedFailure failure(out.path(), nth, c.error, c.full_disk);
-                    status = run(said);
-                    failed = kestrum_test::InjectedFailure::failed();
-                }
-                const std::vector<std::string> left = kestrum_test::directory_entries(out.path());
-                // Nothing to fail from this call on (a full disk after the last write), or a
-                // failed close of the folder after it was synchronised, which loses nothing: the
-                // new dataset is in place, whole.
-                if (!failed || (std::strcmp(failed, "close") == 0 && status == 0)) {
-                    EXPECT_EQ(status, 0) << trace;
-                    EXPECT_EQ(undated(kestrum_test::read_file(header)), undated(new_header))
-                        << trace;
-                    EXPECT_EQ(kestrum_test::read_file(data), new_data) << trace;
-                    EXPECT_EQ(left, (std::vector<std::string>{"grid", "grid.kss"})) << trace;
-                    continue;
-                }
-                EXPECT_EQ(status, 1) << trace << " (" << (failed ? failed : "none") << ")";
-                EXPECT_NE(said.find(std::strerror(c.error)), std::string::npos)
-                    << trace << ": " << said;
-                if (old) {
-                    EXPECT_EQ(left, (std::vector<std::string>{"grid", "grid.kss"})) << trace;
-                    EXPECT_EQ(kestrum_test::read_file(header), "the old header\n") << trace;
-                    EXPECT_EQ(kestrum_test::read_file(data), "the old data file") << trace;
-                } else {
-                    EXPECT_TRUE(left.empty()) << trace;
-                }
-            }
+    kestrum_test::expect_old_dataset_kept(
+        out.path(), header, data, total, [&](std::string &text) { return run(text) == 0; },
+        [&](const std::string &trace) {
+            EXPECT_EQ(undated(kestrum_test::read_file(header)), undated(new_header)) << trace;
+            EXPECT_EQ(kestrum_test::read_file(data), new_data) << trace;
+        });
     // And a run that nothing stops puts the new dataset in place of the old.
     ASSERT_EQ(run(said), 0) << said;
     EXPECT_EQ(undated(kestrum_test::read_file(header)), undated(new_header));

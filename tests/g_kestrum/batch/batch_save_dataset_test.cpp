@@ -3,6 +3,7 @@
 #include "batch_script.h"
 #include "be_objects.h"
 
+#include "dataset_replacement.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/system_calls.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <set>
 #include <string>
@@ -265,49 +264,16 @@ TEST_F(BatchSaveDataset, AFailedWriteKeepsTheOldDatasetWhole) {
               (std::vector<std::string>{"x", "x.kss"}));
     const std::string new_data = kestrum_test::read_file(data);
     ASSERT_GT(total, 6);
-    struct Case {
-        int error;
-        bool full_disk;
-    };
-    for (const Case c : {Case{EIO, false}, Case{ENOSPC, false}, Case{ENOSPC, true}})
-        for (const bool old : {true, false})
-            for (int nth = 1; nth <= total; ++nth) {
-                const std::string trace = std::string(std::strerror(c.error)) +
-                                          (c.full_disk ? " from" : " at") + " call " +
-                                          std::to_string(nth) + (old ? " over" : " without") +
-                                          " an old dataset";
-                unlink(header.c_str());
-                unlink(data.c_str());
-                if (old) {
-                    kestrum_test::write_file(header, "the old header\n");
-                    kestrum_test::write_file(data, "the old data file");
-                }
-                const char *failed;
-                {
-                    kestrum_test::InjectedFailure failure(out.path(), nth, c.error, c.full_disk);
-                    save(args);
-                    failed = kestrum_test::InjectedFailure::failed();
-                }
-                const std::vector<std::string> left = kestrum_test::directory_entries(out.path());
-                // Nothing to fail from this call on (a full disk after the last write), or a
-                // failed close of the folder after it was synchronised, which loses nothing.
-                if (!failed || (std::strcmp(failed, "close") == 0 && var("$ERROR") == "n:0")) {
-                    EXPECT_EQ(var("$ERROR"), "n:0") << trace;
-                    EXPECT_EQ(left, (std::vector<std::string>{"x", "x.kss"})) << trace;
-                    EXPECT_EQ(kestrum_test::read_file(data), new_data) << trace;
-                    continue;
-                }
-                EXPECT_EQ(var("$ERROR"), "n:1") << trace << " (" << failed << ")";
-                EXPECT_NE(var("$ERROR_TEXT").find(std::strerror(c.error)), std::string::npos)
-                    << trace << ": " << var("$ERROR_TEXT");
-                if (old) {
-                    EXPECT_EQ(left, (std::vector<std::string>{"x", "x.kss"})) << trace;
-                    EXPECT_EQ(kestrum_test::read_file(header), "the old header\n") << trace;
-                    EXPECT_EQ(kestrum_test::read_file(data), "the old data file") << trace;
-                } else {
-                    EXPECT_TRUE(left.empty()) << trace << ": " << left.size();
-                }
-            }
+    kestrum_test::expect_old_dataset_kept(
+        out.path(), header, data, total,
+        [&](std::string &text) {
+            save(args);
+            text = var("$ERROR_TEXT");
+            return var("$ERROR") == "n:0";
+        },
+        [&](const std::string &trace) {
+            EXPECT_EQ(kestrum_test::read_file(data), new_data) << trace;
+        });
 }
 
 } // namespace
