@@ -1,6 +1,7 @@
 // The gridding run's output replaced as one: an I/O error at any call of the run, or a disk that
-// fills up, leaves the old dataset byte for byte (or none where there was none), nothing beside
-// it, and the failure reported with the system's reason.
+// fills up, leaves the old dataset byte for byte (or none where there was none) or, failing once
+// the new set is committed, the new one after the next read of its header; nothing beside it,
+// and the failure reported with the system's reason.
 #include "grid_run.h"
 
 #include "dataset_replacement.h"
@@ -76,7 +77,7 @@ TEST_F(GridReplace, AFailedWriteKeepsTheOldDatasetWhole) {
     ASSERT_EQ(new_data.size(), 21u * 16u * 8u);
     ASSERT_GT(total, 6);
 
-    kestrum_test::expect_old_dataset_kept(
+    kestrum_test::expect_dataset_replaced_whole(
         out.path(), header, data, total, [&](std::string &text) { return run(text) == 0; },
         [&](const std::string &trace) {
             EXPECT_EQ(undated(kestrum_test::read_file(header)), undated(new_header)) << trace;

@@ -314,8 +314,8 @@ TEST_F(BatchSaveDataset, AWriteThatFailsHalfwayLeavesNoDataset) {
 
 TEST_F(BatchSaveDataset, AFailedWriteKeepsTheOldDatasetWhole) {
     // An I/O error at each call of a save on the output's folder, or a disk that fills up from
-    // there on: the old dataset stays byte for byte (or none is left where there was none), and
-    // the error text holds the system's reason.
+    // there on: the old dataset stays byte for byte (or none is left where there was none), or
+    // the new one once committed, and the error text holds the system's reason.
     const std::string header = out.file("x.kss"), data = out.file("x");
     const std::string args = "\"" + header + "\" UINT8 \"none\" 32 16";
     int total = 0;
@@ -329,7 +329,7 @@ TEST_F(BatchSaveDataset, AFailedWriteKeepsTheOldDatasetWhole) {
               (std::vector<std::string>{"x", "x.kss"}));
     const std::string new_data = kestrum_test::read_file(data);
     ASSERT_GT(total, 6);
-    kestrum_test::expect_old_dataset_kept(
+    kestrum_test::expect_dataset_replaced_whole(
         out.path(), header, data, total,
         [&](std::string &text) {
             save(args);
