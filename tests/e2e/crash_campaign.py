@@ -261,8 +261,9 @@ def grid_project(work, name, output, points):
 def batch_save(work, name, algorithm, output, width, height):
     path = os.path.join(work, name + ".ksb")
     with open(path, "w") as f:
+        # A failed save goes on to the next statement: the script ends with its report.
         f.write('$a = LOAD ALGORITHM "%s"\nSAVE $a AS DATASET "%s" UINT8 "none" %d %d\n'
-                'EXIT 0 "saved"\n' % (algorithm, output, width, height))
+                'EXIT $ERROR $ERROR_TEXT\n' % (algorithm, output, width, height))
     return path
 
 
