@@ -17,7 +17,7 @@ import time
 BIN = os.environ["KESTRUM_BIN"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from checks import takes_kill_requests  # noqa: E402
+from checks import beside_names, takes_kill_requests  # noqa: E402
 from grid_projects import NULL, write_project  # noqa: E402
 CELL = 50.0
 
@@ -125,10 +125,10 @@ def main():
             fail("ksm_grid never took kill requests")
 
         def writing():
-            for n in os.listdir(work):
+            # The new data file, written beside the old one under a name of the run's own.
+            for n in beside_names(work, child.pid):
                 try:
-                    if n.startswith("tmp%d" % child.pid) and "old" not in n and \
-                            os.path.getsize(os.path.join(work, n)) > 0:
+                    if n.startswith(".big.tmp") and os.path.getsize(os.path.join(work, n)) > 0:
                         return True
                 except OSError:
                     pass
