@@ -163,18 +163,32 @@ for name, kind in (("pipe.jp2", "a named pipe (FIFO)"), ("j.jp2", "a directory")
           not os.path.exists(os.path.join(work, name[:-4] + ".kss")),
           "-o %s: %d %s" % (name, status, out))
 
-# A header of 2^31 - 1 lines of 2^31 - 1 cells: no size of it fits 64 bits. The compression
-# fails with a message (and no report of the sanitizers); -show states the sizes it can.
+# A header of 2^31 - 1 lines of 2^31 - 1 cells: lines longer than the processing engine reads,
+# refused with a message that names the dataset, by the compression and by -show alike.
 with open(os.path.join(work, "rgb.kss")) as f:
     text = f.read()
 with open(os.path.join(work, "huge.kss"), "w") as f:
     f.write(re.sub(r"(NrOfLines|NrOfCellsPerLine)\t= \d+", r"\1\t= 2147483647", text))
 shutil.copy(os.path.join(work, "rgb"), os.path.join(work, "huge"))
+# An algorithm of that size over the small dataset: no size of it fits 64 bits. The compression
+# fails with a message (and no report of the sanitizers); -show states the sizes it can.
+with open(os.path.join(DATA, "rgb.alg")) as f:
+    text = f.read()
+for was in ("MetersX\t= 320", "MetersY\t= 256", "OutputWidth\t= 320"):
+    check(was in text, "rgb.alg holds %r" % was)
+    text = text.replace(was, re.sub(r"\d+$", "2147483647", was))
+with open(os.path.join(work, "huge.alg"), "w") as f:
+    f.write(text)
 before = sorted(os.listdir(work))
-status, out = run("huge.kss", "-o", "h.jp2", "-nowait")
+refused = 'The Dataset "huge.kss" has 2147483647 cells per line, more than the'
+for words in (("-o", "h.jp2", "-nowait"), ("-show",)):
+    status, out = run("huge.kss", *words)
+    check(status == 1 and refused in out and sorted(os.listdir(work)) == before,
+          "a header of 2^31 - 1 lines and cells, %s: %d %s" % (words, status, out))
+status, out = run("huge.alg", "-o", "h.jp2", "-nowait")
 check(status == 1 and "is too wide" in out and sorted(os.listdir(work)) == before,
-      "a header of 2^31 - 1 lines and cells: %d %s" % (status, out))
-status, out = run("huge.kss", "-show")
-check(status == 0 and "[2147483647 x 2147483647 by 3 bands]" in out, "-show: %d %s" % (status, out))
+      "an algorithm of 2^31 - 1 lines and cells: %d %s" % (status, out))
+status, out = run("huge.alg", "-show")
+check(status == 0 and "[2147483647 x 2147483647 by 4 bands]" in out, "-show: %d %s" % (status, out))
 shutil.rmtree(work, ignore_errors=True)
 finish()
