@@ -90,6 +90,7 @@ CKSMString CKSMImageCompressor::GetJpeg2kExt(int index) {
 
 bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
     bNoWait = false;
+    OutputNotice = CKSMString();
     OutputCellOption.nDominance = 0;
     WVLFileColorSpace colourSpace = WVL_COLORSPACE_RGB;
     bool nullMask = true;
@@ -291,10 +292,17 @@ bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
         !CKSMFileName::WritePermission(alternative))
         alternative = CKSMFileName::GetFilePathWithoutFileName(GetInputFilename(), false);
     const CKSMString directory = CKSMFileName::GetFilePathWithoutFileName(output, false);
-    if (!CKSMFileName::ValidateOutputFileName(output, alternative, MessageText,
-                                              directory.GetStdWString().size() <= 3, true)) {
-        Message(MessageText);
-        return false;
+    // The header is written beside the output: both go where the output goes, and in a folder
+    // the person did not name neither replaces a file.
+    const bool short_directory = directory.GetStdWString().size() <= 3;
+    CKSMString header = CKSMFileName::Replace_Ext(output, CKSMString(".kss"), u'.', false);
+    CKSMString notice;
+    if (!CKSMFileName::ValidateOutputFileName(header, alternative, notice, short_directory, true) ||
+        !CKSMFileName::ValidateOutputFileName(output, alternative, notice, short_directory, true))
+        return fail(notice);
+    if (!notice.GetStdWString().empty()) {
+        OutputNotice = notice;
+        Message(notice);
     }
     if (output.GetStdWString() == GetInputFilename().GetStdWString()) {
         CKSMString text;

@@ -1,5 +1,7 @@
 #include "kestrum_ng/ksm_file_name.h"
 
+#include "kestrum/platform/output_link.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -44,6 +46,59 @@ bool status(const CKSMString &path, struct stat &st) {
 bool may(const CKSMString &path, int mode) {
     std::string narrow;
     return status_path(path, narrow) && faccessat(AT_FDCWD, narrow.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// The directory part of an output name as the system sees it: a lone separator is the root, and
+// a one-letter folder ("j" of "j/out.kwv") is a folder like any other.
+std::string folder_path(const CKSMString &directory) {
+    const Text &text = directory.GetStdWString();
+    if (text.size() == 1 && is_separator(text[0]))
+        return "/";
+    return directory.GetStdString();
+}
+
+bool names_folder(const CKSMString &directory, struct stat &st) {
+    const std::string narrow = folder_path(directory);
+    return !narrow.empty() && stat(narrow.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool folder_writable(const CKSMString &directory) {
+    const std::string narrow = folder_path(directory);
+    return faccessat(AT_FDCWD, narrow.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool same_folder(const CKSMString &a, const CKSMString &b) {
+    struct stat sa, sb;
+    return names_folder(a, sa) && names_folder(b, sb) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// No directory part at all, or only separators: on this system only '/' is a root.
+bool is_root_or_none(const CKSMString &directory) {
+    for (char16_t c : directory.GetStdWString())
+        if (!is_separator(c))
+            return false;
+    return true;
+}
+
+bool exists(const CKSMString &path) {
+    struct stat st;
+    return lstat(path.GetStdString().c_str(), &st) == 0;
+}
+
+// False, with the reason in `message`, when the output names a folder, a pipe or a device.
+bool refuse_special(const CKSMString &path, CKSMString &message) {
+    const char *kind = kestrum::output_special_kind(path.GetStdString().c_str());
+    if (!kind)
+        return true;
+    message.Format("The output file:\n '%s'\nis %s, not a file.\n", path.GetCStr(), kind);
+    return false;
+}
+
+CKSMString formatted(const char16_t *format, const CKSMString &value) {
+    CKSMString text;
+    text.Format(format, value.GetStdWString().c_str());
+    return text;
 }
 
 } // namespace
@@ -147,36 +202,57 @@ void CKSMFileName::StripAnyCR_LF_FromTheEndOfTheFileName(CKSMString &path) {
 bool CKSMFileName::ValidateOutputFileName(CKSMString &outputPath, const CKSMString &alternativeDir,
                                           CKSMString &message, bool shortDirectoryFallBack,
                                           bool unwritableFallBack) {
+    if (!refuse_special(outputPath, message))
+        return false;
     const CKSMString directory = GetFilePathWithoutFileName(outputPath, false);
-    bool fall_back = false;
-    if (IsDirectory(directory)) {
-        if (WritePermission(directory))
+    CKSMString why;
+    struct stat st;
+    if (names_folder(directory, st)) {
+        if (folder_writable(directory))
             return true;
+        why = formatted(u"The output file path:\n '%s'\nis NOT writable.\n", directory);
         if (!unwritableFallBack) {
-            message.Format(u"The output file path:\n '%s'\nis NOT writable.\n",
-                           directory.GetStdWString().c_str());
+            message = why;
             return false;
         }
-        fall_back = true;
-    } else if (shortDirectoryFallBack && directory.GetStdWString().size() <= 3) {
-        fall_back = true;
-    } else {
+    } else if (!shortDirectoryFallBack || !is_root_or_none(directory)) {
+        // On this system only '/' is a root, and it always exists: a directory part such as
+        // "j" or "C:" names a folder, which must exist.
         message.Format(u"The output file path:\n '%s'\ndoes NOT exist.\n",
                        directory.GetStdWString().c_str());
         return false;
     }
-    if (fall_back && WritePermission(alternativeDir)) {
-        // Joined with '/' unless the alternative already ends with a separator ("/", "D:\").
-        Text joined = alternativeDir.GetStdWString();
-        if (!joined.empty() && !is_separator(joined.back()))
-            joined.push_back(u'/');
-        joined += GetFileName(outputPath).GetStdWString();
-        outputPath = CKSMString(joined);
+    if (!WritePermission(alternativeDir)) {
+        message.Format(u"The alternative file path:\n '%s'\nis NOT writable.\n",
+                       alternativeDir.GetStdWString().c_str());
+        return false;
+    }
+    // Joined with '/' unless the alternative already ends with a separator ("/", "D:\").
+    Text joined = alternativeDir.GetStdWString();
+    if (!joined.empty() && !is_separator(joined.back()))
+        joined.push_back(u'/');
+    joined += GetFileName(outputPath).GetStdWString();
+    const CKSMString moved(joined);
+    // A name without a directory goes to the current folder anyway: no notice, and the rule of
+    // the named output for a file there.
+    if (why.GetStdWString().empty() && same_folder(alternativeDir, CKSMString("."))) {
+        outputPath = moved;
         return true;
     }
-    message.Format(u"The alternative file path:\n '%s'\nis NOT writable.\n",
-                   alternativeDir.GetStdWString().c_str());
-    return false;
+    if (why.GetStdWString().empty())
+        why = formatted(u"The output file name:\n '%s'\nhas no directory.\n", outputPath);
+    // The person named another folder: a file there is theirs, never replaced.
+    if (exists(moved)) {
+        message = why;
+        message += formatted(u"The file:\n '%s'\nalready exists in the alternative file path, "
+                             u"and is NOT replaced.\n",
+                             moved);
+        return false;
+    }
+    outputPath = moved;
+    message = why;
+    message += formatted(u"The output file is written to:\n '%s'\n", moved);
+    return true;
 }
 
 CKSMString CKSMFileName::Test(const CKSMString &path) {

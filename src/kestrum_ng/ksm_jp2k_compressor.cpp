@@ -9,7 +9,9 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/system_info.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -281,20 +283,39 @@ void CKSMJp2kCompressor::SetTargetRatio(float ratio) {
     FileInfo.nTargetRatio = static_cast<uint16_t>(static_cast<int64_t>(r));
 }
 
+namespace {
+
+// `first` (already truncated) times `second` in `product`, or false when the product does not
+// fit: a header may give 2^31 - 1 lines and cells, whose bytes no 64-bit size holds.
+bool times_fits(double first, int64_t second, int64_t &product) {
+    if (!(first >= -9.2e18 && first <= 9.2e18))
+        return false;
+    return !__builtin_mul_overflow(static_cast<int64_t>(first), second, &product);
+}
+
+} // namespace
+
 bool CKSMJp2kCompressor::CalculateSizes() {
     const double inBytes = nInputBits * 0.125;
     const double outBytes = FileInfo.GetBitDepth() * 0.125;
     const double bytes = std::min(inBytes, outBytes);
     const int dataBands = FileInfo.nNrOfBands - (FileInfo.bAlpha ? 1 : 0);
-    nInputSize =
-        static_cast<int64_t>(dataBands * static_cast<double>(FileInfo.nNrOfLines) * bytes) *
-        FileInfo.nCellsPerLine;
+    const int64_t cells = FileInfo.nCellsPerLine;
     const double ratio = FileInfo.nTargetRatio != 0 ? FileInfo.nTargetRatio : 1;
     // The writer spends the ratio on the data bands; the opacity band, nearly constant, costs
     // next to nothing, so counting it would overstate the file by a band's share.
-    nOutputSize =
-        static_cast<int64_t>(static_cast<double>(FileInfo.nNrOfLines) * dataBands * bytes / ratio) *
-        FileInfo.nCellsPerLine;
+    // A size beyond 64 bits is held at the largest one, and the answer is false.
+    const bool fits =
+        times_fits(std::trunc(dataBands * static_cast<double>(FileInfo.nNrOfLines) * bytes), cells,
+                   nInputSize);
+    const bool output_fits =
+        times_fits(std::trunc(static_cast<double>(FileInfo.nNrOfLines) * dataBands * bytes / ratio),
+                   cells, nOutputSize);
+    if (!fits || !output_fits) {
+        nInputSize = fits ? nInputSize : INT64_MAX;
+        nOutputSize = output_fits ? nOutputSize : INT64_MAX;
+        return false;
+    }
     if (FileInfo.nTargetRatio == 1)
         nOutputSize = static_cast<int64_t>(static_cast<double>(nOutputSize) * 0.5714285714285714);
     return true;

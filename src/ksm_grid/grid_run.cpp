@@ -5,7 +5,9 @@
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/coordspace.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/extents.h"
@@ -16,9 +18,13 @@
 #include "kestrum/util/convtype.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace ksm_grid {
 
@@ -44,12 +50,6 @@ std::string data_path_of(const std::string &header) {
     return header + ".dat";
 }
 
-void remove_all(std::vector<std::string> &written) {
-    for (const std::string &f : written)
-        std::remove(f.c_str());
-    written.clear();
-}
-
 } // namespace
 
 void rasterize_triangles(const TinTriangle *tris, int32_t count, const GridGeometry &g,
@@ -62,7 +62,7 @@ void rasterize_triangles(const TinTriangle *tris, int32_t count, const GridGeome
     }
 }
 
-int run_project(const char *project_file, Reporter &rep, std::vector<std::string> &written) {
+int run_project(const char *project_file, Reporter &rep) {
     Project project;
     if (eg_KSMProjectinfo(&project.p, project_file) != 0) {
         rep.message(KSS_error_text());
@@ -159,13 +159,27 @@ int run_project(const char *project_file, Reporter &rep, std::vector<std::string
         safe_free(r.bandids[k].Value);
         r.bandids[k].Value = strsave(b->band ? b->band : "");
     }
-    FILE *out = std::fopen(data_path.c_str(), "wb");
-    if (!out) {
-        kss_syserror::cannot_create_file(data_path.c_str());
-        rep.message(KSS_error_text());
+    // The header and the data file are replaced as one: the new data file is written beside
+    // the old one, and after a failure or a kill request both old files are put back.
+    kestrum::ReplacedFiles held;
+    held.hold({header_path, data_path});
+    const auto failed = [&](int error) {
+        // The core's text of the failure, with the system's reason where it gives none.
+        char text[KSS_ERRTEXT_SIZE];
+        std::snprintf(text, sizeof text, "%s", KSS_error_text());
+        if (error != 0 && !std::strstr(text, "Last system error")) {
+            errno = error;
+            append_system_error(text, sizeof text);
+        }
+        rep.message(text);
+        held.give_up(true);
         return 1;
+    };
+    kestrum::FileReplacement data;
+    if (!data.begin(data_path.c_str())) {
+        kss_error::cannot_create_file(data_path.c_str());
+        return failed(data.error());
     }
-    written.push_back(data_path);
     const int size = celltypesize(grid->cell_type);
     std::vector<unsigned char> line(size_t(g.cells) * size_t(size));
     bool ok = true;
@@ -174,23 +188,21 @@ int run_project(const char *project_file, Reporter &rep, std::vector<std::string
             const double *src = planes[size_t(b)].data() + size_t(j) * size_t(g.cells);
             RasterLineSeg seg{nullptr, 0, g.cells - 1};
             convtype(&seg, src, CellType_IEEE8ByteReal, line.data(), grid->cell_type);
-            ok = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+            ok = data.write(line.data(), line.size());
         }
         rep.percent(50 + 49 * (j + 1) / g.lines);
     }
-    if (std::fclose(out) != 0)
-        ok = false;
-    if (!ok) {
-        kss_syserror::cannot_write_file(data_path.c_str());
-        rep.message(KSS_error_text());
-        remove_all(written);
-        return 1;
+    if (!ok || !data.commit()) {
+        kss_error::cannot_write_file(data_path.c_str());
+        return failed(data.error());
     }
-    written.push_back(header_path);
-    if (ep_dshdr(h, header_path.c_str()) != 0) {
-        rep.message(KSS_error_text());
-        remove_all(written);
-        return 1;
+    errno = 0;
+    if (ep_dshdr(h, header_path.c_str()) != 0)
+        return failed(errno);
+    errno = 0;
+    if (!held.keep()) {
+        kss_error::cannot_write_file(header_path.c_str());
+        return failed(errno);
     }
     return 0;
 }

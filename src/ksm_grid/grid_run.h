@@ -2,7 +2,6 @@
 // The gridding program's run: the first grid of a project gridded band by band into a native
 // dataset. Everything but main, so that its tests and benchmark grid in their own process.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 struct KSMProjectinfo;
@@ -30,9 +29,10 @@ struct Reporter {
     virtual void percent(int value) = 0;
 };
 
-// Grids the project file's first grid and writes its dataset; 0, or 1 after a failure (the
-// reason given to the reporter; the files it wrote are removed). `written` receives the files
-// as they are made, so that a kill request can remove them.
-int run_project(const char *project_file, Reporter &reporter, std::vector<std::string> &written);
+// Grids the project file's first grid and writes its dataset, replacing the header and the data
+// file as one; 0, or 1 after a failure (the reason given to the reporter, with the system's own;
+// an old dataset of the output's name stays as it was, and a new one leaves nothing). A kill
+// request (end_replacements, end_replaced_files) puts the old files back too.
+int run_project(const char *project_file, Reporter &reporter);
 
 } // namespace ksm_grid

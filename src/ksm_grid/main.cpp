@@ -2,31 +2,28 @@
 // child of the gridding wizard (-X) it reports "COMPLETE: n" lines and channel messages.
 #include "grid_run.h"
 
+#include "kestrum/blocktext/block_format.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/process.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/util/options.h"
 #include "ksmguig/status.h"
 #include "ksmguig/vcomm.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <string>
-#include <vector>
+#include <unistd.h>
 
 namespace {
 
-std::mutex files_lock;
-std::vector<std::string> files;
-
-// A kill request: the files written so far go, and the run ends as failed.
+// A kill request: the data file being written goes, and the old dataset (or none) is put back;
+// the run ends as failed. The header lock first, as every header writer takes it, so that no
+// header is put in place after the old one is back.
 void kill_handler(int) {
-    {
-        std::lock_guard<std::mutex> hold(files_lock);
-        for (const std::string &f : files)
-            std::remove(f.c_str());
-    }
-    std::_Exit(1);
+    kss_mutex_on();
+    kestrum::end_replacements();
+    kestrum::end_replaced_files();
+    _exit(1);
 }
 
 struct ChildReporter : ksm_grid::Reporter {
@@ -62,27 +59,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: ksm_grid [-X port] project.kgp\n");
         return 1;
     }
-    std::vector<std::string> written;
-    int status;
-    {
-        // The kill handler sees the files as the run makes them.
-        struct Mirror : ksm_grid::Reporter {
-            ChildReporter &inner;
-            std::vector<std::string> &written;
-            explicit Mirror(ChildReporter &r, std::vector<std::string> &w) : inner(r), written(w) {}
-            void sync() {
-                std::lock_guard<std::mutex> hold(files_lock);
-                files = written;
-            }
-            void message(const char *text) override { inner.message(text); }
-            void percent(int value) override {
-                sync();
-                inner.percent(value);
-            }
-        } mirror(reporter, written);
-        status = ksm_grid::run_project(argv[ksm_optind], mirror, written);
-        mirror.sync();
-    }
+    const int status = ksm_grid::run_project(argv[ksm_optind], reporter);
     reporter.percent(status == 0 ? 100 : 99);
     std::fflush(ksm_ReturnStdOut());
     std::fflush(ksm_ReturnStdErr());

@@ -1,6 +1,7 @@
 """A failed or stopped write keeps the old file, in every family of programs that writes over one:
 a table of runs onto a small full file system (a tmpfs mounted here) and of runs stopped with a
-kill request (imports, exports, the compressor, the radar programs, printing to a file). After each, the old files (a dataset's header and data) are byte for byte what they
+kill request (imports, exports, the compressor, the radar programs, gridding, the batch save,
+printing to a file). After each, the old files (a dataset's header and data) are byte for byte what they
 were, nothing is left beside them, and the status is not 0. Also: the overwrite check counts a
 data file without a header, and an output that is the input is refused."""
 import os
@@ -17,8 +18,10 @@ from export_support import make_dataset
 from export_vectors import dataset as vector_dataset, line as vector_line
 from hardcopy_support import write_algorithm, write_dataset as write_picture
 from checks import beside_names
+from grid_projects import write_project
 from import_support import BIN, check, converse, finish, mapview_text, read, run, workdir
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "radar"))
 import radar_data  # noqa: E402
 
@@ -123,6 +126,11 @@ def foreign_inputs(work, rng):
                         (il, xl, 2500.0 + il * 10, 61000.0 + xl * 10, il + xl / 1000))
         f.write("EOD\n")
     os.makedirs(os.path.join(work, "registry", "user"), exist_ok=True)
+    # ksm_grid's points, gridded into cells of 10 m (a data file of 2 MB).
+    with open(os.path.join(work, "grid.xyz"), "w") as f:
+        subprocess.run([sys.executable, os.path.join(HERE, "grid_points.py"), "300", "4", "500000",
+                        "6000000", "2000", "1000"], stdout=f, check=True)
+    os.makedirs(os.path.join(work, "xdg"), 0o700, exist_ok=True)
 
 
 def full_disk_cases(work, full, kss, radar, stream):
@@ -132,6 +140,12 @@ def full_disk_cases(work, full, kss, radar, stream):
     o = lambda name: os.path.join(full, name)  # noqa: E731
     w = lambda name: os.path.join(work, name)  # noqa: E731
     registry = {"KSM_REGISTRY_DIR": w("registry")}
+    write_project(w("grid.kgp"), w("grid.xyz"), o("grid.kss"), "Triangle", 10.0, "NUTM55")
+    with open(w("save.ksb"), "w") as f:
+        f.write('$a = LOAD ALGORITHM "%s"\nSAVE $a AS DATASET "%s" UINT8 "none" 320 256\n'
+                'EXIT $ERROR\n' % (os.path.join(os.environ["KESTRUM_TEST_DATA"], "ksmde",
+                                                 "rgb.alg"), o("saved.kss")))
+    batch = dict(registry, XDG_RUNTIME_DIR=w("xdg"), QT_QPA_PLATFORM="offscreen")
     return [
         ("imp_erdaslan", "imp_erdaslan", ["-w", w("in.lan"), o("lan.kss")],
          [o("lan.kss"), o("lan")], None, None),
@@ -173,6 +187,9 @@ def full_disk_cases(work, full, kss, radar, stream):
         ("kwv_compress .kwv output", "kwv_compress", [kss, "-o", o("c.kwv"), "-c", "1",
                                                       "-nowait"], [o("c.kss"), o("c.kwv")], None,
          None),
+        ("ksm_grid", "ksm_grid", [w("grid.kgp")], [o("grid.kss"), o("grid")], None, None),
+        ("g_kestrum -b SAVE ... AS DATASET", "g_kestrum", ["-b", w("save.ksb")],
+         [o("saved.kss"), o("saved")], None, batch),
         ("texturemeasure (radar disk to disk)", "texturemeasure",
          ["-X", "dummyport", "-w", "5", "-g", "16", "-m", "0", radar, o("tex.kss")],
          [o("tex.kss"), o("tex")], None, {"KSMDSDIR": work}),
@@ -188,6 +205,30 @@ def on_full_disk(work, full, kss, radar, stream):
         status, out, err = run(program, args, work, stdin=stdin, env=env)
         os.remove(filler)
         kept(name + " on a full disk", olds, full, status, out + err)
+
+
+def header_on_full_disk(work, full, kss, radar, stream):
+    """Room on the disk for the new data file and not for its header (the old data file, empty,
+    frees no room when it goes): the old header and data file both stay, whatever the data
+    file's write has done."""
+    for name, program, args, replaced, stdin, env in full_disk_cases(work, full, kss, radar,
+                                                                     stream):
+        if program not in ("ksm_grid", "g_kestrum"):
+            continue
+        clear(full)
+        status, out, err = run(program, args, work, stdin=stdin, env=env)
+        if not check(status == 0, "%s onto an empty disk: %d %s" % (name, status, out + err)):
+            continue
+        room = -(-os.path.getsize(replaced[1]) // 4096) * 4096
+        clear(full)
+        olds = old_files(replaced)
+        open(replaced[1], "wb").close()
+        olds[replaced[1]] = b""
+        filler = fill(full)
+        os.truncate(filler, max(0, os.path.getsize(filler) - room))
+        status, out, err = run(program, args, work, stdin=stdin, env=env)
+        os.remove(filler)
+        kept(name + " with room for its data file only", olds, full, status, out + err)
 
 
 def tree(folder):
@@ -486,6 +527,7 @@ def main():
     full = mount_small_fs(work)
     kss, radar, stream = inputs(work)
     on_full_disk(work, full, kss, radar, stream)
+    header_on_full_disk(work, full, kss, radar, stream)
     charisma_config_on_full_disk(work, full)
     arccover_on_full_disk(work, full)
     hc_tiff_one_message(full)

@@ -11,8 +11,7 @@ SAMPLES calls). After each run:
 - a failed call is never a success: the program ends with a non-zero status (or the message a
   window shows) and says why, and nothing is left beside the output.
 
-Rows in PENDING are run and reported but do not fail the script: writers whose own fix is still
-to come. The cases run side by side, one folder each."""
+The cases run side by side, one folder each."""
 import concurrent.futures
 import os
 import re
@@ -41,10 +40,6 @@ PRELOAD = os.path.join(TEST_BIN, "libio_crash.so")
 READER = os.path.join(TEST_BIN, "open_datasets")
 SAMPLES = 40
 RUN_SECONDS = 60
-
-# Writers still to be made to commit their outputs as one: their rows run, and a failure of one
-# is reported as expected.
-PENDING = {"ksm_grid", "g_kestrum -b SAVE AS DATASET"}
 
 
 class Case:
@@ -275,8 +270,9 @@ def grid_project(work, name, output, points):
 def batch_save(work, name, algorithm, output, width, height):
     path = os.path.join(work, name + ".ksb")
     with open(path, "w") as f:
+        # A failed save goes on to the next statement: the script ends with its report.
         f.write('$a = LOAD ALGORITHM "%s"\nSAVE $a AS DATASET "%s" UINT8 "none" %d %d\n'
-                'EXIT 0 "saved"\n' % (algorithm, output, width, height))
+                'EXIT $ERROR $ERROR_TEXT\n' % (algorithm, output, width, height))
     return path
 
 
@@ -445,13 +441,6 @@ def main():
                    for case in table}
         for case in table:
             wrong, calls = futures[case.name].result()
-            if case.name in PENDING:
-                print("%s (%d calls): %s (pending: %d finding(s))" %
-                      (case.name, calls, "passes" if not wrong else "fails as expected",
-                       len(wrong)))
-                for w in wrong[:3]:
-                    print("    " + w)
-                continue
             for w in wrong:
                 check(False, "%s: %s" % (case.name, w))
             if not wrong:

@@ -7,7 +7,7 @@ import subprocess
 
 import numpy as np
 
-from export_support import check, finish, make_dataset, run, workdir
+from export_support import check, finish, make_dataset, read, run, workdir
 
 BIN = os.environ["KESTRUM_BIN"]
 
@@ -109,9 +109,51 @@ def main():
         check(status == 1 and said in err and not os.path.exists(out),
               "%s without %s: status %d %r" % (program, missing, status, err))
 
+    many_colours(work, env, rng)
+    special_outputs(work, env, kss)
     left = [os.path.join(d, f) for d, _, files in os.walk(temporary) for f in files]
     check(left == [], "temporary files left: %s" % left)
     finish()
+
+
+def many_colours(work, env, rng):
+    """A picture of more colours than a GIF, a PICT or a sixel file holds: the converter refuses
+    it, the export ends with 1, and no file is left where none was, the old file where one
+    was."""
+    kss, _ = make_dataset(work, "colours", rng.integers(0, 256, (6, 40, 50), dtype=np.uint8))
+    for program in ("exp_gif", "exp_pict", "exp_sixel"):
+        for old in (None, b"old picture\n"):
+            out = os.path.join(work, "colours_%s%s" % (program, "_old" if old else ""))
+            if old:
+                with open(out, "wb") as f:
+                    f.write(old)
+            status, _, err = run(program, ["-w", kss, out], work, env=env)
+            left = read(out) if os.path.exists(out) else None
+            check(status == 1 and left == old,
+                  "%s of 6 bands over %s: status %d, left %r: %s" % (program, old, status,
+                                                                    left and left[:20], err))
+
+
+def special_outputs(work, env, kss):
+    """An output name that is a named pipe, a device or a folder is refused at once, with a
+    message, and stays what it was: no export waits for a reader of a pipe or puts a file in its
+    place."""
+    nodes = os.path.join(work, "nodes")
+    os.mkdir(nodes)
+    fifo, folder, device = (os.path.join(nodes, n) for n in ("fifo", "folder", "device"))
+    os.mkfifo(fifo)
+    os.mkdir(folder)
+    os.symlink(os.devnull, device)  # a link of our own is followed to the device
+    kinds = {fifo: "a named pipe (FIFO)", folder: "a directory", device: "a device"}
+    for program in ("exp_xyz", "exp_ascii", "exp_tiff", "exp_pgm", "exp_gif"):
+        for node, kind in kinds.items():
+            before = os.stat(node).st_mode
+            status, _, err = run(program, ["-w", kss, node], work, env=env, timeout=60)
+            check(status == 1 and "The output '%s' is %s, not a file" % (node, kind) in err and
+                  os.stat(node).st_mode == before and sorted(os.listdir(nodes)) ==
+                  ["device", "fifo", "folder"] and os.listdir(folder) == [],
+                  "%s into %s: status %d, %s: %s" % (program, kind, status, os.listdir(nodes),
+                                                     err))
 
 
 if __name__ == "__main__":

@@ -3,8 +3,8 @@
 equals gdal_grid's linear interpolation (radius 0) over the same cells to 1e-3 wherever both
 fill, with the same null cells except at most 0.5 % along the hull; the extents are the points'
 union widened by half a cell. A minimum-curvature band with two tensions that GMT's surface
-cannot take fails with its message and leaves no file; a kill request removes what the run
-wrote."""
+cannot take fails with its message and leaves no file; a kill request while the data file is
+written leaves the old dataset as it was."""
 import os
 import shutil
 import signal
@@ -17,7 +17,7 @@ import time
 BIN = os.environ["KESTRUM_BIN"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from checks import takes_kill_requests  # noqa: E402
+from checks import beside_names, takes_kill_requests  # noqa: E402
 from grid_projects import NULL, write_project  # noqa: E402
 CELL = 50.0
 
@@ -107,24 +107,44 @@ def main():
         if os.path.exists(out2) or os.path.exists(os.path.join(work, "minc")):
             fail("a refused run left files")
 
-        # A kill request during a long run removes the files written so far.
+        # A kill request during a long run, once the new data file is being written beside an
+        # old dataset, puts the old one back byte for byte and leaves nothing else.
         many = os.path.join(work, "many.xyz")
         with open(many, "w") as f:
             subprocess.run([sys.executable, os.path.join(HERE, "grid_points.py"), "200000", "3",
                             "500000", "6000000", "5000", "4000"], stdout=f, check=True)
         out3 = os.path.join(work, "big.kss")
+        olds = {out3: b"the old header\n", os.path.join(work, "big"): b"the old data\n" * 99}
+        for path, data in olds.items():
+            with open(path, "wb") as f:
+                f.write(data)
         project(kgp, many, out3, cell=1.0)
+        before = sorted(os.listdir(work))
         child = subprocess.Popen([os.path.join(BIN, "ksm_grid"), kgp], stderr=subprocess.PIPE)
-        # Once it takes kill requests, the run goes on for 3 s before the request.
         if not takes_kill_requests(child.pid):
             fail("ksm_grid never took kill requests")
-        time.sleep(3)
+
+        def writing():
+            # The new data file, written beside the old one under a name of the run's own.
+            for n in beside_names(work, child.pid):
+                try:
+                    if n.startswith(".big.tmp") and os.path.getsize(os.path.join(work, n)) > 0:
+                        return True
+                except OSError:
+                    pass
+            return False
+        deadline = time.time() + 240
+        while child.poll() is None and not writing() and time.time() < deadline:
+            time.sleep(0.002)
         child.send_signal(signal.SIGTERM)
         status = child.wait(60)
         if status != 1:
             fail(f"killed run ended with {status}")
-        if os.path.exists(out3) or os.path.exists(os.path.join(work, "big")):
-            fail("a killed run left files")
+        for path, data in olds.items():
+            if open(path, "rb").read() != data:
+                fail(f"a killed run changed {path}")
+        if sorted(os.listdir(work)) != before:
+            fail(f"a killed run left {sorted(set(os.listdir(work)) - set(before))}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -18,9 +18,10 @@ for f in ("rgb", "rgb.kss", "rgb.hdr"):
     shutil.copy(os.path.join(DATA, f), work)
 
 
-def run(*words):
+def run(*words, before=()):
     # Bytes as written: the reports end their lines with a carriage return and a line feed.
-    r = subprocess.run([PROGRAM] + list(words), capture_output=True, cwd=work, timeout=300)
+    r = subprocess.run(list(before) + [PROGRAM] + list(words), capture_output=True, cwd=work,
+                       timeout=300)
     err = r.stderr.decode(errors="replace")
     check("Sanitizer" not in err and "runtime error" not in err,
           "%s: sanitizer report:\n%s" % (words, err))
@@ -120,5 +121,74 @@ status, out = run("en3.kss", "-o", "e1.jp2", "-c", "1", "-nowait")
 check(status == 0 and checksums(os.path.join(work, "e1.jp2"))[:3] == checksums(twin),
       "lossless: bands 1 to 3 with the source's checksums: %s against %s"
       % (checksums(os.path.join(work, "e1.jp2")), checksums(twin)))
+
+# Outputs go where they are named, or where the person is told. A relative folder of one letter
+# is a folder like any other, not a drive.
+os.mkdir(os.path.join(work, "j"))
+status, out = run("rgb.kss", "-o", "j/k2.jp2", "-nowait")
+check(status == 0 and sorted(os.listdir(os.path.join(work, "j"))) == ["k2.jp2", "k2.kss"] and
+      not os.path.exists(os.path.join(work, "k2.jp2")) and "The output file is" not in out,
+      "-o j/k2.jp2: %d %s, j holds %s" % (status, out, os.listdir(os.path.join(work, "j"))))
+# A folder this process may not write (root keeps its right to write anywhere unless it gives it
+# up): the output goes to the current folder, with a notice in the report, but never over a file
+# the person did not name.
+folder = os.path.join(work, "ro")
+os.mkdir(folder, 0o555)
+drop = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--inh-caps", "-all"] \
+    if os.geteuid() == 0 else []
+why = "The output file path:\r\n 'ro'\r\nis NOT writable.\r\n"
+for there in ("k3.jp2", "k3.kss"):
+    with open(os.path.join(work, there), "wb") as f:
+        f.write(b"the person's own file")
+    status, out = run("rgb.kss", "-o", "ro/k3.jp2", "-nowait", before=drop)
+    check(status == 1 and why.replace("\r", "") + "The file:\n '%s'\nalready exists" %
+          os.path.join(work, there) in out and open(os.path.join(work, there), "rb").read() ==
+          b"the person's own file" and not os.path.exists(os.path.join(work, "k3.kss" if there ==
+                                                                       "k3.jp2" else "k3.jp2")),
+          "into a read-only folder over %s: %d %s" % (there, status, out))
+    os.remove(os.path.join(work, there))
+status, out = run("rgb.kss", "-o", "ro/k3.jp2", "-nowait", before=drop)
+moved = os.path.join(work, "k3.jp2")
+check(status == 0 and "Size is 320, 256" in gdal(moved) and os.listdir(folder) == [] and
+      "file %s complete.\r\n%sThe output file is written to:\r\n '%s'\r\n" % (moved, why, moved)
+      in out, "into a read-only folder: %d %s" % (status, out))
+# A name that is a pipe or a folder is refused before anything is written.
+os.mkfifo(os.path.join(work, "pipe.jp2"))
+for name, kind in (("pipe.jp2", "a named pipe (FIFO)"), ("j.jp2", "a directory")):
+    if not os.path.exists(os.path.join(work, name)):
+        os.mkdir(os.path.join(work, name))
+    status, out = run("rgb.kss", "-o", name, "-nowait")
+    check(status == 1 and "The output file:\n '%s'\nis %s, not a file.\n" % (name, kind) in out and
+          not os.path.isfile(os.path.join(work, name)) and
+          not os.path.exists(os.path.join(work, name[:-4] + ".kss")),
+          "-o %s: %d %s" % (name, status, out))
+
+# A header of 2^31 - 1 lines of 2^31 - 1 cells: lines longer than the processing engine reads,
+# refused with a message that names the dataset, by the compression and by -show alike.
+with open(os.path.join(work, "rgb.kss")) as f:
+    text = f.read()
+with open(os.path.join(work, "huge.kss"), "w") as f:
+    f.write(re.sub(r"(NrOfLines|NrOfCellsPerLine)\t= \d+", r"\1\t= 2147483647", text))
+shutil.copy(os.path.join(work, "rgb"), os.path.join(work, "huge"))
+# An algorithm of that size over the small dataset: no size of it fits 64 bits. The compression
+# fails with a message (and no report of the sanitizers); -show states the sizes it can.
+with open(os.path.join(DATA, "rgb.alg")) as f:
+    text = f.read()
+for was in ("MetersX\t= 320", "MetersY\t= 256", "OutputWidth\t= 320"):
+    check(was in text, "rgb.alg holds %r" % was)
+    text = text.replace(was, re.sub(r"\d+$", "2147483647", was))
+with open(os.path.join(work, "huge.alg"), "w") as f:
+    f.write(text)
+before = sorted(os.listdir(work))
+refused = 'The Dataset "huge.kss" has 2147483647 cells per line, more than the'
+for words in (("-o", "h.jp2", "-nowait"), ("-show",)):
+    status, out = run("huge.kss", *words)
+    check(status == 1 and refused in out and sorted(os.listdir(work)) == before,
+          "a header of 2^31 - 1 lines and cells, %s: %d %s" % (words, status, out))
+status, out = run("huge.alg", "-o", "h.jp2", "-nowait")
+check(status == 1 and "is too wide" in out and sorted(os.listdir(work)) == before,
+      "an algorithm of 2^31 - 1 lines and cells: %d %s" % (status, out))
+status, out = run("huge.alg", "-show")
+check(status == 0 and "[2147483647 x 2147483647 by 4 bands]" in out, "-show: %d %s" % (status, out))
 shutil.rmtree(work, ignore_errors=True)
 finish()

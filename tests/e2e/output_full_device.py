@@ -1,8 +1,8 @@
 """Exporters and hardcopy filters whose output cannot take their bytes (a full device): each ends
-with a non-zero status and its own message, and takes away only what it made itself. A name that
-is a link to /dev/full stays a link; a filter writing its standard output to /dev/full ends with
-1 after its write messages, as the device filters do (their Parts let writing go on and end with
-0)."""
+with a non-zero status and its own message, and takes away only what it made itself. An exporter
+refuses an output name that is a device before it writes; a hardcopy filter writes to it and
+fails. A name that is a link to /dev/full stays a link; a filter writing its standard output to
+/dev/full ends with 1 after its write messages, as the device filters do."""
 import os
 import re
 import subprocess
@@ -17,18 +17,19 @@ from hardcopy_support import BIN, WRITE_FAILED, picture, stream_of, workdir
 W, H = 300, 200
 
 # (program, arguments with OUT for the output name, standard input, status, message pattern)
+REFUSED = rb"The output '.*/out' is a device, not a file\n"
 NAMED = [
-    ("exp_erdasimg", ["-w", "KSS", "OUT"], None, 1, rb"write error\n"),
-    ("exp_pnm", ["-w", "KSS", "OUT"], None, 1, rb"Error writing output file '.*/out'"),
-    ("exp_xyz", ["-w", "KSS", "OUT"], None, 1, rb"Error writing output file '.*/out'"),
-    ("exp_ascii", ["-w", "KSS", "OUT"], None, 1, rb"unexpected EOF while writing line,band,cell"),
-    ("exp_geosoft", ["-w", "KSS", "OUT"], None, 1,
-     rb"exp_geosoft(, Error writing output file|: unexpected EOF while writing)"),
-    ("exp_gif", ["-w", "KSS", "OUT"], None, 1, rb"No space left on device"),
-    ("exp_tiff", ["-w", "KSS", "OUT"], None, 1, rb"No space left on device"),
-    ("exp_pointtext", ["-w", "KSV", "OUT"], None, 1, rb"Error writing output file '.*/out'"),
-    ("exp_arcgenerate", ["KSV", "OUT"], None, 1, rb"Could not write '.*/out'"),
-    ("exp_dxflayers", ["KSV", "OUT"], b"0\n", 1, rb"Could not write '.*/out'"),
+    # An exporter refuses a device before it writes anything.
+    ("exp_erdasimg", ["-w", "KSS", "OUT"], None, 1, REFUSED),
+    ("exp_pnm", ["-w", "KSS", "OUT"], None, 1, REFUSED),
+    ("exp_xyz", ["-w", "KSS", "OUT"], None, 1, REFUSED),
+    ("exp_ascii", ["-w", "KSS", "OUT"], None, 1, REFUSED),
+    ("exp_geosoft", ["-w", "KSS", "OUT"], None, 1, REFUSED),
+    ("exp_gif", ["-w", "KSS", "OUT"], None, 1, REFUSED),
+    ("exp_tiff", ["-w", "KSS", "OUT"], None, 1, REFUSED),
+    ("exp_pointtext", ["-w", "KSV", "OUT"], None, 1, REFUSED),
+    ("exp_arcgenerate", ["KSV", "OUT"], None, 2, REFUSED),
+    ("exp_dxflayers", ["KSV", "OUT"], b"0\n", 2, REFUSED),
     ("hc_bmp", ["OUT"], "STREAM", 1, WRITE_FAILED.pattern),
     ("hc_tiff", ["OUT"], "STREAM", 1, rb"Error opening TIFF file\n"),
     ("hc_todataset", ["OUT"], "STREAM", 1, rb"Problem writing [0-9]+ bytes, returned = -1"),

@@ -1,5 +1,5 @@
 // Each raster exporter, run in this process over a small dataset, with its output's writes made
-// to fail halfway through: the export ends with 1 and no output file is left.
+// to fail halfway through: the export ends with 1 after its message, and no output file is left.
 
 #include "exp_ascii.h"
 #include "exp_erdasimg.h"
@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct Exporter {
     const char *name;
     int (*main)(int, char **);
     std::vector<std::string> switches;
+    const char *said; // what the failed export tells, as a pattern
 };
 
 int run(const Exporter &e, const std::string &input, const std::string &output) {
@@ -86,11 +88,17 @@ int run(const Exporter &e, const std::string &input, const std::string &output) 
 
 TEST(ExportWriteFailure, LeavesNoOutputAndEndsWithOne) {
     const std::vector<Exporter> exporters = {
-        {"exp_erdasimg", kestrum::exp::exp_erdasimg_main, {}},
-        {"exp_pnm", kestrum::exp::exp_pnm_main, {}},
-        {"exp_xyz", kestrum::exp::exp_xyz_main, {}},
-        {"exp_ascii", kestrum::exp::exp_ascii_main, {}},
-        {"exp_geosoft", kestrum::exp::exp_geosoft_main, {}},
+        {"exp_erdasimg", kestrum::exp::exp_erdasimg_main, {}, "write error\n"},
+        {"exp_pnm", kestrum::exp::exp_pnm_main, {}, "Error writing output file '.*_full_disk'"},
+        {"exp_xyz", kestrum::exp::exp_xyz_main, {}, "Error writing output file '.*_full_disk'"},
+        {"exp_ascii",
+         kestrum::exp::exp_ascii_main,
+         {},
+         "unexpected EOF while writing line,band,cell"},
+        {"exp_geosoft",
+         kestrum::exp::exp_geosoft_main,
+         {},
+         "exp_geosoft(, Error writing output file|: unexpected EOF while writing)"},
     };
     TempDir dir;
     const std::string input = make_dataset(dir);
@@ -111,7 +119,7 @@ TEST(ExportWriteFailure, LeavesNoOutputAndEndsWithOne) {
         std::string errors = kestrum_test::capture_library_errors(
             [&] { EXPECT_EQ(run(e, input, output + "_full_disk"), 1); });
         EXPECT_FALSE(std::filesystem::exists(output + "_full_disk")) << errors;
-        EXPECT_FALSE(errors.empty()); // the failure is told
+        EXPECT_TRUE(std::regex_search(errors, std::regex(e.said))) << errors;
     }
 }
 

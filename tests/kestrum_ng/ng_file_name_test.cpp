@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -128,40 +131,103 @@ TEST_F(CKSMFileNameOnDisk, ValidatesOutputNamesWithAFallBackDirectory) {
     EXPECT_TRUE(CKSMFileName::ValidateOutputFileName(in_place, work, message, true, true));
     EXPECT_EQ(s(in_place), dir.path() + "/out.kwv");
 
+    // A name without a directory moves to the alternative, and the message says so. The root
+    // takes the name without a second '/' where this user may write there.
+    const bool root_writable = faccessat(AT_FDCWD, "/", W_OK, AT_EACCESS) == 0;
     struct Fallback {
         const char *output;
         std::string alternative;
         std::string expected;
     };
-    const Fallback fallbacks[] = {
+    std::vector<Fallback> fallbacks = {
         {"out.kwv", s(work), s(work) + "/out.kwv"},
         {"out.kwv", s(work) + "/", s(work) + "/out.kwv"},
         {"D:out.kwv", s(work), s(work) + "/D:out.kwv"},
-        {"C:\\out.kwv", s(work), s(work) + "/out.kwv"},
-        {"out.kwv", "/", "/out.kwv"},
     };
+    if (root_writable)
+        fallbacks.push_back({"out.kwv", "/", "/out.kwv"});
     for (const Fallback &f : fallbacks) {
         CKSMString output(f.output);
+        message = "unchanged";
         EXPECT_TRUE(CKSMFileName::ValidateOutputFileName(output, CKSMString(f.alternative.c_str()),
                                                          message, true, false))
             << f.output;
         EXPECT_EQ(s(output), f.expected) << f.output;
+        EXPECT_EQ(s(message), std::string("The output file name:\n '") + f.output +
+                                  "'\nhas no directory.\nThe output file is written to:\n '" +
+                                  f.expected + "'\n")
+            << f.output;
     }
-    // The root is a directory of its own: "/x" stays where it is.
+    // The root is a directory of its own: "/x" stays where it is, or, where this user may not
+    // write, moves to the alternative with the reason.
     CKSMString rooted("/out.kwv");
+    message = "unchanged";
     EXPECT_TRUE(CKSMFileName::ValidateOutputFileName(rooted, work, message, true, true));
-    EXPECT_EQ(s(rooted), "/out.kwv");
-    EXPECT_EQ(s(message), "unchanged");
+    EXPECT_EQ(s(rooted), root_writable ? "/out.kwv" : s(work) + "/out.kwv");
+    EXPECT_EQ(s(message), root_writable ? "unchanged"
+                                        : "The output file path:\n '/'\nis NOT writable.\n"
+                                          "The output file is written to:\n '" +
+                                              s(work) + "/out.kwv'\n");
+    rooted = "/out.kwv";
+    EXPECT_EQ(CKSMFileName::ValidateOutputFileName(rooted, work, message, true, false),
+              root_writable);
+    if (!root_writable)
+        EXPECT_EQ(s(message), "The output file path:\n '/'\nis NOT writable.\n");
+    message = "unchanged";
 
-    CKSMString missing((dir.path() + "/no/such/out.kwv").c_str());
-    EXPECT_FALSE(CKSMFileName::ValidateOutputFileName(missing, work, message, true, true));
-    EXPECT_EQ(s(message),
-              "The output file path:\n '" + dir.path() + "/no/such'\ndoes NOT exist.\n");
+    // Only '/' is a root: a relative folder of one letter is a folder, and one that does not
+    // exist (or a drive's name) is no reason to move.
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(mkdir("j", 0700), 0);
+    CKSMString relative("j/k2.jp2");
+    EXPECT_TRUE(CKSMFileName::ValidateOutputFileName(relative, work, message, true, true));
+    EXPECT_EQ(s(relative), "j/k2.jp2");
+    EXPECT_EQ(s(message), "unchanged");
+    // The current folder as the alternative of a bare name: where the name goes anyway.
+    CKSMString bare_here("here.kwv");
+    EXPECT_TRUE(CKSMFileName::ValidateOutputFileName(bare_here, CKSMString(dir.path().c_str()),
+                                                     message, true, true));
+    EXPECT_EQ(s(bare_here), dir.path() + "/here.kwv");
+    EXPECT_EQ(s(message), "unchanged");
+    EXPECT_EQ(chdir(cwd), 0);
+    free(cwd);
+
+    struct Refusal {
+        std::string output;
+        std::string alternative;
+        std::string message;
+    };
+    std::ofstream(s(work) + "/taken.kwv") << "the person's own";
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe.kwv").c_str(), 0600), 0);
+    const Refusal refusals[] = {
+        {dir.path() + "/no/such/out.kwv", s(work),
+         "The output file path:\n '" + dir.path() + "/no/such'\ndoes NOT exist.\n"},
+        {"k/out.kwv", s(work), "The output file path:\n 'k'\ndoes NOT exist.\n"},
+        {"C:\\out.kwv", s(work), "The output file path:\n 'C:\\'\ndoes NOT exist.\n"},
+        {"out.kwv", "/nonexistent",
+         "The alternative file path:\n '/nonexistent'\nis NOT writable.\n"},
+        // A file in a folder the person did not name is never replaced.
+        {"taken.kwv", s(work),
+         "The output file name:\n 'taken.kwv'\nhas no directory.\nThe file:\n '" + s(work) +
+             "/taken.kwv'\nalready exists in the alternative file path, and is NOT replaced.\n"},
+        // A pipe, a folder, a device: no file takes their place.
+        {dir.path() + "/pipe.kwv", s(work),
+         "The output file:\n '" + dir.path() + "/pipe.kwv'\nis a named pipe (FIFO), not a file.\n"},
+        {s(work), dir.path(),
+         "The output file:\n '" + s(work) + "'\nis a directory, not a file.\n"},
+        {"/dev/null", s(work), "The output file:\n '/dev/null'\nis a device, not a file.\n"},
+    };
+    for (const Refusal &r : refusals) {
+        CKSMString output(r.output.c_str());
+        EXPECT_FALSE(CKSMFileName::ValidateOutputFileName(output, CKSMString(r.alternative.c_str()),
+                                                          message, true, true))
+            << r.output;
+        EXPECT_EQ(s(message), r.message) << r.output;
+        EXPECT_EQ(s(output), r.output);
+    }
+    EXPECT_EQ(kestrum_test::read_file(s(work) + "/taken.kwv"), "the person's own");
     CKSMString bare("out.kwv");
-    EXPECT_FALSE(CKSMFileName::ValidateOutputFileName(bare, CKSMString("/nonexistent"), message,
-                                                      true, true));
-    EXPECT_EQ(s(message), "The alternative file path:\n '/nonexistent'\nis NOT writable.\n");
-    EXPECT_EQ(s(bare), "out.kwv");
     EXPECT_FALSE(CKSMFileName::ValidateOutputFileName(bare, work, message, false, true));
     EXPECT_EQ(s(message), "The output file path:\n ''\ndoes NOT exist.\n");
 }

@@ -117,6 +117,7 @@ int main(int argc, char **argv) {
         done.output = compressor.GetOutputFilename().GetCStr();
         done.jpeg2000 =
             CKSMImageCompressor::IsJp2FileExtension(compressor.GetOutputFilename(), false);
+        done.notice = compressor.GetOutputNotice().GetStdString();
         done.actual_ratio = compressor.GetActualRatio();
         done.target_ratio = info.nTargetRatio;
         done.seconds = compressor.GetCompressionSecs();

@@ -1,6 +1,7 @@
 // The console compressor's reports.
 #include "reports.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
@@ -75,6 +76,11 @@ std::string completion_report(const CompletionFacts &f) {
             text += format(f.jpeg2000 ? "JPEG 2000 file %s complete.\r\n"
                                       : "KWV v2.0 file %s complete.\r\n",
                            f.output.c_str());
+            for (size_t start = 0; start < f.notice.size();) {
+                const size_t end = std::min(f.notice.find('\n', start), f.notice.size());
+                text += f.notice.substr(start, end - start) + "\r\n";
+                start = end + 1;
+            }
             const int precision = f.actual_ratio != std::floor(f.actual_ratio) ? 1 : 0;
             text += format("Actual compression ratio is %.*lf:1, target ratio was ", precision,
                            f.actual_ratio);

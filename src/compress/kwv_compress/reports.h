@@ -27,6 +27,8 @@ struct CompletionFacts {
     double actual_ratio = 0;
     long target_ratio = 0;
     double seconds = 0, mb_per_second = 0;
+    // Why and where the output went when not where it was named ("\n" line ends).
+    std::string notice;
 };
 // The report with its line end.
 std::string completion_report(const CompletionFacts &facts);

@@ -1,6 +1,7 @@
 // The chain of children of the netpbm exports, their statuses, and the clean-up on every path:
-// the temporary files always. The export file is written by he_writetofile, which replaces it
-// only when complete: an export that did not finish leaves the old file as it was.
+// the temporary files always. The converter writes to a temporary file; only once it has ended
+// well is its product stored in the export file by he_writetofile, which replaces the file only
+// when complete: an export that did not finish leaves the old file as it was, or none.
 
 #include "netpbm_chain.h"
 
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <strings.h>
@@ -46,7 +48,7 @@ const struct {
 // What a kill request must reach: the running children, the files to remove. Kept in fixed
 // storage so that the handler only reads it.
 constexpr int kPathSize = 4096;
-constexpr int kRemoveSlots = 6;
+constexpr int kRemoveSlots = 8;
 volatile sig_atomic_t g_children[3] = {0, 0, 0};
 char g_remove[kRemoveSlots][kPathSize];
 volatile sig_atomic_t g_remove_count = 0;
@@ -95,8 +97,8 @@ class Chain {
     // The child's status; -1 when the wait itself failed (after its message).
     int wait(int slot, ksm_pid pid, const char *label);
     int converter_stage(const std::string &input, const char *converter);
-    int write_through(const std::vector<std::string> &producer, const char *failure,
-                      const std::string &target);
+    int produce(const std::vector<std::string> &producer, const char *failure, std::string *output);
+    int store(const std::string &product, const std::string &target);
 
     const char *program_;
     bool quantise_;
@@ -147,34 +149,46 @@ int Chain::wait(int slot, ksm_pid pid, const char *label) {
     return status;
 }
 
-// A producer's standard output stored in `target` by he_writetofile; the producer's status, or
-// -1 when a child could not be started or waited for.
-int Chain::write_through(const std::vector<std::string> &producer, const char *failure,
-                         const std::string &target) {
-    int pipe_end = -1;
-    ksm_pid source = 0, writer = 0;
-    if (!start(0, producer, nullptr, &pipe_end, failure, &source))
+// A producer's standard output in a new temporary file (`output`): the producer's status, or -1
+// when it could not be started or waited for.
+int Chain::produce(const std::vector<std::string> &producer, const char *failure,
+                   std::string *output) {
+    if (!make_temporary(output))
         return -1;
-    const bool started = start(1, {bin_ + "/he_writetofile", target}, &pipe_end, nullptr,
-                               "Error starting ksm_writetofile: %s\n", &writer);
-    if (pipe_end >= 0)
-        close(pipe_end);
-    if (!started) {
-        kill(source, SIGTERM);
-        wait(0, source, producer[0].c_str());
+    int out = ::open(output->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        ix_error_text("%s: Unable to write %s\n", program_, output->c_str());
         return -1;
     }
+    ksm_pid pid = 0;
+    const bool started = start(0, producer, nullptr, &out, failure, &pid);
+    close(out);
+    return started ? wait(0, pid, producer[0].c_str()) : -1;
+}
+
+// A finished product stored in `target` by he_writetofile: 0, or 1 after a message. Only a
+// producer that ended well gets this far, so that one that fails (a converter refusing more than
+// 256 colours) leaves the target as it was, and makes no empty file.
+int Chain::store(const std::string &product, const std::string &target) {
+    int in = ::open(product.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        ix_error_text("%s: Unable to write %s\n", program_, target.c_str());
+        return 1;
+    }
+    ksm_pid writer = 0;
+    const bool started = start(1, {bin_ + "/he_writetofile", target}, &in, nullptr,
+                               "Error starting ksm_writetofile: %s\n", &writer);
+    close(in);
+    if (!started)
+        return 1;
     const int written = wait(1, writer, "he_writetofile");
-    const int status = wait(0, source, producer[0].c_str());
-    if (written < 0 || status < 0)
-        return -1;
-    // A writer that failed ends the producer's pipe: the producer's own end (a broken pipe) is
-    // its consequence, not the failure to report.
+    if (written < 0)
+        return 1;
     if (written != 0) {
         ix_error_text("%s: Unable to write %s\n", program_, target.c_str());
         return 1;
     }
-    return status;
+    return 0;
 }
 
 int Chain::run(int argc, char **argv) {
@@ -203,7 +217,8 @@ int Chain::run(int argc, char **argv) {
         return 1;
     }
     export_name_ = control->file_name;
-    if (!output_is_not_input(export_name_, input.c_str(), h))
+    if (!output_is_not_input(export_name_, input.c_str(), h) ||
+        !output_is_a_file(export_name_, program_))
         return 1;
     const char *converter = netpbm_converter(quantise_ ? export_name_.c_str() : program_);
     char *bin = KSM_get_ksmbin_dir();
@@ -245,12 +260,10 @@ int Chain::run(int argc, char **argv) {
     }
     if (quantise_) {
         std::string reduced;
-        if (!make_temporary(&reduced))
-            return 1;
         std::fprintf(ksm_ReturnStdErr(), "Quantising data to 256 colours.\n");
         std::fflush(ksm_ReturnStdErr());
-        const int q = write_through({pbmplus_ + "/ppmquant", "255", picture},
-                                    "Error starting ppmquant: %s\n", reduced);
+        const int q = produce({pbmplus_ + "/ppmquant", "255", picture},
+                              "Error starting ppmquant: %s\n", &reduced);
         if (q != 0)
             return q < 0 ? 1 : q;
         picture = reduced;
@@ -289,8 +302,9 @@ int Chain::converter_stage(const std::string &input, const char *converter) {
         ix_verbose_text("Starting filter %s %s \n", converter, input.c_str());
         ix_verbose_text("Starting filter %s %s\n", "he_writetofile", export_name_.c_str());
     }
-    const int status = write_through({pbmplus_ + "/" + converter, input},
-                                     "Error starting filter: %s\n", export_name_);
+    std::string product;
+    const int status =
+        produce({pbmplus_ + "/" + converter, input}, "Error starting filter: %s\n", &product);
     if (status < 0)
         return 1;
     if (status == 15 || status == KSM_FORCED_KILL_STATUS) {
@@ -299,6 +313,8 @@ int Chain::converter_stage(const std::string &input, const char *converter) {
     }
     if (status != 0)
         return status;
+    if (store(product, export_name_) != 0)
+        return 1;
     for (size_t i = 0; planes && i < std::size(kPlanes); ++i)
         if (!move_file(input + kPlanes[i], export_name_ + kPlanes[i])) {
             ix_error_text("%s: Unable to write %s\n", program_,

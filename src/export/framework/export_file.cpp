@@ -3,6 +3,7 @@
 #include "export_file.h"
 
 #include "kestrum/import/import_framework.h"
+#include "kestrum/import/line_protocol.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/files.h"
@@ -11,10 +12,8 @@
 #include "kestrum/records/dshdr.h"
 
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdio>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrum::exp {
 namespace {
@@ -81,13 +80,22 @@ bool output_is_not_input(const std::string &output, const char *header_path,
     return false;
 }
 
+bool output_is_a_file(const std::string &output, const char *program) {
+    const char *kind = output_special_kind(output.c_str());
+    if (!kind)
+        return true;
+    ix_error_text("%s: The output '%s' is %s, not a file\n", program ? program : "", output.c_str(),
+                  kind);
+    return false;
+}
+
 ExportFile::ExportFile() = default;
 
 ExportFile::~ExportFile() {
     discard();
 }
 
-bool ExportFile::open(const std::string &name, const char *) {
+bool ExportFile::open(const std::string &name, const char *program) {
     discard();
     name_ = name;
     if (name == "-") {
@@ -97,19 +105,9 @@ bool ExportFile::open(const std::string &name, const char *) {
     }
     if (!output_link_allowed(name.c_str()))
         return false;
-    // A device or a pipe is written through as it stands (there is nothing to replace).
-    struct stat st {};
-    if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int fd = kestrum::sys::calls.open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return false;
-        stream_ = open_sink(fd, nullptr);
-        if (!stream_) {
-            kestrum::sys::calls.close(fd);
-            return false;
-        }
-        device_fd_ = fd;
-        return true;
+    if (!output_is_a_file(name, program)) {
+        errno = EINVAL;
+        return false;
     }
     auto replacement = std::make_unique<FileReplacement>();
     if (!replacement->begin(name.c_str())) {
@@ -133,10 +131,6 @@ bool ExportFile::close() {
     bool ok = fflush(stream_) == 0 && !ferror(stream_);
     ok = fclose(stream_) == 0 && ok;
     stream_ = nullptr;
-    if (device_fd_ >= 0) {
-        ok = kestrum::sys::calls.close(device_fd_) == 0 && ok;
-        device_fd_ = -1;
-    }
     if (replacement_) {
         ok = ok && replacement_->commit();
         if (!ok && replacement_->error())
@@ -151,9 +145,6 @@ void ExportFile::discard() {
         fclose(stream_);
         stream_ = nullptr;
     }
-    if (device_fd_ >= 0)
-        kestrum::sys::calls.close(device_fd_);
-    device_fd_ = -1;
     replacement_.reset();
 }
 

@@ -2,10 +2,10 @@
 // The file an exporter writes. Its new contents go to a file beside it (through the library's
 // system-call table, so a test can make any write fail) and take its place only when the export
 // finishes: a refused, failed or killed export (the kill trap removes the file beside it) leaves
-// the old file as it was and nothing that reads as a finished export. A device or a pipe is
-// written through as it stands. A symbolic link owned by
-// someone else is never written through. The name "-" writes to the library's standard output
-// instead.
+// the old file as it was and nothing that reads as a finished export. A name that is a
+// directory, a device or a named pipe is refused with a message before anything is written, and
+// a symbolic link owned by someone else is never written through. The name "-" writes to the
+// library's standard output instead.
 
 #include <cstddef>
 #include <cstdio>
@@ -26,6 +26,10 @@ namespace kestrum::exp {
 bool output_is_not_input(const std::string &output, const char *header_path,
                          const DatasetHeader *header);
 
+// False, after "<program>: The output '<name>' is a directory, not a file" (or a named pipe, a
+// device, a socket) on standard error, when the output names something other than a file.
+bool output_is_a_file(const std::string &output, const char *program);
+
 class ExportFile {
   public:
     ExportFile();
@@ -34,7 +38,8 @@ class ExportFile {
     ExportFile &operator=(const ExportFile &) = delete;
 
     // Begins replacing (or creating) the file; false with errno set when it cannot be (ELOOP
-    // for another user's symbolic link). `program` is kept for callers of the older form.
+    // for another user's symbolic link; EINVAL, after a message that `program` begins, for a
+    // name that is no file).
     bool open(const std::string &name, const char *program);
     // The stream to write to, buffered; its writes end in the system-call table.
     FILE *stream() const { return stream_; }
@@ -50,7 +55,6 @@ class ExportFile {
     std::string name_;
     FILE *stream_ = nullptr;
     std::unique_ptr<FileReplacement> replacement_;
-    int device_fd_ = -1; // a device or pipe written through
 };
 
 } // namespace kestrum::exp

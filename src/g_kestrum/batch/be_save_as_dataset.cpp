@@ -17,13 +17,16 @@
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,10 +90,15 @@ void setup_for_output(Algorithm *a) {
     a->Colour24Flag = 1;
 }
 
-void remove_dataset(const char *file, const DatasetHeader *h) {
-    unlink(file);
-    if (h && h->DataFile && *h->DataFile)
-        unlink(h->DataFile);
+// The core's text of a failed step, with the system's reason for `error` where it gives none.
+std::string failure_text(int error) {
+    char text[KSS_ERRTEXT_SIZE];
+    std::snprintf(text, sizeof text, "%s", KSS_error_text());
+    if (error != 0 && !std::strstr(text, "Last system error")) {
+        errno = error;
+        append_system_error(text, sizeof text);
+    }
+    return text;
 }
 
 } // namespace
@@ -311,12 +319,17 @@ int be_save_write(BeSaveInfo *info) {
     std::vector<RasterLineSeg *> valid(static_cast<size_t>(bands), nullptr);
     const int32_t cells = h->rasterinfo.NrOfCellsPerLine;
     std::string message;
+    // The header and the data file are replaced as one: after any failure both old files (or
+    // none) are there as they were.
+    kestrum::ReplacedFiles held;
+    held.hold({info->file, h->DataFile ? h->DataFile : ""});
     RasterHandle raster{};
     if (be_system_entries().write_options)
         raster.write_options = be_system_entries().write_options();
     raster.fd = -1;
+    errno = 0;
     if (eow_raster(&raster, h) != 0)
-        message = KSS_error_text();
+        message = failure_text(errno);
     for (int32_t line = 0; message.empty() && line < info->height; line++) {
         const int rc = vds_read(vds, buffers.data(), valid.data(), 0);
         if (rc < 0) {
@@ -330,21 +343,28 @@ int be_save_write(BeSaveInfo *info) {
         for (int32_t b = 0; b < bands; b++)
             nulls |= alg_output_fill_nulls(buffers[static_cast<size_t>(b)], h->rasterinfo.CellType,
                                            cells, valid[static_cast<size_t>(b)], null_value) != 0;
+        errno = 0;
         if (ep_raster(&raster, buffers.data(), 1) != 0)
-            message = KSS_error_text();
+            message = failure_text(errno);
     }
     // With no null value chosen, the header declares the one the cells without a value hold.
     if (nulls && !info->null_value_set) {
         h->rasterinfo.null_value_set = 1;
         h->rasterinfo.NullCellValue = null_value;
     }
-    // Closing puts the data file in place only when every line is in it; the header follows,
-    // so that a failure leaves neither behind.
+    // Closing puts the data file in place only when every line is in it; the header follows.
+    errno = 0;
     if (ec_raster(&raster) != 0 && message.empty())
-        message = KSS_error_text();
-    if (message.empty() && ep_dshdr(h, info->file) != 0) {
-        message = KSS_error_text();
-        remove_dataset(info->file, h);
+        message = failure_text(errno);
+    errno = 0;
+    if (message.empty() && ep_dshdr(h, info->file) != 0)
+        message = failure_text(errno);
+    if (message.empty()) {
+        errno = 0;
+        if (!held.keep())
+            message = failure_text(errno);
+    } else {
+        held.give_up(true);
     }
     ef_dshdr(h);
     vds_close(&vds);

@@ -38,6 +38,7 @@
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/process.h"
+#include "kestrum/platform/replaced_files.h"
 #include "kestrum/platform/system_info.h"
 #include "kestrum/platform/threads.h"
 #include "ksm3d/ksm3d.h"
@@ -379,6 +380,7 @@ void batch_mode_done_cb(int, int status, const char *message, void *) {
     if (grid_is_running())
         grid_kill_job();
     kestrum::end_replacements();
+    kestrum::settle_replaced_files(true);
     exit(status);
 }
 
@@ -456,8 +458,10 @@ void app_exit() {
         grid_kill_job();
     ksm_mutex_clean();
     // A script still running (caught in one long statement) may be writing a file: its old file
-    // stays as it was, and the temporary file it was being written into goes.
+    // (or the old header and data file of a dataset) stays as it was, and the temporary file it
+    // was being written into goes.
     kestrum::end_replacements();
+    kestrum::settle_replaced_files(true);
     exit(0);
 }
 
@@ -483,6 +487,7 @@ void kill_request_handler(int) {
     if (grid_is_running())
         grid_kill_job();
     kestrum::end_replacements();
+    kestrum::end_replaced_files();
     fflush(nullptr);
     if (run_stopped) {
         // Ended as the request asked, by the signal itself, so that the caller sees which.

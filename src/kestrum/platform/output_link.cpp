@@ -18,4 +18,17 @@ bool output_link_allowed(const char *path) {
     return false;
 }
 
+const char *output_special_kind(const char *path) {
+    struct stat st {};
+    if (!path || stat(path, &st) != 0 || S_ISREG(st.st_mode))
+        return nullptr;
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe (FIFO)";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "a device";
+}
+
 } // namespace kestrum

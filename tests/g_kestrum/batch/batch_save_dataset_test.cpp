@@ -3,11 +3,13 @@
 #include "batch_script.h"
 #include "be_objects.h"
 
+#include "dataset_replacement.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/system_calls.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
+#include "system_call_override.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using batch_test::run_text;
 using batch_test::var;
@@ -307,6 +310,35 @@ TEST_F(BatchSaveDataset, AWriteThatFailsHalfwayLeavesNoDataset) {
         EXPECT_TRUE(names_in(out.path()).empty()) << allowed;
     }
     kestrum::sys::calls = kestrum::sys::default_calls();
+}
+
+TEST_F(BatchSaveDataset, AFailedWriteKeepsTheOldDatasetWhole) {
+    // An I/O error at each call of a save on the output's folder, or a disk that fills up from
+    // there on: the old dataset stays byte for byte (or none is left where there was none), or
+    // the new one once committed, and the error text holds the system's reason.
+    const std::string header = out.file("x.kss"), data = out.file("x");
+    const std::string args = "\"" + header + "\" UINT8 \"none\" 32 16";
+    int total = 0;
+    {
+        kestrum_test::InjectedFailure counting(out.path(), 0, 0);
+        save(args);
+        total = kestrum_test::InjectedFailure::calls();
+    }
+    ASSERT_EQ(var("$ERROR"), "n:0") << var("$ERROR_TEXT");
+    ASSERT_EQ(kestrum_test::directory_entries(out.path()),
+              (std::vector<std::string>{"x", "x.kss"}));
+    const std::string new_data = kestrum_test::read_file(data);
+    ASSERT_GT(total, 6);
+    kestrum_test::expect_dataset_replaced_whole(
+        out.path(), header, data, total,
+        [&](std::string &text) {
+            save(args);
+            text = var("$ERROR_TEXT");
+            return var("$ERROR") == "n:0";
+        },
+        [&](const std::string &trace) {
+            EXPECT_EQ(kestrum_test::read_file(data), new_data) << trace;
+        });
 }
 
 } // namespace

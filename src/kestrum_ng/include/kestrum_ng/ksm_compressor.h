@@ -145,6 +145,9 @@ class CKSMImageCompressor : public CKSMRefCount {
     // status client's OnMessage, else nowhere.
     void Message(const CKSMString &text) const;
     const CKSMString &GetMessageText() const { return MessageText; }
+    // Why and where the output goes when it does not go where it was named (the fall-back of
+    // the command line's output name); empty otherwise.
+    const CKSMString &GetOutputNotice() const { return OutputNotice; }
     const CKSMError &GetLastError() const { return LastError; }
     CKSMAlgorithm *GetAlgorithm() const { return pAlgorithm; }
     const TOutputCellOption &GetOutputCellOption() const { return OutputCellOption; }
@@ -203,6 +206,7 @@ class CKSMImageCompressor : public CKSMRefCount {
     bool bConsoleOutput = false;
     IKSMStatusClient *pStatusClient = nullptr;
     CKSMString MessageText;
+    CKSMString OutputNotice;
     std::atomic<bool> bStop{false};
     std::atomic<bool> bFinished{true};
     TOutputCellOption OutputCellOption;

@@ -29,9 +29,12 @@ class CKSMFileName {
     // Ends the text before its first carriage return or line feed.
     static void StripAnyCR_LF_FromTheEndOfTheFileName(CKSMString &path);
     // True when the output's directory is writable, or when the output was moved into the
-    // alternative directory (when the directory part is missing or a bare drive and
-    // `shortDirectoryFallBack`, or when it is not writable and `unwritableFallBack`); otherwise
-    // false with the reason in `message`.
+    // alternative directory (when the name has no directory part and `shortDirectoryFallBack`,
+    // or when its directory is not writable and `unwritableFallBack`); otherwise false with the
+    // reason in `message`. Only '/' is a root: a directory part such as "j" must exist. A move
+    // to a folder other than the current one leaves in `message` why and where the output goes,
+    // and is refused when a file of the output's name is already there (the person named
+    // another folder). An output that names a folder, a pipe or a device is refused.
     static bool ValidateOutputFileName(CKSMString &outputPath, const CKSMString &alternativeDir,
                                        CKSMString &message, bool shortDirectoryFallBack,
                                        bool unwritableFallBack);
