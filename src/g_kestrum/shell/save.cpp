@@ -11,6 +11,7 @@
 #include "records.h"
 #include "save_job.h"
 #include "startup.h"
+#include "unsaved_work.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/translator.h"
@@ -97,10 +98,12 @@ void write_vds(int delete_transforms, void *) {
     }
     if (rc == 0)
         rc = ep_dshdr(h, path.c_str());
-    if (rc != 0)
+    if (rc != 0) {
         g_pop_warning(nullptr, "%s", KSS_error_text());
-    else
+    } else {
         status_message("Algorithm Saved to Virtual Dataset File");
+        dest_keep_algorithm(current_dest);
+    }
     if (h)
         ef_dshdr(h);
 }
@@ -328,6 +331,8 @@ int save_alg_to_file(Algorithm *a, const char *path) {
         a->Description = strsave("");
     if (current_dest)
         dest_set_title_from_alg(current_dest);
+    if (current_dest && current_dest->algorithm == a)
+        dest_keep_algorithm(current_dest);
     if (pref_keep_alg_dir())
         g_save_string_pref("algorith_name", path);
     if (renamed)
