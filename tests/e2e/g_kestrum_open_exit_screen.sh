@@ -51,24 +51,6 @@ screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$w/screen.png" 
 picture() { # $1 a window, $2 the picture file: its steady picture
     shot "$1" "$w/$2.ppm"
 }
-# The picture of a notice that shows the text $2 ("\n" a line feed), as the glue draws one of
-# the kind $1 (warning or question).
-reference() {
-    local id=
-    (sleep 30; echo quit) | QT_QPA_PLATFORM=xcb "$KESTRUM_TEST_BIN/ksmguig_probe" serve-notice \
-        "$1" "$2" >"$w/probe.out" 2>"$w/probe.err" &
-    local probe=$!
-    for _ in $(seq 1 300); do
-        id=$(awk '/^ready/ { print $2; exit }' "$w/probe.out")
-        [[ -n $id ]] && break
-        sleep 0.1
-    done
-    [[ -n $id ]] || { echo "the probe showed no notice: $(cat "$w/probe.err")" >&2; exit 1; }
-    shot "$id" "$w/$3.ppm"
-    kill "$probe" 2>/dev/null || true
-    pkill -P "$probe" 2>/dev/null || true
-    wait "$probe" 2>/dev/null || true
-}
 # The one notice that comes up, its picture taken once no other has come up for three seconds;
 # then answered with the key $2.
 only_notice() {
@@ -123,11 +105,11 @@ exit_question saved Return
 for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && { echo "the program did not exit" >&2; exit 1; }
 
-reference warning "Algorithm open failed on \"$w/nodata.kss\": Cannot open file \"$w/nodata\"" \
-    nodata_ref
-reference question 'Really exit from\nKestrum?' plain_ref
-reference question "This window holds an algorithm whose changes have not been saved; exiting will lose them:\n    2 : Algorithm Not Yet Saved\n\nReally exit from Kestrum?" \
-    changed_ref
+notice_like warning "Algorithm open failed on \"$w/nodata.kss\": Cannot open file \"$w/nodata\"" \
+    "$w/nodata_ref.ppm"
+notice_like question 'Really exit from\nKestrum?' "$w/plain_ref.ppm"
+notice_like question "This window holds an algorithm whose changes have not been saved; exiting will lose them:\n    2 : Algorithm Not Yet Saved\n\nReally exit from Kestrum?" \
+    "$w/changed_ref.ppm"
 echo "done"
 SESSION
 
