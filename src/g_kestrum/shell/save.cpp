@@ -15,6 +15,7 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/translator.h"
+#include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/memory.h"
@@ -31,11 +32,14 @@
 #include "ksmguig/saveas.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,73 @@ std::string directory_of(const std::string &path) {
 std::string file_part(const std::string &path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the path lies in the installation, whose files no proposed name may replace.
+bool in_installation(const std::string &path) {
+    char *home = KSM_get_kestrum_dir();
+    char *real_home = home ? realpath(home, nullptr) : nullptr;
+    char *real_path = realpath(path.c_str(), nullptr);
+    const std::string inst = real_home ? real_home : home ? home : "";
+    const std::string p = real_path ? real_path : path;
+    free(real_path);
+    free(real_home);
+    safe_free(home);
+    return !inst.empty() && (p == inst || p.rfind(inst + "/", 0) == 0);
+}
+
+bool usable_folder(const std::string &dir) {
+    struct stat st {};
+    return !dir.empty() && dir[0] == '/' && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           !in_installation(dir);
+}
+
+// The folder a name is proposed in: the algorithm's own file's, else the folder last saved or
+// opened in, else the working folder, else the home folder; never one of the installation.
+std::string proposal_folder(const Algorithm *a) {
+    std::vector<std::string> folders;
+    if (a && a->Name && a->Name[0] == '/')
+        folders.push_back(directory_of(a->Name));
+    for (const char *key : {"saveas_filename", "algorith_name"}) {
+        char *last = g_load_string_pref(key, "");
+        if (last && last[0] == '/')
+            folders.push_back(directory_of(last));
+        safe_free(last);
+    }
+    if (char *cwd = getcwd(nullptr, 0)) {
+        folders.emplace_back(cwd);
+        free(cwd);
+    }
+    if (const char *home = getenv("HOME"))
+        folders.emplace_back(home);
+    for (const std::string &f : folders)
+        if (usable_folder(f))
+            return f;
+    return {};
+}
+
+// The name proposed for writing the window's algorithm as a file of the extension `ext`: named
+// after its own file, else after the file opened into the window (unless that names one of the
+// algorithm's own datasets), in the proposal folder; only the folder (ending in "/") when nothing
+// names it. Empty when no folder will do.
+std::string proposed_name(const DestStruct *dest, const char *ext) {
+    const Algorithm *a = dest ? dest->algorithm : nullptr;
+    const std::string folder = proposal_folder(a);
+    if (folder.empty())
+        return {};
+    const bool own = a && a->Name && a->Name[0];
+    const char *named = own ? a->Name : dest ? dest->opened_file : nullptr;
+    if (!named || !named[0])
+        return folder + "/";
+    char *file = KSM_get_filename(named);
+    char *stem = file ? KSM_strip_ext(file) : nullptr;
+    std::string name = stem && stem[0] ? folder + "/" + stem + ext : std::string();
+    safe_free(stem);
+    safe_free(file);
+    if (name.empty() ||
+        (!own && a && KSS_check_ds_in_alg(a, folder.c_str(), file_part(name).c_str())))
+        return folder + "/";
+    return name;
 }
 
 constexpr const char *kOverwrite = "File \"%s\" Exists. \nDo You Wish to Overwrite this File ?";
@@ -380,10 +451,10 @@ void save_alg_as_cb(vobject *) {
         if (!save_as_chooser)
             return;
     }
-    // The chooser takes absolute names only: any other leaves it without a name, never with
-    // another window's.
-    const Algorithm *a = current_dest->algorithm;
-    g_chsr_set_fn(save_as_chooser, a && a->Name && a->Name[0] == '/' ? a->Name : nullptr);
+    // Named from the window's own data, never after another window's file nor inside the
+    // installation.
+    const std::string name = proposed_name(current_dest, ".alg");
+    g_chsr_set_fn(save_as_chooser, name.empty() ? nullptr : name.c_str());
     g_chsr_open(save_as_chooser);
 }
 
@@ -399,10 +470,8 @@ void save_alg_as_vds_cb(vobject *) {
             return;
         g_chsr_set_ignore_name_clash(vds_chooser, 1);
     }
-    const Algorithm *a = current_dest->algorithm;
-    char *kss = a->Name && a->Name[0] == '/' ? KSM_replace_ext(a->Name, ".kss") : nullptr;
-    g_chsr_set_fn(vds_chooser, kss);
-    safe_free(kss);
+    const std::string name = proposed_name(current_dest, ".kss");
+    g_chsr_set_fn(vds_chooser, name.empty() ? nullptr : name.c_str());
     g_chsr_open(vds_chooser);
 }
 
