@@ -8,6 +8,7 @@
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
+#include "proposed_folders.h"
 #include "records.h"
 #include "save_job.h"
 #include "startup.h"
@@ -15,7 +16,6 @@
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/translator.h"
-#include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/memory.h"
@@ -32,7 +32,6 @@
 #include "ksmguig/saveas.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,27 +66,8 @@ std::string file_part(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether the path lies in the installation, whose files no proposed name may replace.
-bool in_installation(const std::string &path) {
-    char *home = KSM_get_kestrum_dir();
-    char *real_home = home ? realpath(home, nullptr) : nullptr;
-    char *real_path = realpath(path.c_str(), nullptr);
-    const std::string inst = real_home ? real_home : home ? home : "";
-    const std::string p = real_path ? real_path : path;
-    free(real_path);
-    free(real_home);
-    safe_free(home);
-    return !inst.empty() && (p == inst || p.rfind(inst + "/", 0) == 0);
-}
-
-bool usable_folder(const std::string &dir) {
-    struct stat st {};
-    return !dir.empty() && dir[0] == '/' && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           !in_installation(dir);
-}
-
 // The folder a name is proposed in: the algorithm's own file's, else the folder last saved or
-// opened in, else the working folder, else the home folder; never one of the installation.
+// opened in, else the working or home folder; never one of the installation.
 std::string proposal_folder(const Algorithm *a) {
     std::vector<std::string> folders;
     if (a && a->Name && a->Name[0] == '/')
@@ -98,16 +78,7 @@ std::string proposal_folder(const Algorithm *a) {
             folders.push_back(directory_of(last));
         safe_free(last);
     }
-    if (char *cwd = getcwd(nullptr, 0)) {
-        folders.emplace_back(cwd);
-        free(cwd);
-    }
-    if (const char *home = getenv("HOME"))
-        folders.emplace_back(home);
-    for (const std::string &f : folders)
-        if (usable_folder(f))
-            return f;
-    return {};
+    return proposal_folder_of(folders);
 }
 
 // The name proposed for writing the window's algorithm as a file of the extension `ext`: named
