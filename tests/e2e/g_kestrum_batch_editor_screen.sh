@@ -5,11 +5,8 @@
 # that was opened, which writes what it says.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
-source "$(dirname "$0")/work_folder.bash"
-work_folder gkbeopen
-"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
-unset QT_QPA_PLATFORM
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/screen_session.bash"
+screen_test gkbeopen
 cat >"$work/existing.ksb" <<KSB
 SET OUTPUT TO "$work/ran.txt"
 PRINTLN "the opened script ran"
@@ -41,10 +38,7 @@ for _ in $(seq 1 300); do [[ -s $w/ran.txt ]] && break; sleep 0.1; done
 echo "done"
 SESSION
 
-bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
-    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
-    "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+screen_session "$work/session.sh" "$prog" "$work"
 [[ $(tr -d '\r' <"$work/ran.txt" 2>/dev/null) == "the opened script ran" ]] ||
     fail "the opened script did not run: $(cat "$work/ran.txt" 2>/dev/null)"
 echo OK

@@ -7,11 +7,8 @@
 # desktop files, a BROWSER that fails), or is not installed at all: either way the person is told.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
-source "$(dirname "$0")/work_folder.bash"
-work_folder gkhelp
-"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
-unset QT_QPA_PLATFORM
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/screen_session.bash"
+screen_test gkhelp
 mkdir "$work/nothing"
 manual="${KESTRUM%/}/online_manuals/linux/User_Guide.html"
 [[ -f $manual ]] || fail "no manual installed at $manual"
@@ -48,10 +45,7 @@ notice_like warning "You do not appear to have a web browser installed on your s
 echo "done"
 SESSION
 
-bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
-    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
-    "$work/session.sh" "$prog" "$work" "$manual" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+screen_session "$work/session.sh" "$prog" "$work" "$manual"
 grep -q '^done$' "$work/out.txt" || fail "the session did not finish: $(cat "$work/out.txt")"
 failed=
 cmp -s "$work/guide.ppm" "$work/guide_ref.ppm" ||

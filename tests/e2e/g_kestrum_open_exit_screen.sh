@@ -12,11 +12,8 @@
 #   the window whose algorithm changed; after Save As the plain question again, and OK exits.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
-source "$(dirname "$0")/work_folder.bash"
-work_folder gkopenexit
-"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
-unset QT_QPA_PLATFORM
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/screen_session.bash"
+screen_test gkopenexit
 
 /usr/bin/python3 - "$work" <<'PY'
 import sys
@@ -113,10 +110,7 @@ notice_like question "This window holds an algorithm whose changes have not been
 echo "done"
 SESSION
 
-bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
-    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
-    "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+screen_session "$work/session.sh" "$prog" "$work"
 out=$(cat "$work/out.txt")
 grep -q '^done$' <<<"$out" || fail "the session did not finish: $out"
 same() { cmp -s "$work/$1.ppm" "$work/$2.ppm"; }

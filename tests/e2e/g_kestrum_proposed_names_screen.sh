@@ -8,11 +8,8 @@
 #   in the folder last used, not another window's file.
 set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
-source "$(dirname "$0")/work_folder.bash"
-work_folder gknames
-"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
-unset QT_QPA_PLATFORM
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/screen_session.bash"
+screen_test gknames
 example="$KESTRUM/examples/terrain_pseudo.alg"
 [[ -f $example ]] || fail "no installed example $example"
 mkdir "$work/data" "$work/cwd"
@@ -79,10 +76,7 @@ no_question && written "$w/data/ramp.alg" && echo "algorithm proposed after its 
 echo "done"
 SESSION
 
-bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
-    bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
-    "$work/session.sh" "$prog" "$work" "$example" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; cat "$work/out.txt"; fail "the session failed"; }
+screen_session "$work/session.sh" "$prog" "$work" "$example"
 [[ $(ls "$KESTRUM/examples") == "$installed_before" ]] ||
     fail "a file was written into the installation: $(ls "$KESTRUM/examples")"
 grep -q '^done$' "$work/out.txt" || fail "the session did not finish: $(cat "$work/out.txt")"

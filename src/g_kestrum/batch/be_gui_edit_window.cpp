@@ -110,17 +110,22 @@ int saveas_chosen(g_chsr_info *, const char *name, void *, int) {
     return 1;
 }
 
-void open_saveas() {
-    if (!saveas_chooser) {
-        saveas_chooser = g_chsr_create_info(37, "Select File", nullptr, &saveas_chosen, nullptr);
-        if (!saveas_chooser)
+// A chooser of batch scripts over the editor, at the script the editor holds.
+void open_script_chooser(g_chsr_info *&chooser, int type, const char *title, g_chsr_notify chosen) {
+    if (!chooser) {
+        chooser = g_chsr_create_info(type, title, nullptr, chosen, nullptr);
+        if (!chooser)
             return;
-        g_chsr_set_current_extent(saveas_chooser, ".ksb", "Batch Scripts ");
+        g_chsr_set_current_extent(chooser, ".ksb", "Batch Scripts ");
     }
-    g_chsr_set_parent(saveas_chooser, editor);
+    g_chsr_set_parent(chooser, editor);
     const std::string name = text_of("be_edit_name");
-    g_chsr_set_fn(saveas_chooser, name.empty() ? nullptr : name.c_str());
-    g_chsr_open(saveas_chooser);
+    g_chsr_set_fn(chooser, name.empty() ? nullptr : name.c_str());
+    g_chsr_open(chooser);
+}
+
+void open_saveas() {
+    open_script_chooser(saveas_chooser, 37, "Select File", &saveas_chosen);
 }
 
 // An existing script replaces the editor's text, once unsaved changes have been offered for
@@ -133,19 +138,6 @@ int open_chosen(g_chsr_info *, const char *name, void *, int) {
     be_editor_close(text != saved_text, text_of("be_edit_name"), text, prompts(),
                     [chosen] { be_editor_open(chosen.c_str()); });
     return 1;
-}
-
-void open_script_chooser() {
-    if (!open_chooser) {
-        open_chooser = g_chsr_create_info(36, "Open Batch Script", nullptr, &open_chosen, nullptr);
-        if (!open_chooser)
-            return;
-        g_chsr_set_current_extent(open_chooser, ".ksb", "Batch Scripts ");
-    }
-    g_chsr_set_parent(open_chooser, editor);
-    const std::string name = text_of("be_edit_name");
-    g_chsr_set_fn(open_chooser, name.empty() ? nullptr : name.c_str());
-    g_chsr_open(open_chooser);
 }
 
 void close_editor() {
@@ -178,7 +170,7 @@ int editor_command(vcommand *cmd, vobject *) {
         open_saveas();
         return 1;
     case kOpen:
-        open_script_chooser();
+        open_script_chooser(open_chooser, 36, "Open Batch Script", &open_chosen);
         return 1;
     case kRun: {
         // The script runs as the file holds it: the text is saved first.
