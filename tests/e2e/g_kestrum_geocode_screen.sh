@@ -7,6 +7,8 @@
 #  - Map to map of a UTM raster to latitude/longitude (the projection typed over the old one
 #    after Ctrl+A) with "Display the result when done": the output header is LL and a new
 #    image window shows its picture, not the hatch.
+#  - Map to map again, the Rectify page first (straight from the Start page), then the output
+#    projection typed, "Optimize" unticked and the Rectify page again: no notice comes up.
 #  - Polynomial: the GCP windows take a third of the real screen's width; the GCP edit page's
 #    Load... button loads a .gcp file (Mean RMS: filled), Add then Delete leaves the loaded
 #    points, Save... writes them (the question before overwriting answers Yes or No); Ctrl+A in
@@ -36,7 +38,7 @@ PY
 
 cat >"$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
-# Under the X server: $1 the program, $2 the work folder, $3 the part (maptomap or gcp).
+# Under the X server: $1 the program, $2 the work folder, $3 the part (maptomap, steps or gcp).
 set -euo pipefail
 prog=$1 w=$2 part=$3
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
@@ -107,6 +109,24 @@ if [[ $part == maptomap ]]; then
     echo "colours $colours"
     exit 0
 fi
+if [[ $part == steps ]]; then
+    quiet() { # no notice shows after the step $1
+        sleep 2
+        [[ -z $(notices) ]] || { echo "a notice after $1" >&2; exit 1; }
+    }
+    at 40 188 # Map to map reprojection
+    field 323 53 "$w/utm.kss"
+    at 277 22 # 3) Rectify
+    quiet "the Rectify page straight from the Start page"
+    at 153 22 # 2) Map to Map Setup
+    field 423 122 NUTM54
+    at 27 178 # Optimize (speed), unticked
+    quiet "Optimize unticked"
+    at 277 22 # 3) Rectify
+    quiet "the Rectify page after the output was set"
+    echo "no notices"
+    exit 0
+fi
 at 40 110 # Polynomial
 field 323 53 "$w/scan.kss"
 at 273 22 # 3) GCP Setup
@@ -161,6 +181,9 @@ run maptomap
 grep -q "^colours " "$work/maptomap.out" || fail "map to map: no result shown"
 grep -q "CoordinateType	= LL" "$work/ll.kss" || fail "map to map: output not LL: $(cat "$work/ll.kss")"
 grep -q 'Projection	= "GEODETIC"' "$work/ll.kss" || fail "map to map: typed projection lost"
+
+run steps
+grep -q "^no notices$" "$work/steps.out" || fail "map to map steps: $(cat "$work/steps.err")"
 
 run gcp
 out=$(cat "$work/gcp.out")

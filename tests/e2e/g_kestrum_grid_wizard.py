@@ -7,7 +7,6 @@ import os
 import re
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -58,8 +57,9 @@ def probe(work, inst, steps, path=None, pref=None):
     if path:
         env["PATH"] = path + ":" + env["PATH"]
     head = [f'pref-set "grid_project_filename" {pref}'] if pref else []
+    # Run in the work folder, as the person's working folder.
     r = subprocess.run([PROBE], input="\n".join(head + steps + ["exit"]) + "\n",
-                       capture_output=True, text=True, env=env, timeout=240)
+                       capture_output=True, text=True, env=env, timeout=240, cwd=work)
     return r.stdout
 
 
@@ -224,10 +224,10 @@ def output_page(work, inst):
         "grid-field grid_cellx -5", "text grid_wizard_dialog grid_cellx",
         f"grid-field grid_output_file_text {c}", "grid-state"], pref=raw)
     s, t = states(out), texts(out)
-    tmp = os.path.join(work, "xdg", "kestrum")
+    # Proposed in the working folder, where it outlasts the program's temporary folder.
     name = s[0]["output"][0]
-    check(name.startswith(os.path.join(tmp, "gridded_file")) and name.endswith(".kss") and
-          stat.S_IMODE(os.stat(tmp).st_mode) == 0o700, "a temporary output name", out)
+    check(name == os.path.join(work, "gridded_file.kss"), "an output name in the working folder",
+          out)
     check(t.get("grid_size") == "3.814697 " and t.get("grid_nr_cells") == "1000" and
           t.get("grid_nr_lines") == "1000" and t.get("grid_nr_bands") == "1", "1000 x 1000", out)
     check(t.get("grid_cellx") == "10.000", "a negative cell size is replaced", out)

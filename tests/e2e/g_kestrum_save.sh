@@ -4,8 +4,8 @@
 # refused; elsewhere the job gets the window's output size and writes the dataset, and a second
 # save of the window reuses the job; closing the window frees it. The window's image copied to the
 # clipboard is the picture the window shows, before and after a zoom; a 3-D window only says how
-# to copy it instead. The save choosers offer the window's own algorithm file, and no name for an
-# algorithm never saved, not the last window's.
+# to copy it instead. The save choosers offer the window's own algorithm file, and for an
+# algorithm never saved only the folder last used, not the last window's file.
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
@@ -101,8 +101,8 @@ STEPS
 got=$(grep '^chooser: Save As' "$work/names.txt")
 want="chooser: Save As... = $work/rgb.alg
 chooser: Save As Virtual Dataset = $work/rgb.kss
-chooser: Save As... = 
-chooser: Save As Virtual Dataset = "
+chooser: Save As... = $work/
+chooser: Save As Virtual Dataset = $work/"
 [[ $got == "$want" ]] || fail "chooser names:
 $got"
 echo OK

@@ -4,8 +4,9 @@
 # shows, menu opens a menu of the main window ($main) by its key, popups lists the program's
 # pop-up windows, from_menu waits for the window that a menu item opens, choose types a name into
 # a file chooser that one opens, shot reads a window's steady picture, notices lists the
-# program's notices, new_notice waits for a new one and answer answers one. A script that defines
-# screen has the whole screen saved by it when one of them fails.
+# program's notices, new_notice waits for a new one and answer answers one, notice_like draws
+# the picture of a notice that shows a given text. A script that defines screen has the whole
+# screen saved by it when one of them fails.
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
 }
@@ -165,4 +166,27 @@ answer() { # answers the notice $1 with the key $2, again while it shows
     echo "the notice $1 stays" >&2
     failed_screen
     return 1
+}
+
+notice_like() { # $1 warning or question, $2 a text ("\n" a line feed), $3 a picture file: the
+    # picture of the notice of that kind and text as the GUI glue draws it (by its probe, which
+    # ends when its input closes)
+    local id= probe out in fd
+    out=$(mktemp "$3.XXXXXX")
+    in="$out.in"
+    mkfifo "$in"
+    QT_QPA_PLATFORM=xcb "$KESTRUM_TEST_BIN/ksmguig_probe" serve-notice "$1" "$2" <"$in" \
+        >"$out" 2>&1 &
+    probe=$!
+    exec {fd}>"$in"
+    for _ in $(seq 1 300); do
+        id=$(awk '/^ready/ { print $2; exit }' "$out")
+        [[ -n $id ]] && break
+        sleep 0.1
+    done
+    [[ -n $id ]] && shot "$id" "$3" || echo "the probe showed no notice: $(cat "$out")" >&2
+    exec {fd}>&-
+    wait "$probe" 2>/dev/null || true
+    rm -f "$out" "$in"
+    [[ -n $id ]]
 }

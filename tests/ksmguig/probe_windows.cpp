@@ -13,6 +13,10 @@
 //   serve-band              the band chooser over a header of four bands, several at a time
 //   serve-datum             the datum chooser
 //   serve-splash            the splash window (served from its callback)
+//   serve-notice warning|question TEXT
+//                           the warning (OK) or the question (OK and Cancel) that shows TEXT
+//                           ("\n" a line feed, "\t" a tab), for a picture of what a notice
+//                           with that text looks like
 #include "probe_windows.h"
 
 #include "choosers_internal.h"
@@ -22,6 +26,7 @@
 #include "kestrum/records/rasterinfo.h"
 #include "ksmguig/help.h"
 #include "ksmguig/ksmguig.h"
+#include "ksmguig/notices.h"
 #include "ksmguig/progress.h"
 #include "probe.h"
 
@@ -140,6 +145,31 @@ void splash_shown() {
     probe::serve(nullptr);
 }
 
+std::string unescaped(const char *text) {
+    std::string out;
+    for (const char *p = text; *p; ++p)
+        if (p[0] == '\\' && (p[1] == 'n' || p[1] == 't')) {
+            out += p[1] == 'n' ? '\n' : '\t';
+            ++p;
+        } else
+            out += *p;
+    return out;
+}
+
+int serve_notice(const char *kind, const char *text) {
+    const std::string shown = unescaped(text);
+    if (std::string(kind) == "question")
+        g_ok_cancel(nullptr, shown.c_str(), nullptr);
+    else
+        g_pop_warning(nullptr, "%s", shown.c_str());
+    veventProcessFor(500);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QString::fromUtf8(g_get_title()))
+            std::printf("ready %llu\n", static_cast<unsigned long long>(w->winId()));
+    probe::serve(nullptr);
+    return 0;
+}
+
 } // namespace
 
 namespace probe {
@@ -193,7 +223,7 @@ void serve(vdialog *d) {
 
 namespace probe_windows {
 
-bool command(const std::string &cmd, int, char **, const char *self, int *status) {
+bool command(const std::string &cmd, int n, char **rest, const char *self, int *status) {
     if (cmd.rfind("serve-", 0) != 0)
         return false;
     probe::start_plain(self);
@@ -215,6 +245,8 @@ bool command(const std::string &cmd, int, char **, const char *self, int *status
     } else if (cmd == "serve-datum") {
         g_select_datum(nullptr, &datum_answer);
         *status = serve_dialog(ksmguig::geo_chooser_dialog(0));
+    } else if (cmd == "serve-notice" && n >= 2) {
+        *status = serve_notice(rest[0], rest[1]);
     } else if (cmd == "serve-splash") {
         *status = g_splash(&splash_shown, nullptr) ? 0 : 1;
         veventProcessFor(300);

@@ -1,6 +1,6 @@
-// The batch script editor window: a script's file name and text, saved with the editor's
-// prompts, printed on the line printer, run as a batch job and closed with the offer to save
-// unsaved changes.
+// The batch script editor window: a script's file name and text, opened from an existing script,
+// saved with the editor's prompts, printed on the line printer, run as a batch job and closed
+// with the offer to save unsaved changes.
 #include "batch.h"
 #include "be_gui.h"
 #include "be_gui_editor.h"
@@ -39,8 +39,9 @@ void answer_edit(int status) {
 }
 std::string saved_text; // the text as last loaded or saved
 g_chsr_info *saveas_chooser = nullptr;
+g_chsr_info *open_chooser = nullptr;
 
-enum { kSave = 1, kSaveAs, kPrint, kClose, kHelp, kRun };
+enum { kSave = 1, kSaveAs, kPrint, kClose, kHelp, kRun, kOpen };
 bool run_after_save = false; // Run asked for a name first: the chosen file runs once saved
 
 vtextitem *editor_text(const char *name) {
@@ -109,17 +110,34 @@ int saveas_chosen(g_chsr_info *, const char *name, void *, int) {
     return 1;
 }
 
-void open_saveas() {
-    if (!saveas_chooser) {
-        saveas_chooser = g_chsr_create_info(37, "Select File", nullptr, &saveas_chosen, nullptr);
-        if (!saveas_chooser)
+// A chooser of batch scripts over the editor, at the script the editor holds.
+void open_script_chooser(g_chsr_info *&chooser, int type, const char *title, g_chsr_notify chosen) {
+    if (!chooser) {
+        chooser = g_chsr_create_info(type, title, nullptr, chosen, nullptr);
+        if (!chooser)
             return;
-        g_chsr_set_current_extent(saveas_chooser, ".ksb", "Batch Scripts ");
+        g_chsr_set_current_extent(chooser, ".ksb", "Batch Scripts ");
     }
-    g_chsr_set_parent(saveas_chooser, editor);
+    g_chsr_set_parent(chooser, editor);
     const std::string name = text_of("be_edit_name");
-    g_chsr_set_fn(saveas_chooser, name.empty() ? nullptr : name.c_str());
-    g_chsr_open(saveas_chooser);
+    g_chsr_set_fn(chooser, name.empty() ? nullptr : name.c_str());
+    g_chsr_open(chooser);
+}
+
+void open_saveas() {
+    open_script_chooser(saveas_chooser, 37, "Select File", &saveas_chosen);
+}
+
+// An existing script replaces the editor's text, once unsaved changes have been offered for
+// saving as closing the editor offers them.
+int open_chosen(g_chsr_info *, const char *name, void *, int) {
+    if (!name || !*name)
+        return 1;
+    const std::string chosen = name;
+    const std::string text = text_of("be_edit_text");
+    be_editor_close(text != saved_text, text_of("be_edit_name"), text, prompts(),
+                    [chosen] { be_editor_open(chosen.c_str()); });
+    return 1;
 }
 
 void close_editor() {
@@ -150,6 +168,9 @@ int editor_command(vcommand *cmd, vobject *) {
     case kSaveAs:
         run_after_save = false;
         open_saveas();
+        return 1;
+    case kOpen:
+        open_script_chooser(open_chooser, 36, "Open Batch Script", &open_chosen);
         return 1;
     case kRun: {
         // The script runs as the file holds it: the text is saved first.
@@ -187,13 +208,15 @@ const g_command_entry *editor_table() {
                  saveas = vnameInternGlobal("be_edit_saveas"),
                  print = vnameInternGlobal("be_edit_print"),
                  close = vnameInternGlobal("be_edit_close"),
-                 help = vnameInternGlobal("be_edit_help"), run = vnameInternGlobal("be_edit_run");
+                 help = vnameInternGlobal("be_edit_help"), run = vnameInternGlobal("be_edit_run"),
+                 open = vnameInternGlobal("be_edit_open");
     static const g_command_entry table[] = {{&save, kSave, vkeyStroke('s', vkeyCOMMAND)},
                                             {&saveas, kSaveAs, 0},
                                             {&print, kPrint, vkeyStroke('p', vkeyCOMMAND)},
                                             {&close, kClose, 0},
                                             {&help, kHelp, 0},
                                             {&run, kRun, vkeyStroke('r', vkeyCOMMAND)},
+                                            {&open, kOpen, 0},
                                             {nullptr, 0, 0}};
     return table;
 }

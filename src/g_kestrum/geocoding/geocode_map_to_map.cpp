@@ -27,6 +27,9 @@ vtextitem *proj2 = nullptr, *datum2 = nullptr, *tolerance_text = nullptr;
 vbutton *proj_button = nullptr, *datum_button = nullptr;
 voptionmenu *coord2 = nullptr;
 vtoggle *optimize = nullptr;
+// The input whose output names the page's fields show (null: the page has not been shown for the
+// input yet, and its empty fields are nothing the person typed).
+const DatasetHeader *fields_shown_for = nullptr;
 
 DatasetHeader *input_header() {
     return geocode_info ? geocode_info->header : nullptr;
@@ -164,7 +167,7 @@ void take_typed_name(vtextitem *t) {
 }
 
 void geocode_maptomap_name_notify(vdialogItem *item, vevent *, int code) {
-    if (code == vnotifyCOMMIT)
+    if (code == vnotifyCOMMIT && fields_shown_for == input_header())
         take_typed_name(dynamic_cast<vtextitem *>(item));
 }
 
@@ -180,6 +183,7 @@ int geocode_update_maptomap_page(int, int) {
         vtextitemSetText(proj2, out.projection ? out.projection : "");
     if (coord2)
         voptionmenuSetSelection(coord2, out.coordinate_type == CoordSys_LL ? 1 : 0);
+    fields_shown_for = input_header();
     const CoordSpace &in = input_header()->coordspace;
     g_item_set_label(proj1, in.projection);
     g_item_set_label(datum1, in.datum);
@@ -200,8 +204,10 @@ int geocode_check_maptomap_page(int, int) {
                          "header.");
         return 16;
     }
-    take_typed_name(datum2);
-    take_typed_name(proj2);
+    if (fields_shown_for == input_header()) {
+        take_typed_name(datum2);
+        take_typed_name(proj2);
+    }
     make_from_input(w);
     CoordSpace &out = w->map_to_map_info->CoordinateSpace;
     out.unit_factor = get_meter_factor_from_datum_proj(out.datum, out.projection, out.units);
@@ -275,4 +281,6 @@ void geocode_init_maptomap_page() {
                   &geocode_update_maptomap_page};
 }
 
-void geocode_close_maptomap_page() {}
+void geocode_close_maptomap_page() {
+    fields_shown_for = nullptr;
+}

@@ -30,6 +30,7 @@
 #include "ksmguig/text_values.h"
 #include "ksmguig/vcomm.h"
 #include "ksmguig/vdialog_ext.h"
+#include "proposed_folders.h"
 #include "rovuzu/rovuzu.h"
 
 #include <atomic>
@@ -191,16 +192,17 @@ void grid_output_page_enter() {
     if (!g)
         return;
     if (!g->output || !*g->output) {
-        char *dir = KSM_get_private_temp_dir();
-        char *temp = dir ? KSM_tempname(dir, "gridded_file") : nullptr;
-        if (temp) {
-            // The placeholder reserved the name; the dataset takes the name with its extension.
-            remove(temp);
-            safe_free(g->output);
-            g->output = KSM_replace_ext(temp, ".kss");
+        // A dataset in the private temporary folder would go with it when the program ends: the
+        // name is proposed in the person's folder instead, one that names no file yet.
+        const std::string folder = proposal_folder_of({});
+        std::string name;
+        for (int n = 1; !folder.empty() && n < 1000; ++n) {
+            name = folder + "/gridded_file" + (n > 1 ? std::to_string(n) : "") + ".kss";
+            if (!fileexists(name.c_str()))
+                break;
         }
-        safe_free(temp);
-        safe_free(dir);
+        safe_free(g->output);
+        g->output = strsave(name.c_str());
     }
     if (KSMgrid_check_grid_output_filename(g) != 0) {
         g_pop_warning(W().dialog, "%s", KSS_error_text());

@@ -12,6 +12,7 @@
 #include "rwl_link.h"
 #include "save.h"
 #include "startup.h"
+#include "unsaved_work.h"
 #include "zoom.h"
 
 #include "kestrum/platform/error.h"
@@ -107,6 +108,8 @@ void free_dest(DestStruct *dest) {
     if (dest->canvas && dest->canvas->window)
         vinstanceDestroyLater(dest->canvas->window);
     free(dest->title);
+    free(dest->opened_file);
+    free(dest->kept_algorithm);
     if (dest->algorithm)
         ef_algorithm(dest->algorithm);
     if (dest->second_algorithm)
@@ -304,6 +307,7 @@ void dest_create(const char *name, int x, int y, int width, int height, int plac
     dest->number = window_counter++;
     dest->save_job = nullptr;
     load_alg_luts(dest);
+    dest_keep_algorithm(dest);
     canvas_set_popup_menu(canvas, 1);
 
     if (remote) {

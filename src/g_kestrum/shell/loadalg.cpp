@@ -15,6 +15,7 @@
 #include "records.h"
 #include "save.h"
 #include "startup.h"
+#include "unsaved_work.h"
 
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/engine/translator.h"
@@ -164,32 +165,59 @@ void restore_cursor() {
     vapplicationSetCursor(saved_cursor);
 }
 
+// A refused open leaves the window's algorithm as it was: the listeners hear of it again, but the
+// window is not drawn anew, which would raise its own errors over the one about the chosen file.
 int fail_with(const char *text) {
     g_pop_warning(main_window, "%s", text);
     restore_cursor();
-    notify_change(CHANGE_ALGORITHM, nullptr);
+    notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
     return 0;
 }
 
-// The open ends with the script's run, however it ends, or with its job cancelled before it ran:
-// the header held for it is let go.
-void release_hold_cb(int, int, const char *, void *hold) {
-    KSS_release_held_dshdr(static_cast<KssHeldHeader *>(hold));
-}
-void release_hold_of_dropped_job(void *hold) {
-    KSS_release_held_dshdr(static_cast<KssHeldHeader *>(hold));
+// The window shows the file the person chose.
+void remember_opened_file(DestStruct *dest, const char *path) {
+    free(dest->opened_file);
+    dest->opened_file = strsave(path);
 }
 
-// The script shows the file; the header the dispatch read is held for its steps until its run
-// ends (null: none).
+// What an open by script holds until its run ends: the header the dispatch read (null: none) and
+// the window whose algorithm the script replaces (null when it adds to it).
+struct ScriptOpen {
+    KssHeldHeader *hold;
+    DestStruct *replaced;
+};
+
+// The open ends with the script's run, however it ends, or with its job cancelled before it ran:
+// the header held for it is let go. A window given the opened file's algorithm holds nothing
+// unsaved yet.
+void script_open_done_cb(int, int, const char *, void *data) {
+    auto *open = static_cast<ScriptOpen *>(data);
+    KSS_release_held_dshdr(open->hold);
+    if (open->replaced && dest_is_valid(open->replaced))
+        dest_keep_algorithm(open->replaced);
+    delete open;
+}
+void script_open_dropped(void *data) {
+    auto *open = static_cast<ScriptOpen *>(data);
+    KSS_release_held_dshdr(open->hold);
+    delete open;
+}
+
+// The script shows the file.
 int run_open_script(const char *path, int open_flag, int new_surface_flag, KssHeldHeader *hold) {
     char script[] = "Openany.ksb", mosaic[] = "Openmosaic.ksb";
     char truth[] = "TRUE", falsity[] = "FALSE";
     char *words[] = {open_flag || new_surface_flag ? script : mosaic, const_cast<char *>(path),
                      open_flag ? truth : falsity, nullptr};
-    if (be_run_batch_script_or_discard(3, words, hold ? &release_hold_cb : nullptr, hold,
-                                       hold ? &release_hold_of_dropped_job : nullptr) == 0)
+    DestStruct *replaced = open_flag && !new_surface_flag ? current_dest : nullptr;
+    if (replaced)
+        remember_opened_file(replaced, path);
+    auto *open = new ScriptOpen{hold, replaced};
+    if (be_run_batch_script_or_discard(3, words, &script_open_done_cb, open,
+                                       &script_open_dropped) == 0) {
         KSS_release_held_dshdr(hold);
+        delete open;
+    }
     restore_cursor();
     return 1;
 }
@@ -246,7 +274,9 @@ int load_as_algorithm(const char *path, OpenedFile opened) {
         }
     if (!last_error.empty())
         g_pop_warning(nullptr, "%s", last_error.c_str());
+    remember_opened_file(dest, path);
     install_algorithm(dest, a);
+    dest_keep_algorithm(dest);
     restore_cursor();
     return 1;
 }

@@ -29,6 +29,7 @@
 #include "records.h"
 #include "run_control.h"
 #include "scatter.h"
+#include "unsaved_work.h"
 #include "view_callbacks.h"
 #include "zoom.h"
 
@@ -419,9 +420,10 @@ void exit_cb() {
     else if (g)
         snprintf(preamble, sizeof preamble,
                  "You have a gridding process running. Exiting will terminate this process.\n\n");
-    const std::string question = preamble[0] != '\0'
-                                     ? std::string(preamble) + "Really exit from Kestrum?"
-                                     : std::string("Really exit from\nKestrum?");
+    // Windows whose algorithms would be lost unsaved are named before the question.
+    const std::string before = std::string(preamble) + unsaved_windows_preamble();
+    const std::string question = !before.empty() ? before + "Really exit from Kestrum?"
+                                                 : std::string("Really exit from\nKestrum?");
     g_ok_cancel(nullptr, question.c_str(), [](vnotice *, vevent *) -> int {
         exit_confirmed_cb();
         return 1;

@@ -8,9 +8,11 @@
 #include "later.h"
 #include "notify.h"
 #include "preferences.h"
+#include "proposed_folders.h"
 #include "records.h"
 #include "save_job.h"
 #include "startup.h"
+#include "unsaved_work.h"
 
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/translator.h"
@@ -35,6 +37,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +64,45 @@ std::string directory_of(const std::string &path) {
 std::string file_part(const std::string &path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder a name is proposed in: the algorithm's own file's, else the folder last saved or
+// opened in, else the working or home folder; never one of the installation.
+std::string proposal_folder(const Algorithm *a) {
+    std::vector<std::string> folders;
+    if (a && a->Name && a->Name[0] == '/')
+        folders.push_back(directory_of(a->Name));
+    for (const char *key : {"saveas_filename", "algorith_name"}) {
+        char *last = g_load_string_pref(key, "");
+        if (last && last[0] == '/')
+            folders.push_back(directory_of(last));
+        safe_free(last);
+    }
+    return proposal_folder_of(folders);
+}
+
+// The name proposed for writing the window's algorithm as a file of the extension `ext`: named
+// after its own file, else after the file opened into the window (unless that names one of the
+// algorithm's own datasets), in the proposal folder; only the folder (ending in "/") when nothing
+// names it. Empty when no folder will do.
+std::string proposed_name(const DestStruct *dest, const char *ext) {
+    const Algorithm *a = dest ? dest->algorithm : nullptr;
+    const std::string folder = proposal_folder(a);
+    if (folder.empty())
+        return {};
+    const bool own = a && a->Name && a->Name[0];
+    const char *named = own ? a->Name : dest ? dest->opened_file : nullptr;
+    if (!named || !named[0])
+        return folder + "/";
+    char *file = KSM_get_filename(named);
+    char *stem = file ? KSM_strip_ext(file) : nullptr;
+    std::string name = stem && stem[0] ? folder + "/" + stem + ext : std::string();
+    safe_free(stem);
+    safe_free(file);
+    if (name.empty() ||
+        (!own && a && KSS_check_ds_in_alg(a, folder.c_str(), file_part(name).c_str())))
+        return folder + "/";
+    return name;
 }
 
 constexpr const char *kOverwrite = "File \"%s\" Exists. \nDo You Wish to Overwrite this File ?";
@@ -97,10 +140,12 @@ void write_vds(int delete_transforms, void *) {
     }
     if (rc == 0)
         rc = ep_dshdr(h, path.c_str());
-    if (rc != 0)
+    if (rc != 0) {
         g_pop_warning(nullptr, "%s", KSS_error_text());
-    else
+    } else {
         status_message("Algorithm Saved to Virtual Dataset File");
+        dest_keep_algorithm(current_dest);
+    }
     if (h)
         ef_dshdr(h);
 }
@@ -328,6 +373,8 @@ int save_alg_to_file(Algorithm *a, const char *path) {
         a->Description = strsave("");
     if (current_dest)
         dest_set_title_from_alg(current_dest);
+    if (current_dest && current_dest->algorithm == a)
+        dest_keep_algorithm(current_dest);
     if (pref_keep_alg_dir())
         g_save_string_pref("algorith_name", path);
     if (renamed)
@@ -375,10 +422,10 @@ void save_alg_as_cb(vobject *) {
         if (!save_as_chooser)
             return;
     }
-    // The chooser takes absolute names only: any other leaves it without a name, never with
-    // another window's.
-    const Algorithm *a = current_dest->algorithm;
-    g_chsr_set_fn(save_as_chooser, a && a->Name && a->Name[0] == '/' ? a->Name : nullptr);
+    // Named from the window's own data, never after another window's file nor inside the
+    // installation.
+    const std::string name = proposed_name(current_dest, ".alg");
+    g_chsr_set_fn(save_as_chooser, name.empty() ? nullptr : name.c_str());
     g_chsr_open(save_as_chooser);
 }
 
@@ -394,10 +441,8 @@ void save_alg_as_vds_cb(vobject *) {
             return;
         g_chsr_set_ignore_name_clash(vds_chooser, 1);
     }
-    const Algorithm *a = current_dest->algorithm;
-    char *kss = a->Name && a->Name[0] == '/' ? KSM_replace_ext(a->Name, ".kss") : nullptr;
-    g_chsr_set_fn(vds_chooser, kss);
-    safe_free(kss);
+    const std::string name = proposed_name(current_dest, ".kss");
+    g_chsr_set_fn(vds_chooser, name.empty() ? nullptr : name.c_str());
     g_chsr_open(vds_chooser);
 }
 

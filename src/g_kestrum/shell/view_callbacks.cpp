@@ -134,8 +134,12 @@ void show_error(void *arg) {
     auto *e = static_cast<ErrorReport *>(arg);
     CanvasStruct *c = nullptr;
     DestStruct *dest = e->roam ? dest_of_roam(e->roam, &c) : nullptr;
-    const char *name =
-        dest && dest->algorithm && dest->algorithm->Name ? dest->algorithm->Name : "";
+    // An algorithm without a file of its own is named by the file opened into its window.
+    const char *name = dest && dest->algorithm && dest->algorithm->Name && dest->algorithm->Name[0]
+                           ? dest->algorithm->Name
+                       : dest && dest->opened_file ? dest->opened_file
+                       : dest && dest->title       ? dest->title
+                                                   : "";
     const char *t = e->text.c_str();
     switch (e->code) {
     case 1:

@@ -1084,6 +1084,10 @@ void g_chsr_open(g_chsr_info *record) {
         first = first.substr(0, first.find(';'));
         ksmguig::chsr_point_at(nullptr, KSM_path_is_abs(first.c_str()) ? first.c_str() : nullptr);
     }
+    // A proposed name is selected, as choosers do, so that a name typed replaces it instead of
+    // running on from its end where the field kept the focus from the last use.
+    if (!text_of(c.name_field).empty())
+        vtextitemSelectAll(c.name_field);
     selection_state();
 }
 

@@ -35,8 +35,11 @@ constexpr const char *kHelpLaunchFailed =
     "memory or because Kestrum is incorrectly installed. Please remedy this situation before "
     "continuing.\n";
 
-// Starts the viewer on one argument; false when it cannot be started.
-bool start_viewer(const std::string &target) {
+// Starts the viewer on one argument; false when it cannot be started. A viewer that starts but
+// finds nothing to show the target with (no web browser) ends with a failure status, and the
+// person is then told `failure` (empty: nothing), since the viewer's own message goes only to
+// the standard error of a program started from a menu.
+bool start_viewer(const std::string &target, const std::string &failure = {}) {
     char *argv[] = {const_cast<char *>(kViewer), const_cast<char *>(target.c_str()), nullptr};
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -49,10 +52,13 @@ bool start_viewer(const std::string &target) {
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
         return false;
-    std::thread([pid] {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    std::thread([pid, failure] {
+        int status = 0;
+        pid_t ended;
+        while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (ended == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0 && !failure.empty())
+            g_thread_pop_warning(nullptr, "%s", failure.c_str());
     }).detach();
     return true;
 }
@@ -71,6 +77,16 @@ std::string page_name(const char *file) {
         name.resize(name.size() - 4);
     return name + ".html";
 }
+
+std::string help_not_shown(const std::string &path) {
+    return "No web browser could show the help page.\n\nOpen this file in a web browser to read "
+           "it:\n" +
+           path;
+}
+
+constexpr const char *kNoBrowser =
+    "You do not appear to have a web browser installed on your system.\nYou must install a "
+    "browser such as Internet Expolorer or Netscape\nbefore performing this operation.";
 
 // --- splash -------------------------------------------------------------------------------------
 vdialog *g_splash_window = nullptr;
@@ -174,11 +190,12 @@ int g_ksm_help(const char *file, const char *topic) {
     safe_free(machine);
     if (rc != 0 || !path)
         return 1;
-    std::string target = std::string("file://") + path;
+    const std::string page_path = path;
     safe_free(path);
+    std::string target = "file://" + page_path;
     if (topic && *topic)
         target += std::string("#") + topic;
-    return start_viewer(target) ? 0 : 1;
+    return start_viewer(target, help_not_shown(page_path)) ? 0 : 1;
 }
 
 void g_ksm_help_from_menu(vmenu *, vmenuItem *item) {
@@ -187,12 +204,22 @@ void g_ksm_help_from_menu(vmenu *, vmenuItem *item) {
         return;
     char file[256];
     std::snprintf(file, sizeof file, "%s.hlp", name);
-    g_ksm_help(file, nullptr);
+    if (g_ksm_help(file, nullptr) == 0)
+        return;
+    // No viewer at all: the person is told which page to open, as when the viewer finds no
+    // browser.
+    char *machine = KSM_get_machine_type();
+    char *path = nullptr;
+    KSM_build_filepath(&path, install_dir().c_str(), "online_manuals", machine ? machine : "linux",
+                       page_name(file).c_str(), nullptr);
+    safe_free(machine);
+    g_pop_warning(nullptr, "%s", help_not_shown(path ? path : page_name(file)).c_str());
+    safe_free(path);
 }
 
 int g_view_current_help() {
     static const std::string quick = install_dir() + "/online_manuals/unix/Quick_Reference.html";
-    return start_viewer("file://" + quick) ? 0 : 1;
+    return start_viewer("file://" + quick, help_not_shown(quick)) ? 0 : 1;
 }
 
 int g_ksm_close_help() {
@@ -311,11 +338,10 @@ int g_ksm_open_web_browser(const char *address) {
     }
     if (target.size() > 1023)
         target.resize(1023);
-    if (!start_viewer(target)) {
-        ksm_message_box("You do not appear to have a web browser installed on your system.\nYou "
-                        "must install a browser such as Internet Expolorer or Netscape\nbefore "
-                        "performing this operation.",
-                        "Kestrum", KSM_MB_ICONWARNING);
+    // Either way the person learns which page was to be opened.
+    const std::string told = std::string(kNoBrowser) + "\n\nThe page to open is " + target;
+    if (!start_viewer(target, told)) {
+        ksm_message_box(told.c_str(), "Kestrum", KSM_MB_ICONWARNING);
         return 1;
     }
     return 0;

@@ -73,6 +73,12 @@ struct DestStruct {
     void *annotation;
     void *link;
     void *save_job;
+    // The file the person last opened into the window (owned; null when none), which names the
+    // window's algorithm while it has no file of its own.
+    char *opened_file;
+    // The window's algorithm as last opened or saved (owned text; null when not yet kept): the
+    // window holds unsaved changes when its algorithm no longer reads so.
+    char *kept_algorithm;
     int surface_pos, layer_pos, trans_input_pos, trans_pos, kernel_input_pos, kernel_pos;
 };
 
