@@ -1,6 +1,8 @@
 #pragma once
 // A CUPS server of a test's own: cupsd listening on a socket in a private directory, with file
-// devices allowed, reached through CUPS_SERVER while the server lives.
+// devices allowed, reached through CUPS_SERVER while the server lives. The clients' settings
+// (client.conf, lpoptions with a default printer) are read from that directory too, never from
+// the user's home or the system's: HOME and CUPS_SERVERROOT name it while the server lives.
 #include "test_support.h"
 
 #include <optional>
@@ -27,7 +29,7 @@ class CupsServer {
   private:
     TempDir dir_;
     long long pid_ = 0;
-    std::optional<EnvGuard> server_;
+    std::optional<EnvGuard> server_, home_, settings_;
 };
 
 } // namespace kestrum_test
