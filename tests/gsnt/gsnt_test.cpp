@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -469,7 +470,12 @@ TEST(Gsnt, PostScriptOpensNoFileAndNoPipe) {
     // The temporary directories too, which the interpreter's own protection leaves open.
     TempDir tmp_dir;
     const std::string existing = dir.file("existing.txt"), fresh = dir.file("fresh.txt");
-    const std::string in_tmp = "/tmp/gsnt_test_" + std::to_string(getpid());
+    // A folder of the test's own in the system's temporary directory, which the interpreter's
+    // temporary files would use.
+    char shared_tmp[] = "/tmp/gsnt_test_XXXXXX";
+    ASSERT_NE(mkdtemp(shared_tmp), nullptr);
+    const std::string in_tmp = std::string(shared_tmp) + "/kept.txt";
+    const std::string fresh_in_tmp = std::string(shared_tmp) + "/fresh.txt";
     kestrum_test::write_file(existing, "secret\n");
     kestrum_test::write_file(in_tmp, "secret\n");
     const std::string marker = dir.file("marker");
@@ -480,8 +486,7 @@ TEST(Gsnt, PostScriptOpensNoFileAndNoPipe) {
         {"(" + existing + ") (r) file", "/invalidfileaccess in --file--"},
         {"(" + in_tmp + ") (r) file", "/invalidfileaccess in --file--"},
         {"(" + fresh + ") (w) file", "/invalidfileaccess in --file--"},
-        {"(/tmp/gsnt_fresh_" + std::to_string(getpid()) + ") (w) file",
-         "/invalidfileaccess in --file--"},
+        {"(" + fresh_in_tmp + ") (w) file", "/invalidfileaccess in --file--"},
         {"(%pipe%touch " + marker + ") (r) file", "/invalidfileaccess in --file--"},
         {"(" + existing + ") run", "/invalidfileaccess"},
         {"(" + in_tmp + ") deletefile", "in --deletefile--"},
@@ -499,9 +504,9 @@ TEST(Gsnt, PostScriptOpensNoFileAndNoPipe) {
     }
     EXPECT_FALSE(access(fresh.c_str(), F_OK) == 0);
     EXPECT_FALSE(access(marker.c_str(), F_OK) == 0);
-    EXPECT_FALSE(access(("/tmp/gsnt_fresh_" + std::to_string(getpid())).c_str(), F_OK) == 0);
+    EXPECT_FALSE(access(fresh_in_tmp.c_str(), F_OK) == 0);
     EXPECT_TRUE(access(in_tmp.c_str(), F_OK) == 0);
-    unlink(in_tmp.c_str());
+    std::filesystem::remove_all(shared_tmp);
 }
 
 TEST(Gsnt, SwitchesOutsideTheSuitesSetAreRefused) {

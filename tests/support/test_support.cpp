@@ -63,6 +63,10 @@ std::string read_file(const std::string &path) {
 void write_file(const std::string &path, const std::string &content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+    out.close();
+    // A fixture that was not made would have the test judge whatever stands in its place.
+    if (!out)
+        ADD_FAILURE() << "could not write " << path;
 }
 
 namespace {
