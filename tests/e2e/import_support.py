@@ -58,8 +58,8 @@ def write_tape_image(path, records):
 
 def workdir():
     """A scratch folder, removed when the script ends without a failure and kept (and named) after
-    one, to look into."""
-    path = tempfile.mkdtemp(prefix="kestrum_import_")
+    one, to look into. Its name holds a space and a letter outside ASCII, as a user's folders may."""
+    path = tempfile.mkdtemp(prefix="kestrum import ü ")
     atexit.register(remove_unless_failed, path)
     return path
 
