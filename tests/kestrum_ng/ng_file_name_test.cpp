@@ -138,7 +138,6 @@ TEST_F(CKSMFileNameOnDisk, ValidatesOutputNamesWithAFallBackDirectory) {
         {"out.kwv", s(work) + "/", s(work) + "/out.kwv"},
         {"D:out.kwv", s(work), s(work) + "/D:out.kwv"},
         {"C:\\out.kwv", s(work), s(work) + "/out.kwv"},
-        {"out.kwv", "/", "/out.kwv"},
     };
     for (const Fallback &f : fallbacks) {
         CKSMString output(f.output);
@@ -147,11 +146,23 @@ TEST_F(CKSMFileNameOnDisk, ValidatesOutputNamesWithAFallBackDirectory) {
             << f.output;
         EXPECT_EQ(s(output), f.expected) << f.output;
     }
-    // The root is a directory of its own: "/x" stays where it is.
+    // The root is a directory of its own: "/x" stays where it is, and "/" as the alternative
+    // takes no second separator, where the user may write there; else the root is named as the
+    // folder that is not writable.
+    const bool root_writable = access("/", W_OK) == 0;
     CKSMString rooted("/out.kwv");
-    EXPECT_TRUE(CKSMFileName::ValidateOutputFileName(rooted, work, message, true, true));
+    EXPECT_EQ(CKSMFileName::ValidateOutputFileName(rooted, work, message, true, !root_writable),
+              root_writable);
     EXPECT_EQ(s(rooted), "/out.kwv");
-    EXPECT_EQ(s(message), "unchanged");
+    EXPECT_EQ(s(message),
+              root_writable ? "unchanged" : "The output file path:\n '/'\nis NOT writable.\n");
+    CKSMString bare_in_root("out.kwv");
+    EXPECT_EQ(
+        CKSMFileName::ValidateOutputFileName(bare_in_root, CKSMString("/"), message, true, false),
+        root_writable);
+    EXPECT_EQ(s(bare_in_root), root_writable ? "/out.kwv" : "out.kwv");
+    if (!root_writable)
+        EXPECT_EQ(s(message), "The alternative file path:\n '/'\nis NOT writable.\n");
 
     CKSMString missing((dir.path() + "/no/such/out.kwv").c_str());
     EXPECT_FALSE(CKSMFileName::ValidateOutputFileName(missing, work, message, true, true));
