@@ -151,7 +151,7 @@ TEST_F(CKSMFileNameOnDisk, ValidatesOutputNamesWithAFallBackDirectory) {
     // folder that is not writable.
     const bool root_writable = access("/", W_OK) == 0;
     CKSMString rooted("/out.kwv");
-    EXPECT_EQ(CKSMFileName::ValidateOutputFileName(rooted, work, message, true, !root_writable),
+    EXPECT_EQ(CKSMFileName::ValidateOutputFileName(rooted, work, message, true, root_writable),
               root_writable);
     EXPECT_EQ(s(rooted), "/out.kwv");
     EXPECT_EQ(s(message),

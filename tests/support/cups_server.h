@@ -27,7 +27,10 @@ class CupsServer {
     std::string file(const std::string &name) const { return dir_.file(name); }
 
   private:
-    TempDir dir_;
+    // In a folder of its own in the system's temporary directory, whatever the path of the tree:
+    // the server's socket must fit in a socket address, and the tests name its files in queues'
+    // device URIs and in commands as they stand.
+    TempDir dir_{"/tmp"};
     long long pid_ = 0;
     std::optional<EnvGuard> server_, home_, settings_;
 };

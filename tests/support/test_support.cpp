@@ -35,9 +35,14 @@
 
 namespace kestrum_test {
 
-TempDir::TempDir() {
-    const char *base = getenv("KSMTMP");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/ktest-XXXXXX";
+TempDir::TempDir()
+    : TempDir([] {
+          const char *base = getenv("KSMTMP");
+          return std::string(base && *base ? base : "/tmp");
+      }()) {}
+
+TempDir::TempDir(const std::string &base) {
+    std::string templ = base + "/ktest-XXXXXX";
     if (!mkdtemp(templ.data()))
         throw std::runtime_error("mkdtemp failed for " + templ);
     path_ = templ;

@@ -12,6 +12,8 @@ namespace kestrum_test {
 class TempDir {
   public:
     TempDir();
+    // A folder in `base` instead of the tests' temporary directory.
+    explicit TempDir(const std::string &base);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
