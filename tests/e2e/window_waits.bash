@@ -4,7 +4,10 @@
 # shows, menu opens a menu of the main window ($main) by its key, popups lists the program's
 # pop-up windows, choose types a name into a file chooser that a menu item opens and shot reads a
 # window's steady picture. A script that defines screen has the whole screen saved by it when one
-# of them fails.
+# of them fails. Each waits for the state it needs as long as the run's budget allows (in_budget,
+# scripts/main_window.bash, which this file sources).
+source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
+
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
 }
@@ -13,32 +16,21 @@ start_main_window() { # sets $pid, the program stopped when the script ends, and
     QT_QPA_PLATFORM=xcb "$prog" -g &
     pid=$!
     trap 'kill -TERM $pid 2>/dev/null || true' EXIT
-    source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
     main=$(main_window) || main=
     [[ -n $main ]] || { echo "no main window" >&2; exit 1; }
     focus "$main"
 }
 
-focus() { # gives the window the focus, asking again while another takes it (the tip of the day,
-    # which comes up as the program starts), for a minute at most
-    local _
-    for _ in $(seq 1 60); do
-        xdotool windowactivate "$1" 2>/dev/null || true
-        for _ in $(seq 1 20); do
-            [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
-            sleep 0.05
-        done
-    done
-    echo "window $1 never active" >&2
-    failed_screen
-    return 1
+focus() { # gives the window the focus (active), the screen saved when it never gets it
+    active "$1" || { failed_screen; return 1; }
 }
 
 window() { # the first visible window whose name matches, waited for
     local id=
-    for _ in $(seq 1 600); do
+    while :; do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
         [[ -n $id ]] && { echo "$id"; return 0; }
+        in_budget || break
         sleep 0.1
     done
     echo "no window '$1'" >&2
@@ -48,13 +40,14 @@ window() { # the first visible window whose name matches, waited for
 
 menu() { # opens a menu of the main window by its key, again over the main window while no menu
     # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus)
-    for _ in $(seq 1 20); do
+    while :; do
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
         for _ in $(seq 1 60); do
             menu_shown && { sleep 0.2; return 0; }
             sleep 0.05
         done
+        in_budget || break
     done
     echo "no menu for $1" >&2
     return 1
@@ -74,7 +67,7 @@ popups() { # the program's ($pid) visible pop-up windows, menus and option lists
 shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from (or none): the
     # window's picture once two dumps a third of a second apart agree
     local last= now
-    for _ in $(seq 1 100); do
+    while :; do
         xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$2.new"
         now=$(sha256sum <"$2.new")
         if [[ $now == "$last" ]] && { [[ -z ${3:-} ]] || ! cmp -s "$2.new" "$3"; }; then
@@ -82,6 +75,7 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
             return 0
         fi
         last=$now
+        in_budget || break
         sleep 0.33
     done
     echo "no steady picture for $2" >&2
@@ -90,8 +84,9 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
 }
 
 gone() { # waits until no visible window's name matches
-    for _ in $(seq 1 600); do
+    while :; do
         [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
+        in_budget || break
         sleep 0.1
     done
     echo "window '$1' stays" >&2
@@ -103,7 +98,7 @@ choose() { # a file chooser from a menu of the main window ($main): $1 the menu 
     # after Escape, while no chooser comes up)
     echo "step: $1 $2 $4" >&2
     local c=
-    for _ in $(seq 1 10); do
+    while :; do
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
         sleep 0.7
@@ -114,6 +109,7 @@ choose() { # a file chooser from a menu of the main window ($main): $1 the menu 
             sleep 0.1
         done
         xdotool key Escape Escape
+        in_budget || break
     done
     [[ -n $c ]] || { echo "no chooser '$3'" >&2; failed_screen; return 1; }
     active "$c"
