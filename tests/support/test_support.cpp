@@ -3,6 +3,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,9 +339,25 @@ void in_fresh_process(const std::function<void()> &fn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            fn();
+            // GoogleTest reports nothing of a death test's child: its failures are kept here and
+            // written on its error stream, which the death test shows.
+            testing::TestPartResultArray results;
+            {
+                testing::ScopedFakeTestPartResultReporter keep(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+                fn();
+            }
+            int failed = 0;
+            for (int i = 0; i < results.size(); ++i) {
+                const testing::TestPartResult &r = results.GetTestPartResult(i);
+                if (!r.failed())
+                    continue;
+                ++failed;
+                std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?",
+                             r.line_number(), r.message());
+            }
             fflush(nullptr);
-            _exit(testing::Test::HasFailure() ? 1 : 0);
+            _exit(failed > 0 ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);

@@ -357,6 +357,9 @@ TEST(CompiledFormula, IdenticalSourceIsBuiltOnce) {
 // loaded but built again, and a cache directory open to others is not used.
 TEST(CompiledFormula, BuiltLibrariesAreKeptInThePrivateCache) {
     with_engine([&](Engine &) {
+        // A umask closed to others gives the compiler's library a mode that passes as private
+        // (0700): the cache's mode must not follow it.
+        umask(077);
         kestrum_test::TempDir tmp;
         EnvGuard ksmtmp("KSMTMP", tmp.path().c_str());
         EnvGuard runtime("XDG_RUNTIME_DIR", nullptr);
