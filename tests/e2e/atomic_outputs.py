@@ -77,7 +77,8 @@ class PreloadedDisk:
         self.release()
 
     def env(self):
-        return {"LD_PRELOAD": os.path.join(os.environ["KESTRUM_TEST_BIN"], "full_disk.so"),
+        # Found through the library path: a preloaded library's own path cannot hold a space.
+        return {"LD_PRELOAD": "full_disk.so", "LD_LIBRARY_PATH": os.environ["KESTRUM_TEST_BIN"],
                 "KESTRUM_FULL_DISK": self.folder, "KESTRUM_FULL_DISK_ROOM": self.room}
 
     def fill(self, room=0):
