@@ -9,7 +9,6 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
@@ -549,7 +548,9 @@ def foreign_links(work, kss):
 
 def main():
     work = workdir()
-    os.environ.setdefault("KSMTMP", tempfile.mkdtemp(prefix="kestrum_tmp_"))
+    if not os.environ.get("KSMTMP"):
+        os.environ["KSMTMP"] = os.path.join(work, "tmp")
+        os.mkdir(os.environ["KSMTMP"], 0o700)
     kss, radar, stream = inputs(work)
     disks = [PreloadedDisk(work)] + ([MountedDisk(work)] if os.geteuid() == 0 else [])
     for disk in disks:

@@ -134,7 +134,7 @@ exit
 STEPS
 read -r _ tlx _ brx _ _ W _ <<<"$(after annot-view)"
 px=$(/usr/bin/python3 -c "print(($brx - $tlx) / $W)")
-has "$(after "annot-drag 320")" "status: Annotation: polygon moved by ($(printf '%.3f' "$(/usr/bin/python3 -c "print(10 * $px)")"),0.000)"
+has "$(after "annot-drag 320")" "status: Annotation: polygon moved by ($(/usr/bin/python3 -c "print('%.3f' % (10 * $px))"),0.000)"
 /usr/bin/python3 - "$px" "$(after annot-dump)" <<'PY' || fail "moved: $(after annot-dump)"
 import sys
 px = float(sys.argv[1])

@@ -47,11 +47,12 @@ struct Page {
 Page stock_render(const std::string &postscript, int width, int height, double dpi) {
     TempDir dir;
     kestrum_test::write_file(dir.file("in.ps"), postscript);
-    char cmd[1024];
+    char cmd[4096];
     snprintf(cmd, sizeof cmd,
              "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r%g -g%dx%d -sOutputFile=%s %s "
              "2>&1",
-             dpi, width, height, dir.file("out.ppm").c_str(), dir.file("in.ps").c_str());
+             dpi, width, height, kestrum_test::shell_quote(dir.file("out.ppm")).c_str(),
+             kestrum_test::shell_quote(dir.file("in.ps")).c_str());
     int status = -1;
     std::string out = kestrum_test::command_output(cmd, status);
     EXPECT_EQ(status, 0) << out;
@@ -454,7 +455,7 @@ TEST(Gsnt, OnlyAPrivateDirectoryIsOpenedToPostScript) {
         SCOPED_TRACE(bad);
         int status = -1;
         const std::string text = kestrum_test::command_output(
-            "echo quit | " + program +
+            "echo quit | " + kestrum_test::shell_quote(program) +
                 " -ksm_mapcomp -ksm_gs_info '0 1 2 0 0 0 0 8 8 72 72 8 8' -ksm_dib_name DIB1_2 "
                 "-ksm_read_dir '" +
                 bad + "' -q 2>&1",
@@ -522,8 +523,8 @@ TEST(Gsnt, SwitchesOutsideTheSuitesSetAreRefused) {
           std::string(" -ksm_vecdraw -ksm_gs_info \"0 1 2\" -ksm_dib_name DIB1_2 -")}) {
         SCOPED_TRACE(bad);
         int status = -1;
-        const std::string text =
-            kestrum_test::command_output("echo showpage | " + program + bad + " 2>&1", status);
+        const std::string text = kestrum_test::command_output(
+            "echo showpage | " + kestrum_test::shell_quote(program) + bad + " 2>&1", status);
         EXPECT_NE(status, 0);
         EXPECT_EQ(text.rfind("gsnt: ", 0), 0u) << text;
     }

@@ -97,7 +97,9 @@ double ufstats(void *stats, double x, void *alg, void *layer, void *data) {
 void build_library(const std::string &path, const char *source) {
     kestrum_test::write_file(path + ".c", source);
     int status = 0;
-    kestrum_test::command_output("cc -shared -fPIC -o " + path + " " + path + ".c", status);
+    kestrum_test::command_output("cc -shared -fPIC -o " + kestrum_test::shell_quote(path) + " " +
+                                     kestrum_test::shell_quote(path + ".c"),
+                                 status);
     ASSERT_EQ(status, 0) << path;
     std::filesystem::remove(path + ".c");
 }
