@@ -526,14 +526,16 @@ def overwrite_checks(work, kss, radar):
 def foreign_links(work, kss):
     """An output named through a symbolic link that another user planted in a sticky,
     world-writable folder is refused, and the file it leads to stays. For a user who cannot give
-    a link away, the other user is root: the output named through root's /dev/stdout, which leads
-    to the program's standard output, is refused and nothing is written there."""
+    a link away, the other user is root: exp_xyz, which follows no other user's link anywhere,
+    refuses root's /dev/stdout, which leads to its standard output, and writes nothing there
+    (he_writetofile refuses only links in such a folder, which a user cannot plant)."""
     shared = os.path.join(work, "shared")
     os.makedirs(shared)
     os.chmod(shared, 0o1777)
     victim = os.path.join(work, "victim")
     olds = old_files([victim])
-    for program, args, stdin in [("exp_xyz", ["-w", kss], None), ("he_writetofile", [], b"new")]:
+    programs = [("exp_xyz", ["-w", kss], None), ("he_writetofile", [], b"new")]
+    for program, args, stdin in programs if os.geteuid() == 0 else programs[:1]:
         link = "/dev/stdout"
         if os.geteuid() == 0:
             link = os.path.join(shared, program + ".out")
