@@ -18,21 +18,22 @@ out="${KESTRUM_OUTPUT:-$PWD/build/release/examples-output}"
 mkdir -p "$out"
 build/release/tools/real_examples build/release/sample-data/stars "$examples"
 # The scripted road: g_kestrum -b runs RunExamples.ksb, which saves every example algorithm as a
-# dataset in $out and shows the Landsat natural colours in a window. With a display the program
-# stays open
-# for the user; without one it runs under Xvfb and the window's picture is kept.
+# dataset in $out and shows the Landsat natural colours in a window. On a display that answers the
+# program stays open for the user; without one (or when DISPLAY names a display that does not
+# answer) it runs on an X server of its own, started as the tests start theirs, under a window
+# manager, and the window's picture is kept.
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$PWD/build/release/run/xdg}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 prog="$KESTRUM/bin/linux/g_kestrum"
-if [[ -n ${DISPLAY:-} ]]; then
+if [[ -n ${DISPLAY:-} ]] && timeout 20 xdpyinfo >/dev/null 2>&1; then
     echo "Running RunExamples.ksb in g_kestrum on $DISPLAY into $out"
     scripts/run_examples.sh "$prog" "$out"
 else
+    [[ -z ${DISPLAY:-} ]] || echo "The display $DISPLAY does not answer"
     echo "Running RunExamples.ksb in g_kestrum under Xvfb into $out"
     set +e
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-        'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; status=$?; kill $wm; exit $status' \
-        session scripts/run_examples.sh "$prog" "$out" "$out/window.png"
+    bash tests/e2e/own_xvfb.bash -s "-screen 0 1280x1024x24" bash tests/e2e/under_openbox.bash \
+        scripts/run_examples.sh "$prog" "$out" "$out/window.png"
     status=$?
     set -e
     if [[ $status != 0 ]]; then

@@ -1,10 +1,19 @@
 # Sourced by the scripts that drive g_kestrum on an X display: main_window prints the window id
-# of the program's main window once it shows (waiting up to a minute), and fails when none does.
-# The splash window carries the program's title too: the main window is the normal one. active
-# waits until a window has the focus; menu_shown tells whether a menu of the program $pid shows.
+# of the program's main window once it shows, and fails when none does. The splash window carries
+# the program's title too: the main window is the normal one. active gives a window the focus and
+# waits until it has it; menu_shown tells whether a menu of the program $pid shows.
+#
+# A wait goes on until the state it waits for has come, however long a busy machine takes, up to
+# the run's budget: until KESTRUM_WAIT_DEADLINE (seconds since the epoch), which the first script
+# that sources this file sets KESTRUM_WAIT_BUDGET seconds (270, within the tests' 300) ahead.
+export KESTRUM_WAIT_DEADLINE=${KESTRUM_WAIT_DEADLINE:-$(($(date +%s) + ${KESTRUM_WAIT_BUDGET:-270}))}
+in_budget() {
+    (($(date +%s) < KESTRUM_WAIT_DEADLINE))
+}
+
 main_window() {
     local w
-    for _ in $(seq 1 600); do
+    while :; do
         for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
             if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
                 grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$'; then
@@ -12,15 +21,25 @@ main_window() {
                 return 0
             fi
         done
+        in_budget || return 1
         sleep 0.1
     done
-    return 1
 }
 
-active() { # waits until the window system gives the window the focus (a minute at most)
-    for _ in $(seq 1 1200); do
-        [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
-        sleep 0.05
+active() { # gives the window the focus once it is mapped, asking again while another takes it
+    # (the tip of the day, which comes up as the program starts), and waits until it has it
+    local _
+    while :; do
+        if xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            xdotool windowactivate "$1" 2>/dev/null || true
+            for _ in $(seq 1 20); do
+                [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
+                sleep 0.05
+            done
+        else
+            sleep 0.1
+        fi
+        in_budget || break
     done
     echo "window $1 never active" >&2
     return 1

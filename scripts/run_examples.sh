@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# The scripted road through the main program: runs `g_kestrum -b "RunExamples.ksb <output>"` on
-# the current X display, which saves each example algorithm of the installation as a dataset in
-# the output directory, shows the Landsat natural-colour example (or, without it, the RGB
-# composite) in an image window, waits for its drawing and
-# writes its log (RunExamples.log, last line "done"). With a picture file it then writes the
-# window's picture there (xwd, netpbm) and ends the program by a kill request; without one it
-# leaves the program to the user. A script that fails ends the program with its status, which
-# is this script's status.
+# The scripted road through the main program: runs `g_kestrum -b "RunExamples.ksb ."` in the
+# output directory on the current X display (the program splits its -b argument at blanks, so the
+# directory, whose path may hold one, is the script's working directory and not a word of it). The
+# script saves each example algorithm of the installation as a dataset in the output directory,
+# shows the Landsat natural-colour example (or, without it, the RGB composite) in an image window,
+# waits for its drawing and writes its log (RunExamples.log, last line "done"). With a picture
+# file this script then writes the window's picture there (xwd, netpbm) and ends the program by a
+# kill request; without one it leaves the program to the user. A script that fails ends the
+# program with its status, which is this script's status.
 #
 # usage: run_examples.sh <program> <output directory> [picture.png]
 set -euo pipefail
 prog=$1 out=$2 picture=${3:-}
 mkdir -p "$out"
+[[ $prog == */* && $prog != /* ]] && prog="$PWD/$prog"
 log="$out/RunExamples.log"
 rm -f "$log"
-QT_QPA_PLATFORM=xcb "$prog" -b "RunExamples.ksb $out" &
+(cd "$out" && QT_QPA_PLATFORM=xcb exec "$prog" -b "RunExamples.ksb .") &
 pid=$!
 for _ in $(seq 1 3000); do
     grep -q '^done' "$log" 2>/dev/null && break

@@ -40,7 +40,7 @@ run() {
     local program=$1
     shift
     env KESTRUM="$PWD/$tree/kestrum" KESTRUM_TEST_BIN="$PWD/$tree/tests" KSMTMP="$PWD/$tree/test-home/tmp" \
-        TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp" "${vars[@]}" \
+        TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions='$PWD/tests/tsan.supp'" "${vars[@]}" \
         "$tree/tests/$program" --gtest_brief=1 "$@"
 }
 run KESTRUM_TEST_DATA="$PWD/tests/data" QT_QPA_PLATFORM=offscreen KSMDE_STRESS_ROUNDS=10 ksmde_test

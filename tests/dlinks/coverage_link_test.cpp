@@ -31,8 +31,8 @@ class CoverageLink : public ::testing::Test {
 };
 
 TEST_F(CoverageLink, ExtentsAreOgrinfosExtentOfTheArcs) {
-    const std::string info =
-        kestrum_test::checked_command_output("ogrinfo -so -ro " + dir.file("ws/roads") + " ARC");
+    const std::string info = kestrum_test::checked_command_output(
+        "ogrinfo -so -ro " + kestrum_test::shell_quote(dir.file("ws/roads")) + " ARC");
     std::smatch m;
     ASSERT_TRUE(
         std::regex_search(info, m,
@@ -76,8 +76,8 @@ TEST_F(CoverageLink, DrawsTheArcsWhereTheirVerticesAre) {
     ASSERT_EQ(p.status, 0);
     ASSERT_EQ(p.width, 600);
     // Every arc vertex ogrinfo reports, and the middle of every segment, is inked.
-    const std::string info =
-        kestrum_test::checked_command_output("ogrinfo -ro " + dir.file("ws/roads") + " ARC");
+    const std::string info = kestrum_test::checked_command_output(
+        "ogrinfo -ro " + kestrum_test::shell_quote(dir.file("ws/roads")) + " ARC");
     std::vector<std::pair<double, double>> points;
     const std::regex line(R"(LINESTRING \(([^)]*)\))");
     for (auto it = std::sregex_iterator(info.begin(), info.end(), line);

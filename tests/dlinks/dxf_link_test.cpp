@@ -24,8 +24,9 @@ class DxfLink : public ::testing::Test {
         kestrum_test::write_file(dir.file("in.geojson"),
                                  "{\"type\":\"FeatureCollection\",\"features\":[" + features +
                                      "]}");
-        kestrum_test::checked_command_output("ogr2ogr -f DXF " + dir.file("drawing.dxf") + " " +
-                                             dir.file("in.geojson"));
+        kestrum_test::checked_command_output(
+            "ogr2ogr -f DXF " + kestrum_test::shell_quote(dir.file("drawing.dxf")) + " " +
+            kestrum_test::shell_quote(dir.file("in.geojson")));
     }
     std::vector<std::string> args(const char *command, const char *rotation = "0") {
         return {command,  "WGS84", "SUTM55", "EN",   "METERS",
@@ -38,7 +39,7 @@ class DxfLink : public ::testing::Test {
 
 TEST_F(DxfLink, ExtentsAreOgrinfosAndEndMultiExtent) {
     const std::string info = kestrum_test::checked_command_output(
-        "ogrinfo -so -ro " + dir.file("drawing.dxf") + " entities");
+        "ogrinfo -so -ro " + kestrum_test::shell_quote(dir.file("drawing.dxf")) + " entities");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
         info, m, std::regex(R"(Extent: \(([-0-9.]+), ([-0-9.]+)\) - \(([-0-9.]+), ([-0-9.]+)\))")))

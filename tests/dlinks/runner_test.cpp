@@ -23,6 +23,14 @@ using kestrum_test::TempDir;
 const char *kBox = "1 0 0 setrgbcolor 10 20 50 50 rectfill\n"
                    "newpath 75 70 20 0 360 arc fill\n";
 
+// The roam number of the test's window bitmaps: the process id, as the display engine's roam
+// numbers hold theirs, so that runs of this test at the same moment (by two users, say) never
+// take the same shared-memory name.
+const std::string kRoam = std::to_string(getpid());
+std::string bitmap_name(const char *window) {
+    return std::string("DIB") + window + "_" + kRoam;
+}
+
 // A 24-bit top-down window bitmap, white, named as the display engine names it.
 struct Bitmap {
     KsmSharedObject *object = nullptr;
@@ -66,13 +74,14 @@ class LinkRunner : public ::testing::Test {
     Result runner(const std::string &input) {
         return dlinks_test::run_program(
             dir.path(), "private/dl_runner",
-            {"0", "7", "8", "0", "100", "100", "0", "1", "1", "100", "100", "DIB7_8"}, input);
+            {"0", "7", kRoam, "0", "100", "100", "0", "1", "1", "100", "100", bitmap_name("7")},
+            input);
     }
     TempDir dir;
 };
 
 TEST_F(LinkRunner, DrawsABatchIntoTheWindowAndReplaysItsCacheWithoutTheLink) {
-    Bitmap bitmap("DIB7_8", 100, 100);
+    Bitmap bitmap(bitmap_name("7"), 100, 100);
     // What stock gs paints for the layer after the window's prologue: the whole canvas.
     const Picture p =
         dlinks_test::stock_gs(dir.path(),
@@ -117,7 +126,7 @@ TEST_F(LinkRunner, DrawsABatchIntoTheWindowAndReplaysItsCacheWithoutTheLink) {
 }
 
 TEST_F(LinkRunner, ALinkThatFailsEndsTheRunnerWithItsReportAndLeavesNoCache) {
-    Bitmap bitmap("DIB7_8", 100, 100);
+    Bitmap bitmap(bitmap_name("7"), 100, 100);
     const std::string cache = dir.file("none.cache");
     const Result r =
         runner("LINK_ARGS\n" + description("dl_psfile3", "missing.ps", cache) + "LINK_GO_BS\n");
@@ -157,7 +166,7 @@ TEST_F(LinkRunner, DrawsVectorLayersItselfFromTheirTwoQuotedNames) {
     const Picture p = dlinks_test::stock_gs(
         dir.path(), "/WidthI 800 def /HeightI 600 def\n" + vector.out + "showpage\n", 800, 600);
     ASSERT_EQ(p.width, 800);
-    Bitmap bitmap("DIB9_4", 800, 600);
+    Bitmap bitmap(bitmap_name("9"), 800, 600);
     const std::string cache = dir.file("vector.cache");
     const std::string line =
         "MONOCOLOR KSMPS_KSVEC WGS84 SUTM55 EN METERS 0.0000000000 500000.000000 6006000.000000 "
@@ -165,7 +174,7 @@ TEST_F(LinkRunner, DrawsVectorLayersItselfFromTheirTwoQuotedNames) {
         data + "/objects.ksv\"\"" + data + "/page.alg\"\" \" \" 0 0 255 0 " + cache + "\n";
     const Result r = dlinks_test::run_program(
         dir.path(), "private/dl_runner",
-        {"0", "9", "4", "0", "600", "800", "0", "1", "1", "800", "600", "DIB9_4"},
+        {"0", "9", kRoam, "0", "600", "800", "0", "1", "1", "800", "600", bitmap_name("9")},
         "LINK_ARGS\n" + line + "LINK_GO_BS\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "LINK_END\n");
@@ -204,8 +213,9 @@ TEST_F(LinkRunner, EndsFiveSecondsAfterTheEngineThatStartedIt) {
         setenv("KSMTMP", tmp.c_str(), 1);
         unsetenv("XDG_RUNTIME_DIR");
         const std::string parent = std::to_string(engine);
-        execl(runner.c_str(), runner.c_str(), "0", "7", "8", "0", "100", "100", "0", "1", "1",
-              "100", "100", "DIB7_8", parent.c_str(), static_cast<char *>(nullptr));
+        const std::string name = bitmap_name("7");
+        execl(runner.c_str(), runner.c_str(), "0", "7", kRoam.c_str(), "0", "100", "100", "0", "1",
+              "1", "100", "100", name.c_str(), parent.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     close(in[0]);

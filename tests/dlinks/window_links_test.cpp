@@ -53,8 +53,9 @@ void write_fixture(const TempDir &dir, bool merge) {
         alg.insert(width, "\tProcessVectors\t= MergeWithRaster\n");
     }
     kestrum_test::write_file(dir.file("link.alg"), alg);
-    kestrum_test::checked_command_output("gdal_translate -q -of PNM " + dir.file("rgb") + " " +
-                                         dir.file("gdal.ppm"));
+    kestrum_test::checked_command_output("gdal_translate -q -of PNM " +
+                                         kestrum_test::shell_quote(dir.file("rgb")) + " " +
+                                         kestrum_test::shell_quote(dir.file("gdal.ppm")));
 }
 
 // Our picture differs from GDAL's where stock gs paints the triangle (in at least that share of

@@ -1,14 +1,15 @@
 """A failed or stopped write keeps the old file, in every family of programs that writes over one:
-a table of runs onto a small full file system (a tmpfs mounted here) and of runs stopped with a
-kill request (imports, exports, the compressor, the radar programs, gridding, the batch save,
-printing to a file). After each, the old files (a dataset's header and data) are byte for byte what they
+a table of runs onto a full disk (a folder whose room the programs' writes count, and as root a
+small tmpfs mounted here as well) and of runs stopped with a kill request (imports, exports, the
+compressor, the radar programs, gridding, the batch save, printing to a file). After each, the
+old files (a dataset's header and data) are byte for byte what they
 were, nothing is left beside them, and the status is not 0. Also: the overwrite check counts a
 data file without a header, and an output that is the input is refused."""
 import os
+import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
@@ -31,28 +32,68 @@ import warp_data  # noqa: E402
 LINES, CELLS = 64, 80
 
 
-def mount_small_fs(work):
-    """A 1 MiB tmpfs under work (tests run as root); unmounted when the script ends."""
-    full = os.path.join(work, "full")
-    os.makedirs(full)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], check=True)
-    import atexit
-    atexit.register(lambda: subprocess.run(["umount", "-l", full]))
-    return full
+class MountedDisk:
+    """A 1 MiB tmpfs under work, mounted where the test may mount one (as root); unmounted when
+    the script ends. fill takes every free block but `room` bytes with a file of its own."""
+    name = "a full tmpfs"
 
+    def __init__(self, work):
+        self.folder = os.path.join(work, "mounted")
+        os.makedirs(self.folder)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", self.folder], check=True)
+        import atexit
+        atexit.register(lambda: subprocess.run(["umount", "-l", self.folder]))
+        self.filler = None
 
-def fill(folder):
-    """Takes every free block of the file system of folder; the filler's path."""
-    path = os.path.join(folder, "filler")
-    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
-    block = b"\0" * 4096
-    try:
-        while os.write(fd, block) > 0:
+    def env(self):
+        return {}
+
+    def fill(self, room=0):
+        self.filler = os.path.join(self.folder, "filler")
+        fd = os.open(self.filler, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+        block = b"\0" * 4096
+        try:
+            while os.write(fd, block) > 0:
+                pass
+        except OSError:
             pass
-    except OSError:
-        pass
-    os.close(fd)
-    return path
+        os.close(fd)
+        os.truncate(self.filler, max(0, os.path.getsize(self.filler) - room))
+
+    def release(self):
+        os.remove(self.filler)
+
+    def free(self):
+        return os.statvfs(self.folder).f_bavail * os.statvfs(self.folder).f_frsize
+
+
+class PreloadedDisk:
+    """A folder whose files have only the room that the test gives them, through the full disk
+    preloaded into the programs (tests/tools/full_disk): the same refusals for any user."""
+    name = "a full disk"
+    EMPTY = 1 << 40
+
+    def __init__(self, work):
+        self.folder = os.path.realpath(os.path.join(work, "full"))
+        os.makedirs(self.folder)
+        self.room = os.path.join(work, "room")
+        self.release()
+
+    def env(self):
+        # Found through the library path: a preloaded library's own path cannot hold a space.
+        return {"LD_PRELOAD": "full_disk.so", "LD_LIBRARY_PATH": os.environ["KESTRUM_TEST_BIN"],
+                "KESTRUM_FULL_DISK": self.folder, "KESTRUM_FULL_DISK_ROOM": self.room}
+
+    def fill(self, room=0):
+        with open(self.room, "w") as f:
+            f.write("%d\n" % room)
+
+    def release(self):
+        self.fill(self.EMPTY)
+
+    def free(self):
+        with open(self.room) as f:
+            return int(f.read())
 
 
 def old_files(paths):
@@ -196,21 +237,23 @@ def full_disk_cases(work, full, kss, radar, stream):
     ]
 
 
-def on_full_disk(work, full, kss, radar, stream):
+def on_full_disk(work, disk, kss, radar, stream):
+    full = disk.folder
     for name, program, args, replaced, stdin, env in full_disk_cases(work, full, kss, radar,
                                                                      stream):
         clear(full)
         olds = old_files(replaced)
-        filler = fill(full)
-        status, out, err = run(program, args, work, stdin=stdin, env=env)
-        os.remove(filler)
-        kept(name + " on a full disk", olds, full, status, out + err)
+        disk.fill()
+        status, out, err = run(program, args, work, stdin=stdin, env=dict(env or {}, **disk.env()))
+        disk.release()
+        kept("%s on %s" % (name, disk.name), olds, full, status, out + err)
 
 
-def header_on_full_disk(work, full, kss, radar, stream):
+def header_on_full_disk(work, disk, kss, radar, stream):
     """Room on the disk for the new data file and not for its header (the old data file, empty,
     frees no room when it goes): the old header and data file both stay, whatever the data
     file's write has done."""
+    full = disk.folder
     for name, program, args, replaced, stdin, env in full_disk_cases(work, full, kss, radar,
                                                                      stream):
         if program not in ("ksm_grid", "g_kestrum"):
@@ -224,11 +267,11 @@ def header_on_full_disk(work, full, kss, radar, stream):
         olds = old_files(replaced)
         open(replaced[1], "wb").close()
         olds[replaced[1]] = b""
-        filler = fill(full)
-        os.truncate(filler, max(0, os.path.getsize(filler) - room))
-        status, out, err = run(program, args, work, stdin=stdin, env=env)
-        os.remove(filler)
-        kept(name + " with room for its data file only", olds, full, status, out + err)
+        disk.fill(room)
+        status, out, err = run(program, args, work, stdin=stdin, env=dict(env or {}, **disk.env()))
+        disk.release()
+        kept("%s with room for its data file only on %s" % (name, disk.name), olds, full, status,
+             out + err)
 
 
 def tree(folder):
@@ -247,13 +290,14 @@ def clear(folder):
         subprocess.run(["rm", "-rf", os.path.join(folder, n)], check=True)
 
 
-def charisma_config_on_full_disk(work, full):
+def charisma_config_on_full_disk(work, disk):
     """imp_charisma told to bring its configuration file up to date on a full disk: the old file
     stays byte for byte."""
+    full = disk.folder
     clear(full)
     olds = old_files([os.path.join(full, "charisma.cfg"), os.path.join(full, "ch.kss"),
                       os.path.join(full, "ch")])
-    filler = fill(full)
+    disk.fill()
     prompts = ("Easting/Northing units", "orientation code", "rotation value",
                "Inline interval (meters)", "Xline interval (meters)", "Inline increment",
                "Xline increment", "Update the configuration file")
@@ -261,15 +305,17 @@ def charisma_config_on_full_disk(work, full):
     status, out, err = converse("imp_charisma", ["-w", "-C", os.path.join(full, "charisma.cfg"),
                                                  os.path.join(work, "grid.xyz"),
                                                  os.path.join(full, "ch.kss")], work,
-                                [(p, a + "\n") for p, a in zip(prompts, answers)])
-    os.remove(filler)
-    kept("imp_charisma's configuration file on a full disk", olds, full, status, out + err)
+                                [(p, a + "\n") for p, a in zip(prompts, answers)],
+                                env=disk.env())
+    disk.release()
+    kept("imp_charisma's configuration file on %s" % disk.name, olds, full, status, out + err)
 
 
-def arccover_on_full_disk(work, full):
+def arccover_on_full_disk(work, disk):
     """exp_arccover over a small coverage with room for the new coverage once but not twice:
     either the new coverage is in place whole, or the workspace (the old coverage and the INFO
     tables) stays file for file and byte for byte as it was; nothing else is left."""
+    full = disk.folder
     clear(full)
     ws = os.path.join(full, "ws")
     os.makedirs(ws)
@@ -277,20 +323,19 @@ def arccover_on_full_disk(work, full):
     # Large beside the old coverage, which a replacement in place would free first.
     big = vector_dataset(work, "arcs", [vector_line("", [(i % 90, 0), (i % 90 + 1, 50),
                                                          (90, i % 40)]) for i in range(3000)])
-    free = lambda: os.statvfs(full).f_bavail * os.statvfs(full).f_frsize  # noqa: E731
-    room = free()
-    status, out, err = run("exp_arccover", [big, os.path.join(ws, "sized")], work)
-    sized = room - free()
+    room = disk.free()
+    status, out, err = run("exp_arccover", [big, os.path.join(ws, "sized")], work, env=disk.env())
+    sized = room - disk.free()
     clear(ws)
-    status, out, err = run("exp_arccover", [small, os.path.join(ws, "roads")], work)
+    status, out, err = run("exp_arccover", [small, os.path.join(ws, "roads")], work,
+                           env=disk.env())
     if not check(status == 0 and sized > 0, "exp_arccover onto an empty disk: %d %s" %
                  (status, out + err)):
         return
     before = tree(ws)
-    filler = fill(full)
-    os.truncate(filler, max(0, os.path.getsize(filler) - sized * 5 // 4))
-    status, out, err = run("exp_arccover", [big, os.path.join(ws, "roads")], work)
-    os.remove(filler)
+    disk.fill(sized * 5 // 4)
+    status, out, err = run("exp_arccover", [big, os.path.join(ws, "roads")], work, env=disk.env())
+    disk.release()
     after = tree(ws)
     if status == 0:
         source = ogr.Open(os.path.join(ws, "roads"))
@@ -306,9 +351,10 @@ def arccover_on_full_disk(work, full):
                                              if before.get(k) != after.get(k))))
     # With no room at all the new coverage cannot be made: nothing of it is left.
     before = tree(ws)
-    filler = fill(full)
-    status, out, err = run("exp_arccover", [small, os.path.join(ws, "roads")], work)
-    os.remove(filler)
+    disk.fill()
+    status, out, err = run("exp_arccover", [small, os.path.join(ws, "roads")], work,
+                           env=disk.env())
+    disk.release()
     after = tree(ws)
     check(status != 0 and after == before,
           "exp_arccover on a full disk: status %d, files changed %s" %
@@ -316,17 +362,18 @@ def arccover_on_full_disk(work, full):
     clear(full)
 
 
-def hc_tiff_one_message(full):
+def hc_tiff_one_message(disk):
     """With room for its first strips only, hc_tiff ends at the first failed write, with one
     message ending in a line end."""
+    full = disk.folder
     clear(full)
     width, height = 400, 400
     stream = np.array([width, height], dtype="<i4").tobytes() + np.random.default_rng(2).integers(
         0, 1 << 24, width * height, dtype="<u4").tobytes()
-    filler = fill(full)
-    os.truncate(filler, max(0, os.path.getsize(filler) - 65536))
+    disk.fill(65536)
     p = subprocess.run([os.path.join(BIN, "hc_tiff"), os.path.join(full, "one.tif")],
-                       input=stream, capture_output=True, timeout=120)
+                       input=stream, capture_output=True, timeout=120,
+                       env=dict(os.environ, **disk.env()))
     said = p.stderr.decode(errors="replace") + p.stdout.decode(errors="replace")
     check(p.returncode != 0 and said.count("Error writing scan line") == 1 and
           any(l.startswith("Error writing scan line : ") for l in said.split("\n")),
@@ -334,7 +381,7 @@ def hc_tiff_one_message(full):
           (p.returncode, said[:300]))
     check(not os.path.exists(os.path.join(full, "one.tif")) and not left_beside(full),
           "hc_tiff on a nearly full disk leaves no file: %s" % os.listdir(full))
-    os.remove(filler)
+    disk.release()
 
 
 def writing(work, pid):
@@ -505,32 +552,42 @@ def overwrite_checks(work, kss, radar):
 
 def foreign_links(work, kss):
     """An output named through a symbolic link that another user planted in a sticky,
-    world-writable folder is refused, and the file it leads to stays."""
+    world-writable folder is refused, and the file it leads to stays. For a user who cannot give
+    a link away, the other user is root: exp_xyz, which follows no other user's link anywhere,
+    refuses root's /dev/stdout, which leads to its standard output, and writes nothing there
+    (he_writetofile refuses only links in such a folder, which a user cannot plant)."""
     shared = os.path.join(work, "shared")
     os.makedirs(shared)
     os.chmod(shared, 0o1777)
     victim = os.path.join(work, "victim")
     olds = old_files([victim])
-    for program, args, stdin in [("exp_xyz", ["-w", kss], None), ("he_writetofile", [], b"new")]:
-        link = os.path.join(shared, program + ".out")
-        os.symlink(victim, link)
-        os.lchown(link, 4321, 4321)
+    programs = [("exp_xyz", ["-w", kss], None), ("he_writetofile", [], b"new")]
+    for program, args, stdin in programs if os.geteuid() == 0 else programs[:1]:
+        link = "/dev/stdout"
+        if os.geteuid() == 0:
+            link = os.path.join(shared, program + ".out")
+            os.symlink(victim, link)
+            os.lchown(link, 4321, 4321)
         status, out, err = run(program, args + [link], work, stdin=stdin)
-        check(status != 0 and read(victim) == olds[victim],
-              "%s through another user's link: status %d, victim %r" % (program, status,
-                                                                        read(victim)[:20]))
+        written = "new" in out or re.search(r"^\s*-?[\d.]+\s+-?[\d.]+\s+-?[\d.]+\s*$", out, re.M)
+        check(status != 0 and read(victim) == olds[victim] and not written,
+              "%s through another user's link %s: status %d, victim %r, output %r" %
+              (program, link, status, read(victim)[:20], out[:80]))
 
 
 def main():
     work = workdir()
-    os.environ.setdefault("KSMTMP", tempfile.mkdtemp(prefix="kestrum_tmp_"))
-    full = mount_small_fs(work)
+    if not os.environ.get("KSMTMP"):
+        os.environ["KSMTMP"] = os.path.join(work, "tmp")
+        os.mkdir(os.environ["KSMTMP"], 0o700)
     kss, radar, stream = inputs(work)
-    on_full_disk(work, full, kss, radar, stream)
-    header_on_full_disk(work, full, kss, radar, stream)
-    charisma_config_on_full_disk(work, full)
-    arccover_on_full_disk(work, full)
-    hc_tiff_one_message(full)
+    disks = [PreloadedDisk(work)] + ([MountedDisk(work)] if os.geteuid() == 0 else [])
+    for disk in disks:
+        on_full_disk(work, disk, kss, radar, stream)
+        header_on_full_disk(work, disk, kss, radar, stream)
+        charisma_config_on_full_disk(work, disk)
+        arccover_on_full_disk(work, disk)
+        hc_tiff_one_message(disk)
     stopped(work)
     print_stopped(work)
     linked_import(work)

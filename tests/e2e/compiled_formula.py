@@ -2,6 +2,7 @@
 judges the bands against each other and against gdal_calc.py."""
 import glob
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -105,7 +106,7 @@ def main():
         os.mkdir(wrap)
         runs = os.path.join(work, "gcc_runs")
         with open(os.path.join(wrap, "gcc"), "w") as f:
-            f.write("#!/bin/sh\necho run >> %s\nexec /usr/bin/gcc \"$@\"\n" % runs)
+            f.write("#!/bin/sh\necho run >> %s\nexec /usr/bin/gcc \"$@\"\n" % shlex.quote(runs))
         os.chmod(os.path.join(wrap, "gcc"), 0o755)
         tmp = os.path.join(work, "tmp")
         os.mkdir(tmp)

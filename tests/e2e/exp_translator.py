@@ -5,6 +5,7 @@ a kill, a write failure and refused arguments leave no output and end with 1."""
 import os
 import resource
 import select
+import shlex
 import signal
 import subprocess
 import time
@@ -151,7 +152,8 @@ record = path("compressor_args")
 fake = path("fake_kwv_compress")
 with open(fake, "w") as f:
     f.write("#!/bin/sh\nfor w in \"$@\"; do printf '%%s\\n' \"$w\"; done > %s\n"
-            "cp %s %s\nexit \"${FAKE_STATUS:-0}\"\n" % (record, REGISTRY_FILE, path("during")))
+            "cp %s %s\nexit \"${FAKE_STATUS:-0}\"\n" % (shlex.quote(record), shlex.quote(REGISTRY_FILE),
+                                                   shlex.quote(path("during"))))
 os.chmod(fake, 0o755)
 fake_env = dict(env, **installation(path("fake"), {"kwv_compress": fake}))
 odd = "$(touch x)`touch y`\"q.kss"

@@ -32,7 +32,7 @@ if [[ ${1:-} == --session ]]; then
     screen_3d_mark
     # The view-mode option, at the left of the window's bottom row, opened by a click.
     list=
-    for _ in $(seq 1 20); do
+    while in_budget; do
         sleep 0.5 # (the window takes its size once shown)
         xdotool windowactivate --sync "$algwin" 2>/dev/null || true
         eval "$(xdotool getwindowgeometry --shell "$algwin")"

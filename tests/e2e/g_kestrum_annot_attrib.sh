@@ -174,7 +174,7 @@ info-value 7 river
 press attrib_apply
 attrib-rows
 annot-state
-annot-save-cover $work/ws cov
+annot-save-cover "$work/ws" cov
 exit
 STEPS
 has "$(after 'attrib-rows open')" "row: 1 ARC/INFO '' selected"

@@ -231,7 +231,7 @@ annot-select 0 1
 annot-merge
 annot-select 1
 annot-split 1
-annot-save-cover $work/ws cov
+annot-save-cover "$work/ws" cov
 exit
 STEPS
 has "$(after annot-save-cover)" "annot-save-cover: 1"

@@ -56,14 +56,10 @@ echo "kestrum windows $n"
 xdotool windowactivate --sync "$palette" 2>/dev/null || true
 active "$palette"
 xdotool key alt+F4
-for _ in $(seq 1 100); do
-    [[ -z $(xdotool search --onlyvisible --name '^Annotation$' 2>/dev/null) ]] && break
-    sleep 0.1
-done
+gone '^Annotation$' || true
 # File > Save As...
 choose alt+f a '^Save As\.\.\.$' "$w/out/noted.alg"
-for _ in $(seq 1 100); do
-    [[ -s $w/out/noted.alg ]] && break
+while [[ ! -s $w/out/noted.alg ]] && in_budget; do
     sleep 0.1
 done
 SESSION

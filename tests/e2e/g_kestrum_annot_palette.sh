@@ -158,7 +158,7 @@ for kind in vector region arcinfo; do
 $start
 annot-open $kind
 idle
-annot-grab $work/$kind.ppm
+annot-grab "$work/$kind.ppm"
 annot-entries mode
 annot-entries object
 annot-entries change
@@ -166,7 +166,7 @@ annot-entries special
 window-at 660 0 300 300
 open $work/ramp.alg
 idle
-annot-grab $work/$kind-off.ppm
+annot-grab "$work/$kind-off.ppm"
 exit
 STEPS
     for p in mode object change special; do

@@ -58,7 +58,7 @@ idle
 annot-open
 idle
 annot-view
-annot-canvas $work/c0.ppm
+annot-canvas "$work/c0.ppm"
 annot-palette object 1
 annot-drag 100 300 200 250
 annot-palette object 4
@@ -83,14 +83,14 @@ annot-report 1 550 350
 annot-report 1 600 300
 annot-dump
 annot-palette object 2
-annot-canvas $work/before.ppm
+annot-canvas "$work/before.ppm"
 annot-drag 300 300 400 250 0 hold
-annot-canvas $work/band.ppm
+annot-canvas "$work/band.ppm"
 pointer release 400 229
-annot-canvas $work/oval.ppm
+annot-canvas "$work/oval.ppm"
 annot-palette object 3
 annot-drag 100 100 200 50 0 hold
-annot-canvas $work/polygon.ppm
+annot-canvas "$work/polygon.ppm"
 exit
 STEPS
 has "$(after annot-drag 1)" "status: Annotation: Adding rectangle object at (100,301)"

@@ -65,7 +65,7 @@ settled() { # waits until the image window's title has shown no "BUSY:" for two 
         [[ $name == *BUSY:* ]] && break
         sleep 0.1
     done
-    for _ in $(seq 1 1200); do
+    while in_budget; do
         name=$(xdotool getwindowname "$image" 2>/dev/null || true)
         if [[ $name == '*** 1 : '*' ***' ]]; then quiet=$((quiet + 1)); else quiet=0; fi
         ((quiet >= 20)) && return 0

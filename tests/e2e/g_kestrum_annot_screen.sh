@@ -70,7 +70,7 @@ geometry() { # x y w h of a window's inside on the screen
 }
 steady() { # waits until a window's place and size stay put for half a second
     local last= now
-    for _ in $(seq 1 100); do
+    while in_budget; do
         now=$(geometry "$1")
         [[ $now == "$last" ]] && return 0
         last=$now

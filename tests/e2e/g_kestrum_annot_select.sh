@@ -62,12 +62,12 @@ annot-objects add poly 500100 5999900 500150 5999850 500200 5999900 500250 59998
 annot-objects add poly 500300 5999900 500350 5999850 500400 5999900 500450 5999850 500500 5999900
 annot-objects add page-box 0.5 0.6 0.6 0.7
 annot-objects add point 500450 5999700
-annot-canvas $work/none.ppm
+annot-canvas "$work/none.ppm"
 annot-select 0
 annot-handles
 annot-select 0 1
 annot-handles
-annot-canvas $work/two.ppm
+annot-canvas "$work/two.ppm"
 annot-press 105 380
 annot-handles
 annot-select 0
@@ -134,7 +134,7 @@ exit
 STEPS
 read -r _ tlx _ brx _ _ W _ <<<"$(after annot-view)"
 px=$(/usr/bin/python3 -c "print(($brx - $tlx) / $W)")
-has "$(after "annot-drag 320")" "status: Annotation: polygon moved by ($(printf '%.3f' "$(/usr/bin/python3 -c "print(10 * $px)")"),0.000)"
+has "$(after "annot-drag 320")" "status: Annotation: polygon moved by ($(/usr/bin/python3 -c "print('%.3f' % (10 * $px))"),0.000)"
 /usr/bin/python3 - "$px" "$(after annot-dump)" <<'PY' || fail "moved: $(after annot-dump)"
 import sys
 px = float(sys.argv[1])
@@ -161,9 +161,9 @@ idle
 annot-objects add poly 500100 5999900 500150 5999850 500200 5999900
 annot-objects add polygon 500300 5999800 500500 5999800 500500 5999600 500300 5999600
 annot-select 0
-annot-canvas $work/v0.ppm
+annot-canvas "$work/v0.ppm"
 annot-drag 150 330 170 320 0 hold
-annot-canvas $work/v1.ppm
+annot-canvas "$work/v1.ppm"
 annot-release 170 320
 annot-handles
 annot-map 170 320
@@ -173,9 +173,9 @@ annot-handles
 annot-dump
 annot-press 497 277
 annot-dump
-annot-canvas $work/b0.ppm
+annot-canvas "$work/b0.ppm"
 annot-drag 497 277 537 297 0 hold
-annot-canvas $work/b1.ppm
+annot-canvas "$work/b1.ppm"
 annot-release 537 297
 annot-dump
 annot-objects

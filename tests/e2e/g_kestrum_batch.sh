@@ -16,7 +16,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A test installation: the build's, with a batch directory of its own that starts with the
-# installation's scripts.
+# installation's scripts. The test's scripts stand there and are named bare: the program splits
+# its -b argument at blanks, and the test's folder may hold one.
 mkdir -p "$work/tree/batch"
 for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
 if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
@@ -25,7 +26,7 @@ cat >"$work/tree/batch/util.ksb" <<'KSB'
 $from_util = "util ran with " + $n
 KSB
 
-cat >"$work/expr.ksb" <<'KSB'
+cat >"$work/tree/batch/expr.ksb" <<'KSB'
 # Each line of the answer is one expression's value.
 $out[1] = "abc" + 1.5
 $out[2] = "x" + 1 / 3
@@ -89,21 +90,21 @@ lines = [
 open(sys.argv[1], "w").write("\n".join(lines))
 PY
 set +e
-timeout 60 "$prog" -b "$work/expr.ksb" >"$work/expr.out" 2>"$work/expr.err"
+timeout 60 "$prog" -b "expr.ksb" >"$work/expr.out" 2>"$work/expr.err"
 rc=$?
 set -e
 [[ $rc == 3 ]] || fail "expressions: status $rc: $(cat "$work/expr.out" "$work/expr.err")"
 cmp "$work/expected.txt" "$work/expr.out" ||
     fail "expressions: $(diff "$work/expected.txt" "$work/expr.out")"
-printf 'EXIT 2.9\n' >"$work/exit.ksb"
+printf 'EXIT 2.9\n' >"$work/tree/batch/exit.ksb"
 set +e
-timeout 60 "$prog" -b "$work/exit.ksb" >/dev/null 2>&1
+timeout 60 "$prog" -b "exit.ksb" >/dev/null 2>&1
 rc=$?
 set -e
 [[ $rc == 2 ]] || fail "EXIT 2.9: status $rc"
 
 # The page set-up through SET and GET on a RAW algorithm whose contents are 2000 x 1000 m.
-cat >"$work/page.ksb" <<'KSB'
+cat >"$work/tree/batch/page.ksb" <<'KSB'
 $a = NEW ALGORITHM
 SET $a CONTENTS TOPLEFT METERS_X 0
 SET $a CONTENTS TOPLEFT METERS_Y 0
@@ -146,16 +147,16 @@ lines = [fmt(scale), fmt(border) + " " + fmt(border * 25.4), fmt(254 / 25.4),
 open(sys.argv[1], "w").write("\n".join(lines))
 PY
 set +e
-timeout 60 "$prog" -b "$work/page.ksb" >"$work/page.out" 2>&1
+timeout 60 "$prog" -b "page.ksb" >"$work/page.out" 2>&1
 rc=$?
 set -e
 [[ $rc == 4 ]] || fail "page: status $rc: $(cat "$work/page.out")"
 cmp "$work/page.expected" "$work/page.out" || fail "page: $(diff "$work/page.expected" "$work/page.out")"
 
 # Preferences go to the program's store and come back from it.
-printf 'SET PREFERENCE "Batch Test Size" TO 3.25\n$v = GET PREFERENCE "Batch Test Size" 0\nEXIT 5 "" + $v\n' >"$work/pref.ksb"
+printf 'SET PREFERENCE "Batch Test Size" TO 3.25\n$v = GET PREFERENCE "Batch Test Size" 0\nEXIT 5 "" + $v\n' >"$work/tree/batch/pref.ksb"
 set +e
-out=$(timeout 60 "$prog" -b "$work/pref.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b "pref.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 5 && $out == 3.25 ]] || fail "preference: status $rc, output '$out'"
@@ -166,9 +167,9 @@ mkdir -p "$work/del/tree" "$work/outside"
 echo h >"$work/del/img.kss"; echo d >"$work/del/img"; echo k >"$work/outside/keep"
 ln -s "$work/outside" "$work/del/tree/link"
 printf 'DELETE "%s"\n$a = $ERROR\nDELETE "%s"\n$b = $ERROR\nDELETE "%s"\nEXIT 6 "" + $a + $b + $ERROR + " " + $ERROR_TEXT\n' \
-    "$work/del/img.kss" "$work/del/tree" "$work/del/img.kss" >"$work/del.ksb"
+    "$work/del/img.kss" "$work/del/tree" "$work/del/img.kss" >"$work/tree/batch/del.ksb"
 set +e
-out=$(timeout 60 "$prog" -b "$work/del.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b "del.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 6 && $out == "001 Could not remove file" ]] || fail "delete: status $rc, output '$out'"
@@ -176,23 +177,23 @@ set -e
 
 # SYSTEM: a program's output, error output and status; a program ended by a signal stops the
 # script.
-cat >"$work/sys.ksb" <<'KSB'
+cat >"$work/tree/batch/sys.ksb" <<'KSB'
 SYSTEM "sh -c \"printf out; printf err >&2; exit 3\""
 $r = $SYS_STDOUT + " " + $SYS_STDERR + " " + $SYS_RCODE
 SYSTEM "printf [%s] \"a b\""
 EXIT 8 $r + " " + $SYS_STDOUT
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "$work/sys.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b "sys.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 8 && $out == "out err 3 [a b]" ]] || fail "system: status $rc, output '$out'"
-cat >"$work/sig.ksb" <<'KSB'
+cat >"$work/tree/batch/sig.ksb" <<'KSB'
 SYSTEM "sh -c \"kill -TERM $$\""
 EXIT 0
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "$work/sig.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b "sig.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 1 && $out == *"System Command terminated by signal: 15"* ]] ||
@@ -202,33 +203,33 @@ set -e
 stop() {
     local name=$1 text=$2
     set +e
-    timeout 60 "$prog" -b "$work/$name.ksb" >"$work/$name.out" 2>&1
+    timeout 60 "$prog" -b "$name.ksb" >"$work/$name.out" 2>&1
     local rc=$?
     set -e
     [[ $rc == 1 ]] || fail "$name: status $rc: $(cat "$work/$name.out")"
     grep -qF -- "$text" "$work/$name.out" || fail "$name: $(cat "$work/$name.out")"
 }
-printf '$a = 1\n$a = = 1\n' >"$work/twice.ksb"
-stop twice "parse error - near: \"=\" on line 2 of file \"$work/twice.ksb\"."
-printf 'GOTO nowhere\n' >"$work/nowhere.ksb"
+printf '$a = 1\n$a = = 1\n' >"$work/tree/batch/twice.ksb"
+stop twice "parse error - near: \"=\" on line 2 of file \"$work/tree/batch/twice.ksb\"."
+printf 'GOTO nowhere\n' >"$work/tree/batch/nowhere.ksb"
 stop nowhere 'Missing label "nowhere" for goto on line 1'
-printf '$x = 1 / 0\n' >"$work/div.ksb"
+printf '$x = 1 / 0\n' >"$work/tree/batch/div.ksb"
 stop div "divide by zero"
-printf '$x = 1 %% 0\n' >"$work/mod.ksb"
+printf '$x = 1 %% 0\n' >"$work/tree/batch/mod.ksb"
 stop mod "divide by zero"
-printf '$t = RED\n$t = "text"\n' >"$work/type.ksb"
+printf '$t = RED\n$t = "text"\n' >"$work/tree/batch/type.ksb"
 stop type "Attempt to change variable type"
-printf 'INCLUDE 5\n' >"$work/inc.ksb"
+printf 'INCLUDE 5\n' >"$work/tree/batch/inc.ksb"
 stop inc "Include must be a file name"
-: >"$work/empty.ksb"
+: >"$work/tree/batch/empty.ksb"
 stop empty "parse error"
-printf '$x = 1\n$x += 1\n' >"$work/compound.ksb"
+printf '$x = 1\n$x += 1\n' >"$work/tree/batch/compound.ksb"
 stop compound "parse error"
-printf '{\n' >"$work/brace.ksb"
+printf '{\n' >"$work/tree/batch/brace.ksb"
 stop brace "Invalid character"
-/usr/bin/python3 -c "print('\$x = ' + '(' * 20000 + '1' + ')' * 20000)" >"$work/deep.ksb"
+/usr/bin/python3 -c "print('\$x = ' + '(' * 20000 + '1' + ')' * 20000)" >"$work/tree/batch/deep.ksb"
 stop deep "parser stack overflow"
-printf 'SETENV "KSMBIN" "/tmp"\n' >"$work/ksmbin.ksb"
+printf 'SETENV "KSMBIN" "/tmp"\n' >"$work/tree/batch/ksmbin.ksb"
 stop ksmbin "Environment variable KSMBIN cannot be changed by a script"
 # A stop found at the line end of a statement names the statement's own line.
 for statement in '$z = 1 / 0' 'PRINTLN 1 / 0' 'IF 5 EXISTS THEN GOTO x' 'SYSTEM 5' 'EXIT "a" 3'; do

@@ -10,7 +10,13 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-cat >"$work/ask.ksb" <<KSB
+# A test installation whose batch folder holds the installation's scripts and the test's, named
+# bare: the program splits its -b argument at blanks, and the test's folder may hold one.
+mkdir -p "$work/tree/batch"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
+export KESTRUM="$work/tree"
+cat >"$work/tree/batch/ask.ksb" <<KSB
 SET OUTPUT TO "$work/ask.txt"
 PRINTLN "asked"
 ASK BEGIN
@@ -60,14 +66,14 @@ screen() { # script, window title, keys...
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
         "$work/session.sh" "$prog" "$@"
 }
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen '$work/ask.ksb' 'Your answers' 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'" || true)
+out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'ask.ksb' 'Your answers' 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'" || true)
 [[ $out == "status 3" ]] || fail "answered: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked
 hello
 2.500000
 1.000000" ]] || fail "answered: file $(cat -A "$work/ask.txt")"
 rm "$work/ask.txt"
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen '$work/ask.ksb' 'Your answers' 'type:ignored' Escape" || true)
+out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'ask.ksb' 'Your answers' 'type:ignored' Escape" || true)
 [[ $out == "status 1" ]] || fail "cancelled: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked" ]] || fail "cancelled: file $(cat -A "$work/ask.txt")"
 
@@ -86,14 +92,14 @@ report("COMPLETE: 100")
 PY
 chmod +x "$work/bin/kstest_sleeper"
 export PATH="$work/bin:$PATH"
-cat >"$work/status.ksb" <<KSB
+cat >"$work/tree/batch/status.ksb" <<KSB
 SET OUTPUT TO "$work/status.txt"
 SYSTEM "kstest_sleeper 600" STATUS "Stop me"
 PRINTLN "rcode " + \$SYS_RCODE
 EXIT 4
 KSB
 start=$SECONDS
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen '$work/status.ksb' 'Stop me' 'Tab space'" || true)
+out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'status.ksb' 'Stop me' 'Tab space'" || true)
 [[ $out == "status 4" ]] || fail "status window: $out"
 ((SECONDS - start < 120)) || fail "status window: the command was not stopped"
 [[ $(tr -d '\r' <"$work/status.txt") == "rcode 1" ]] || fail "status window: file $(cat -A "$work/status.txt")"

@@ -9,8 +9,14 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A test installation whose batch folder holds the installation's scripts and the test's, named
+# bare: the program splits its -b argument at blanks, and the test's folder may hold one.
+mkdir -p "$work/tree/batch"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
+export KESTRUM="$work/tree"
 
-cat >"$work/screen.ksb" <<KSB
+cat >"$work/tree/batch/screen.ksb" <<KSB
 OPEN STATUS "Batch going"
 SAY STATUS "Halfway" 50
 SLEEP 4
@@ -52,7 +58,7 @@ SH
 chmod +x "$work/session.sh"
 out=$(timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
-    "$work/session.sh" "$prog" "$work/screen.ksb" || true)
+    "$work/session.sh" "$prog" screen.ksb || true)
 [[ $out == *"shown yes closed-while-running yes status 0"* ]] || fail "session: $out"
 [[ $(tr -d '\r' <"$work/screen.txt") == $'1600.000000\n1200.000000' ]] ||
     fail "screen size: $(cat -A "$work/screen.txt")"

@@ -12,6 +12,12 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A test installation whose batch folder holds the installation's scripts and the test's, named
+# bare: the program splits its -b argument at blanks, and the test's folder may hold one.
+mkdir -p "$work/tree/batch"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
+export KESTRUM="$work/tree"
 
 # Test programs on the path: a back end that reports progress through its channel and exits as
 # told, recording the words it was given; and an editor that records its arguments.
@@ -41,7 +47,7 @@ chmod +x "$work/bin/kstest_progress" "$work/bin/kstest_editor"
 export PATH="$work/bin:$PATH" KSTEST_WORDS="$work/words.txt"
 
 # Printing to a file through -b.
-cat >"$work/print.ksb" <<KSB
+cat >"$work/tree/batch/print.ksb" <<KSB
 SET OUTPUT TO "$work/print.txt"
 \$a = SPLIT "a,,b," AT ","
 PRINTLN \$a
@@ -59,7 +65,7 @@ PRINTLN "again"
 EXIT 7
 KSB
 set +e
-timeout 60 "$prog" -b "$work/print.ksb" >"$work/print.out" 2>&1
+timeout 60 "$prog" -b "print.ksb" >"$work/print.out" 2>&1
 rc=$?
 set -e
 [[ $rc == 7 ]] || fail "print: status $rc: $(cat "$work/print.out")"
@@ -84,7 +90,7 @@ print("error text", end="", file=sys.stderr)
 sys.exit(3)
 PY
 chmod +x "$work/ksmbin/kstest_words"
-cat >"$work/words.ksb" <<KSB
+cat >"$work/tree/batch/words.ksb" <<KSB
 SET OUTPUT TO "$work/sysout.txt"
 SYSTEM "kstest_words \"a b\" c"
 PRINTLN \$SYS_STDOUT
@@ -95,16 +101,16 @@ PRINTLN \$SYS_RCODE
 EXIT 4
 KSB
 set +e
-timeout 60 env PATH="$work/ksmbin" KSMBIN="$work/ksmbin" "$prog" -b "$work/words.ksb" >"$work/words.out" 2>&1
+timeout 60 env PATH="$work/ksmbin" KSMBIN="$work/ksmbin" "$prog" -b "words.ksb" >"$work/words.out" 2>&1
 rc=$?
 set -e
 [[ $rc == 4 ]] || fail "words: status $rc: $(cat "$work/words.out")"
 [[ $(tr -d '\r' <"$work/sysout.txt") == $'a b|c\nerror text\n3.000000\n1.000000' ]] ||
     fail "words: $(cat -A "$work/sysout.txt")"
 
-printf 'SET OUTPUT TO "%s/no/such/dir/x.txt"\nEXIT 0\n' "$work" >"$work/badout.ksb"
+printf 'SET OUTPUT TO "%s/no/such/dir/x.txt"\nEXIT 0\n' "$work" >"$work/tree/batch/badout.ksb"
 set +e
-out=$(timeout 60 "$prog" -b "$work/badout.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b "badout.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 1 && $out == *"Failed to open output file"* ]] || fail "bad output file: $rc '$out'"
@@ -125,9 +131,6 @@ KSB
     grep -q "Connection closed...\\\\n$want_line\\\\n$" "$work/$name.txt" ||
         fail "$name: window text: $(cat "$work/$name.txt")"
 }
-mkdir -p "$work/tree/batch"
-for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
-export KESTRUM="$work/tree"
 relay full "kstest_progress 100 0" 0 "Batch system call finished successfully"
 relay half "kstest_progress 50 0" 1 "Batch system call terminated abnormally"
 relay failed "kstest_progress 100 2 1.5" 1 "Batch system call terminated abnormally"
@@ -224,19 +227,19 @@ batch: status 1 message " ]] || fail "ask: $out"
 
 # EDIT through KSMEDIT: a name with a blank is one word; the editor's failure ends the script.
 touch "$work/my script.ksb"
-cat >"$work/edit.ksb" <<KSB
+cat >"$work/tree/batch/edit.ksb" <<KSB
 EDIT "$work/my script.ksb"
 EXIT 5
 KSB
 set +e
-KSMEDIT="kstest_editor --wait" timeout 60 "$prog" -b "$work/edit.ksb" >/dev/null 2>&1
+KSMEDIT="kstest_editor --wait" timeout 60 "$prog" -b "edit.ksb" >/dev/null 2>&1
 rc=$?
 set -e
 [[ $rc == 5 ]] || fail "edit: status $rc"
 [[ $(cat "$work/words.txt") == "--wait
 $work/my script.ksb" ]] || fail "edit: words $(cat "$work/words.txt")"
 set +e
-KSMEDIT=kstest_editor KSTEST_EDIT_STATUS=1 timeout 60 "$prog" -b "$work/edit.ksb" >/dev/null 2>&1
+KSMEDIT=kstest_editor KSTEST_EDIT_STATUS=1 timeout 60 "$prog" -b "edit.ksb" >/dev/null 2>&1
 rc=$?
 set -e
 [[ $rc == 1 ]] || fail "edit failing: status $rc"
@@ -262,7 +265,7 @@ read -r size last <<<"$(sed -n 's/^output: //p' <<<"$out")"
 # hardcopy file chosen through the preferences makes the page its dots over its resolution.
 data="$KESTRUM_TEST_DATA"
 echo "not an algorithm" >"$work/bad.alg"
-cat >"$work/load.ksb" <<KSB
+cat >"$work/tree/batch/load.ksb" <<KSB
 \$a = LOAD ALGORITHM "$data/ksmde/rgb.alg"
 \$r = "" + \$ERROR + " " + GET LAYER BAND COUNT
 \$b = LOAD ALGORITHM "$work/bad.alg"
@@ -273,7 +276,7 @@ FIT \$a PAGE TO HARDCOPY
 EXIT 3 \$r + " " + GET \$a PAGE WIDTH INCHES + " " + GET \$a PAGE HEIGHT INCHES
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "$work/load.ksb" 2>/dev/null)
+out=$(timeout 60 "$prog" -b "load.ksb" 2>/dev/null)
 rc=$?
 set -e
 bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
@@ -333,7 +336,7 @@ cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
 
 # LOAD FORMULA and LOAD FILTER read from the installation's directories; SAVE writes them back
 # with the same contents.
-cat >"$work/formula.ksb" <<KSB
+cat >"$work/tree/batch/formula.ksb" <<KSB
 \$f = LOAD FORMULA "ratio.frm"
 \$k = LOAD FILTER "sharpen.ker"
 \$r = "" + \$ERROR
@@ -342,7 +345,7 @@ SAVE \$f "$work/f.frm"
 EXIT 2 \$r + \$ERROR
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "$work/formula.ksb" 2>/dev/null)
+out=$(timeout 60 "$prog" -b "formula.ksb" 2>/dev/null)
 rc=$?
 set -e
 [[ $rc == 2 && $out == 00 ]] || fail "formula and filter: $rc '$out'"
@@ -365,13 +368,13 @@ text = re.sub(r"(Meters[XY]\s*=\s*)\S+", lambda m: m.group(1) + next(values), te
 text = text.replace("\tSuperSampling", page + "\tSuperSampling", 1)
 sys.stdout.write(text)
 PY
-    cat >"$work/save.ksb" <<KSB
+    cat >"$work/tree/batch/save.ksb" <<KSB
 \$a = LOAD ALGORITHM "$work/clip.alg"
 SAVE \$a "$work/saved.alg"
 EXIT 4 "" + \$ERROR + " " + GET \$a NAME
 KSB
     set +e
-    out=$(timeout 60 "$prog" -b "$work/save.ksb" 2>&1)
+    out=$(timeout 60 "$prog" -b "save.ksb" 2>&1)
     local rc=$?
     set -e
     [[ $rc == 4 && $out == "0 saved.alg" ]] || fail "save algorithm: $rc '$out'"
@@ -394,7 +397,7 @@ done
 
 # A layer's formula read from the installation's formula directory and written back; a good read
 # leaves $ERROR as it was.
-cat >"$work/layerformula.ksb" <<KSB
+cat >"$work/tree/batch/layerformula.ksb" <<KSB
 \$a = LOAD ALGORITHM "$data/ksmde/rgb.alg"
 \$l = LAYER
 \$ERROR = 7
@@ -404,7 +407,7 @@ SAVE \$l FORMULA "$work/lf.frm"
 EXIT 2 \$r + \$ERROR
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "$work/layerformula.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b "layerformula.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 2 && $out == 70 ]] || fail "layer formula: $rc '$out'"
@@ -436,7 +439,7 @@ grep -qx "batch: job [0-9]* status 0 message zoomed" <<<"$by_script" || fail "zo
 
 # Path separators rewritten in place; EDIT LINK without a window fails only in $ERROR_TEXT and
 # the script goes on.
-cat >"$work/convert.ksb" <<KSB
+cat >"$work/tree/batch/convert.ksb" <<KSB
 SET OUTPUT TO "$work/convert.txt"
 \$p = "dir\\\\sub\\\\file.txt"
 CONVERT \$p TO NATIVE SEP
@@ -451,7 +454,7 @@ PRINTLN \$ERROR
 EXIT 3
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "$work/convert.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b "convert.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 3 && $(tr -d '\r' <"$work/convert.txt") == $'dir/sub/file.txt\nx/y/z\nEdit Link failed\n0.000000' ]] ||
@@ -489,9 +492,9 @@ grep -qx "batch: job [0-9]* status 0 message linked" <<<"$none" && ! grep -q '^g
 runstop() {
     local text=$1
     shift
-    printf '%s\n' "$@" >"$work/runstop.ksb"
+    printf '%s\n' "$@" >"$work/tree/batch/runstop.ksb"
     set +e
-    out=$(timeout 60 "$prog" -b "$work/runstop.ksb" 2>&1)
+    out=$(timeout 60 "$prog" -b "runstop.ksb" 2>&1)
     local rc=$?
     set -e
     [[ $rc == 1 && $out == *"$text"* ]] || fail "run stop '$text': $rc '$out'"

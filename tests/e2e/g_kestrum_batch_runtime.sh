@@ -15,7 +15,8 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A private installation copy and registry.
+# A private installation copy and registry. The test's scripts stand in its batch folder and are
+# named bare: the program splits its -b argument at blanks, and the test's folder may hold one.
 mkdir -p "$work/tree/batch" "$work/registry"
 for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
 if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
@@ -51,13 +52,13 @@ set -e
 [[ $rc == 7 && $out == "from input" ]] || fail "standard input: $rc '$out'"
 run no_such_script
 [[ $rc == 1 && $out == *"Cannot open file"* ]] || fail "missing script: $rc '$out'"
-printf '$a = 1\nGOTO nowhere\n$b = 2\n' >"$work/fwd.ksb"
-run "$work/fwd.ksb"
+printf '$a = 1\nGOTO nowhere\n$b = 2\n' >"$work/tree/batch/fwd.ksb"
+run "fwd.ksb"
 [[ $rc == 1 && $out =~ Missing\ label\ \"nowhere\"\ for\ goto\ on\ line\ [0-9]+ ]] || fail "goto: $rc '$out'"
 
 # SYSTEM.
 cd "$work"
-cat >"$work/sys.ksb" <<'KSB'
+cat >"$work/tree/batch/sys.ksb" <<'KSB'
 SYSTEM "printf [%s] \"a b\""
 $r = $SYS_STDOUT
 SYSTEM "printf [%s]  x"
@@ -72,25 +73,25 @@ SYSTEM "sh -c \"exit 99\""
 $r = $r + " " + $SYS_RCODE
 EXIT 3 $r
 KSB
-run "$work/sys.ksb"
+run "sys.ksb"
 [[ $rc == 3 && $out == "[a b] [][x] lead 1 0[] 99" ]] || fail "system: $rc '$out'"
 for _ in $(seq 600); do [[ -e $work/M ]] && break; sleep 0.1; done
 [[ -e $work/M ]] || fail "the background command did not run"
-printf 'SYSTEM "touch \\"Q"\nEXIT 0\n' >"$work/quote.ksb"
-run "$work/quote.ksb"
+printf 'SYSTEM "touch \\"Q"\nEXIT 0\n' >"$work/tree/batch/quote.ksb"
+run "quote.ksb"
 [[ $rc == 1 && $out == *"Command argument does not have a matching quote"* && ! -e $work/Q ]] ||
     fail "quote: $rc '$out'"
-printf 'SYSTEM "sh -c \\"kill -TERM $$\\""\nEXIT 0\n' >"$work/term.ksb"
-run "$work/term.ksb"
+printf 'SYSTEM "sh -c \\"kill -TERM $$\\""\nEXIT 0\n' >"$work/tree/batch/term.ksb"
+run "term.ksb"
 [[ $rc == 1 && $out == *"System Command terminated by signal: 15"* ]] || fail "signal: $rc '$out'"
 
 # A child writing 3,000,000 bytes to its error stream and then 3,000,000 to its output: both
 # arrive whole (each handed back through EXIT's message).
 for stream in ERR OUT; do
     printf 'SYSTEM "sh -c \\"yes x | head -n 1500000 >&2; yes y | head -n 1500000\\""\nEXIT 6 $SYS_STD%s\n' \
-        "$stream" >"$work/long.ksb"
+        "$stream" >"$work/tree/batch/long.ksb"
     set +e
-    timeout 120 "$prog" -b "$work/long.ksb" >"$work/long.$stream" 2>"$work/stderr"
+    timeout 120 "$prog" -b "long.ksb" >"$work/long.$stream" 2>"$work/stderr"
     rc=$?
     set -e
     want=$([[ $stream == ERR ]] && echo x || echo y)
@@ -99,7 +100,7 @@ for stream in ERR OUT; do
 done
 
 # Pages, corners, functions and FORMAT: one line each, checked by python3.
-cat >"$work/calc.ksb" <<'KSB'
+cat >"$work/tree/batch/calc.ksb" <<'KSB'
 $a = NEW ALGORITHM
 SET $a COORDSYS EN
 SET PAGE WIDTH 210 MM
@@ -129,7 +130,7 @@ $o = $o + " " + (FORMAT (LOG10 0.7) 17) + " " + (FORMAT (EXPE 0.7) 17) + " " + (
 $o = $o + "\n" + (FORMAT 2.5 0) + " " + (FORMAT 1.23 3) + " " + (FORMAT 2.0 2)
 EXIT 4 $o
 KSB
-run "$work/calc.ksb"
+run "calc.ksb"
 [[ $rc == 4 ]] || fail "calc: $rc '$out'"
 printf '%s\n' "$out" >"$work/calc.out"
 /usr/bin/python3 - "$work/calc.out" <<'PY' || fail "calc: $(cat "$work/calc.out")"
@@ -154,7 +155,7 @@ PY
 
 # FIT PAGE TO HARDCOPY with a hardcopy control file chosen through preferences: the device's
 # dots over its resolution; the borders cleared.
-cat >"$work/fit.ksb" <<'KSB'
+cat >"$work/tree/batch/fit.ksb" <<'KSB'
 SET PREFERENCE "Default PC Printing Flag" 0 INTEGER
 SET PREFERENCE "Default Hardcopy Control File" "paintjet.hc"
 $a = NEW ALGORITHM
@@ -168,45 +169,45 @@ SET PAGE LEFT BORDER 1 INCHES
 FIT PAGE TO HARDCOPY
 EXIT 3 "" + GET PAGE WIDTH + " " + GET PAGE HEIGHT + " " + GET PAGE LEFT BORDER
 KSB
-run "$work/fit.ksb"
+run "fit.ksb"
 hc="$KESTRUM/hardcopy/paintjet.hc"
 want=$(awk '/DotsPerInchAcross/{a=$3} /DotsPerInchDown/{d=$3} /MaximumDotsAcross/{ma=$3}
             /MaximumDotsDown/{md=$3} END{printf "%g %g 0", ma / a, md / d}' "$hc")
 [[ $rc == 3 && $out == "$want" ]] || fail "fit page: $rc '$out', want '$want'"
 
 # A colour preference set in one run reads back in the next; one never set gives its default.
-printf 'SET PREFERENCE "kstest_colour" 300 128 -1\nEXIT 2\n' >"$work/pset.ksb"
-run "$work/pset.ksb"
+printf 'SET PREFERENCE "kstest_colour" 300 128 -1\nEXIT 2\n' >"$work/tree/batch/pset.ksb"
+run "pset.ksb"
 [[ $rc == 2 ]] || fail "preference set: $rc '$out'"
 grep -rqF "44 128 255" "$work/registry" || fail "registry: $(grep -r kstest_colour "$work/registry")"
-cat >"$work/pget.ksb" <<'KSB'
+cat >"$work/tree/batch/pget.ksb" <<'KSB'
 $c = GET PREFERENCE "kstest_colour" 1 2 3
 $d = GET PREFERENCE "kstest_never" 4 5 6
 EXIT 9 "" + GET $c COLOR_RED + " " + GET $c COLOR_GREEN + " " + GET $c COLOR_BLUE + " " + GET $d COLOR_RED + " " + GET $d COLOR_GREEN + " " + GET $d COLOR_BLUE
 KSB
-run "$work/pget.ksb"
+run "pget.ksb"
 [[ $rc == 9 && $out == "44 128 255 4 5 6" ]] || fail "preference get: $rc '$out'"
 # A colour value as the default asks for a colour preference.
-cat >"$work/pgetc.ksb" <<'KSB'
+cat >"$work/tree/batch/pgetc.ksb" <<'KSB'
 $k = COLORVAL 7, 8, 9
 $e = GET PREFERENCE "kstest_never2" $k
 $f = GET PREFERENCE "kstest_colour" $k
 EXIT 9 "" + GET $e COLOR_RED + " " + GET $e COLOR_GREEN + " " + GET $e COLOR_BLUE + " " + GET $f COLOR_RED + " " + GET $f COLOR_GREEN + " " + GET $f COLOR_BLUE
 KSB
-run "$work/pgetc.ksb"
+run "pgetc.ksb"
 [[ $rc == 9 && $out == "7 8 9 44 128 255" ]] || fail "preference get with a colour default: $rc '$out'"
 # An integer preference keeps its sign in its run and the next; a colour stored as the text
 # "300 20 10" reads back with each number's low byte.
 printf 'SET PREFERENCE "kstest_int" -5 INTEGER\n$v = GET PREFERENCE "kstest_int" 0 INTEGER\nSET PREFERENCE "kstest_rgb" "300 20 10"\nEXIT 2 "" + $v\n' \
-    >"$work/pint.ksb"
-run "$work/pint.ksb"
+    >"$work/tree/batch/pint.ksb"
+run "pint.ksb"
 [[ $rc == 2 && $out == "-5" ]] || fail "integer preference: $rc '$out'"
-cat >"$work/pint2.ksb" <<'KSB'
+cat >"$work/tree/batch/pint2.ksb" <<'KSB'
 $v = GET PREFERENCE "kstest_int" 0 INTEGER
 $c = GET PREFERENCE "kstest_rgb" 1 2 3
 EXIT 9 "" + $v + " " + GET $c COLOR_RED + " " + GET $c COLOR_GREEN + " " + GET $c COLOR_BLUE
 KSB
-run "$work/pint2.ksb"
+run "pint2.ksb"
 [[ $rc == 9 && $out == "-5 44 20 10" ]] || fail "preferences next run: $rc '$out'"
 
 # LISTDIR RECURSIVE against find: each path once, a directory's files before its
@@ -215,7 +216,7 @@ t="$work/t"
 mkdir -p "$t/sub/deep" "$t/.hidden" "$t/b"
 touch "$t/a.kss" "$t/z.kss" "$t/note.txt" "$t/sub/c.kss" "$t/sub/deep/d.kss" "$t/.hidden/h.kss" "$t/b/e.kss"
 ln -s .. "$t/sub/up"
-cat >"$work/list.ksb" <<KSB
+cat >"$work/tree/batch/list.ksb" <<KSB
 \$l = LISTDIR "$t" ".kss" RECURSIVE
 \$i = 1
 \$o = ""
@@ -225,7 +226,7 @@ more:
 IF \$l[\$i - 1] != "" THEN GOTO more
 EXIT 5 \$o
 KSB
-run "$work/list.ksb"
+run "list.ksb"
 [[ $rc == 5 ]] || fail "listdir: $rc '$out'"
 printf '%s\n' "$out" >"$work/list.out"
 (cd "$t" && find "$t" -path '*/.*' -prune -o -name '*.kss' -print) >"$work/find.out"

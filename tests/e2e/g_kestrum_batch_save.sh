@@ -11,7 +11,13 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-run() { # script file; prints the status and the message
+# A test installation whose batch folder holds the installation's scripts and the test's, named
+# bare: the program splits its -b argument at blanks, and the test's folder may hold one.
+mkdir -p "$work/tree/batch"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
+export KESTRUM="$work/tree"
+run() { # script name; prints the status and the message
     set +e
     msg=$(timeout 120 "$prog" -b "$1" 2>&1)
     rc=$?
@@ -76,14 +82,14 @@ Algorithm Begin
 	Surface End
 Algorithm End
 ALG
-cat >"$work/save.ksb" <<KSB
+cat >"$work/tree/batch/save.ksb" <<KSB
 \$a = LOAD ALGORITHM "$work/band2.alg"
 SAVE \$a AS DATASET "$work/x.kss" UINT8 "none" 320 256
 \$e = \$ERROR
 EXIT 3 "saved " + \$e + " " + GET LAYER BAND COUNT
 KSB
 bands=$(gdalinfo -json "$work/gen" | /usr/bin/python3 -c 'import json,sys; print(len(json.load(sys.stdin)["bands"]))')
-[[ $(run "$work/save.ksb") == "3 saved 0 $bands" ]] || fail "save: $(run "$work/save.ksb")"
+[[ $(run "save.ksb") == "3 saved 0 $bands" ]] || fail "save: $(run "save.ksb")"
 gdal_translate -q -of ENVI -b 2 "$work/gen" "$work/ref"
 cmp "$work/x" "$work/ref" || fail "save: the data differ from gdal_translate's band 2"
 grep -q "NrOfBands	= 1" "$work/x.kss" || fail "save: header $(cat "$work/x.kss")"
@@ -108,8 +114,8 @@ text = text[:text.index("\tCoordinateSpace Begin")] + wd.space_block("WGS84", "G
 open(os.path.join(w, "wide.alg"), "w").write(text)
 PY
 printf '$a = LOAD ALGORITHM "%s/wide.alg"\nSAVE $a "%s/clipped.alg"\nEXIT 3 "saved " + $ERROR\n' \
-    "$work" "$work" >"$work/clip.ksb"
-[[ $(run "$work/clip.ksb") == "3 saved 0" ]] || fail "clip: $(run "$work/clip.ksb")"
+    "$work" "$work" >"$work/tree/batch/clip.ksb"
+[[ $(run "clip.ksb") == "3 saved 0" ]] || fail "clip: $(run "clip.ksb")"
 got=$(sed -n '/^\tTopLeftCorner Begin/,/^\tBottomRightCorner End/p' "$work/clipped.alg" |
     awk '/itude/ {printf "%s %s ", $1, $3}')
 [[ $got == "Latitude -37:12:0.0 Longitude 146:30:0.0 Latitude -37:13:48.0 Longitude 146:32:24.0 " ]] ||
@@ -139,14 +145,14 @@ first = stream.replace("\t\tStream End", line + "\t\tStream End")
 second = first.replace("BandNumber\t= 2", "BandNumber\t= 3")
 open(sys.argv[2], "w").write(text.replace(stream, first + second))
 PY
-cat >"$work/match.ksb" <<KSB
+cat >"$work/tree/batch/match.ksb" <<KSB
 \$a = LOAD ALGORITHM "$work/two.alg"
 GO \$a 320 256 MATCH
 \$r = "" + \$ERROR
 SAVE \$a "$work/matched.alg"
 EXIT 4 "matched " + \$r
 KSB
-[[ $(run "$work/match.ksb") == "4 matched 0" ]] || fail "match: $(run "$work/match.ksb")"
+[[ $(run "match.ksb") == "4 matched 0" ]] || fail "match: $(run "match.ksb")"
 # The two layers' curves: one (the current layer's) is still the straight line, the other not.
 /usr/bin/python3 - "$work/matched.alg" <<'PY' || fail "match: $(grep -A3 LinearDef "$work/matched.alg")"
 import re, sys
@@ -155,22 +161,22 @@ curves = [re.sub(r"\s+", " ", c).strip() for c in
 straight = "NumberOfPoints = 2 Points = { 0.000000 0.000000 1.000000 1.000000 }"
 sys.exit(0 if len(curves) == 2 and curves.count(straight) == 1 else 1)
 PY
-cat >"$work/nomatch.ksb" <<KSB
+cat >"$work/tree/batch/nomatch.ksb" <<KSB
 \$a = LOAD ALGORITHM "$data/rgb.alg"
 \$b = LOAD ALGORITHM "$work/band2.alg"
 GO \$a MATCH
 EXIT 5
 KSB
-out=$(run "$work/nomatch.ksb")
+out=$(run "nomatch.ksb")
 [[ $out == 1\ * && $out == *"Current Layer is not part of the Algorithm"* ]] || fail "nomatch: $out"
 # SAVE AS VIRTUAL DATASET, then File > Open of the file: Openany.ksb shows the algorithm it
 # holds, and the window is GDAL's picture of the data; a plain dataset opens with a default
 # algorithm.
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 printf '$a = LOAD ALGORITHM "%s/rgb.alg"\nSAVE $a AS VIRTUAL DATASET "%s/virtual.kss"\nEXIT 0 "saved " + $ERROR\n' \
-    "$data" "$work" >"$work/virtual.ksb"
+    "$data" "$work" >"$work/tree/batch/virtual.ksb"
 out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
-batch $work/virtual.ksb
+batch $work/tree/batch/virtual.ksb
 window-at 0 0 320 256
 open $work/virtual.kss
 batch-wait
@@ -190,7 +196,7 @@ cmp <(ppmtoppm <"$work/virtual_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
 # Openmosaic.ksb (the loader's road for adding a dataset to the current surface): the window's
 # algorithm gains one layer of its current layer's type over the added dataset and is drawn.
 printf '$w = WINDOW\n$a = COPY ALGORITHM FROM $w\nSAVE $a "%s/mosaic.alg"\nEXIT 0\n' "$work" \
-    >"$work/mosaic_save.ksb"
+    >"$work/tree/batch/mosaic_save.ksb"
 out=$(timeout 120 "$probe" 2>"$work/mosaic.err" <<STEPS
 window-at 0 0 320 256
 open $data/rgb.alg
@@ -198,7 +204,7 @@ batch-wait
 idle
 batch Openmosaic.ksb $work/gen.kss FALSE
 idle
-batch $work/mosaic_save.ksb
+batch $work/tree/batch/mosaic_save.ksb
 exit
 STEPS
 ) || fail "mosaic: probe: $(tail -5 "$work/mosaic.err")"
@@ -225,7 +231,7 @@ idle
 open-new-surface $work/gen.kss
 batch-wait
 idle
-batch $work/mosaic_save.ksb
+batch $work/tree/batch/mosaic_save.ksb
 exit
 STEPS
 ) || fail "new surface: probe: $(tail -5 "$work/newsurface.err")"

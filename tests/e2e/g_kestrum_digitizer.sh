@@ -12,7 +12,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 /usr/bin/python3 - "$work" "$KESTRUM_TEST_BIN/g_kestrum_probe" "$KESTRUM" <<'PY'
-import math, os, pty, subprocess, sys, time
+import math, os, pty, subprocess, sys, threading, time
 from checks import check, finish
 from geocode_data import dataset, warp_dataset
 w, probe, kestrum = sys.argv[1:4]
@@ -47,19 +47,26 @@ p = subprocess.Popen([probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                      stderr=open(w + "/err.txt", "w"), text=True, bufsize=1)
 marks = 0
 def steps(*lines):
-    """Sends the steps and returns what they printed, once the probe has run them."""
+    """Sends the steps and returns what they printed, once the probe has run them; a probe that
+    has not run them within two minutes is ended, and the test fails."""
     global marks
     marks += 1
     for l in lines + ("# mark %d" % marks,):
         p.stdin.write(l + "\n")
     p.stdin.flush()
     out = []
-    for line in p.stdout:
-        line = line.rstrip("\n")
-        if line == "step: # mark %d" % marks:
-            return out
-        out.append(line)
-    return out
+    watchdog = threading.Timer(120, p.kill)
+    watchdog.start()
+    try:
+        for line in p.stdout:
+            line = line.rstrip("\n")
+            if line == "step: # mark %d" % marks:
+                return out
+            out.append(line)
+    finally:
+        watchdog.cancel()
+    check(False, "the probe did not run %s within two minutes: %s" % (lines, out[-5:]))
+    finish()
 def pointers(out):
     return [l for l in out if l.startswith("pointer: ")]
 def notices(out):

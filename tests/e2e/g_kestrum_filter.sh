@@ -59,7 +59,7 @@ field scale_text 16
 flt
 # same
 cells 1 1 4
-saveas $work/smooth.kss mode 3 type 9 size 160 120 drop
+saveas "$work/smooth.kss" mode 3 type 9 size 160 120 drop
 # word
 cells 0 0 abc
 flt
@@ -142,7 +142,7 @@ cb filter_open_cb
 # asym
 kernel load $work/asym.ker
 flt
-saveas $work/asym.kss mode 3 type 9 size 160 120 drop
+saveas "$work/asym.kss" mode 3 type 9 size 160 120 drop
 STEPS
 KSM_DONT_USE_LIBDL=1 run nolibdl <<STEPS
 window-at 0 0 320 256

@@ -7,7 +7,8 @@
 set -euo pipefail
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeol.XXXXXX")
-trap 'chattr -i "$work/imm.kss" 2>/dev/null || true; [[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
+trap 'chattr -i "$work/ro/imm.kss" 2>/dev/null; chmod u+w "$work/ro" 2>/dev/null
+      [[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -38,9 +39,13 @@ warp_dataset(w, "unset", 100, 80, "Polynomial", points, ("WGS84", "NUTM55", "EN"
 line = [(c, c / 2, 500000 + 10 * c, 6000000 - 5 * c) for c in (0, 20, 40, 60)]
 warp_dataset(w, "line", 100, 80, "Polynomial", line, ("WGS84", "NUTM55", "EN"))
 PY
-cp rot32 imm && cp rot32.kss imm.kss
-# An input header that not even root can write.
-chattr +i imm.kss || fail "chattr +i: the file system keeps no immutable files"
+mkdir ro && cp rot32 ro/imm && cp rot32.kss ro/imm.kss
+# An input header that may be written but cannot be replaced: in a folder where no file can be
+# made beside it, and for root, whom no mode stops, immutable.
+chmod a-w ro
+if [[ $(id -u) == 0 ]]; then
+    chattr +i ro/imm.kss || fail "chattr +i ro/imm.kss failed: root cannot make the test's read-only header"
+fi
 
 input() { # chooses an input
     echo "press geocode_input_file"
@@ -108,7 +113,7 @@ start() {
     echo "wait-rectify 2"
     # A launch that ends before the command line (its header cannot be written) leaves no
     # confirmation behind: the next start to the existing output asks again.
-    input imm.kss
+    input ro/imm.kss
     echo "press geocode_mode_rotate"
     echo "tab 3"
     output r1.kwv
@@ -200,7 +205,7 @@ unset_notice = ("notice: There was an error determining the output extents of th
 check(any(unset_notice in b for b in starts), "undetermined extents are refused")
 check(all(r[-1] != w + "/u.tif" for r in runs), "nothing started for them")
 answers = step_blocks(lines, "answer")
-check(any(l.startswith("notice: Error writing dataset header %s/imm.kss to disk." % w) for b in answers
+check(any(l.startswith("notice: Error writing dataset header %s/ro/imm.kss to disk." % w) for b in answers
           for l in b), "the header cannot be written: %s" % answers)
 asks = [b for b in starts if "notice: Output dataset already exists. Do you wish to overwrite?" in b]
 check(len(asks) == 4, "every start to an existing output asks: %d" % len(asks))

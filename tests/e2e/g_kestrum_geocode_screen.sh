@@ -76,7 +76,7 @@ chooser_name() { # types a name into the file name field of the chooser titled $
 shown() { # waits for an image window titled $1 whose picture has many colours; prints them
     local id n
     id=$(window "$1")
-    for _ in $(seq 1 120); do
+    while in_budget; do
         n=$(xwd -silent -id "$id" | xwdtopnm 2>/dev/null | ppmhist -noheader 2>/dev/null | wc -l)
         ((n >= 100)) && { echo "$n"; return 0; }
         sleep 0.5

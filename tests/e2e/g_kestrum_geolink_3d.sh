@@ -120,7 +120,8 @@ want=$(printf '%s %s\n%s %s\n' "$e0" "$n0" "$e1" "$n1" |
     cs2cs -f %.12f +proj=utm +zone=55 +datum=WGS84 +to +proj=longlat +datum=WGS84 |
     awk '{printf "%s %s ", $1, $2}')
 got=$(grep '^corners 2: ' "$work/out2.txt")
-awk -v got="${got#corners 2: }" -v want="$want" 'BEGIN {
+# (awk reads numbers with the decimal point of the C locale only.)
+LC_ALL=C awk -v got="${got#corners 2: }" -v want="$want" 'BEGIN {
     n = split(got, g, " "); split(want, w, " "); d = atan2(0, -1) / 180
     if (n != 4) exit 1
     for (i = 1; i <= 4; i++) if (g[i] - w[i] * d > 1e-9 || w[i] * d - g[i] > 1e-9) exit 1 }' ||

@@ -49,7 +49,7 @@ PY
 # The program, with its header reads heard.
 cat >"$work/g_kestrum" <<WRAP
 #!/usr/bin/env bash
-export LD_PRELOAD="$KESTRUM_TEST_BIN/header_reads.so" KESTRUM_HEADER_READS="$work/reads.txt"
+export LD_PRELOAD=header_reads.so LD_LIBRARY_PATH="$KESTRUM_TEST_BIN" KESTRUM_HEADER_READS="$work/reads.txt"
 exec "$prog" "\$@"
 WRAP
 chmod +x "$work/g_kestrum"

@@ -10,8 +10,14 @@ trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
 export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A test installation whose batch folder holds the installation's scripts and the test's, named
+# bare: the program splits its -b argument at blanks, and the test's folder may hold one.
+mkdir -p "$work/tree/batch"
+for d in "$KESTRUM"/*; do [[ $(basename "$d") == batch ]] || ln -s "$d" "$work/tree/"; done
+if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
+export KESTRUM="$work/tree"
 cp "$data"/rgb "$data"/rgb.kss "$data"/rgb.hdr "$data"/rgb.alg "$work/"
-cat >"$work/page.ksb" <<KSB
+cat >"$work/tree/batch/page.ksb" <<KSB
 \$a = LOAD ALGORITHM "$work/rgb.alg"
 \$w = NEW WINDOW 0 0 320 256
 COPY \$a TO WINDOW
@@ -59,7 +65,7 @@ SH
 chmod +x "$work/session.sh"
 out=$(timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
-    "$work/session.sh" "$prog" "$work/page.ksb" "$work/shot.ppm" || true)
+    "$work/session.sh" "$prog" page.ksb "$work/shot.ppm" || true)
 [[ $out == "shot 0" && -s $work/shot.ppm ]] || fail "session: $out $(cat "$work/shot.ppm.log" 2>/dev/null)"
 # The contents' blue outline, and the thumbnail inside it (2 cells in) against GDAL.
 size=$(/usr/bin/python3 - "$work/shot.ppm" <<'PY'

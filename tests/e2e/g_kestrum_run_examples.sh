@@ -29,24 +29,26 @@ for d in "$KESTRUM"/*; do [[ $(basename "$d") == examples ]] || ln -s "$d" "$wor
 for f in "$KESTRUM"/examples/*; do [[ $(basename "$f") == olinda* ]] || ln -s "$f" "$work/tree/examples/"; done
 full="$KESTRUM"
 export KESTRUM="$work/tree"
-session "$work/out" "$work/out/window.png" || fail "run: status $?"
+# An output folder whose path holds a space and a letter outside ASCII, as a user's may.
+out="$work/out dir ü"
+session "$out" "$out/window.png" || fail "run: status $?"
 algs=$(cd "$work/tree/examples" && ls *.alg)
 for a in $algs; do
     n=${a%.alg}
-    [[ -s $work/out/$n.kss && -s $work/out/$n ]] || fail "no dataset for $a"
-    grep -qx "saved $work/out/$n.kss"$'\r' "$work/out/RunExamples.log" || fail "log: no $n"
+    [[ -s $out/$n.kss && -s $out/$n ]] || fail "no dataset for $a"
+    grep -qx "saved ./$n.kss"$'\r' "$out/RunExamples.log" || fail "log: no $n"
 done
-[[ $(tail -c 6 "$work/out/RunExamples.log") == "done"$'\r' ]] || fail "log: $(cat -A "$work/out/RunExamples.log")"
+[[ $(tail -c 6 "$out/RunExamples.log") == "done"$'\r' ]] || fail "log: $(cat -A "$out/RunExamples.log")"
 
 # The window against GDAL: the saved composite (blue, green, red in the file) read through an
 # ENVI twin and sampled to the window's size.
-pngtopnm "$work/out/window.png" >"$work/window.ppm"
+pngtopnm "$out/window.png" >"$work/window.ppm"
 read -r w h < <(head -c 20 "$work/window.ppm" | sed -n 2p)
-grep -q "NrOfCellsPerLine	= 160" "$work/out/rgb_composite.kss" || fail "composite width"
+grep -q "NrOfCellsPerLine	= 160" "$out/rgb_composite.kss" || fail "composite width"
 printf 'ENVI\nsamples = 160\nlines = 120\nbands = 3\nheader offset = 0\nfile type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n' \
-    >"$work/out/rgb_composite.hdr"
+    >"$out/rgb_composite.hdr"
 gdal_translate -q -of PNM -b 3 -b 2 -b 1 -r nearest -outsize "$w" "$h" \
-    "$work/out/rgb_composite" "$work/reference.ppm"
+    "$out/rgb_composite" "$work/reference.ppm"
 read -r share odd < <(/usr/bin/python3 "$here/window_matches.py" "$work/window.ppm" "$work/reference.ppm")
 /usr/bin/python3 -c "import sys; sys.exit(0 if float('$share') >= 0.99 else 1)" ||
     fail "window: $share of the pixels are GDAL's"

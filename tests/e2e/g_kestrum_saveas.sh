@@ -61,67 +61,67 @@ window-at 0 0 320 256
 open $work/rgb.alg
 idle
 # rgb
-saveas $work/rgb.kss mode 1 size 160 120
+saveas "$work/rgb.kss" mode 1 size 160 120
 # grey
-saveas $work/grey.kss mode 4 size 160 120
+saveas "$work/grey.kss" mode 4 size 160 120
 # null-fraction
-saveas $work/n1.kss mode 4 size 160 120 null 2.5
+saveas "$work/n1.kss" mode 4 size 160 120 null 2.5
 # null-negative
-saveas $work/n2.kss mode 4 size 160 120 null -1
+saveas "$work/n2.kss" mode 4 size 160 120 null -1
 # directory
-saveas $work/out.kss mode 3 size 160 120
+saveas "$work/out.kss" mode 3 size 160 120
 # no-directory
-saveas $work/missing/o.kss mode 1 size 160 120
+saveas "$work/missing/o.kss" mode 1 size 160 120
 # no-extension
-saveas $work/plain mode 4 size 160 120
+saveas "$work/plain" mode 4 size 160 120
 # keep
-saveas $work/rgb.kss mode 4 size 160 120 no
+saveas "$work/rgb.kss" mode 4 size 160 120 no
 # colour-table
-saveas $work/table.kss mode 2 size 160 120
+saveas "$work/table.kss" mode 2 size 160 120
 # tif
-saveas $work/copy.tif mode 3 size 160 120 null 7 translator .tif drop
+saveas "$work/copy.tif" mode 3 size 160 120 null 7 translator .tif drop
 # sum
 cb formula_open_cb
 frm-text INPUT1+INPUT2
 frm-cmd apply_button
-saveas $work/sum.kss mode 3 type 8 size 160 120 drop
+saveas "$work/sum.kss" mode 3 type 8 size 160 120 drop
 # over-input
-saveas $work/u8.kss mode 3 type 8 size 160 120 yes
+saveas "$work/u8.kss" mode 3 type 8 size 160 120 yes
 # over-data
-saveas $work/u8.alt mode 3 type 8 size 160 120 yes
+saveas "$work/u8.alt" mode 3 type 8 size 160 120 yes
 # over-link
-saveas $work/link.kss mode 1 size 160 120 yes
+saveas "$work/link.kss" mode 1 size 160 120 yes
 # over-formula-dataset
 frm-text INPUT1+NRROWS(D1)*0
 frm-cmd apply_button
 frm-dataset 1 $work/other.kss
-saveas $work/other.kss mode 3 type 8 size 160 120 yes
+saveas "$work/other.kss" mode 3 type 8 size 160 120 yes
 # transform
 cb close_current_dest_cb
 window-at 0 0 320 256
 open $work/tr.alg
 idle
-saveas $work/tr.kss mode 3 type 9 size 160 120 null 7
+saveas "$work/tr.kss" mode 3 type 9 size 160 120 null 7
 # raw
 cb close_current_dest_cb
 window-at 0 0 320 256
 open $work/raw/rgb.alg
 idle
-saveas $work/raw_out.hdr mode 1 size 160 120 translator .hdr world-file
+saveas "$work/raw_out.hdr" mode 1 size 160 120 translator .hdr world-file
 # big
 cb close_current_dest_cb
 window-at 0 0 320 256
 open $work/big/rgb.alg
 idle
 # stop
-saveas $work/stopped.kss mode 1 size 2000 1500 stop-at 5
+saveas "$work/stopped.kss" mode 1 size 2000 1500 stop-at 5
 # close
-saveas $work/closed.kss mode 1 size 2000 1500 close-at 5
+saveas "$work/closed.kss" mode 1 size 2000 1500 close-at 5
 # stop-over-link
 window-at 0 0 320 256
 open $work/big/rgb.alg
 idle
-saveas $work/big/link.kss mode 3 type 8 size 2000 1500 stop-at 5 yes
+saveas "$work/big/link.kss" mode 3 type 8 size 2000 1500 stop-at 5 yes
 state
 STEPS
 out="$work/out.txt"

@@ -16,7 +16,7 @@ BIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
 def run(program, *args, cwd=None):
     r = subprocess.run([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
                        capture_output=True, timeout=120)
-    return r.returncode, r.stdout.decode("latin-1"), r.stderr.decode("latin-1")
+    return r.returncode, os.fsdecode(r.stdout), os.fsdecode(r.stderr)
 
 
 tool = installed_tool
@@ -227,7 +227,7 @@ def conversions(tmp):
     program = os.path.join(tmp, "dgnconv")
     os.symlink(os.path.join(BIN, "imp_dgn"), program)
     r = subprocess.run([program, "-w", path, "c.ksv"], cwd=tmp, capture_output=True, timeout=120)
-    out = r.stdout.decode("latin-1")
+    out = os.fsdecode(r.stdout)
     check(r.returncode == 0, "a renamed program imports: %d %r" % (r.returncode, r.stderr))
     text_ = open(os.path.join(tmp, "c")).read()
     cases = [
@@ -413,7 +413,9 @@ def debug_listing(tmp):
           "the listing of the largest units: %d %r %s" % (rc, out[:200], err[-300:]))
 
 
-with tempfile.TemporaryDirectory() as tmp:
+# In a folder whose name holds a space and a letter outside ASCII: paths pass through as the
+# bytes they are, and the programs' output is read as such (the file system's encoding).
+with tempfile.TemporaryDirectory(prefix="imp_dgn ü ") as tmp:
     ogr_files(tmp)
     authored(tmp)
     conversions(tmp)

@@ -65,16 +65,22 @@ def badtape():
     check(status == 1 and out.strip() == "0" and nothing("empty"),
           "imp_badtape on an empty tape: %d %s %s" % (status, out, err))
     # A run that copies nothing takes away its header, but never a pipe or a device the data
-    # went to: they are not files it made.
+    # went to: they are not files it made. The device is a node of the null device made here
+    # where the test may make one (as root), else a link to /dev/null, which stays as well.
     nodes = {"pipe": stat.S_IFIFO, "device": stat.S_IFCHR}
+    if os.geteuid() != 0:
+        nodes["device"] = stat.S_IFLNK
     for stem, node_kind in nodes.items():
         node = os.path.join(work, stem)
         if node_kind == stat.S_IFIFO:
             os.mkfifo(node)
+        elif node_kind == stat.S_IFLNK:
+            os.symlink("/dev/null", node)
         else:
             os.mknod(node, node_kind | 0o600, os.makedev(1, 3))
         status, out, err = run("imp_badtape", [3600, "EmptyTape", stem + ".kss"], work, env=env)
         check(status == 1 and kind(node) == node_kind and
+              stat.S_ISCHR(os.stat(node).st_mode) == (stem == "device") and
               not os.path.exists(node + ".kss"),
               "imp_badtape on an empty tape into a %s: %d %s" % (stem, status, err))
         if os.path.lexists(node):

@@ -14,7 +14,7 @@ BIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
 def run(*args, cwd):
     r = subprocess.run([os.path.join(BIN, "imp_shape")] + list(args), cwd=cwd,
                        capture_output=True, timeout=120)
-    return r.returncode, r.stdout.decode("latin-1"), r.stderr.decode("latin-1")
+    return r.returncode, os.fsdecode(r.stdout), os.fsdecode(r.stderr)
 
 
 def tool(*args):
@@ -241,7 +241,9 @@ def refused(tmp, shp):
           "an unreadable table: %d %r" % (rc, err))
 
 
-with tempfile.TemporaryDirectory() as tmp:
+# In a folder whose name holds a space and a letter outside ASCII: paths pass through as the
+# bytes they are, and the programs' output is read as such (the file system's encoding).
+with tempfile.TemporaryDirectory(prefix="imp_shape ü ") as tmp:
     shp = polygons(tmp)
     points_and_lines(tmp)
     polygon_z_and_dates(tmp)

@@ -21,7 +21,8 @@ BIN = os.environ["KESTRUM_BIN"]
 
 def tape_installation(work, images):
     """An installation beside the tested one whose tape devices are the given tape images
-    (name: list of records, None for a file mark): the environment to run its programs in."""
+    (name: list of records, None for a file mark): the environment to run its programs in. Names
+    and paths are quoted, as those in a folder whose name holds a space must be."""
     home = os.path.join(work, "tape_installation")
     os.makedirs(os.path.join(home, "config"))
     installed = os.environ["KESTRUM"]
@@ -38,7 +39,7 @@ def tape_installation(work, images):
             for record in records:
                 record = record or b""
                 f.write(struct.pack("<I", len(record)) + record)
-        devices.append("%s %s\n" % (name, path))
+        devices.append('"%s" "%s"\n' % (name, path))
     with open(os.path.join(home, "config", "LDS_DEVS.CNF"), "w") as f:
         f.writelines(devices)
     return {"KESTRUM": home}
@@ -57,8 +58,8 @@ def write_tape_image(path, records):
 
 def workdir():
     """A scratch folder, removed when the script ends without a failure and kept (and named) after
-    one, to look into."""
-    path = tempfile.mkdtemp(prefix="kestrum_import_")
+    one, to look into. Its name holds a space and a letter outside ASCII, as a user's folders may."""
+    path = tempfile.mkdtemp(prefix="kestrum import ü ")
     atexit.register(remove_unless_failed, path)
     return path
 

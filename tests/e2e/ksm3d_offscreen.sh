@@ -19,7 +19,7 @@ run() { env -u DISPLAY -u KSM3D_XDPI_OVERRIDE -u KSM3D_YDPI_OVERRIDE -u KSM3D_PE
 # The algorithm in a 3-D view: a fresh view's block with the lights off, 480 x 360.
 run "$probe" open 480 360 lights off d3-roundtrip - "$work/block.txt" >/dev/null
 sed -e 's/^\tSuperSampling/\tViewMode\t= Perspective3D\n\tOutputWidth\t= 480\n\tOutputHeight\t= 360\n&/' \
-    -e "/^\tSurface Begin/e cat $work/block.txt" "$data/olinda.alg" >"$work/o3d.alg"
+    -e "/^\tSurface Begin/e cat '$work/block.txt'" "$data/olinda.alg" >"$work/o3d.alg"
 grep -q AllLightsOff "$work/o3d.alg" || fail "no 3-D block in the algorithm"
 
 run "$runalg" "$work/o3d.alg" "$work/whole.ppm" >"$work/runalg.txt"

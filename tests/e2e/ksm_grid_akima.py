@@ -85,8 +85,14 @@ for (h in unique(d$V4)) {{
 }}
 write.table(out, "{result}", row.names = FALSE, col.names = FALSE)
 """
-    subprocess.run(["Rscript", "-e", script], check=True)
+    subprocess.run(["Rscript", "-e", script], check=True, env=r_environment(work))
     return np.loadtxt(result)
+
+
+def r_environment(work):
+    """R's session folder in the test's own: R leaves it behind in a temporary directory whose
+    path it cannot remove (a space or a letter outside ASCII in it)."""
+    return dict(os.environ, TMPDIR=work)
 
 
 def r_akima(work, xyz, h, at):
@@ -102,7 +108,7 @@ r <- interp(d$V1, d$V2, d$V3, xo = o$V1, yo = o$V2, output = "points", method = 
             baryweight = FALSE, smoothpde = FALSE)
 write.table(r$z, "{result}", row.names = FALSE, col.names = FALSE)
 """
-    subprocess.run(["Rscript", "-e", script], check=True)
+    subprocess.run(["Rscript", "-e", script], check=True, env=r_environment(work))
     return np.genfromtxt(result)
 
 

@@ -29,7 +29,7 @@ for on in 1 0; do
         want=$(gdalinfo -json out.tif | python3 -c 'import json, sys
 t = json.load(sys.stdin)["geoTransform"]
 print("%.3f %.3f" % (t[0] + t[1] / 2, t[3] + t[5] / 2))')
-        got=$(awk 'NR == 5 {x = $1} NR == 6 {printf "%.3f %.3f\n", x, $1}' out.tfw)
+        got=$(LC_ALL=C awk 'NR == 5 {x = $1} NR == 6 {printf "%.3f %.3f\n", x, $1}' out.tfw)
         [[ $got == "$want" ]] || fail "the world file's top-left cell $got, GDAL's $want"
     else
         [[ ! -e out.tfw ]] || fail "a world file with the header while the preference is off"

@@ -1,7 +1,9 @@
 """The CEOS CD-ROM translator on scenes written here from the record layout of RESTEC and NASDA
 discs: an 8-bit SPOT XS scene band interleaved by line (whose image file GDAL's CEOS driver reads
 too), a 16-bit LANDSAT TM scene band sequential, and scenes it must not claim."""
+import atexit
 import os
+import shutil
 import struct
 import tempfile
 
@@ -85,6 +87,7 @@ def translator_reading(path, out, dtype, bands, lines, cells):
 
 def main():
     work = tempfile.mkdtemp(prefix="kestrum_ceos_")
+    atexit.register(shutil.rmtree, work, ignore_errors=True)
     os.chdir(work)
     rng = np.random.default_rng(5)
 

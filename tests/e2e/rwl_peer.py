@@ -6,7 +6,7 @@
 #            (RWL_PEER_BATCH), DISCONNECT
 #   regular  a CONNECT naming the regular file RWL_PEER_FILE
 #   short    a CONNECT, then a frame whose length word is 4
-import os, select, stat, struct, sys, tempfile, time
+import atexit, os, select, shutil, stat, struct, sys, tempfile, time
 
 log = open(os.environ["RWL_PEER_LOG"], "a", buffering=1)
 mode = os.environ.get("RWL_PEER_MODE", "talk")
@@ -42,6 +42,8 @@ if mode == "regular":
     sys.exit(0)
 
 own_dir = tempfile.mkdtemp()
+# Gone with its pipe however the peer ends.
+atexit.register(shutil.rmtree, own_dir, ignore_errors=True)
 own = os.path.join(own_dir, "peer")
 os.mkfifo(own, 0o600)
 inp = os.open(own, os.O_RDONLY | os.O_NONBLOCK)
@@ -133,6 +135,4 @@ note("marker: %s" % ("gone" if marker and not os.path.exists(marker) else "there
 send(9)
 note("done")
 os.close(inp)
-os.unlink(own)
-os.rmdir(own_dir)
 sys.exit(0)

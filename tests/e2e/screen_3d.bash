@@ -21,7 +21,7 @@ screen_3d_open() {
     # (A search walks the window tree: a window that goes away meanwhile fails that search only.)
     local title="^\\*\\*\\* 1 : $(basename "$alg" | sed 's/\./\\./g') \\*\\*\\*\$"
     win=
-    for _ in $(seq 1 100); do
+    while in_budget; do
         win=$(xdotool search --name "$title" 2>/dev/null | head -1 || true)
         [[ -n $win ]] && break
         sleep 0.1
@@ -46,7 +46,7 @@ capture() {
 # The window's picture once drawn (a picture is drawn line by line, slowly on a busy machine):
 # raised, its steady picture (shot, of window_waits.bash) once it shows something.
 settled() {
-    for _ in $(seq 1 20); do
+    while in_budget; do
         xdotool windowraise "$win" 2>/dev/null || true
         sleep 0.3
         shot "$win" "$1.pnm" || break

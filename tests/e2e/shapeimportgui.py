@@ -1,6 +1,8 @@
 """The shape import dialog through its probe: with a stand-in imp_shape in a test installation the
 lists, the enabled controls, the exact argument vector and the reports of the program's end; with
 the real imp_shape an import that writes its dataset."""
+import errno
+import locale
 import os
 import shutil
 import subprocess
@@ -11,6 +13,15 @@ from checks import check, finish, step_blocks
 BUILD = os.path.dirname(os.environ["KESTRUM"])
 PROBE = os.path.join(BUILD, "tests", "shapeimportgui_probe")
 FAKE = os.path.join(BUILD, "tests", "fake_imp_shape")
+
+
+def missing_file_text():
+    """The system's text for a missing file in the user's language, as the probe shows it."""
+    locale.setlocale(locale.LC_MESSAGES, "")
+    try:
+        return os.strerror(errno.ENOENT)
+    finally:
+        locale.setlocale(locale.LC_MESSAGES, "C")
 
 
 def probe(kestrum, *steps, status=0, flood=0, log=None):
@@ -131,7 +142,7 @@ with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(poly[:-4] + ".dbf", bare + ".dbf")
     rc, lines = probe(inst, "input", bare + ".shp", "ok", log=log)
     browse, ok = step_blocks(lines, "input")[0], step_blocks(lines, "ok")[0]
-    check(browse == ["box: Error: No such file or directory"] and ok == [
+    check(browse == ["box: Error: " + missing_file_text()] and ok == [
         "box: Error: There is no Shape Index (.shx) file associated with the Shape File you "
         "selected.", "This index file must be present in the same directory as the Shape File "
         "before the import can proceed."] and started(log) == [], "without .shx: %s" % lines)

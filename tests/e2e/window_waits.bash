@@ -6,7 +6,10 @@
 # a file chooser that one opens, shot reads a window's steady picture, notices lists the
 # program's notices, new_notice waits for a new one and answer answers one, notice_like draws
 # the picture of a notice that shows a given text. A script that defines screen has the whole
-# screen saved by it when one of them fails.
+# screen saved by it when one of them fails. Each waits for the state it needs as long as the
+# run's budget allows (in_budget, scripts/main_window.bash, which this file sources).
+source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
+
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
 }
@@ -15,32 +18,21 @@ start_main_window() { # sets $pid, the program stopped when the script ends, and
     QT_QPA_PLATFORM=xcb "$prog" -g &
     pid=$!
     trap 'kill -TERM $pid 2>/dev/null || true' EXIT
-    source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
     main=$(main_window) || main=
     [[ -n $main ]] || { echo "no main window" >&2; exit 1; }
     focus "$main"
 }
 
-focus() { # gives the window the focus, asking again while another takes it (the tip of the day,
-    # which comes up as the program starts), for a minute at most
-    local _
-    for _ in $(seq 1 60); do
-        xdotool windowactivate "$1" 2>/dev/null || true
-        for _ in $(seq 1 20); do
-            [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
-            sleep 0.05
-        done
-    done
-    echo "window $1 never active" >&2
-    failed_screen
-    return 1
+focus() { # gives the window the focus (active), the screen saved when it never gets it
+    active "$1" || { failed_screen; return 1; }
 }
 
 window() { # the first visible window whose name matches, waited for
     local id=
-    for _ in $(seq 1 600); do
+    while :; do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
         [[ -n $id ]] && { echo "$id"; return 0; }
+        in_budget || break
         sleep 0.1
     done
     echo "no window '$1'" >&2
@@ -50,13 +42,14 @@ window() { # the first visible window whose name matches, waited for
 
 menu() { # opens a menu of the main window by its key, again over the main window while no menu
     # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus)
-    for _ in $(seq 1 20); do
+    while :; do
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
         for _ in $(seq 1 60); do
             menu_shown && { sleep 0.2; return 0; }
             sleep 0.05
         done
+        in_budget || break
     done
     echo "no menu for $1" >&2
     return 1
@@ -76,7 +69,7 @@ popups() { # the program's ($pid) visible pop-up windows, menus and option lists
 shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from (or none): the
     # window's picture once two dumps a third of a second apart agree
     local last= now
-    for _ in $(seq 1 100); do
+    while :; do
         xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$2.new"
         now=$(sha256sum <"$2.new")
         if [[ $now == "$last" ]] && { [[ -z ${3:-} ]] || ! cmp -s "$2.new" "$3"; }; then
@@ -84,6 +77,7 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
             return 0
         fi
         last=$now
+        in_budget || break
         sleep 0.33
     done
     echo "no steady picture for $2" >&2
@@ -92,8 +86,9 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
 }
 
 gone() { # waits until no visible window's name matches
-    for _ in $(seq 1 600); do
+    while :; do
         [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
+        in_budget || break
         sleep 0.1
     done
     echo "window '$1' stays" >&2
@@ -104,7 +99,7 @@ from_menu() { # the window titled $3 that the item of letter $2 of the main wind
     # menu $1 opens, given the focus (the menu and its letter again, after Escape, while no such
     # window comes up)
     local id=
-    for _ in $(seq 1 10); do
+    while :; do
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
         sleep 0.7
@@ -115,6 +110,7 @@ from_menu() { # the window titled $3 that the item of letter $2 of the main wind
             sleep 0.1
         done
         xdotool key Escape Escape
+        in_budget || break
     done
     [[ -n $id ]] || { echo "no window '$3' from $1 $2" >&2; failed_screen; return 1; }
     active "$id" || return 1
@@ -146,9 +142,10 @@ notices() { # the program's ($pid) notices that show, sorted: dialog windows wit
 new_notice() { # waits for a notice that is not among $1 (what notices listed before) and
     # prints it
     local id
-    for _ in $(seq 1 100); do
+    while :; do
         id=$(comm -13 <(echo "$1") <(notices) | head -1)
         [[ -n $id ]] && { echo "$id"; return 0; }
+        in_budget || break
         sleep 0.1
     done
     echo "no new notice" >&2
@@ -157,11 +154,12 @@ new_notice() { # waits for a notice that is not among $1 (what notices listed be
 }
 
 answer() { # answers the notice $1 with the key $2, again while it shows
-    for _ in $(seq 1 20); do
+    while :; do
         xdotool windowactivate --sync "$1" 2>/dev/null || true
         xdotool key "$2"
         sleep 0.5
         notices | grep -qx "$1" || return 0
+        in_budget || break
     done
     echo "the notice $1 stays" >&2
     failed_screen
@@ -179,9 +177,10 @@ notice_like() { # $1 warning or question, $2 a text ("\n" a line feed), $3 a pic
         >"$out" 2>&1 &
     probe=$!
     exec {fd}>"$in"
-    for _ in $(seq 1 300); do
+    while :; do
         id=$(awk '/^ready/ { print $2; exit }' "$out")
         [[ -n $id ]] && break
+        in_budget || break
         sleep 0.1
     done
     [[ -n $id ]] && shot "$id" "$3" || echo "the probe showed no notice: $(cat "$out")" >&2

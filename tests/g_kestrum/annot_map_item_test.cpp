@@ -8,11 +8,13 @@
 #include "kestrum/records/header_records.h"
 #include "kestrum/records/legendrule.h"
 #include "ksmguig/widgets.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,17 +213,17 @@ TEST(MapItemRows, EnvironmentReferencesAreReplacedNeverRun) {
 }
 
 TEST(MapItemCategories, ListingStaysInTheRuleFolder) {
-    const std::string dir = testing::TempDir() + "map_categories_" + std::to_string(getpid());
-    for (const char *d : {"", "/Grids", "/Legends", "/.hidden", "/rel4"})
-        ASSERT_EQ(system(("mkdir -p '" + dir + d + "'").c_str()), 0);
+    kestrum_test::TempDir rules;
+    const std::string dir = rules.path();
+    for (const char *d : {"/Grids", "/Legends", "/.hidden", "/rel4"})
+        ASSERT_EQ(mkdir((dir + d).c_str(), 0700), 0) << d;
     for (const char *f : {"/Grids/B.ldd", "/Grids/A.ldd", "/Grids/A.tif", "/Grids/notes.txt",
                           "/Legends/ScaleBar.ldd", "/loose.ldd", "/x.ldd"})
-        ASSERT_EQ(system(("touch '" + dir + f + "'").c_str()), 0);
+        kestrum_test::write_file(dir + f, "");
     EXPECT_EQ(map_rule_categories(dir.c_str()),
               (std::vector<std::string>{"Grids", "Legends", "rel4"}));
     EXPECT_EQ(map_category_rules(dir.c_str(), "Grids"), (std::vector<std::string>{"A", "B"}));
     for (const char *outside : {"..", ".", "Grids/..", "/etc", "../x", ".hidden", ""})
         EXPECT_TRUE(map_category_rules(dir.c_str(), outside).empty()) << outside;
     EXPECT_TRUE(map_category_rules(dir.c_str(), nullptr).empty());
-    system(("rm -rf '" + dir + "'").c_str());
 }

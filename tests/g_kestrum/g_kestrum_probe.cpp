@@ -1258,11 +1258,11 @@ void run_steps() {
             printf("main size: %d %d\n", r->w, r->h);
         } else if (step == "dump") {
             std::string path;
-            words >> path;
+            std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
             printf("dump: %s\n", dump(path.c_str()) ? "written" : "failed");
         } else if (step == "clipboard-dump") {
             std::string path;
-            words >> path;
+            std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
             const QImage copied = QGuiApplication::clipboard()->image();
             printf("clipboard-dump: %s\n",
                    !copied.isNull() && copied.convertToFormat(QImage::Format_RGB888)
@@ -1900,7 +1900,7 @@ void run_steps() {
         } else if (step == "grab-plot") {
             // The signature plot as the window shows it, once its row events have run.
             std::string path;
-            words >> path;
+            std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
             drain_client_events();
             polsig_record *pr = polsig_current();
             const vrect r = pr && pr->canvas ? vdialogItemGetDialogRect(pr->canvas) : vrect{};

@@ -384,7 +384,7 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         print_tree();
     } else if (step == "alg-tree-dump") {
         std::string path;
-        words >> path;
+        std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
         vlistview *view = algtree_view();
         AlgTreeList *list = algtree_view_list(view);
         vimage *img = list ? algtree_paint(list, vlistviewGetRowHeight(view), alg()) : nullptr;

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <vector>
 
 namespace {
@@ -763,7 +764,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         // annot-grab PPM [info]: the palette window (or the information dialog); annot-canvas
         // PPM: the current image window with what is drawn over its canvas.
         std::string path, name;
-        words >> path >> name;
+        words >> std::quoted(path) >> name; // the file in double quotes when it holds blanks
         vwindow *d =
             step == "annot-canvas"
                 ? (current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr)
@@ -910,7 +911,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         veventProcessFor(100);
     } else if (step == "annot-save-cover") {
         std::string workspace, cover;
-        words >> workspace >> cover;
+        words >> std::quoted(workspace) >> cover; // in double quotes when it holds blanks
         const std::string spec = "dir=" + workspace + "|" + cover + "|1 point";
         printf("annot-save-cover: %d\n", annot_save_check_name(s, 2, spec.c_str()));
     } else if (step == "annot-handles") { // [box]: the selection box's handles made again; then

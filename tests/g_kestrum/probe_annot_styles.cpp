@@ -232,7 +232,7 @@ bool annot_styles_probe_step(const std::string &step, std::istringstream &words)
     }
     if (step == "annot-config") {
         std::string path;
-        words >> path;
+        std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
         KSMConfig *c = nullptr;
         const int r = eg_config(&c, path.c_str());
         if (c) {

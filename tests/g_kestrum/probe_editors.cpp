@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -583,7 +584,7 @@ void saveas_wait(SaveAsStruct *job, double stop_at, double close_at);
 // world-file preference on when asked), started as its OK does, and awaited.
 void saveas_step(std::istringstream &words) {
     std::string path, word;
-    words >> path;
+    words >> std::quoted(path); // in double quotes when it holds blanks
     DestStruct *dest = current_dest;
     save_alg_as_ds(dest, path.c_str(), nullptr);
     auto *job = dest ? static_cast<SaveAsStruct *>(dest->save_job) : nullptr;
@@ -712,7 +713,7 @@ bool editors_probe_step(const std::string &step, std::istringstream &words) {
         }
     } else if (step == "tr-dump") {
         std::string path;
-        words >> path;
+        std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
         dump_view(path);
     } else if (step == "tr-slide") {
         slide(words);

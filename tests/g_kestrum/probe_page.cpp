@@ -122,7 +122,7 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
         printf("render: %s\n", pagesize_render_running() ? "running" : "done");
     } else if (step == "page-preview") {
         std::string path;
-        words >> path;
+        std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
         veventProcessFor(100);
         if (pagesize_preview_follow_view())
             wait_render();
@@ -233,7 +233,7 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
         printf("hit:%s\n", hits.empty() ? " none" : hits.c_str());
     } else if (step == "gs-prologue") {
         std::string path;
-        words >> path;
+        std::getline(words >> std::ws, path); // the rest of the line: it may hold blanks
         const KsmGsInfo *info = current_dest ? ps_item_info(current_dest->canvas) : nullptr;
         const int fd = info ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
         printf("gs-prologue: %s\n",

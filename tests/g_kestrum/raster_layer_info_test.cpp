@@ -95,8 +95,10 @@ std::string seen_by_started_program(const kestrum_test::TempDir &bin, DestStruct
     unlink(out.c_str());
     const std::string program = bin.file("show_layer");
     kestrum_test::write_file(program,
-                             "#!/bin/sh\nprintf '%s' \"${KSM_RASTER_LAYER_INFO-unset}\" > " + out +
-                                 ".part && mv " + out + ".part " + out + "\n");
+                             "#!/bin/sh\nprintf '%s' \"${KSM_RASTER_LAYER_INFO-unset}\" > " +
+                                 kestrum_test::shell_quote(out + ".part") + " && mv " +
+                                 kestrum_test::shell_quote(out + ".part") + " " +
+                                 kestrum_test::shell_quote(out) + "\n");
     chmod(program.c_str(), 0755);
     setenv("KSMBIN", bin.path().c_str(), 1);
     UserMenuError error;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -46,11 +47,12 @@ struct Page {
 Page stock_render(const std::string &postscript, int width, int height, double dpi) {
     TempDir dir;
     kestrum_test::write_file(dir.file("in.ps"), postscript);
-    char cmd[1024];
+    char cmd[4096];
     snprintf(cmd, sizeof cmd,
              "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r%g -g%dx%d -sOutputFile=%s %s "
              "2>&1",
-             dpi, width, height, dir.file("out.ppm").c_str(), dir.file("in.ps").c_str());
+             dpi, width, height, kestrum_test::shell_quote(dir.file("out.ppm")).c_str(),
+             kestrum_test::shell_quote(dir.file("in.ps")).c_str());
     int status = -1;
     std::string out = kestrum_test::command_output(cmd, status);
     EXPECT_EQ(status, 0) << out;
@@ -453,7 +455,7 @@ TEST(Gsnt, OnlyAPrivateDirectoryIsOpenedToPostScript) {
         SCOPED_TRACE(bad);
         int status = -1;
         const std::string text = kestrum_test::command_output(
-            "echo quit | " + program +
+            "echo quit | " + kestrum_test::shell_quote(program) +
                 " -ksm_mapcomp -ksm_gs_info '0 1 2 0 0 0 0 8 8 72 72 8 8' -ksm_dib_name DIB1_2 "
                 "-ksm_read_dir '" +
                 bad + "' -q 2>&1",
@@ -469,7 +471,12 @@ TEST(Gsnt, PostScriptOpensNoFileAndNoPipe) {
     // The temporary directories too, which the interpreter's own protection leaves open.
     TempDir tmp_dir;
     const std::string existing = dir.file("existing.txt"), fresh = dir.file("fresh.txt");
-    const std::string in_tmp = "/tmp/gsnt_test_" + std::to_string(getpid());
+    // A folder of the test's own in the system's temporary directory, which the interpreter's
+    // temporary files would use.
+    char shared_tmp[] = "/tmp/gsnt_test_XXXXXX";
+    ASSERT_NE(mkdtemp(shared_tmp), nullptr);
+    const std::string in_tmp = std::string(shared_tmp) + "/kept.txt";
+    const std::string fresh_in_tmp = std::string(shared_tmp) + "/fresh.txt";
     kestrum_test::write_file(existing, "secret\n");
     kestrum_test::write_file(in_tmp, "secret\n");
     const std::string marker = dir.file("marker");
@@ -480,8 +487,7 @@ TEST(Gsnt, PostScriptOpensNoFileAndNoPipe) {
         {"(" + existing + ") (r) file", "/invalidfileaccess in --file--"},
         {"(" + in_tmp + ") (r) file", "/invalidfileaccess in --file--"},
         {"(" + fresh + ") (w) file", "/invalidfileaccess in --file--"},
-        {"(/tmp/gsnt_fresh_" + std::to_string(getpid()) + ") (w) file",
-         "/invalidfileaccess in --file--"},
+        {"(" + fresh_in_tmp + ") (w) file", "/invalidfileaccess in --file--"},
         {"(%pipe%touch " + marker + ") (r) file", "/invalidfileaccess in --file--"},
         {"(" + existing + ") run", "/invalidfileaccess"},
         {"(" + in_tmp + ") deletefile", "in --deletefile--"},
@@ -499,9 +505,9 @@ TEST(Gsnt, PostScriptOpensNoFileAndNoPipe) {
     }
     EXPECT_FALSE(access(fresh.c_str(), F_OK) == 0);
     EXPECT_FALSE(access(marker.c_str(), F_OK) == 0);
-    EXPECT_FALSE(access(("/tmp/gsnt_fresh_" + std::to_string(getpid())).c_str(), F_OK) == 0);
+    EXPECT_FALSE(access(fresh_in_tmp.c_str(), F_OK) == 0);
     EXPECT_TRUE(access(in_tmp.c_str(), F_OK) == 0);
-    unlink(in_tmp.c_str());
+    std::filesystem::remove_all(shared_tmp);
 }
 
 TEST(Gsnt, SwitchesOutsideTheSuitesSetAreRefused) {
@@ -517,8 +523,8 @@ TEST(Gsnt, SwitchesOutsideTheSuitesSetAreRefused) {
           std::string(" -ksm_vecdraw -ksm_gs_info \"0 1 2\" -ksm_dib_name DIB1_2 -")}) {
         SCOPED_TRACE(bad);
         int status = -1;
-        const std::string text =
-            kestrum_test::command_output("echo showpage | " + program + bad + " 2>&1", status);
+        const std::string text = kestrum_test::command_output(
+            "echo showpage | " + kestrum_test::shell_quote(program) + bad + " 2>&1", status);
         EXPECT_NE(status, 0);
         EXPECT_EQ(text.rfind("gsnt: ", 0), 0u) << text;
     }

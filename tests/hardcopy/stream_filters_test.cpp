@@ -468,21 +468,37 @@ TEST(StreamFilters, OutputsFollowOnlyTheUsersOwnLinks) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(target), "new");
 
-    if (geteuid() != 0) {
-        // A system link of root's, which leads to our own standard output, is not followed.
-        errno = 0;
-        EXPECT_EQ(hc::open_output("/dev/stdout", O_WRONLY, 0), -1);
-        EXPECT_EQ(errno, ELOOP);
-        return;
+    // Another user's link is not followed, whoever runs the test: as root, a link made here and
+    // given away; otherwise root's own /dev/stdout, which leads to our standard output (a file
+    // here while the filters run).
+    std::string planted = "/dev/stdout", reached = dir.file("stdout");
+    if (geteuid() == 0) {
+        planted = dir.file("planted");
+        reached = target;
+        ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+        ASSERT_EQ(lchown(planted.c_str(), 12345, 12345), 0);
     }
-    // Running as root: a link made here and given away to another user.
-    const std::string planted = dir.file("planted");
-    ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
-    ASSERT_EQ(lchown(planted.c_str(), 12345, 12345), 0);
+    const std::string before = geteuid() == 0 ? "new" : "";
+    fflush(stdout);
+    const int saved = dup(1);
+    const int sink = open(reached.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(sink, 0);
+    ASSERT_EQ(dup2(sink, 1), 1);
+    errno = 0;
+    const int opened = hc::open_output(planted.c_str(), O_WRONLY, 0);
+    const int open_error = errno;
+    if (opened >= 0)
+        close(opened);
+    std::vector<std::pair<const char *, int>> statuses;
     for (auto [fn, name] : {std::pair<FilterMain, const char *>{hc::hc_numfile_main, "hc_numfile"},
-                            std::pair<FilterMain, const char *>{hc::hc_bmp_main, "hc_bmp"}}) {
-        r = run_filter(fn, name, {planted}, stream(1, 1, {0}));
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(slurp(target), "new") << name;
-    }
+                            std::pair<FilterMain, const char *>{hc::hc_bmp_main, "hc_bmp"}})
+        statuses.emplace_back(name, run_filter(fn, name, {planted}, stream(1, 1, {0})).status);
+    dup2(saved, 1);
+    close(saved);
+    close(sink);
+    EXPECT_EQ(opened, -1);
+    EXPECT_EQ(open_error, ELOOP);
+    for (const auto &[name, status] : statuses)
+        EXPECT_EQ(status, 1) << name;
+    EXPECT_EQ(slurp(reached), before);
 }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,14 +39,13 @@ std::string example(const char *name) {
 class AlgorithmFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ng_alg_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        scratch.emplace();
+        dir = scratch->path();
         for (const char *f : {"valley_image", "valley_image.kss", "valley_elevation",
                               "valley_elevation.kss", "rgb_composite.alg"})
             fs::copy_file(example(f), dir / f);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
     std::string at(const char *name) const { return (dir / name).string(); }
     static std::string slurp(const std::string &path) {
         std::ifstream in(path, std::ios::binary);
@@ -60,6 +60,7 @@ class AlgorithmFixture : public ::testing::Test {
         return out;
     }
 
+    std::optional<kestrum_test::TempDir> scratch;
     fs::path dir;
 };
 
@@ -508,8 +509,8 @@ TEST_F(AlgorithmFixture, InMemoryAlgorithmsFreeTheirHeaderOnce) {
 }
 
 TEST(CKSMAffineTransform, WorldFilesAndTheirNames) {
-    const fs::path dir = fs::temp_directory_path() / ("ng_world_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const kestrum_test::TempDir scratch;
+    const fs::path dir = scratch.path();
     const struct {
         CKSMAffineTransform t;
         std::string text;
@@ -527,7 +528,6 @@ TEST(CKSMAffineTransform, WorldFilesAndTheirNames) {
         EXPECT_EQ(s.str(), c.text);
     }
     EXPECT_FALSE(CKSMAffineTransform().WriteWorldFile(CKSMString("/nonexistent/dir/a.tfw")));
-    fs::remove_all(dir);
     const char *names[][2] = {{".tif", ".tfw"}, {".jpeg", ".jgw"}, {".jp2", ".j2w"},
                               {".kwv", ".kvw"}, {".TIF", ".TFw"},  {".tf", ".wld"},
                               {"", ".wld"}};

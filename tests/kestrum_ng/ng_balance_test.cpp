@@ -4,6 +4,7 @@
 
 #include "kestrum_ng/ksm_balance.h"
 #include "kestrum_ng/ksm_balancer.h"
+#include "test_support.h"
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
@@ -38,10 +39,12 @@ class Recorder : public IKSMStatusClient {
     }
 };
 
+// A file of the test program's own scratch folder.
 std::string scratch(const std::string &name, const std::string &text) {
-    const auto path = std::filesystem::temp_directory_path() / ("ng_balance_test_" + name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    static const kestrum_test::TempDir dir;
+    const std::string path = dir.file(name);
+    kestrum_test::write_file(path, text);
+    return path;
 }
 
 bool parse(CKSMBalanceUt &engine, std::vector<std::string> args) {

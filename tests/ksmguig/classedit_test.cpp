@@ -86,7 +86,7 @@ std::vector<int> python_components(const std::vector<BandStats> &all,
     const std::string script = dir.path() + "/c.py";
     kestrum_test::write_file(script, prog.str());
     std::vector<int> out;
-    FILE *p = popen(("python3 " + script).c_str(), "r");
+    FILE *p = popen(("python3 " + kestrum_test::shell_quote(script)).c_str(), "r");
     if (!p)
         return out;
     int v = 0;

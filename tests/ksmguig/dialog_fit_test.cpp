@@ -1,14 +1,17 @@
 // Every dialog and container of every installed bundle, loaded through the toolkit: no text is
 // wider than its widget (a wrapped label is not taller), every group box and window keeps the
 // title of its template, and a dialog is never smaller than its layout; at the natural size, at
-// 1.5 times it and at the smallest size the window allows.
+// 1.5 times it and at the smallest size the window allows, in the system's font and in a wider
+// one.
 #include "glue_fixture.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -222,19 +225,29 @@ TEST(DialogFit, EveryDialogAndContainerOfEveryInstalledBundleShowsItsTextsAndTit
     QDir lib(QString::fromUtf8(home) + "/bin/lib");
     Checker check;
     int bundles = 0;
-    for (const QString &f : lib.entryList({"*.vr"}, QDir::Files, QDir::Name)) {
-        std::string name = f.chopped(3).toStdString();
-        if (test_only(name))
-            continue;
-        vresource *root = vresourceOpenFile(lib.filePath(f).toUtf8().constData());
-        ASSERT_TRUE(root) << name;
-        ++bundles;
-        check.dictionary(name, root);
-        vresourceClose(root);
+    // In the font the system gives and in a wider one, as a user's font settings may choose.
+    const QFont system_font = QApplication::font();
+    QFont wide(QStringLiteral("DejaVu Serif"));
+    wide.setPointSizeF(system_font.pointSizeF());
+    ASSERT_EQ(QFontInfo(wide).family(), QStringLiteral("DejaVu Serif"));
+    for (const QFont &font : {system_font, wide}) {
+        QApplication::setFont(font);
+        const std::string in = " in " + QFontInfo(font).family().toStdString();
+        for (const QString &f : lib.entryList({"*.vr"}, QDir::Files, QDir::Name)) {
+            std::string name = f.chopped(3).toStdString();
+            if (test_only(name))
+                continue;
+            vresource *root = vresourceOpenFile(lib.filePath(f).toUtf8().constData());
+            ASSERT_TRUE(root) << name;
+            ++bundles;
+            check.dictionary(name + in, root);
+            vresourceClose(root);
+        }
     }
-    std::printf("checked %d bundles: %d windows and containers, %d group boxes, %d widgets at "
-                "three sizes each\n",
-                bundles, check.windows, check.groups, check.widgets);
+    QApplication::setFont(system_font);
+    std::printf("checked %d bundles in two fonts: %d windows and containers, %d group boxes, %d "
+                "widgets at three sizes each\n",
+                bundles / 2, check.windows, check.groups, check.widgets);
     EXPECT_GE(check.windows, 39);
     EXPECT_GE(check.groups, 1);
     for (const auto &f : check.faults)

@@ -192,7 +192,8 @@ class HeaderEditor : public testing::Test {
 // stand-in xdg-open that records its words).
 TEST_F(HeaderEditor, HelpOpensTheTopicInTheInstalledGuide) {
     const std::string opened = dir.file("opened.txt");
-    write_file(dir.file("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + opened + "\n");
+    write_file(dir.file("xdg-open"),
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + kestrum_test::shell_quote(opened) + "\n");
     chmod(dir.file("xdg-open").c_str(), 0755);
     const char *path = std::getenv("PATH");
     kestrum_test::EnvGuard viewer("PATH", (dir.path() + ":" + (path ? path : "")).c_str());

@@ -132,7 +132,7 @@ TEST_F(PrinterSetup, TheDeviceFileIsPrivateAndNeverFollowsALink) {
     EXPECT_EQ(run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(); "
                   "n=struct.unpack('<I',b[:4])[0]; p=struct.unpack('<HH',b[8:12]); "
                   "print(n == p[0] + p[1], b[4:8].decode(), b[4+n:].decode())\" " +
-                  path),
+                  kestrum_test::shell_quote(path)),
               "True KSDM kstest\n");
 
     // Type 4 takes the file's destination; the current device mode stays.

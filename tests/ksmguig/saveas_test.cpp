@@ -167,8 +167,10 @@ TEST_F(SaveAsDialog, EstimateIsTheSizeOfTheDataFileTheEngineWrites) {
     alg->current_layer = alg->surfaces->streams;
     alg->CanvasWidth = alg->CanvasHeight = alg->OutputWidth = alg->OutputHeight = 300;
 
-    kestrum_test::checked_command_output(kestrum_test::installed_binary("ksm_runalg") + " " +
-                                         dir.file("b.alg") + " " + dir.file("out.kss"));
+    kestrum_test::checked_command_output(
+        kestrum_test::shell_quote(kestrum_test::installed_binary("ksm_runalg")) + " " +
+        kestrum_test::shell_quote(dir.file("b.alg")) + " " +
+        kestrum_test::shell_quote(dir.file("out.kss")));
     const std::string written = kestrum_test::read_file(dir.file("out"));
     ASSERT_EQ(written.size(), 1000u * 500u * 2) << kestrum_test::read_file(dir.file("out.kss"));
     open();

@@ -39,7 +39,9 @@ class PrintFixture {
     int cells, lines;
 
   private:
-    kestrum_test::TempDir dir_;
+    // In the system's temporary directory, whatever the tree's path: a control file's programs
+    // are command lines split at blanks, and the tests name the fixture's files in them.
+    kestrum_test::TempDir dir_{"/tmp"};
 };
 
 // An installation of links to the test installation (KESTRUM as the process found it) whose

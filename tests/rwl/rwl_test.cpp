@@ -5,6 +5,7 @@
 
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/coordspace.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -393,8 +394,9 @@ TEST(RwlLink, BothSidesJoinOverPrivatePipesAndTalk) {
 
 // A CONNECT naming anything but a pipe of the user's own is refused; the file is left as it was.
 TEST(RwlLink, AConnectNamingARegularFileIsRefused) {
-    const std::string file = testing::TempDir() + "/rwl_not_a_pipe";
-    std::ofstream(file) << "keep";
+    kestrum_test::TempDir dir;
+    const std::string file = dir.file("rwl_not_a_pipe");
+    kestrum_test::write_file(file, "keep");
     Loop loop;
     loop.c->write_fd = -1; // the pipe's writer stays with the test
 

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -87,6 +88,8 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kestrum::load_font_configuration();
     QApplication app(argc, argv);
+    // As the program does: Qt takes the user's locale, the import's numbers keep a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     Probe p;
     p.set_up();
     p.show();

@@ -50,6 +50,10 @@ std::string CupsServer::start() {
         return std::string("cupsd could not be started: ") + msg;
     pid_ = pid;
     server_.emplace("CUPS_SERVER", socket.c_str());
+    const std::string home = file("home");
+    mkdir(home.c_str(), 0700);
+    home_.emplace("HOME", home.c_str());
+    settings_.emplace("CUPS_SERVERROOT", dir_.path().c_str());
     for (int i = 0; i < 600 && access(socket.c_str(), F_OK) != 0; ++i)
         usleep(100000);
     if (access(socket.c_str(), F_OK) != 0)

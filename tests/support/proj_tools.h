@@ -35,7 +35,7 @@ inline std::vector<Point3> run_proj_tool(const std::string &tool, const std::str
             text << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
         write_file(input, text.str());
     }
-    const std::string cmd = tool + " " + args + " " + input + " 2>&1";
+    const std::string cmd = tool + " " + args + " " + shell_quote(input) + " 2>&1";
     int rc = -1;
     const std::string text = command_output(cmd, rc);
     if (rc == -1) {

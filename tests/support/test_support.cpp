@@ -3,6 +3,7 @@
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,9 +36,14 @@
 
 namespace kestrum_test {
 
-TempDir::TempDir() {
-    const char *base = getenv("KSMTMP");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/ktest-XXXXXX";
+TempDir::TempDir()
+    : TempDir([] {
+          const char *base = getenv("KSMTMP");
+          return std::string(base && *base ? base : "/tmp");
+      }()) {}
+
+TempDir::TempDir(const std::string &base) {
+    std::string templ = base + "/ktest-XXXXXX";
     if (!mkdtemp(templ.data()))
         throw std::runtime_error("mkdtemp failed for " + templ);
     path_ = templ;
@@ -63,6 +69,10 @@ std::string read_file(const std::string &path) {
 void write_file(const std::string &path, const std::string &content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+    out.close();
+    // A fixture that was not made would have the test judge whatever stands in its place.
+    if (!out)
+        ADD_FAILURE() << "could not write " << path;
 }
 
 namespace {
@@ -329,9 +339,25 @@ void in_fresh_process(const std::function<void()> &fn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            fn();
+            // GoogleTest reports nothing of a death test's child: its failures are kept here and
+            // written on its error stream, which the death test shows.
+            testing::TestPartResultArray results;
+            {
+                testing::ScopedFakeTestPartResultReporter keep(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+                fn();
+            }
+            int failed = 0;
+            for (int i = 0; i < results.size(); ++i) {
+                const testing::TestPartResult &r = results.GetTestPartResult(i);
+                if (!r.failed())
+                    continue;
+                ++failed;
+                std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?",
+                             r.line_number(), r.message());
+            }
             fflush(nullptr);
-            _exit(testing::Test::HasFailure() ? 1 : 0);
+            _exit(failed > 0 ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);

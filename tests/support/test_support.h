@@ -12,6 +12,8 @@ namespace kestrum_test {
 class TempDir {
   public:
     TempDir();
+    // A folder in `base` instead of the tests' temporary directory.
+    explicit TempDir(const std::string &base);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
@@ -27,6 +29,7 @@ std::string data_path(const std::string &name);
 std::string read_file(const std::string &path);
 // The names in a directory, sorted.
 std::vector<std::string> directory_entries(const std::string &dir);
+// Writes the file whole; a file that could not be written fails the test.
 void write_file(const std::string &path, const std::string &content);
 
 // What fn writes to the library's own standard output (or error) stream. Those streams are

@@ -37,7 +37,7 @@ int dig_open_serial_port(const char *port, int baud, int data_bits, int stop_bit
     const char *failure = nullptr;
     if (serial_configure(d, baud, data_bits, stop_bits, parity, &failure) != 0) {
         int e = errno;
-        serial_calls.close(d);
+        serial_close(d);
         errno = e;
         return kss_syserror::cannot_open_file(failure);
     }
@@ -62,7 +62,7 @@ bool open_configured_port(DigitizerState &s) {
 // close reports an error, so the line counts as closed then too: closing the same number again
 // later would close whatever file has been given that number since.
 bool close_line_descriptor(DigitizerState &s) {
-    const bool closed = serial_calls.close(s.fd) == 0;
+    const bool closed = serial_close(s.fd) == 0;
     if (!closed) {
         kss_syserror::cannot_close_file("Could not close serial port.");
         if (ksm_thread_ismain())

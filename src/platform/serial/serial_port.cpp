@@ -118,11 +118,18 @@ int serial_open(const char *name) {
         return -1;
     if (serial_calls.ioctl(fd, TIOCEXCL, nullptr) != 0 && errno != ENOTTY) {
         int e = errno;
-        serial_calls.close(fd);
+        serial_close(fd);
         errno = e;
         return -1;
     }
     return fd;
+}
+
+int serial_close(int fd) {
+    // A line without an exclusive mode (not a terminal) refuses the request; it is closed all
+    // the same.
+    serial_calls.ioctl(fd, TIOCNXCL, nullptr);
+    return serial_calls.close(fd);
 }
 
 int serial_configure(int fd, int baud, int data_bits, int stop_bits, int parity,

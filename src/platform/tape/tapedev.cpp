@@ -140,20 +140,42 @@ Device make_device(const std::string &name, const std::string &path) {
     return d;
 }
 
+// The next field of a configuration line from p on: a run of characters up to white space, or
+// one in double quotes, which may hold spaces. False at the line's end.
+bool config_field(const char *&p, std::string &field) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        ++p;
+    if (*p == '\0')
+        return false;
+    const char *start = p;
+    if (*p == '"') {
+        start = ++p;
+        while (*p != '\0' && *p != '"' && *p != '\n')
+            ++p;
+        field.assign(start, static_cast<size_t>(p - start));
+        if (*p == '"')
+            ++p;
+        return true;
+    }
+    while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+        ++p;
+    field.assign(start, static_cast<size_t>(p - start));
+    return true;
+}
+
 void load_config(const char *file) {
     devices.clear();
     if (file) {
         FILE *f = fopen(file, "re");
-        char line[1024];
+        char line[4096];
         while (f && fgets(line, sizeof line, f)) {
-            char name[512], path[512];
             if (line[0] == '#')
                 continue;
-            int n = sscanf(line, "%511s %511s", name, path);
-            if (n == 2)
-                devices.push_back(make_device(name, path));
-            else if (n == 1)
-                devices.push_back(make_device(name, name));
+            const char *p = line;
+            std::string name, path;
+            if (!config_field(p, name))
+                continue;
+            devices.push_back(make_device(name, config_field(p, path) ? path : name));
         }
         if (f)
             fclose(f);

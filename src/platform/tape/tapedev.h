@@ -1,7 +1,9 @@
 #pragma once
 // The tape-device library's entry points. Every call returns a TAPEDEV error number (0 on
 // success). Devices are named in the configuration file, one a line: "<name> <path>", where
-// path is a tape drive (/dev/nst0) or a tape image file; lines starting with "#" are comments.
+// path is a tape drive (/dev/nst0) or a tape image file; a name or path that holds spaces is
+// written in double quotes; a line of a name alone names a device by its path; lines starting
+// with "#" are comments.
 // The drives /dev/nst0 to /dev/nst15 that exist are added under their own paths.
 //
 // A tape image file starts with the 8 bytes "KTAPE01\n"; then records follow, each a 32-bit

@@ -69,7 +69,10 @@ class DigLine : public testing::Test {
                                  "    if w[0] == 'q': break\n"
                                  "    if w[0] == 's': time.sleep(float(w[1])); continue\n"
                                  "    os.write(m, bytes.fromhex(w[1]))\n";
-        py = popen(("python3 " + script + " " + name).c_str(), "w");
+        py = popen(
+            ("python3 " + kestrum_test::shell_quote(script) + " " + kestrum_test::shell_quote(name))
+                .c_str(),
+            "w");
         ASSERT_NE(py, nullptr);
         for (int i = 0; i < 500 && slave.empty(); ++i) {
             std::ifstream in(name);

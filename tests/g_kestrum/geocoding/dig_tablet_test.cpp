@@ -122,7 +122,9 @@ class Tablet : public testing::Test {
                                  "    if w[0] == 'q': break\n"
                                  "    os.write(m, bytes.fromhex(w[1]))\n"
                                  "    print('ok', flush=True)\n";
-        std::string cmd = "python3 " + script + " " + name_file_ + " >" + dir_.path() + "/log";
+        std::string cmd = "python3 " + kestrum_test::shell_quote(script) + " " +
+                          kestrum_test::shell_quote(name_file_) + " >" +
+                          kestrum_test::shell_quote(dir_.path() + "/log");
         py_ = popen(cmd.c_str(), "w");
         ASSERT_NE(py_, nullptr);
         std::string slave;

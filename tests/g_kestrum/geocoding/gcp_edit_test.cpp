@@ -314,9 +314,11 @@ TEST_F(GcpEditor, Order2FitMatchesGdalAndTheReport) {
         std::snprintf(text, sizeof text, "%.17g %.17g\n", points[i].e, points[i].n);
         input += text;
     }
-    const std::string in_path = ::testing::TempDir() + "gcp_edit_in.txt";
+    kestrum_test::TempDir dir;
+    const std::string in_path = dir.file("gcp_edit_in.txt");
     kestrum_test::write_file(in_path, input);
-    std::istringstream gdal(kestrum_test::checked_command_output(command + " < " + in_path));
+    std::istringstream gdal(
+        kestrum_test::checked_command_output(command + " < " + kestrum_test::shell_quote(in_path)));
     std::string py = "import math\n";
     for (size_t i = 0; i < points.size(); ++i) {
         double px = 0, py_ = 0, z = 0;
@@ -328,9 +330,10 @@ TEST_F(GcpEditor, Order2FitMatchesGdalAndTheReport) {
             info.rows[i].predicted_x, points[i].cell_x, info.rows[i].predicted_y, points[i].cell_y);
         py += text;
     }
-    const std::string py_path = ::testing::TempDir() + "gcp_edit_rms.py";
+    const std::string py_path = dir.file("gcp_edit_rms.py");
     kestrum_test::write_file(py_path, py);
-    std::istringstream rms(kestrum_test::checked_command_output("python3 " + py_path));
+    std::istringstream rms(
+        kestrum_test::checked_command_output("python3 " + kestrum_test::shell_quote(py_path)));
     double sum = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         double r = 0;
@@ -454,10 +457,11 @@ TEST_F(GcpEditor, FitsOfEachOrderAndSpaceMatchNumpyLeastSquares) {
               "for u, v, r in zip(cx, cy, np.hypot(cx - p[:, 0], cy - p[:, 1])):\n"
               "    print('%.17g %.17g %.17g' % (u, v, r))\n"
               "print('%.17g' % np.hypot(cx - p[:, 0], cy - p[:, 1])[on].mean())\n";
-        const std::string py_path = ::testing::TempDir() + "gcp_edit_fit.py";
+        kestrum_test::TempDir dir;
+        const std::string py_path = dir.file("gcp_edit_fit.py");
         kestrum_test::write_file(py_path, py);
-        std::istringstream numpy(
-            kestrum_test::checked_command_output("/usr/bin/python3 " + py_path));
+        std::istringstream numpy(kestrum_test::checked_command_output(
+            "/usr/bin/python3 " + kestrum_test::shell_quote(py_path)));
         for (size_t i = 0; i < points.size(); ++i) {
             double u = 0, v = 0, r = 0;
             numpy >> u >> v >> r;

@@ -433,9 +433,15 @@ TEST_F(SaveAsWorker, ClosingTheWindowMidSaveStopsAndAwaitsTheWorker) {
 
 // Two windows save at once, one closed while the other completes.
 TEST_F(SaveAsWorker, TwoWindowsSaveAtOnce) {
+    hold_at = 3; // the first worker waits there, so its window closes mid-save whatever the load
     SaveAsStruct *first = start(dir.file("first.kss"));
+    hold_at = -1;
     SaveAsStruct *second = start(dir.file("second.kss"));
     run_until(first, 3);
+    ASSERT_TRUE(first->running) << "the first save ended before its window closed";
+    // Stopped as closing the window stops it, before its held worker goes on.
+    save_as_dataset_stop(first);
+    release_hold();
     close_window(first);
     run_until(second, 101);
     save_as_dataset_wait(second);

@@ -166,7 +166,9 @@ TEST(RawImageReader, ReadsWhatGdalReads) {
     write_file(dir.file("jobs"), jobs);
     int status = 0;
     const std::string said = kestrum_test::command_output(
-        "/usr/bin/python3 " + script + " - < " + dir.file("jobs") + " 2>&1", status);
+        "/usr/bin/python3 " + kestrum_test::shell_quote(script) + " - < " +
+            kestrum_test::shell_quote(dir.file("jobs")) + " 2>&1",
+        status);
     ASSERT_EQ(status, 0) << "GDAL could not read the images: " << said;
     for (const Case &c : cases) {
         const CellType &t = *c.t;

@@ -360,7 +360,7 @@ TEST_F(AlgorithmsAgainstGdal, NearestMagnificationEqualsGdalTranslate) {
         const std::string out = dir_.file("mag_gdal.bin");
         checked_command_output("gdal_translate -q -of ENVI -ot Float64 -outsize " +
                                std::to_string(factor * 100) + "% " + std::to_string(factor * 100) +
-                               "% -r nearest " + shell_quote(data) + " " + out);
+                               "% -r nearest " + shell_quote(data) + " " + shell_quote(out));
         const auto gdal = read_envi(out, true);
         ASSERT_EQ(gdal.size(), ours[0].size());
         for (size_t i = 0; i < gdal.size(); ++i)
@@ -383,7 +383,7 @@ TEST_F(AlgorithmsAgainstGdal, BilinearMagnificationOfARampEqualsGdalTranslate) {
     const std::string out = dir_.file("ramp_gdal.bin");
     checked_command_output("gdal_translate -q -of ENVI -ot Float64 -outsize " + std::to_string(w) +
                            " " + std::to_string(h) + " -r bilinear " + shell_quote(data) + " " +
-                           out);
+                           shell_quote(out));
     const auto gdal = read_envi(out, true);
     ASSERT_EQ(gdal.size(), ours[0].size());
     // Interior cells: between the centres of the outermost input cells.

@@ -142,7 +142,8 @@ TEST(EngineColour, RgbStretchAgreesWithGdalTranslate) {
                    " " + (*it)[3].str() + " 0 255";
     }
     ASSERT_EQ(n, 3);
-    command += " " + ex.dir.file(data) + " " + ex.dir.file("gdal.ppm");
+    command += " " + kestrum_test::shell_quote(ex.dir.file(data)) + " " +
+               kestrum_test::shell_quote(ex.dir.file("gdal.ppm"));
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const Image theirs = read_ppm(ex.dir.file("gdal.ppm"));
     for (int32_t luts : {0, 1}) {

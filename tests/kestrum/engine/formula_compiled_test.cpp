@@ -97,7 +97,9 @@ double ufstats(void *stats, double x, void *alg, void *layer, void *data) {
 void build_library(const std::string &path, const char *source) {
     kestrum_test::write_file(path + ".c", source);
     int status = 0;
-    kestrum_test::command_output("cc -shared -fPIC -o " + path + " " + path + ".c", status);
+    kestrum_test::command_output("cc -shared -fPIC -o " + kestrum_test::shell_quote(path) + " " +
+                                     kestrum_test::shell_quote(path + ".c"),
+                                 status);
     ASSERT_EQ(status, 0) << path;
     std::filesystem::remove(path + ".c");
 }
@@ -357,6 +359,9 @@ TEST(CompiledFormula, IdenticalSourceIsBuiltOnce) {
 // loaded but built again, and a cache directory open to others is not used.
 TEST(CompiledFormula, BuiltLibrariesAreKeptInThePrivateCache) {
     with_engine([&](Engine &) {
+        // A umask closed to others gives the compiler's library a mode that passes as private
+        // (0700): the cache's mode must not follow it.
+        umask(077);
         kestrum_test::TempDir tmp;
         EnvGuard ksmtmp("KSMTMP", tmp.path().c_str());
         EnvGuard runtime("XDG_RUNTIME_DIR", nullptr);

@@ -70,7 +70,9 @@ std::vector<std::vector<double>> scipy_correlate(const std::vector<double> &kern
     kestrum_test::write_file(tmp.file("in"), text.str());
     int status = 0;
     std::string out = kestrum_test::command_output(
-        "/usr/bin/python3 " + kestrum_test::data_path("engine/correlate.py") + " " + tmp.file("in"),
+        "/usr/bin/python3 " +
+            kestrum_test::shell_quote(kestrum_test::data_path("engine/correlate.py")) + " " +
+            kestrum_test::shell_quote(tmp.file("in")),
         status);
     EXPECT_EQ(status, 0);
     std::vector<std::vector<double>> result;

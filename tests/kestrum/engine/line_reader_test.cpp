@@ -283,7 +283,8 @@ TEST_F(LineReader, ReducedGridTakesTheStoredCellUnderEachCellAsGdalTranslateDoes
         const std::string out = work.file("gdal.bin");
         kestrum_test::checked_command_output(
             "gdal_translate -q -r nearest -of ENVI -outsize " + std::to_string(g.cells) + " " +
-            std::to_string(g.lines) + " " + source + " " + out + " 2>&1");
+            std::to_string(g.lines) + " " + kestrum_test::shell_quote(source) + " " +
+            kestrum_test::shell_quote(out) + " 2>&1");
         const std::string want = kestrum_test::read_file(out);
         ASSERT_EQ(want.size(), static_cast<size_t>(g.cells * g.lines));
         std::vector<double> line(static_cast<size_t>(g.cells));

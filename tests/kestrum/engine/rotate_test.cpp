@@ -176,7 +176,9 @@ TEST_F(Rotate, AgreesWithPamflip) {
             "P7\nWIDTH 45\nHEIGHT 30\nDEPTH " + std::to_string(size) + "\nMAXVAL 255\nENDHDR\n";
         kestrum_test::write_file(in, header + std::string(image.bytes.begin(), image.bytes.end()));
         int status = 0;
-        kestrum_test::command_output("pamflip -r90 " + in + " > " + out, status);
+        kestrum_test::command_output("pamflip -r90 " + kestrum_test::shell_quote(in) + " > " +
+                                         kestrum_test::shell_quote(out),
+                                     status);
         ASSERT_EQ(status, 0);
         std::string flipped = kestrum_test::read_file(out);
         std::string want_header =

@@ -50,7 +50,9 @@ double cnt(int rows, int cols, double **window, void **data) {
 void compile(const std::string &source, const std::string &library) {
     kestrum_test::write_file(library + ".c", source);
     int status = 0;
-    kestrum_test::command_output("cc -shared -fPIC -o " + library + " " + library + ".c", status);
+    kestrum_test::command_output("cc -shared -fPIC -o " + kestrum_test::shell_quote(library) + " " +
+                                     kestrum_test::shell_quote(library + ".c"),
+                                 status);
     ASSERT_EQ(status, 0) << library;
 }
 

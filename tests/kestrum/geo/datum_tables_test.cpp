@@ -95,8 +95,9 @@ TEST(DatumTablesTest, GridChangesAndLoadFailures) {
     exe[n] = '\0';
     kestrum_test::TempDir dir;
     write_fixture(dir.path());
-    const std::string cmd = std::string("env GDT_DATA_PATH=") + dir.path() + " " + child_flag +
-                            "=1 " + exe + " --gtest_filter=DatumTablesTest.InChild 2>&1";
+    const std::string cmd = "env GDT_DATA_PATH=" + kestrum_test::shell_quote(dir.path()) + " " +
+                            child_flag + "=1 " + kestrum_test::shell_quote(exe) +
+                            " --gtest_filter=DatumTablesTest.InChild 2>&1";
     int status = -1;
     const std::string out = kestrum_test::command_output(cmd, status);
     ASSERT_NE(status, -1) << cmd;

@@ -46,7 +46,7 @@ TEST(PrinterDeviceFile, WrittenPrivatelyWithItsLayout) {
     // The layout read by an independent reader.
     EXPECT_EQ(run("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(); "
                   "n=struct.unpack('<I',b[:4])[0]; print(n, b[4:4+n].hex(), b[4+n:].decode())\" " +
-                  path),
+                  kestrum_test::shell_quote(path)),
               "11 010200034445564d4f4445 kstest\n");
     PrinterDeviceFile back;
     ASSERT_TRUE(kestrum::read_printer_device_file(back));

@@ -31,7 +31,7 @@ class TapeImage : public testing::Test {
                                             tape_record("bravo!") + tape_record("") +
                                             tape_record("charlie") + tape_record(""));
         kestrum_test::write_file(dir_.file("config/LDS_DEVS.CNF"),
-                                 "# test devices\nTapeImg0 " + image + "\n");
+                                 "# test devices\nTapeImg0 \"" + image + "\"\n");
         home_.emplace("KESTRUM", dir_.path().c_str());
     }
 

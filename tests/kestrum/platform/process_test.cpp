@@ -343,7 +343,8 @@ TEST(Process, RunCmd) {
 }
 
 TEST(Process, SystemReportsFailures) {
-    std::string prog = child_program();
+    // In quotes, which keep the blanks of a path.
+    const std::string prog = "\"" + child_program() + "\"";
     char msg[512];
     EXPECT_EQ(ksm_system((prog + " sleep 0").c_str(), msg, sizeof msg, 0), 0) << msg;
     EXPECT_NE(ksm_system((prog + " stderr '' 3").c_str(), msg, sizeof msg, 0), 0);

@@ -47,8 +47,9 @@ TEST(AlgImage, ColourHexIsGdalsPnmWithWhiteWrittenAsFe) {
                              "file type = ENVI Standard\ndata type = 1\ninterleave = bip\n"
                              "byte order = 0\n");
     int rc = -1;
-    kestrum_test::command_output("gdal_translate -q -of PNM " + dir.file("rgb.raw") + " " +
-                                     dir.file("rgb.ppm") + " 2>&1",
+    kestrum_test::command_output("gdal_translate -q -of PNM " +
+                                     kestrum_test::shell_quote(dir.file("rgb.raw")) + " " +
+                                     kestrum_test::shell_quote(dir.file("rgb.ppm")) + " 2>&1",
                                  rc);
     ASSERT_EQ(rc, 0);
     const std::string ppm = kestrum_test::read_file(dir.file("rgb.ppm"));

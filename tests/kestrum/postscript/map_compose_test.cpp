@@ -341,10 +341,10 @@ TEST(MapComposition, ItemsRenderUnderGhostscript) {
     // The engine's picture of the algorithm is GDAL's PNM of the bands, 255 written as 254.
     EXPECT_NE(text.find("/picstr 12 string def\ngsave\n4 4 scale\n4 4 8\n"), std::string::npos);
     int rc = -1;
-    const std::string gdal =
-        kestrum_test::command_output("gdal_translate -q -of PNM -b 1 -b 2 -b 3 " + dir.file("rgb") +
-                                         " " + dir.file("rgb.ppm") + " 2>&1",
-                                     rc);
+    const std::string gdal = kestrum_test::command_output(
+        "gdal_translate -q -of PNM -b 1 -b 2 -b 3 " + kestrum_test::shell_quote(dir.file("rgb")) +
+            " " + kestrum_test::shell_quote(dir.file("rgb.ppm")) + " 2>&1",
+        rc);
     ASSERT_EQ(rc, 0) << gdal;
     const std::string ppm = kestrum_test::read_file(dir.file("rgb.ppm"));
     ASSERT_GE(ppm.size(), 48u);

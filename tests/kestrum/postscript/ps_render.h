@@ -39,7 +39,8 @@ inline Picture render(const std::string &postscript, int width, int height) {
     Picture pic;
     const std::string cmd = "gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -g" +
                             std::to_string(width) + "x" + std::to_string(height) +
-                            " -sOutputFile=" + out + " " + in + " 2>&1";
+                            " -sOutputFile=" + kestrum_test::shell_quote(out) + " " +
+                            kestrum_test::shell_quote(in) + " 2>&1";
     int rc = -1;
     pic.output = kestrum_test::command_output(cmd, rc);
     pic.status = rc;

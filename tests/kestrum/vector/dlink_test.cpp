@@ -111,16 +111,17 @@ TEST(DlinkArgs, ImagesBecomePostScript) {
                       "0 0 0 128 128 128 255 255 0 0 255 255\n";
     kestrum_test::write_file(dir.file("in.ppm"), ppm);
     int status = 0;
-    kestrum_test::command_output("pnmtopng " + dir.file("in.ppm") + " > " + dir.file("in.png"),
+    kestrum_test::command_output("pnmtopng " + kestrum_test::shell_quote(dir.file("in.ppm")) +
+                                     " > " + kestrum_test::shell_quote(dir.file("in.png")),
                                  status);
     ASSERT_EQ(status, 0);
     char *ps = ksm_converttops("pngtopnm", dir.file("in.png").c_str());
     ASSERT_NE(ps, nullptr);
     std::string text = kestrum_test::read_file(ps);
     EXPECT_EQ(text.rfind("%!PS", 0), 0u);
-    std::string render =
-        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -sOutputFile=" + dir.file("page.ppm") +
-        " " + ps + " 2>&1";
+    std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -sOutputFile=" +
+                         kestrum_test::shell_quote(dir.file("page.ppm")) + " " +
+                         kestrum_test::shell_quote(ps) + " 2>&1";
     std::string gs = kestrum_test::command_output(render, status);
     EXPECT_EQ(status, 0) << gs;
     EXPECT_EQ(kestrum_test::read_file(dir.file("page.ppm")).rfind("P6", 0), 0u);

@@ -77,7 +77,8 @@ void release(Received &r) {
 // The coordinates of each geometry that ogrinfo prints, feature by feature.
 std::vector<std::vector<double>> ogr_coordinates(const std::string &path) {
     int status = 0;
-    std::string out = kestrum_test::command_output("ogrinfo -al -q " + path, status);
+    std::string out =
+        kestrum_test::command_output("ogrinfo -al -q " + kestrum_test::shell_quote(path), status);
     EXPECT_EQ(status, 0) << out;
     std::vector<std::vector<double>> features;
     std::istringstream in(out);

@@ -139,7 +139,9 @@ TEST(ElementStream, BinaryToTextToBinaryIsByteForByteTheSame) {
     ef_veclist(&read);
     write_file(dir.file("first"), first);
     int status = -1;
-    kestrum_test::command_output("cmp " + dir.file("first") + " " + dir.file("old"), status);
+    kestrum_test::command_output("cmp " + kestrum_test::shell_quote(dir.file("first")) + " " +
+                                     kestrum_test::shell_quote(dir.file("old")),
+                                 status);
     EXPECT_EQ(status, 0);
     ef_dshdr(h);
 }

@@ -320,7 +320,9 @@ TEST(VectorFonts, WidthTablesAreFresh) {
     std::string script = std::string(source) + "/scripts/gen_font_metrics.py";
     std::string out = dir.file("font_widths.cpp");
     int status = 0;
-    kestrum_test::command_output("python3 " + script + " /usr/share/fonts/type1/urw-base35 " + out,
+    kestrum_test::command_output("python3 " + kestrum_test::shell_quote(script) +
+                                     " /usr/share/fonts/type1/urw-base35 " +
+                                     kestrum_test::shell_quote(out),
                                  status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(kestrum_test::read_file(out),

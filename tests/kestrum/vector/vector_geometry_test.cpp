@@ -145,7 +145,7 @@ TEST(VectorGeometry, CorpusAreasAndLengthsMatchOgr) {
     std::string out = command_output(
         "ogrinfo -q -dialect SQLite -sql \"SELECT id, ST_Area(geometry) AS area, "
         "ST_Perimeter(geometry) AS perimeter, ST_Length(geometry) AS length FROM shapes\" " +
-            dir.file("shapes.geojson"),
+            kestrum_test::shell_quote(dir.file("shapes.geojson")),
         status);
     ASSERT_EQ(status, 0) << out;
     std::vector<std::map<std::string, double>> rows = ogr_values(out);
@@ -181,7 +181,8 @@ TEST(VectorGeometry, CorpusExtentsMatchOgr) {
     TempDir dir;
     write_file(dir.file("all.geojson"), geojson(features));
     int status = 0;
-    std::string out = command_output("ogrinfo -al -so " + dir.file("all.geojson"), status);
+    std::string out = command_output(
+        "ogrinfo -al -so " + kestrum_test::shell_quote(dir.file("all.geojson")), status);
     ASSERT_EQ(status, 0) << out;
     double x0, y0, x1, y1;
     size_t at = out.find("Extent: ");

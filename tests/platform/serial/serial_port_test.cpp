@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -55,6 +56,29 @@ TEST(SerialPort, TermiosForEachSetting) {
         EXPECT_EQ(t.c_cc[VMIN], 0);
         EXPECT_EQ(t.c_cc[VTIME], 0);
     }
+}
+
+// While another program holds the line open, a port closed here must leave it without its
+// exclusive mode: the kernel refuses every later open by a user other than root until then.
+TEST(SerialPort, AClosedPortLeavesTheLineOpenToOthers) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string line = ptsname(master);
+    const int holder = open(line.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    const auto exclusive = [holder] {
+        int on = -1;
+        return ioctl(holder, TIOCGEXCL, &on) == 0 ? on : -1;
+    };
+    const int fd = serial_open(line.c_str());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exclusive(), 1);
+    EXPECT_EQ(serial_close(fd), 0);
+    EXPECT_EQ(exclusive(), 0);
+    close(holder);
+    close(master);
 }
 
 // A system that records the calls and fails the ones a test names.

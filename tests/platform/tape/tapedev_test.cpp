@@ -12,6 +12,11 @@ namespace {
 
 using kestrum_test::tape_record;
 
+// A path as the configuration file holds one: in double quotes, as a path with a space must be.
+std::string in_quotes(const std::string &path) {
+    return '"' + path + '"';
+}
+
 class TapeLibrary : public testing::Test {
   protected:
     void SetUp() override {
@@ -71,9 +76,10 @@ TEST_F(TapeLibrary, DevicesFromConfiguration) {
     kestrum_test::write_file(dir_.file("bad.ktape"), "NOTATAPE" + tape_record("x"));
     kestrum_test::write_file(dir_.file("short.ktape"),
                              "KTAPE01\n" + tape_record("xyz").substr(0, 6));
-    ASSERT_EQ(initialize_(configure("# devices\nGOOD " + good + "\nBAD " + dir_.file("bad.ktape") +
-                                    "\nSHORT " + dir_.file("short.ktape") + "\nGONE " +
-                                    dir_.file("gone.ktape") + "\n")
+    ASSERT_EQ(initialize_(configure("# devices\nGOOD " + in_quotes(good) + "\nBAD " +
+                                    in_quotes(dir_.file("bad.ktape")) + "\nSHORT " +
+                                    in_quotes(dir_.file("short.ktape")) + "\nGONE " +
+                                    in_quotes(dir_.file("gone.ktape")) + "\n")
                               .c_str()),
               0);
     char name[64];
@@ -104,12 +110,38 @@ TEST_F(TapeLibrary, DevicesFromConfiguration) {
     EXPECT_EQ(terminate_(), 0);
 }
 
+// Names and paths that hold spaces and letters outside ASCII, written in double quotes; a name
+// alone is the image's path.
+TEST_F(TapeLibrary, QuotedNamesAndPathsHoldSpaces) {
+    const std::string reel = dir_.file("reel one \xC3\xBC.ktape");
+    const std::string by_path = dir_.file("reel two \xC3\xBC.ktape");
+    kestrum_test::write_file(reel, "KTAPE01\n" + tape_record("r1"));
+    kestrum_test::write_file(by_path, "KTAPE01\n" + tape_record("r2"));
+    ASSERT_EQ(initialize_(configure("\"First Reel\"\t " + in_quotes(reel) + "\n" +
+                                    in_quotes(by_path) + "\n")
+                              .c_str()),
+              0);
+    char name[512];
+    ASSERT_EQ(name_(0, name, sizeof name), 0);
+    EXPECT_STREQ(name, "First Reel");
+    ASSERT_EQ(name_(1, name, sizeof name), 0);
+    EXPECT_EQ(name, by_path);
+    for (const auto &[device, record] :
+         {std::pair<std::string, std::string>{"first reel", "r1"}, {by_path, "r2"}}) {
+        int dev = -1;
+        ASSERT_EQ(open_(device.c_str(), &dev), 0) << device;
+        EXPECT_EQ(block(dev), record) << device;
+        EXPECT_EQ(close_(dev), 0);
+    }
+    EXPECT_EQ(terminate_(), 0);
+}
+
 TEST_F(TapeLibrary, SpacingOverFileMarks) {
     std::string image = dir_.file("three.ktape");
     kestrum_test::write_file(image, "KTAPE01\n" + tape_record("a1") + tape_record("a2") +
                                         tape_record("") + tape_record("b1") + tape_record("") +
                                         tape_record("") + tape_record("d1"));
-    ASSERT_EQ(initialize_(configure("T " + image + "\n").c_str()), 0);
+    ASSERT_EQ(initialize_(configure("T " + in_quotes(image) + "\n").c_str()), 0);
     int dev = -1;
     ASSERT_EQ(open_("T", &dev), 0);
     int done = 0;
@@ -145,7 +177,7 @@ TEST_F(TapeLibrary, ImageKeepsItsPositionUntilRewoundOrReplaced) {
     std::string image = dir_.file("reel.ktape");
     kestrum_test::write_file(image, "KTAPE01\n" + tape_record("a1") + tape_record("") +
                                         tape_record("b1") + tape_record("b2"));
-    std::string cnf = configure("T " + image + "\n");
+    std::string cnf = configure("T " + in_quotes(image) + "\n");
     auto reopen = [&](int *dev) {
         ASSERT_EQ(initialize_(cnf.c_str()), 0);
         ASSERT_EQ(open_("T", dev), 0);

@@ -1,8 +1,9 @@
 // Built into every test program: each test finds the process as the program started it. The
 // environment, the working directory and the file-creation mask that a test changes are put back
 // after it, so that a program passes run whole as well as one test at a time. A program started
-// by hand, outside ctest, first puts in the test environment that ctest gives it and starts itself
-// again in it, so that it passes run directly as under ctest.
+// by hand, outside ctest, first puts in the test environment that ctest gives it (in place of the
+// user's own settings) and starts itself again in it, so that it passes run directly as under
+// ctest.
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,23 @@ const char *const kTestEnvironment[] = {
 #include "test_environment.inc"
 };
 constexpr char kInPlace[] = "KESTRUM_TEST_ENVIRONMENT";
+// The variables of the user's own settings (home, configuration, runtime directory, display,
+// default printer): the test environment's value replaces the user's, or the variable is taken
+// away when the test environment has none.
+const char *const kUserSettings[] = {
+#include "test_user_settings.inc"
+};
 
 // Runs before main. Where the environment is in place (under ctest, or in a child of a test
 // program) nothing changes, also when a test took a variable away for its child. Otherwise the
-// missing variables are put in (those given stay) and the program starts again: the sanitizers
-// read their options only as a process starts.
+// user's settings give way to the tests' own, the other missing variables are put in (those
+// given stay) and the program starts again: the sanitizers read their options only as a process
+// starts.
 [[gnu::constructor]] void put_in_test_environment(int, char **argv, char **) {
     if (getenv(kInPlace) != nullptr)
         return;
+    for (const char *name : kUserSettings)
+        unsetenv(name);
     for (const char *entry : kTestEnvironment) {
         const char *eq = std::strchr(entry, '=');
         if (eq == nullptr)

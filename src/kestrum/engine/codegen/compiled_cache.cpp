@@ -170,15 +170,11 @@ bool store_compiled(const std::string &key, const char *built) {
     const std::string dir = cache_directory();
     if (dir.empty() || built == nullptr)
         return false;
+    // The compiler leaves the library with the mode the user's umask gives, readable by others
+    // or executable: the cache keeps every library readable and writable by the user alone.
     struct stat st;
-    const int fd = open_checked(built, &st);
-    if (fd < 0) {
-        // The compiler may leave the library readable by others: close it first.
-        if (chmod(built, 0600) != 0)
-            return false;
-    } else {
-        ::close(fd);
-    }
+    if (chmod(built, 0600) != 0)
+        return false;
     const int again = open_checked(built, &st);
     if (again < 0)
         return false;

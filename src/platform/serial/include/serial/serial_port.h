@@ -13,7 +13,7 @@ struct SerialCalls {
     int (*close)(int fd);
     int (*tcgetattr)(int fd, termios *t);
     int (*tcsetattr)(int fd, int when, const termios *t);
-    // request is one of TIOCEXCL, TIOCMBIS, TIOCMBIC, TCGETS2, TCSETS2
+    // request is one of TIOCEXCL, TIOCNXCL, TIOCMBIS, TIOCMBIC, TCGETS2, TCSETS2
     int (*ioctl)(int fd, unsigned long request, void *arg);
 };
 extern SerialCalls serial_calls;
@@ -33,6 +33,11 @@ void serial_build_termios(termios *t, int baud, int data_bits, int stop_bits, in
 
 // Opens the port; returns the descriptor, or -1 with errno set.
 int serial_open(const char *name);
+
+// Closes a port that serial_open opened. Its exclusive mode is cleared first: the line keeps it
+// while any other program still holds it open, and every later open by a user other than root
+// would then be refused. Returns close's result.
+int serial_close(int fd);
 
 // Configures an open port. Returns 0, or -1 with errno set and *failure naming the step that
 // failed (the texts the digitizer shows).
