@@ -36,6 +36,7 @@ class MountedDisk:
     """A 1 MiB tmpfs under work, mounted where the test may mount one (as root); unmounted when
     the script ends. fill takes every free block but `room` bytes with a file of its own."""
     name = "a full tmpfs"
+    block = 4096  # the room a file takes
 
     def __init__(self, work):
         self.folder = os.path.join(work, "mounted")
@@ -71,6 +72,7 @@ class PreloadedDisk:
     """A folder whose files have only the room that the test gives them, through the full disk
     preloaded into the programs (tests/tools/full_disk): the same refusals for any user."""
     name = "a full disk"
+    block = 1  # the room a file takes
     EMPTY = 1 << 40
 
     def __init__(self, work):
@@ -229,8 +231,10 @@ def full_disk_cases(work, full, kss, radar, stream):
                                                       "-nowait"], [o("c.kss"), o("c.kwv")], None,
          None),
         ("ksm_grid", "ksm_grid", [w("grid.kgp")], [o("grid.kss"), o("grid")], None, None),
-        ("g_kestrum -b SAVE ... AS DATASET", "g_kestrum", ["-b", w("save.ksb")],
-         [o("saved.kss"), o("saved")], None, batch),
+        # The script on standard input: a path with the work folder's blanks would not do, as the
+        # program takes -b's words apart.
+        ("g_kestrum -b SAVE ... AS DATASET", "g_kestrum", ["-b", "-"],
+         [o("saved.kss"), o("saved")], read(w("save.ksb")), batch),
         ("texturemeasure (radar disk to disk)", "texturemeasure",
          ["-X", "dummyport", "-w", "5", "-g", "16", "-m", "0", radar, o("tex.kss")],
          [o("tex.kss"), o("tex")], None, {"KSMDSDIR": work}),
@@ -262,7 +266,7 @@ def header_on_full_disk(work, disk, kss, radar, stream):
         status, out, err = run(program, args, work, stdin=stdin, env=env)
         if not check(status == 0, "%s onto an empty disk: %d %s" % (name, status, out + err)):
             continue
-        room = -(-os.path.getsize(replaced[1]) // 4096) * 4096
+        room = -(-os.path.getsize(replaced[1]) // disk.block) * disk.block
         clear(full)
         olds = old_files(replaced)
         open(replaced[1], "wb").close()

@@ -414,8 +414,11 @@ def cases(work, outputs, points):
                                                 "20", "-z", "1", w("radar_" + n + ".kss"),
                                                 "{out}/sim.kss"], ["sim.kss"], env=radar),
         pair("ksm_grid", "ksm_grid", lambda n: [grid[n]], ["grid.kss"]),
-        pair("g_kestrum -b SAVE AS DATASET", "g_kestrum", lambda n: ["-b", ksb[n]],
-             ["saved.kss"], env={"XDG_RUNTIME_DIR": w("xdg")}),
+        # The script on standard input: a path with the work folder's blanks would not do, as
+        # the program takes -b's words apart.
+        pair("g_kestrum -b SAVE AS DATASET", "g_kestrum", lambda n: ["-b", "-"],
+             ["saved.kss"], env={"XDG_RUNTIME_DIR": w("xdg")},
+             stdin=two(lambda n: open(ksb[n], "rb").read())),
         Case("the GCP file save (main program)", os.path.join(TEST_BIN, "g_kestrum_probe"), [],
              [], [], stdin=two(lambda n: gcp_steps(work, w("one_a.kss"), 1 if n == "a" else 2)),
              env={"XDG_RUNTIME_DIR": w("xdg")},
