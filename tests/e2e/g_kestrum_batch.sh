@@ -233,8 +233,8 @@ printf 'SETENV "KSMBIN" "/tmp"\n' >"$work/tree/batch/ksmbin.ksb"
 stop ksmbin "Environment variable KSMBIN cannot be changed by a script"
 # A stop found at the line end of a statement names the statement's own line.
 for statement in '$z = 1 / 0' 'PRINTLN 1 / 0' 'IF 5 EXISTS THEN GOTO x' 'SYSTEM 5' 'EXIT "a" 3'; do
-    { printf '$a = 1\n'; printf '%s\n' "$statement"; printf '$b = 2\n'; } >"$work/line.ksb"
-    stop line "on line 2 of file \"$work/line.ksb\"."
+    { printf '$a = 1\n'; printf '%s\n' "$statement"; printf '$b = 2\n'; } >"$work/tree/batch/line.ksb"
+    stop line "on line 2 of file \"$work/tree/batch/line.ksb\"."
 done
 # A transform type held in a variable is the type: it compares with the type words.
 printf '$t = 3\nNEW $t TRANSFORM\nIF $t == EXP THEN GOTO typed\nEXIT 2\ntyped:\nEXIT 4 "exp"\n' \
