@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <type_traits>
@@ -25,6 +26,29 @@ const unsigned char kWVLGeorefUuid[16] = {0x6b, 0x77, 0x76, 0x67, 0x65, 0x6f, 0x
 namespace {
 
 std::atomic<int> g_encoder_threads{0};
+
+// The processors this process may run on.
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// The threads the encoder codes with: one for each processor the process may use, or fewer when
+// a setting asks for fewer; 0 leaves the count to OpenJPEG's own variable OPJ_NUM_THREADS, which
+// a user who sets it gets as it is.
+int encoder_threads() {
+    const int set = g_encoder_threads.load();
+    const int usable = usable_processors();
+    if (set > 0)
+        return std::min(set, usable);
+    const char *user = std::getenv("OPJ_NUM_THREADS");
+    if (user != nullptr && *user != '\0')
+        return 0;
+    return usable > 1 ? usable : 0;
+}
 
 // The output file as OpenJPEG's stream writes it, with the first write failure remembered.
 struct OutFile {
@@ -149,15 +173,19 @@ struct CWVLJP2FileView::Encoder {
         opj_set_info_handler(codec, quiet, nullptr);
         opj_set_warning_handler(codec, quiet, nullptr);
         opj_set_error_handler(codec, remember, &complaint);
-        const int threads = g_encoder_threads.load();
-        if (threads > 0)
-            opj_codec_set_threads(codec, threads);
         stream = opj_stream_create(1 << 20, OPJ_FALSE);
         opj_stream_set_user_data(stream, &out, nullptr);
         opj_stream_set_write_function(stream, out_write);
         opj_stream_set_skip_function(stream, out_skip);
         opj_stream_set_seek_function(stream, out_seek);
-        return opj_setup_encoder(codec, p, image) && opj_start_compress(codec, image, stream);
+        if (!opj_setup_encoder(codec, p, image))
+            return false;
+        // OpenJPEG takes its thread count between the set-up and the start; its code-blocks are
+        // coded in the same order whatever the count, so the bytes do not depend on it.
+        const int threads = encoder_threads();
+        if (threads > 0)
+            opj_codec_set_threads(codec, threads);
+        return opj_start_compress(codec, image, stream);
     }
     CWVLError encoder_failure() const {
         if (out.error != 0)

@@ -201,8 +201,9 @@ extern "C" void WVLFree(void *block);
 // Frees a client and its strings.
 void WVLFreeClient(WVLKwvCompressClient *client);
 
-// A configuration value of the compressor: key 0 is the number of worker threads the encoder uses
-// beside the calling thread (0: none).
+// A configuration value of the compressor: key 0 is the most threads the encoder codes with (0,
+// the default: one for each processor the process may run on, or the count OpenJPEG's variable
+// OPJ_NUM_THREADS gives when it is set).
 enum WVLConfigKey : int32_t { WVL_CONFIG_ENCODER_THREADS = 0 };
 void WVLkwvSetConfig(int key, int value);
 
