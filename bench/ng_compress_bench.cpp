@@ -3,11 +3,13 @@
 // processing engine, against OpenJPEG's library encoding the same pixels from memory with the
 // same parameters (one quality layer at the same rate, the irreversible wavelet with the colour
 // transform, tiles of the full width and 256 lines, six resolutions), in the same process. Both
-// files are decoded and their PSNR against the pixels compared before timing. Prints
-// "ratio openjpeg/ours = X" (above 1: we are faster).
+// files are decoded and their PSNR against the pixels compared before timing. OpenJPEG codes on
+// one thread, ours with four (KESTRUM_BENCH_THREADS), its file the same bytes as with one. Prints
+// "ratio openjpeg/ours = X" (above 1: we are faster) and ours to the job's physical limit.
 
 #include "bench_support.h"
 #include "kestrum_ng/ksm_compressor.h"
+#include "wavelet/wvl_compress.h"
 
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
@@ -142,8 +144,19 @@ bool set_up() {
     d.input = raster + ".kss";
     const size_t plane = size_t(kSize) * kSize;
     d.planes.resize(3 * plane);
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, 1);
     if (!compress_ours(d.dir + "/ours.jp2"))
         return false;
+    const std::string one_thread = kestrum_bench::file_contents(d.dir + "/ours.jp2");
+    const int threads = kestrum_bench::bench_threads(4);
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
+    if (!compress_ours(d.dir + "/ours.jp2"))
+        return false;
+    if (kestrum_bench::file_contents(d.dir + "/ours.jp2") != one_thread) {
+        std::fprintf(stderr, "%d threads wrote other bytes than one\n", threads);
+        return false;
+    }
+    std::printf("ours with %d threads: the same bytes as with one\n", threads);
     // Which bands the default algorithm shows as red, green and blue: the order whose pixels
     // our file decodes to.
     double ours = 0;
@@ -196,6 +209,12 @@ int main(int argc, char **argv) {
     if (ours > 0 && theirs > 0)
         std::printf("4096 x 4096 x 3 bytes at ratio 10: ratio openjpeg/ours = %.2f\n",
                     theirs / ours);
+    const Data &d = data();
+    reporter.print_floor(
+        "compress_4096_ratio10", "Kestrum/compress_4096_ratio10",
+        kestrum_bench::measure_job_floor({d.input, d.input.substr(0, d.input.size() - 4)}, 0,
+                                         kestrum_bench::file_contents(d.dir + "/ours.jp2").size(),
+                                         d.dir, true));
     benchmark::Shutdown();
     return 0;
 }

@@ -233,17 +233,28 @@ int process_alg_to_gs(psinfo *ps, Algorithm *algorithm, int grey) {
     }
     const int w = algorithm->OutputWidth, h = algorithm->OutputHeight;
     std::vector<uint32_t> line(static_cast<size_t>(w > 0 ? w : 1));
-    std::vector<char> text(static_cast<size_t>(w > 0 ? w : 1) * 6);
+    // The digits of many lines are handed to the writer at once: a file takes a few large writes
+    // at a fraction of the cost of a write a line.
+    constexpr size_t kBatch = size_t{1} << 18;
+    const size_t line_text = static_cast<size_t>(w > 0 ? w : 1) * 6;
+    std::vector<char> text(kBatch + line_text);
+    size_t filled = 0;
     void *buffers[1] = {line.data()};
     for (int y = 0; y < h; ++y) {
         const int rc = vds_read(vds, buffers, nullptr, 0);
         if (rc != 0) {
+            if (filled > 0)
+                KSMPSwrite(ps, text.data(), static_cast<int>(filled));
             kss_error::internal_error(rc > 0 && vds_error_text(vds) ? vds_error_text(vds)
                                                                     : "Too few lines rendered");
             return rc > 0 ? rc : 1;
         }
-        const int n = alg_image_hex_line(line.data(), w, grey, text.data());
-        KSMPSwrite(ps, text.data(), n);
+        filled +=
+            static_cast<size_t>(alg_image_hex_line(line.data(), w, grey, text.data() + filled));
+        if (filled >= kBatch || y == h - 1) {
+            KSMPSwrite(ps, text.data(), static_cast<int>(filled));
+            filled = 0;
+        }
     }
     return 0;
 }
