@@ -36,18 +36,20 @@ int usable_processors() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-// The threads the encoder codes with: one for each processor the process may use, or fewer when
-// a setting asks for fewer; 0 leaves the count to OpenJPEG's own variable OPJ_NUM_THREADS, which
-// a user who sets it gets as it is.
-int encoder_threads() {
+// The threads the encoder codes a tile of `blocks` code-blocks with: one for each processor the
+// process may use, or fewer when a setting asks for fewer; 0 leaves the count to OpenJPEG's own
+// variable OPJ_NUM_THREADS, which a user who sets it gets as it is. OpenJPEG shares out the
+// code-blocks of one tile at a time, so a thread needs several blocks a tile to gain anything:
+// small tiles (ksswarp's 64 x 64) code faster on one thread than on four.
+int encoder_threads(int64_t blocks) {
     const int set = g_encoder_threads.load();
-    const int usable = usable_processors();
+    const int usable = static_cast<int>(std::min<int64_t>(usable_processors(), blocks / 8));
     if (set > 0)
-        return std::min(set, usable);
+        return std::max(1, std::min(set, usable));
     const char *user = std::getenv("OPJ_NUM_THREADS");
     if (user != nullptr && *user != '\0')
         return 0;
-    return usable > 1 ? usable : 0;
+    return usable > 1 ? usable : 1;
 }
 
 // The output file as OpenJPEG's stream writes it, with the first write failure remembered.
@@ -182,7 +184,14 @@ struct CWVLJP2FileView::Encoder {
             return false;
         // OpenJPEG takes its thread count between the set-up and the start; its code-blocks are
         // coded in the same order whatever the count, so the bytes do not depend on it.
-        const int threads = encoder_threads();
+        const auto per_side = [](int64_t size, int64_t block) {
+            return block > 0 ? (size + block - 1) / block : 1;
+        };
+        const int64_t tile_w = p->tile_size_on ? p->cp_tdx : image->x1 - image->x0;
+        const int64_t tile_h = p->tile_size_on ? p->cp_tdy : image->y1 - image->y0;
+        const int threads =
+            encoder_threads(per_side(tile_w, p->cblockw_init) * per_side(tile_h, p->cblockh_init) *
+                            static_cast<int64_t>(image->numcomps));
         if (threads > 0)
             opj_codec_set_threads(codec, threads);
         return opj_start_compress(codec, image, stream);
