@@ -11,12 +11,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -125,6 +130,71 @@ void put_be32(unsigned char *p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v);
 }
 
+// Whether the tiles are coded on a thread of their own beside the reading of the lines: where
+// the process may use more than one processor, unless a setting asks for a single thread.
+bool code_beside_reading() {
+    return g_encoder_threads.load() != 1 && usable_processors() > 1;
+}
+
+// Codes the tiles handed to it on a thread of its own, so that the lines of the next tile row are
+// read while one is coded. Each job writes tiles to the encoder; the jobs run one at a time, in
+// the order they are handed over.
+class TileCoder {
+  public:
+    TileCoder() : thread_([this] { run(); }) {}
+    ~TileCoder() {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !job_; });
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    TileCoder(const TileCoder &) = delete;
+    TileCoder &operator=(const TileCoder &) = delete;
+
+    // Hands `job` over once the one before it is done: the data the job before it read may be
+    // refilled when this returns. False, handing nothing over, when a job failed.
+    bool code(std::function<bool()> job) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !job_; });
+        if (failed_)
+            return false;
+        job_ = std::move(job);
+        changed_.notify_all();
+        return true;
+    }
+    // Waits until the last job is done; whether every job succeeded.
+    bool finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !job_; });
+        return !failed_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return job_ || stop_; });
+            if (!job_)
+                return;
+            lock.unlock();
+            const bool ok = job_();
+            lock.lock();
+            failed_ = failed_ || !ok;
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<bool()> job_;
+    bool stop_ = false, failed_ = false;
+    std::thread thread_; // last: it starts once the members above are made
+};
+
 } // namespace
 
 struct CWVLJP2FileView::Encoder {
@@ -192,8 +262,10 @@ struct CWVLJP2FileView::Encoder {
         const int threads =
             encoder_threads(per_side(tile_w, p->cblockw_init) * per_side(tile_h, p->cblockh_init) *
                             static_cast<int64_t>(image->numcomps));
+        // One thread codes in the calling thread itself: OpenJPEG's pool of one would hand every
+        // job to a worker and wait for it.
         if (threads > 0)
-            opj_codec_set_threads(codec, threads);
+            opj_codec_set_threads(codec, threads > 1 ? threads : 0);
         return opj_start_compress(codec, image, stream);
     }
     CWVLError encoder_failure() const {
@@ -368,45 +440,68 @@ CWVLError CWVLFile::Write() {
     Encoder &e = *m_pEncoder;
     const auto start = std::chrono::steady_clock::now();
     const size_t row_band = static_cast<size_t>(e.width) * e.block_h;
+    // Beside the reading, a tile row is coded while the next is read into a second row.
+    std::optional<TileCoder> coder;
+    std::vector<unsigned char> spare;
+    if (code_beside_reading()) {
+        coder.emplace();
+        spare.assign(e.row.size(), 0);
+    }
     uint32_t tile_index = 0;
     for (uint32_t top = 0; top < e.height; top += e.block_h) {
         const uint32_t th = std::min(e.block_h, e.height - top);
+        unsigned char *row = (coder && (top / e.block_h) % 2 != 0 ? spare : e.row).data();
         for (uint32_t l = 0; l < th; ++l) {
             if ((m_pClient->pCancelCallback && m_pClient->pCancelCallback(m_pClient)) ||
                 !m_pClient->pReadCallback(m_pClient, top + l, e.band_lines.data())) {
+                coder.reset();     // the row being coded is done first
                 delete m_pEncoder; // the file is abandoned: a close finds nothing open
                 m_pEncoder = nullptr;
                 return failure(WVL_ERR_READ_STOPPED, "The compression was stopped before its end");
             }
             for (uint32_t b = 0; b < e.bands; ++b) {
-                unsigned char *dst = e.row.data() + b * row_band + static_cast<size_t>(l) * e.width;
+                unsigned char *dst = row + b * row_band + static_cast<size_t>(l) * e.width;
                 const float *src = e.band_lines[b];
                 for (uint32_t c = 0; c < e.width; ++c)
                     dst[c] = to_sample(src[c]);
             }
         }
-        for (uint32_t tx = 0; tx < e.tiles_across; ++tx, ++tile_index) {
-            const uint32_t left = tx * e.block_w;
-            const uint32_t tw = std::min(e.block_w, e.width - left);
-            unsigned char *dst = e.tile.data();
-            for (uint32_t b = 0; b < e.bands; ++b)
-                for (uint32_t l = 0; l < th; ++l) {
-                    std::memcpy(
-                        dst, e.row.data() + b * row_band + static_cast<size_t>(l) * e.width + left,
-                        tw);
-                    dst += tw;
-                }
-            const auto bytes = static_cast<OPJ_UINT32>(dst - e.tile.data());
-            if (!opj_write_tile(e.codec, tile_index, e.tile.data(), bytes, e.stream)) {
-                const CWVLError err = e.encoder_failure();
-                e.release();
-                return err;
+        const auto code_row = [&e, row, row_band, th, first = tile_index] {
+            uint32_t index = first;
+            for (uint32_t tx = 0; tx < e.tiles_across; ++tx, ++index) {
+                const uint32_t left = tx * e.block_w;
+                const uint32_t tw = std::min(e.block_w, e.width - left);
+                unsigned char *dst = e.tile.data();
+                for (uint32_t b = 0; b < e.bands; ++b)
+                    for (uint32_t l = 0; l < th; ++l) {
+                        std::memcpy(
+                            dst, row + b * row_band + static_cast<size_t>(l) * e.width + left, tw);
+                        dst += tw;
+                    }
+                const auto bytes = static_cast<OPJ_UINT32>(dst - e.tile.data());
+                if (!opj_write_tile(e.codec, index, e.tile.data(), bytes, e.stream))
+                    return false;
             }
+            return true;
+        };
+        tile_index += e.tiles_across;
+        if (coder ? !coder->code(code_row) : !code_row()) {
+            coder.reset();
+            const CWVLError err = e.encoder_failure();
+            e.release();
+            return err;
         }
         m_nLinesDone = top + th;
         if (m_pClient->pStatusCallback)
             m_pClient->pStatusCallback(m_pClient, m_nLinesDone);
     }
+    if (coder && !coder->finish()) {
+        coder.reset();
+        const CWVLError err = e.encoder_failure();
+        e.release();
+        return err;
+    }
+    coder.reset();
     if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0) {
         const CWVLError err = e.encoder_failure();
         e.release();
@@ -795,13 +890,22 @@ CWVLError CWVLFile::write_pulled() {
     std::vector<void *> buffers(e.bands);
     for (uint32_t b = 0; b < e.bands; ++b)
         buffers[b] = e.row.data() + b * line_bytes;
+    // Beside the reading, a tile is coded while the next is read into a second one.
+    std::optional<TileCoder> coder;
+    std::vector<unsigned char> spare;
+    if (code_beside_reading()) {
+        coder.emplace();
+        spare.assign(e.tile.size(), 0);
+    }
     auto abandon = [&](const CWVLError &err) {
-        e.release(); // the partial file stays as far as it got
+        coder.reset(); // the tile being coded is done first
+        e.release();   // the partial file stays as far as it got
         return err;
     };
     uint32_t tile_index = 0;
     for (uint32_t top = 0; top < e.height; top += e.block_h, ++tile_index) {
         const uint32_t th = std::min(e.block_h, e.height - top);
+        unsigned char *tile = (coder && tile_index % 2 != 0 ? spare : e.tile).data();
         for (uint32_t l = 0; l < th; ++l) {
             const uint32_t line = top + l;
             if (WriteCancel())
@@ -813,7 +917,7 @@ CWVLError CWVLFile::write_pulled() {
                 std::snprintf(text, sizeof text, "Line %u of the image could not be read", line);
                 return abandon(failure(got.GetErrorNum(), text));
             }
-            unsigned char *dst = e.tile.data();
+            unsigned char *dst = tile;
             for (uint32_t b = 0; b < e.bands; ++b) {
                 const size_t band_line = static_cast<size_t>(e.sample_bytes[b]) * e.width;
                 unsigned char *out = dst + band_line * l;
@@ -830,10 +934,16 @@ CWVLError CWVLFile::write_pulled() {
         size_t bytes = 0;
         for (uint32_t b = 0; b < e.bands; ++b)
             bytes += static_cast<size_t>(e.sample_bytes[b]) * e.width * th;
-        if (!opj_write_tile(e.codec, tile_index, e.tile.data(), static_cast<OPJ_UINT32>(bytes),
-                            e.stream))
+        const auto code_tile = [&e, tile_index, tile, bytes] {
+            return opj_write_tile(e.codec, tile_index, tile, static_cast<OPJ_UINT32>(bytes),
+                                  e.stream) != 0;
+        };
+        if (coder ? !coder->code(code_tile) : !code_tile())
             return abandon(e.encoder_failure());
     }
+    if (coder && !coder->finish())
+        return abandon(e.encoder_failure());
+    coder.reset();
     if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
         return abandon(e.encoder_failure());
     e.written = true;
