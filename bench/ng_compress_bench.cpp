@@ -77,6 +77,7 @@ bool compress_program(const std::string &out) {
                           "false",
                           "-nowait",
                           nullptr};
+    std::fflush(stdout); // the child would write what is buffered again
     const pid_t pid = fork();
     if (pid == 0) {
         if (std::freopen("/dev/null", "w", stdout) == nullptr)

@@ -1,6 +1,8 @@
 // The KWV compressor on OpenJPEG: a JP2 file of 8-bit components, tiled in the client's block
 // size, written tile row by tile row as the read callback delivers the lines, and a georeference
-// box appended after the code stream when the file is closed.
+// box appended after the code stream when the file is closed. A tile row is coded on a thread of
+// its own while the next is read; a pulled file's strips, where threads are to spare, each by a
+// codec of its own on one of several threads, to the same bytes.
 
 #include "wavelet/wvl_compress.h"
 
@@ -55,6 +57,17 @@ int encoder_threads(int64_t blocks) {
     if (user != nullptr && *user != '\0')
         return 0;
     return usable > 1 ? usable : 1;
+}
+
+// The code-blocks of a tile of the image with `p`, in every component.
+int64_t tile_blocks(const opj_cparameters_t &p, const opj_image_t &image) {
+    const auto per_side = [](int64_t size, int64_t block) {
+        return block > 0 ? (size + block - 1) / block : 1;
+    };
+    const int64_t tile_w = p.tile_size_on ? p.cp_tdx : image.x1 - image.x0;
+    const int64_t tile_h = p.tile_size_on ? p.cp_tdy : image.y1 - image.y0;
+    return per_side(tile_w, p.cblockw_init) * per_side(tile_h, p.cblockh_init) *
+           static_cast<int64_t>(image.numcomps);
 }
 
 // The output file as OpenJPEG's stream writes it, with the first write failure remembered.
@@ -195,6 +208,379 @@ class TileCoder {
     std::thread thread_; // last: it starts once the members above are made
 };
 
+// A code stream or JP2 file that an encoder writes into memory.
+struct MemoryFile {
+    std::vector<unsigned char> bytes;
+    size_t at = 0;
+};
+
+OPJ_SIZE_T memory_write(void *buffer, OPJ_SIZE_T n, void *data) {
+    auto *m = static_cast<MemoryFile *>(data);
+    if (m->bytes.size() < m->at + n)
+        m->bytes.resize(m->at + n);
+    std::memcpy(m->bytes.data() + m->at, buffer, n);
+    m->at += n;
+    return n;
+}
+
+OPJ_OFF_T memory_skip(OPJ_OFF_T n, void *data) {
+    auto *m = static_cast<MemoryFile *>(data);
+    m->at += static_cast<size_t>(n);
+    if (m->bytes.size() < m->at)
+        m->bytes.resize(m->at);
+    return n;
+}
+
+OPJ_BOOL memory_seek(OPJ_OFF_T at, void *data) {
+    auto *m = static_cast<MemoryFile *>(data);
+    m->at = static_cast<size_t>(at);
+    if (m->bytes.size() < m->at)
+        m->bytes.resize(m->at);
+    return OPJ_TRUE;
+}
+
+// An image of `comps` (their sizes and places set here) over lines top .. top + lines - 1.
+opj_image_t *strip_image(std::vector<opj_image_cmptparm_t> comps, OPJ_COLOR_SPACE space,
+                         bool opacity, uint32_t width, uint32_t top, uint32_t lines) {
+    for (opj_image_cmptparm_t &c : comps) {
+        c.x0 = 0;
+        c.y0 = top;
+        c.w = width;
+        c.h = lines;
+    }
+    opj_image_t *image =
+        opj_image_tile_create(static_cast<OPJ_UINT32>(comps.size()), comps.data(), space);
+    if (image == nullptr)
+        return nullptr;
+    image->x0 = 0;
+    image->y0 = top;
+    image->x1 = width;
+    image->y1 = top + lines;
+    if (opacity)
+        image->comps[comps.size() - 1].alpha = 1;
+    return image;
+}
+
+// Codes `image` (with `p`) into memory on the calling thread, with the tile of `bytes` at `tile`
+// as its only tile, or none; empty on a failure.
+std::vector<unsigned char> code_in_memory(OPJ_CODEC_FORMAT format, opj_cparameters_t p,
+                                          opj_image_t *image, const unsigned char *tile,
+                                          size_t bytes) {
+    MemoryFile m;
+    opj_codec_t *codec = opj_create_compress(format);
+    opj_set_info_handler(codec, quiet, nullptr);
+    opj_set_warning_handler(codec, quiet, nullptr);
+    opj_set_error_handler(codec, quiet, nullptr);
+    opj_stream_t *stream = opj_stream_create(1 << 20, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &m, nullptr);
+    opj_stream_set_write_function(stream, memory_write);
+    opj_stream_set_skip_function(stream, memory_skip);
+    opj_stream_set_seek_function(stream, memory_seek);
+    bool ok = opj_setup_encoder(codec, &p, image) != 0;
+    if (ok)
+        opj_codec_set_threads(codec, 0);
+    ok = ok && opj_start_compress(codec, image, stream) &&
+         (tile == nullptr || opj_write_tile(codec, 0, const_cast<unsigned char *>(tile),
+                                            static_cast<OPJ_UINT32>(bytes), stream)) &&
+         opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    if (!ok)
+        m.bytes.clear();
+    return m.bytes;
+}
+
+uint32_t be32(const unsigned char *p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Where the first tile-part of a code stream starts after its main header (0 when the stream
+// does not end in the end-of-code-stream marker or has no tile-part).
+size_t first_tile_part(const std::vector<unsigned char> &cs) {
+    if (cs.size() < 4 || cs[cs.size() - 2] != 0xff || cs[cs.size() - 1] != 0xd9)
+        return 0;
+    for (size_t i = 2; i + 4 <= cs.size();) {
+        const unsigned marker = unsigned{cs[i]} << 8 | cs[i + 1];
+        if (marker == 0xff90)
+            return i;
+        i += 2 + (unsigned{cs[i + 2]} << 8 | cs[i + 3]);
+    }
+    return 0;
+}
+
+// OpenJPEG gives each tile a budget of bytes it works out from the target rate, the tile's cells
+// and the bytes written before the first tile spread over all the tiles (in single precision,
+// at least 30). The rate a strip's own codec, whose header is `own_head` bytes before its only
+// tile, is given so that its budget is to the bit the one the whole image's codec gives the
+// strip; 0 when no rate gives it.
+float strip_rate(float rate, double cell_bits, uint64_t head, uint32_t tiles, uint64_t own_head) {
+    const auto budget = [cell_bits](float r, float spread) {
+        const float b = static_cast<float>(cell_bits / static_cast<double>(r * 8.0f)) - spread;
+        return b < 30.0f ? 30.0f : b;
+    };
+    const float want = budget(rate, static_cast<float>(head) / static_cast<float>(tiles));
+    const float own = static_cast<float>(own_head);
+    const float scaled = static_cast<float>(cell_bits / static_cast<double>(want + own));
+    for (int step = 0; step < 64; ++step)
+        for (const float toward : {0.0f, 1e30f}) {
+            float q = scaled;
+            for (int k = 0; k < step; ++k)
+                q = std::nextafter(q, toward);
+            if (q > 0 && budget(q / 8.0f, own) == want)
+                return q / 8.0f;
+        }
+    return 0;
+}
+
+// The strips of a pulled file coded apart, each by a codec of its own on one of several threads,
+// and their tile-parts written in order behind the main header of the whole image's codec: the
+// same bytes as that codec coding them in turn, as each strip's codec is given the strip's
+// budget (strip_rate) and the tile-parts are renumbered. The main header and the JP2 boxes
+// before it come from the whole image's codec run without tiles.
+struct StripCoding {
+    opj_cparameters_t params{};
+    std::vector<opj_image_cmptparm_t> comps;
+    OPJ_COLOR_SPACE space = OPJ_CLRSPC_UNSPECIFIED;
+    bool opacity = false;
+    uint32_t width = 0, height = 0, strip = 0;
+    // The rate and the comment of a full strip's codec and of a shorter last one's: the comment's
+    // length moves the strip codec's header, which its budget depends on, to where a rate gives
+    // the budget exactly (the header itself is not written).
+    float full_rate = 0, last_rate = 0;
+    std::string full_comment, last_comment;
+    std::vector<unsigned char> head; // up to the first tile-part
+    size_t code_stream_box = 0;      // where the JP2 code stream box starts in `head`
+    int threads = 0;
+
+    // Sets the coding up; false when the strips are better coded by one codec in turn.
+    bool prepare(const opj_cparameters_t &p, const opj_image_t &image,
+                 std::vector<opj_image_cmptparm_t> image_comps, OPJ_COLOR_SPACE image_space,
+                 bool alpha, uint32_t strip_lines, int coders) {
+        params = p;
+        comps = std::move(image_comps);
+        space = image_space;
+        opacity = alpha;
+        width = image.x1 - image.x0;
+        height = image.y1 - image.y0;
+        strip = strip_lines;
+        threads = coders;
+        const uint32_t tiles = (height + strip - 1) / strip;
+        if (coders < 2 || tiles < 2)
+            return false;
+        head = code_in_memory(OPJ_CODEC_JP2, p, const_cast<opj_image_t *>(&image), nullptr, 0);
+        if (head.size() < 2)
+            return false;
+        head.resize(head.size() - 2); // the end-of-code-stream marker
+        for (size_t at = 0; at + 8 <= head.size(); at += be32(&head[at])) {
+            if (std::memcmp(&head[at + 4], "jp2c", 4) == 0) {
+                code_stream_box = at;
+                break;
+            }
+            if (be32(&head[at]) < 8)
+                return false;
+        }
+        if (std::memcmp(&head[code_stream_box + 4], "jp2c", 4) != 0)
+            return false;
+        double bits_per_cell = 0;
+        bits_per_cell = static_cast<double>(image.numcomps) * image.comps[0].prec;
+        const auto rate_of = [&](uint32_t lines, std::string &comment) -> float {
+            comment = "-";
+            if (p.tcp_rates[0] <= 0)
+                return p.tcp_rates[0];
+            opj_cparameters_t own = p;
+            own.cp_ty0 = 0;
+            own.cp_comment = comment.data();
+            opj_image_t *one = strip_image(comps, space, opacity, width, 0, lines);
+            if (one == nullptr)
+                return 0;
+            const std::vector<unsigned char> cs =
+                code_in_memory(OPJ_CODEC_J2K, own, one, nullptr, 0);
+            opj_image_destroy(one);
+            if (cs.size() < 2)
+                return 0;
+            for (size_t more = 0; more < 64; ++more) {
+                const float r = strip_rate(p.tcp_rates[0], bits_per_cell * width * lines,
+                                           head.size(), tiles, cs.size() - 2 + more);
+                if (r > 0) {
+                    comment.append(more, '-');
+                    return r;
+                }
+            }
+            return 0;
+        };
+        full_rate = rate_of(strip, full_comment);
+        last_rate = rate_of(height % strip == 0 ? strip : height % strip, last_comment);
+        return p.tcp_rates[0] <= 0 || (full_rate > 0 && last_rate > 0);
+    }
+
+    // Tile `index` (lines top .. top + lines - 1) of `bytes` at `tile` coded, as the tile-part
+    // the whole image's codec writes for it; empty on a failure.
+    std::vector<unsigned char> code(uint32_t index, const unsigned char *tile, size_t bytes) const {
+        const uint32_t top = index * strip, lines = std::min(strip, height - top);
+        opj_cparameters_t own = params;
+        own.cp_ty0 = static_cast<int>(top);
+        own.tcp_rates[0] = lines == strip ? full_rate : last_rate;
+        std::string comment = lines == strip ? full_comment : last_comment;
+        own.cp_comment = comment.data();
+        opj_image_t *image = strip_image(comps, space, opacity, width, top, lines);
+        if (image == nullptr)
+            return {};
+        std::vector<unsigned char> cs = code_in_memory(OPJ_CODEC_J2K, own, image, tile, bytes);
+        opj_image_destroy(image);
+        const size_t at = first_tile_part(cs);
+        if (at == 0 || index > 0xffff)
+            return {};
+        std::vector<unsigned char> part(cs.begin() + static_cast<std::ptrdiff_t>(at), cs.end() - 2);
+        part[4] = static_cast<unsigned char>(index >> 8); // the tile's number in the whole image
+        part[5] = static_cast<unsigned char>(index);
+        return part;
+    }
+};
+
+// The strips being coded: a ring of tile buffers, twice as many as the coding threads, which the
+// calling thread fills in turn; a buffer is filled again once its tile-part is written, in order.
+// While the calling thread waits for a tile-part, it asks `cancelled` every 20 ms whether to stop.
+class StripTiles {
+  public:
+    StripTiles(const StripCoding &coding, size_t tile_bytes, OutFile &out,
+               std::function<bool()> cancelled)
+        : coding_(coding), out_(out), cancelled_(std::move(cancelled)),
+          slots_(2 * static_cast<size_t>(coding.threads)) {
+        for (Slot &s : slots_)
+            s.tile.assign(tile_bytes, 0);
+        for (int k = 0; k < coding.threads; ++k)
+            threads_.emplace_back([this] { work(); });
+    }
+    // Tiles being coded are finished first; those still queued are not coded.
+    ~StripTiles() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        changed_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+    }
+    StripTiles(const StripTiles &) = delete;
+    StripTiles &operator=(const StripTiles &) = delete;
+
+    // The buffer of tile `index`, once the tile before it in the ring is written; null after a
+    // failure.
+    unsigned char *buffer(uint32_t index) {
+        Slot &s = slots_[index % slots_.size()];
+        if (index >= slots_.size() && !write(index - static_cast<uint32_t>(slots_.size())))
+            return nullptr;
+        return s.tile.data();
+    }
+    // Codes tile `index`, whose buffer holds its `bytes`.
+    void code(uint32_t index, size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            Slot &s = slots_[index % slots_.size()];
+            s.bytes = bytes;
+            s.index = index;
+            s.state = Slot::kQueued;
+            queue_.push_back(index);
+        }
+        changed_.notify_all();
+    }
+    // Whether a wait ended because the compression was to stop.
+    bool was_cancelled() const { return was_cancelled_; }
+    // Writes tile-parts up to tile `count` - 1 and the end of the code stream, and sets the code
+    // stream box's length; false after a failure.
+    bool finish(uint32_t count) {
+        for (uint32_t i = count > slots_.size() ? count - static_cast<uint32_t>(slots_.size()) : 0;
+             i < count; ++i)
+            if (!write(i))
+                return false;
+        static const unsigned char kEnd[2] = {0xff, 0xd9};
+        if (!put(kEnd, 2))
+            return false;
+        errno = 0;
+        const long end = std::ftell(out_.f);
+        unsigned char length[4];
+        put_be32(length, static_cast<uint32_t>(end - static_cast<long>(coding_.code_stream_box)));
+        if (end < 0 ||
+            std::fseek(out_.f, static_cast<long>(coding_.code_stream_box), SEEK_SET) != 0 ||
+            !put(length, 4) || std::fseek(out_.f, 0, SEEK_END) != 0) {
+            if (out_.error == 0)
+                out_.error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    struct Slot {
+        enum State { kFree, kQueued, kCoding, kCoded, kFailed } state = kFree;
+        uint32_t index = 0;
+        size_t bytes = 0;
+        std::vector<unsigned char> tile, part;
+    };
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            const uint32_t index = queue_.front();
+            queue_.erase(queue_.begin());
+            Slot &s = slots_[index % slots_.size()];
+            s.state = Slot::kCoding;
+            lock.unlock();
+            std::vector<unsigned char> part = coding_.code(index, s.tile.data(), s.bytes);
+            lock.lock();
+            s.state = part.empty() ? Slot::kFailed : Slot::kCoded;
+            s.part = std::move(part);
+            changed_.notify_all();
+        }
+    }
+    // Waits for tile `index`'s part and writes it; false when it failed or was not written.
+    bool write(uint32_t index) {
+        Slot &s = slots_[index % slots_.size()];
+        std::vector<unsigned char> part;
+        {
+            std::unique_lock lock(mutex_);
+            const auto done = [&s] { return s.state == Slot::kCoded || s.state == Slot::kFailed; };
+            while (!changed_.wait_for(lock, std::chrono::milliseconds(20), done)) {
+                lock.unlock();
+                was_cancelled_ = cancelled_();
+                lock.lock();
+                if (was_cancelled_)
+                    return false;
+            }
+            if (s.state == Slot::kFailed)
+                return false;
+            part.swap(s.part);
+            s.state = Slot::kFree;
+        }
+        return put(part.data(), part.size());
+    }
+    bool put(const unsigned char *data, size_t n) {
+        if (out_.error != 0)
+            return false;
+        errno = 0;
+        if (std::fwrite(data, 1, n, out_.f) != n) {
+            out_.error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
+
+    const StripCoding &coding_;
+    OutFile &out_;
+    const std::function<bool()> cancelled_;
+    bool was_cancelled_ = false;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint32_t> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_; // last: they start once the members above are made
+};
+
 } // namespace
 
 struct CWVLJP2FileView::Encoder {
@@ -206,11 +592,12 @@ struct CWVLJP2FileView::Encoder {
     std::string complaint;
     uint32_t width = 0, height = 0, bands = 0, block_w = 64, block_h = 64;
     uint32_t tiles_across = 0;
-    std::vector<float> float_lines;  // one line per band
-    std::vector<float *> band_lines; // into float_lines
-    std::vector<unsigned char> row;  // block_h lines of every band: [band][line][cell]
-    std::vector<unsigned char> tile; // one tile, component after component
-    bool written = false;            // every tile is in the stream
+    std::vector<float> float_lines;    // one line per band
+    std::vector<float *> band_lines;   // into float_lines
+    std::vector<unsigned char> row;    // block_h lines of every band: [band][line][cell]
+    std::vector<unsigned char> tile;   // one tile, component after component
+    bool written = false;              // every tile is in the stream
+    std::optional<StripCoding> strips; // a pulled file's strips coded apart (StripCoding)
     // Pulled files: each band's bytes a sample in a tile (1, 2 or 4), its range, and the offset
     // of its samples in a strip tile.
     bool pulled = false;
@@ -254,14 +641,7 @@ struct CWVLJP2FileView::Encoder {
             return false;
         // OpenJPEG takes its thread count between the set-up and the start; its code-blocks are
         // coded in the same order whatever the count, so the bytes do not depend on it.
-        const auto per_side = [](int64_t size, int64_t block) {
-            return block > 0 ? (size + block - 1) / block : 1;
-        };
-        const int64_t tile_w = p->tile_size_on ? p->cp_tdx : image->x1 - image->x0;
-        const int64_t tile_h = p->tile_size_on ? p->cp_tdy : image->y1 - image->y0;
-        const int threads =
-            encoder_threads(per_side(tile_w, p->cblockw_init) * per_side(tile_h, p->cblockh_init) *
-                            static_cast<int64_t>(image->numcomps));
+        const int threads = encoder_threads(tile_blocks(*p, *image));
         // One thread codes in the calling thread itself: OpenJPEG's pool of one would hand every
         // job to a worker and wait for it.
         if (threads > 0)
@@ -432,7 +812,8 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
 }
 
 CWVLError CWVLFile::Write() {
-    if (m_pEncoder != nullptr && m_pEncoder->pulled && m_pEncoder->codec != nullptr)
+    if (m_pEncoder != nullptr && m_pEncoder->pulled &&
+        (m_pEncoder->codec != nullptr || m_pEncoder->strips))
         return write_pulled();
     if (m_pEncoder == nullptr || m_pEncoder->codec == nullptr || m_pClient == nullptr ||
         m_pClient->pReadCallback == nullptr)
@@ -520,7 +901,8 @@ CWVLError CWVLFile::Close(bool) {
     CWVLError result(WVL_SUCCESS);
     if (e.pulled) {
         if (e.written && e.out.f != nullptr) {
-            opj_stream_destroy(e.stream);
+            if (e.stream != nullptr)
+                opj_stream_destroy(e.stream);
             e.stream = nullptr;
             errno = 0;
             const std::vector<unsigned char> gml = gml_box(m_info);
@@ -866,7 +1248,21 @@ CWVLError CWVLFile::open_pulled(const char *szFilename) {
     if (opacity)
         e.image->comps[e.bands - 1].alpha = 1; // written as the opacity channel (cdef)
 
-    if (!e.start(&p)) {
+    // Threads to spare and more than one strip: each strip is coded by a codec of its own, behind
+    // the header written here.
+    StripCoding strips;
+    if (code_beside_reading() && strips.prepare(p, *e.image, comps, space, opacity, e.block_h,
+                                                encoder_threads(tile_blocks(p, *e.image)))) {
+        errno = 0;
+        if (std::fwrite(strips.head.data(), 1, strips.head.size(), e.out.f) != strips.head.size()) {
+            e.out.error = errno != 0 ? errno : EIO;
+            const CWVLError err = failure(WVL_ERR_FILE_WRITE, e.write_failure());
+            delete m_pEncoder;
+            m_pEncoder = nullptr;
+            return err;
+        }
+        e.strips = std::move(strips);
+    } else if (!e.start(&p)) {
         const CWVLError err = e.encoder_failure();
         delete m_pEncoder;
         m_pEncoder = nullptr;
@@ -890,22 +1286,34 @@ CWVLError CWVLFile::write_pulled() {
     std::vector<void *> buffers(e.bands);
     for (uint32_t b = 0; b < e.bands; ++b)
         buffers[b] = e.row.data() + b * line_bytes;
-    // Beside the reading, a tile is coded while the next is read into a second one.
+    // Strips coded apart, or beside the reading a tile coded while the next is read into a second
+    // one.
+    std::optional<StripTiles> strips;
     std::optional<TileCoder> coder;
     std::vector<unsigned char> spare;
-    if (code_beside_reading()) {
+    if (e.strips) {
+        strips.emplace(*e.strips, e.tile.size(), e.out, [this] { return WriteCancel(); });
+    } else if (code_beside_reading()) {
         coder.emplace();
         spare.assign(e.tile.size(), 0);
     }
     auto abandon = [&](const CWVLError &err) {
-        coder.reset(); // the tile being coded is done first
-        e.release();   // the partial file stays as far as it got
+        strips.reset(); // the tiles being coded are done first
+        coder.reset();
+        e.release(); // the partial file stays as far as it got
         return err;
+    };
+    const auto strips_failure = [&] {
+        return strips->was_cancelled() ? failure(WVL_ERR_CANCELLED, "The compression was cancelled")
+                                       : e.encoder_failure();
     };
     uint32_t tile_index = 0;
     for (uint32_t top = 0; top < e.height; top += e.block_h, ++tile_index) {
         const uint32_t th = std::min(e.block_h, e.height - top);
-        unsigned char *tile = (coder && tile_index % 2 != 0 ? spare : e.tile).data();
+        unsigned char *tile = strips ? strips->buffer(tile_index)
+                                     : (coder && tile_index % 2 != 0 ? spare : e.tile).data();
+        if (tile == nullptr)
+            return abandon(strips_failure());
         for (uint32_t l = 0; l < th; ++l) {
             const uint32_t line = top + l;
             if (WriteCancel())
@@ -934,6 +1342,10 @@ CWVLError CWVLFile::write_pulled() {
         size_t bytes = 0;
         for (uint32_t b = 0; b < e.bands; ++b)
             bytes += static_cast<size_t>(e.sample_bytes[b]) * e.width * th;
+        if (strips) {
+            strips->code(tile_index, bytes);
+            continue;
+        }
         const auto code_tile = [&e, tile_index, tile, bytes] {
             return opj_write_tile(e.codec, tile_index, tile, static_cast<OPJ_UINT32>(bytes),
                                   e.stream) != 0;
@@ -941,11 +1353,17 @@ CWVLError CWVLFile::write_pulled() {
         if (coder ? !coder->code(code_tile) : !code_tile())
             return abandon(e.encoder_failure());
     }
-    if (coder && !coder->finish())
-        return abandon(e.encoder_failure());
-    coder.reset();
-    if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
-        return abandon(e.encoder_failure());
+    if (strips) {
+        if (!strips->finish(tile_index) || e.out.error != 0)
+            return abandon(strips_failure());
+        strips.reset();
+    } else {
+        if (coder && !coder->finish())
+            return abandon(e.encoder_failure());
+        coder.reset();
+        if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
+            return abandon(e.encoder_failure());
+    }
     e.written = true;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     m_nCompressionMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();

@@ -163,9 +163,10 @@ class CWVLFile : public CWVLJP2FileView {
     // 24) and sign; a last band of 1 bit after the colour bands of an RGB or greyscale image is
     // its opacity band. The target ratio applies to the data bands: 1 or less is lossless (the
     // reversible 5/3 wavelet), any other ratio the irreversible 9/7 at that rate. The image is
-    // encoded in tiles of the full width and a strip of lines, so memory holds one strip. A
-    // projected georeference whose names have an EPSG code (GetEPSGCode) is written as a GMLJP2
-    // box after the code stream.
+    // encoded in tiles of the full width and a strip of lines, so memory holds one strip (two
+    // for each coding thread where the strips are coded apart, each by a codec of its own; the
+    // bytes are the same). A projected georeference whose names have an EPSG code (GetEPSGCode)
+    // is written as a GMLJP2 box after the code stream.
     //
     // The file information of this moment (as SetFileInfo took it).
     virtual const WVLFileViewFileInfoEx &GetFileInfo() const { return m_info; }
