@@ -37,20 +37,9 @@ cat >"$work/show.ksb" <<KSB
 COPY \$a TO WINDOW
 GO \$w
 SET OUTPUT TO "$work/marks"
-SLEEP 3
-PRINTLN "in"
-ZOOM IN
-SLEEP 3
-PRINTLN "out"
-ZOOM OUT
-SLEEP 3
-PRINTLN "in"
-ZOOM IN
-SLEEP 3
-PRINTLN "out"
-ZOOM OUT
-SLEEP 3
 KSB
+for _ in 1 2; do printf 'SLEEP 3\nPRINTLN "in"\nZOOM IN\nSLEEP 3\nPRINTLN "out"\nZOOM OUT\n' >>"$work/show.ksb"; done
+echo "SLEEP 3" >>"$work/show.ksb"
 
 cat >"$work/session.sh" <<'SH'
 set -uo pipefail

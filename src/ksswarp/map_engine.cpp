@@ -676,6 +676,23 @@ int warp_map_to_map(WarpRun &run) {
         // A strip in which one failed is done again here, with the library's messages in their
         // order.
         const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
+        // Lines [l0, l1) done here from their positions into the strip buffers `out`: 0, or 1
+        // after the failure's message.
+        auto redo = [&](int l0, int l1, const std::vector<unsigned char *> &out) -> int {
+            StripPositions &p = strips[0];
+            if (p.mx.empty()) {
+                p.mx.assign(static_cast<size_t>(B) * n, 0.0);
+                p.my.assign(static_cast<size_t>(B) * n, 0.0);
+                p.mapped.assign(static_cast<size_t>(B) * n, 0);
+            }
+            if (positions(l0, l1, p) != 0)
+                return 1;
+            StripJob again = job;
+            again.positions = &p;
+            again.out = &out;
+            resample_strip_lines(&again, 0, l1 - l0);
+            return 0;
+        };
         if (threads == 1) {
             // The workers' loops, strip after strip: the positions and cells of a whole strip
             // block by block, computed again apart from the cells when the transformation
@@ -685,18 +702,9 @@ int warp_map_to_map(WarpRun &run) {
                 tol};
             for (int l0 = 0; l0 < run.out_lines; l0 += B) {
                 const int l1 = std::min(l0 + B, run.out_lines);
-                if (!shared || !shared_lines(&line_job, l0 / B, 0, l1 - l0)) {
-                    StripPositions &p = strips[0];
-                    if (p.mx.empty()) {
-                        p.mx.assign(static_cast<size_t>(B) * n, 0.0);
-                        p.my.assign(static_cast<size_t>(B) * n, 0.0);
-                        p.mapped.assign(static_cast<size_t>(B) * n, 0);
-                    }
-                    if (positions(l0, l1, p) != 0)
-                        return 1;
-                    job.positions = &p;
-                    resample_strip_lines(&job, 0, l1 - l0);
-                }
+                if ((!shared || !shared_lines(&line_job, l0 / B, 0, l1 - l0)) &&
+                    redo(l0, l1, run.out.strip) != 0)
+                    return 1;
                 if (finish(l0, l1) != 0)
                     return 1;
             }
@@ -736,20 +744,8 @@ int warp_map_to_map(WarpRun &run) {
                 const int l0 = strip * B, l1 = std::min(l0 + B, run.out_lines);
                 const std::vector<unsigned char *> &set =
                     sets[static_cast<size_t>(strip % set_count)];
-                if (pipeline.complete(strip)) {
-                    StripPositions &p = strips[0];
-                    if (p.mx.empty()) {
-                        p.mx.assign(static_cast<size_t>(B) * n, 0.0);
-                        p.my.assign(static_cast<size_t>(B) * n, 0.0);
-                        p.mapped.assign(static_cast<size_t>(B) * n, 0);
-                    }
-                    if (positions(l0, l1, p) != 0)
-                        return 1;
-                    StripJob redo = job;
-                    redo.positions = &p;
-                    redo.out = &set;
-                    resample_strip_lines(&redo, 0, l1 - l0);
-                }
+                if (pipeline.complete(strip) && redo(l0, l1, set) != 0)
+                    return 1;
                 run.out.strip = set;
                 if (finish(l0, l1) != 0)
                     return 1;
