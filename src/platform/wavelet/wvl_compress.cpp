@@ -70,6 +70,18 @@ int64_t tile_blocks(const opj_cparameters_t &p, const opj_image_t &image) {
            static_cast<int64_t>(image.numcomps);
 }
 
+// The threads that code tiles apart, each tile by a codec of its own: one for each processor the
+// process may use, or fewer when a setting asks for fewer; none when OpenJPEG's own variable
+// OPJ_NUM_THREADS is set, whose count the user gets as it is, within each tile.
+int tile_threads() {
+    const int set = g_encoder_threads.load();
+    const int usable = usable_processors();
+    if (set > 0)
+        return std::min(set, usable);
+    const char *user = std::getenv("OPJ_NUM_THREADS");
+    return user != nullptr && *user != '\0' ? 0 : usable;
+}
+
 // The output file as OpenJPEG's stream writes it, with the first write failure remembered.
 struct OutFile {
     std::FILE *f = nullptr;
@@ -239,22 +251,23 @@ OPJ_BOOL memory_seek(OPJ_OFF_T at, void *data) {
     return OPJ_TRUE;
 }
 
-// An image of `comps` (their sizes and places set here) over lines top .. top + lines - 1.
-opj_image_t *strip_image(std::vector<opj_image_cmptparm_t> comps, OPJ_COLOR_SPACE space,
-                         bool opacity, uint32_t width, uint32_t top, uint32_t lines) {
+// An image of `comps` (their sizes and places set here) over cells left .. left + cells - 1 of
+// lines top .. top + lines - 1.
+opj_image_t *tile_image(std::vector<opj_image_cmptparm_t> comps, OPJ_COLOR_SPACE space,
+                        bool opacity, uint32_t left, uint32_t top, uint32_t cells, uint32_t lines) {
     for (opj_image_cmptparm_t &c : comps) {
-        c.x0 = 0;
+        c.x0 = left;
         c.y0 = top;
-        c.w = width;
+        c.w = cells;
         c.h = lines;
     }
     opj_image_t *image =
         opj_image_tile_create(static_cast<OPJ_UINT32>(comps.size()), comps.data(), space);
     if (image == nullptr)
         return nullptr;
-    image->x0 = 0;
+    image->x0 = left;
     image->y0 = top;
-    image->x1 = width;
+    image->x1 = left + cells;
     image->y1 = top + lines;
     if (opacity)
         image->comps[comps.size() - 1].alpha = 1;
@@ -310,10 +323,10 @@ size_t first_tile_part(const std::vector<unsigned char> &cs) {
 
 // OpenJPEG gives each tile a budget of bytes it works out from the target rate, the tile's cells
 // and the bytes written before the first tile spread over all the tiles (in single precision,
-// at least 30). The rate a strip's own codec, whose header is `own_head` bytes before its only
+// at least 30). The rate a tile's own codec, whose header is `own_head` bytes before its only
 // tile, is given so that its budget is to the bit the one the whole image's codec gives the
-// strip; 0 when no rate gives it.
-float strip_rate(float rate, double cell_bits, uint64_t head, uint32_t tiles, uint64_t own_head) {
+// tile; 0 when no rate gives it.
+float tile_rate(float rate, double cell_bits, uint64_t head, uint32_t tiles, uint64_t own_head) {
     const auto budget = [cell_bits](float r, float spread) {
         const float b = static_cast<float>(cell_bits / static_cast<double>(r * 8.0f)) - spread;
         return b < 30.0f ? 30.0f : b;
@@ -332,40 +345,46 @@ float strip_rate(float rate, double cell_bits, uint64_t head, uint32_t tiles, ui
     return 0;
 }
 
-// The strips of a pulled file coded apart, each by a codec of its own on one of several threads,
-// and their tile-parts written in order behind the main header of the whole image's codec: the
-// same bytes as that codec coding them in turn, as each strip's codec is given the strip's
-// budget (strip_rate) and the tile-parts are renumbered. The main header and the JP2 boxes
-// before it come from the whole image's codec run without tiles.
-struct StripCoding {
+// The tiles of a file coded apart, each by a codec of its own on one of several threads, and
+// their tile-parts written in order behind the main header of the whole image's codec: the same
+// bytes as that codec coding them in turn, as each tile's codec is given the tile's budget
+// (tile_rate) and the tile-parts are renumbered. The main header and the JP2 boxes before it
+// come from the whole image's codec run without tiles.
+struct TileCoding {
     opj_cparameters_t params{};
     std::vector<opj_image_cmptparm_t> comps;
     OPJ_COLOR_SPACE space = OPJ_CLRSPC_UNSPECIFIED;
     bool opacity = false;
-    uint32_t width = 0, height = 0, strip = 0;
-    // The rate and the comment of a full strip's codec and of a shorter last one's: the comment's
-    // length moves the strip codec's header, which its budget depends on, to where a rate gives
-    // the budget exactly (the header itself is not written).
-    float full_rate = 0, last_rate = 0;
-    std::string full_comment, last_comment;
+    uint32_t width = 0, height = 0, tile_w = 0, tile_h = 0, across = 0;
+    // The rate and the comment of the codec of a whole tile and of those cut short at the right
+    // and at the bottom ([short across][short down]): the comment's length moves the tile codec's
+    // header, which its budget depends on, to where a rate gives the budget exactly (the header
+    // itself is not written).
+    float rate[2][2] = {};
+    std::string comment[2][2];
     std::vector<unsigned char> head; // up to the first tile-part
     size_t code_stream_box = 0;      // where the JP2 code stream box starts in `head`
     int threads = 0;
 
-    // Sets the coding up; false when the strips are better coded by one codec in turn.
+    // Sets the coding up for `coders` threads; false when the tiles are better coded by one
+    // codec in turn.
     bool prepare(const opj_cparameters_t &p, const opj_image_t &image,
                  std::vector<opj_image_cmptparm_t> image_comps, OPJ_COLOR_SPACE image_space,
-                 bool alpha, uint32_t strip_lines, int coders) {
+                 bool alpha, int coders) {
         params = p;
         comps = std::move(image_comps);
         space = image_space;
         opacity = alpha;
         width = image.x1 - image.x0;
         height = image.y1 - image.y0;
-        strip = strip_lines;
+        tile_w = static_cast<uint32_t>(p.cp_tdx);
+        tile_h = static_cast<uint32_t>(p.cp_tdy);
         threads = coders;
-        const uint32_t tiles = (height + strip - 1) / strip;
-        if (coders < 2 || tiles < 2)
+        if (!p.tile_size_on || tile_w == 0 || tile_h == 0 || coders < 2)
+            return false;
+        across = (width + tile_w - 1) / tile_w;
+        const uint64_t tiles = uint64_t{across} * ((height + tile_h - 1) / tile_h);
+        if (tiles < 2 || tiles > 0xffff)
             return false;
         head = code_in_memory(OPJ_CODEC_JP2, p, const_cast<opj_image_t *>(&image), nullptr, 0);
         if (head.size() < 2)
@@ -381,16 +400,15 @@ struct StripCoding {
         }
         if (std::memcmp(&head[code_stream_box + 4], "jp2c", 4) != 0)
             return false;
-        double bits_per_cell = 0;
-        bits_per_cell = static_cast<double>(image.numcomps) * image.comps[0].prec;
-        const auto rate_of = [&](uint32_t lines, std::string &comment) -> float {
-            comment = "-";
+        const double bits_per_cell = static_cast<double>(image.numcomps) * image.comps[0].prec;
+        const auto rate_of = [&](uint32_t cells, uint32_t lines, std::string &text) -> float {
+            text = "-";
             if (p.tcp_rates[0] <= 0)
                 return p.tcp_rates[0];
             opj_cparameters_t own = p;
-            own.cp_ty0 = 0;
-            own.cp_comment = comment.data();
-            opj_image_t *one = strip_image(comps, space, opacity, width, 0, lines);
+            own.cp_tx0 = own.cp_ty0 = 0;
+            own.cp_comment = text.data();
+            opj_image_t *one = tile_image(comps, space, opacity, 0, 0, cells, lines);
             if (one == nullptr)
                 return 0;
             const std::vector<unsigned char> cs =
@@ -399,36 +417,51 @@ struct StripCoding {
             if (cs.size() < 2)
                 return 0;
             for (size_t more = 0; more < 64; ++more) {
-                const float r = strip_rate(p.tcp_rates[0], bits_per_cell * width * lines,
-                                           head.size(), tiles, cs.size() - 2 + more);
+                const float r =
+                    tile_rate(p.tcp_rates[0], bits_per_cell * cells * lines, head.size(),
+                              static_cast<uint32_t>(tiles), cs.size() - 2 + more);
                 if (r > 0) {
-                    comment.append(more, '-');
+                    text.append(more, '-');
                     return r;
                 }
             }
             return 0;
         };
-        full_rate = rate_of(strip, full_comment);
-        last_rate = rate_of(height % strip == 0 ? strip : height % strip, last_comment);
-        return p.tcp_rates[0] <= 0 || (full_rate > 0 && last_rate > 0);
+        for (int short_across = 0; short_across < 2; ++short_across)
+            for (int short_down = 0; short_down < 2; ++short_down) {
+                const uint32_t cells = short_across ? width % tile_w : tile_w;
+                const uint32_t lines = short_down ? height % tile_h : tile_h;
+                if ((short_across && cells == 0) || (short_down && lines == 0) ||
+                    (!short_across && width < tile_w) || (!short_down && height < tile_h))
+                    continue;
+                rate[short_across][short_down] =
+                    rate_of(cells, lines, comment[short_across][short_down]);
+                if (p.tcp_rates[0] > 0 && rate[short_across][short_down] <= 0)
+                    return false;
+            }
+        return true;
     }
 
-    // Tile `index` (lines top .. top + lines - 1) of `bytes` at `tile` coded, as the tile-part
-    // the whole image's codec writes for it; empty on a failure.
+    // Tile `index` of `bytes` at `tile` coded, as the tile-part the whole image's codec writes
+    // for it; empty on a failure.
     std::vector<unsigned char> code(uint32_t index, const unsigned char *tile, size_t bytes) const {
-        const uint32_t top = index * strip, lines = std::min(strip, height - top);
+        const uint32_t left = index % across * tile_w, top = index / across * tile_h;
+        const uint32_t cells = std::min(tile_w, width - left);
+        const uint32_t lines = std::min(tile_h, height - top);
+        const int short_across = cells < tile_w ? 1 : 0, short_down = lines < tile_h ? 1 : 0;
         opj_cparameters_t own = params;
+        own.cp_tx0 = static_cast<int>(left);
         own.cp_ty0 = static_cast<int>(top);
-        own.tcp_rates[0] = lines == strip ? full_rate : last_rate;
-        std::string comment = lines == strip ? full_comment : last_comment;
-        own.cp_comment = comment.data();
-        opj_image_t *image = strip_image(comps, space, opacity, width, top, lines);
+        own.tcp_rates[0] = rate[short_across][short_down];
+        std::string text = comment[short_across][short_down];
+        own.cp_comment = text.data();
+        opj_image_t *image = tile_image(comps, space, opacity, left, top, cells, lines);
         if (image == nullptr)
             return {};
         std::vector<unsigned char> cs = code_in_memory(OPJ_CODEC_J2K, own, image, tile, bytes);
         opj_image_destroy(image);
         const size_t at = first_tile_part(cs);
-        if (at == 0 || index > 0xffff)
+        if (at == 0)
             return {};
         std::vector<unsigned char> part(cs.begin() + static_cast<std::ptrdiff_t>(at), cs.end() - 2);
         part[4] = static_cast<unsigned char>(index >> 8); // the tile's number in the whole image
@@ -437,12 +470,12 @@ struct StripCoding {
     }
 };
 
-// The strips being coded: a ring of tile buffers, twice as many as the coding threads, which the
+// The tiles being coded: a ring of tile buffers, twice as many as the coding threads, which the
 // calling thread fills in turn; a buffer is filled again once its tile-part is written, in order.
 // While the calling thread waits for a tile-part, it asks `cancelled` every 20 ms whether to stop.
-class StripTiles {
+class CodedTiles {
   public:
-    StripTiles(const StripCoding &coding, size_t tile_bytes, OutFile &out,
+    CodedTiles(const TileCoding &coding, size_t tile_bytes, OutFile &out,
                std::function<bool()> cancelled)
         : coding_(coding), out_(out), cancelled_(std::move(cancelled)),
           slots_(2 * static_cast<size_t>(coding.threads)) {
@@ -452,7 +485,7 @@ class StripTiles {
             threads_.emplace_back([this] { work(); });
     }
     // Tiles being coded are finished first; those still queued are not coded.
-    ~StripTiles() {
+    ~CodedTiles() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
@@ -462,8 +495,8 @@ class StripTiles {
         for (std::thread &t : threads_)
             t.join();
     }
-    StripTiles(const StripTiles &) = delete;
-    StripTiles &operator=(const StripTiles &) = delete;
+    CodedTiles(const CodedTiles &) = delete;
+    CodedTiles &operator=(const CodedTiles &) = delete;
 
     // The buffer of tile `index`, once the tile before it in the ring is written; null after a
     // failure.
@@ -569,7 +602,7 @@ class StripTiles {
         return true;
     }
 
-    const StripCoding &coding_;
+    const TileCoding &coding_;
     OutFile &out_;
     const std::function<bool()> cancelled_;
     bool was_cancelled_ = false;
@@ -592,12 +625,12 @@ struct CWVLJP2FileView::Encoder {
     std::string complaint;
     uint32_t width = 0, height = 0, bands = 0, block_w = 64, block_h = 64;
     uint32_t tiles_across = 0;
-    std::vector<float> float_lines;    // one line per band
-    std::vector<float *> band_lines;   // into float_lines
-    std::vector<unsigned char> row;    // block_h lines of every band: [band][line][cell]
-    std::vector<unsigned char> tile;   // one tile, component after component
-    bool written = false;              // every tile is in the stream
-    std::optional<StripCoding> strips; // a pulled file's strips coded apart (StripCoding)
+    std::vector<float> float_lines;        // one line per band
+    std::vector<float *> band_lines;       // into float_lines
+    std::vector<unsigned char> row;        // block_h lines of every band: [band][line][cell]
+    std::vector<unsigned char> tile;       // one tile, component after component
+    bool written = false;                  // every tile is in the stream
+    std::optional<TileCoding> tiles_apart; // the tiles coded apart (TileCoding)
     // Pulled files: each band's bytes a sample in a tile (1, 2 or 4), its range, and the offset
     // of its samples in a strip tile.
     bool pulled = false;
@@ -647,6 +680,23 @@ struct CWVLJP2FileView::Encoder {
         if (threads > 0)
             opj_codec_set_threads(codec, threads > 1 ? threads : 0);
         return opj_start_compress(codec, image, stream);
+    }
+    // Where threads are to spare and the image has more than one tile, sets the tiles up to be
+    // coded apart, each by a codec of its own, and writes the header before them; false when
+    // one codec is to code them in turn (start), or the header could not be written (out.error).
+    bool start_apart(const opj_cparameters_t &p, const std::vector<opj_image_cmptparm_t> &comps,
+                     OPJ_COLOR_SPACE space, bool alpha) {
+        TileCoding apart;
+        if (!code_beside_reading() ||
+            !apart.prepare(p, *image, comps, space, alpha, tile_threads()))
+            return false;
+        errno = 0;
+        if (std::fwrite(apart.head.data(), 1, apart.head.size(), out.f) != apart.head.size()) {
+            out.error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        tiles_apart = std::move(apart);
+        return true;
     }
     CWVLError encoder_failure() const {
         if (out.error != 0)
@@ -795,7 +845,7 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
     e.image->x1 = e.width;
     e.image->y1 = e.height;
 
-    if (!e.start(&p)) {
+    if (!e.start_apart(p, comps, space, false) && !e.start(&p)) {
         const CWVLError err = e.encoder_failure();
         delete m_pEncoder;
         m_pEncoder = nullptr;
@@ -813,33 +863,49 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
 
 CWVLError CWVLFile::Write() {
     if (m_pEncoder != nullptr && m_pEncoder->pulled &&
-        (m_pEncoder->codec != nullptr || m_pEncoder->strips))
+        (m_pEncoder->codec != nullptr || m_pEncoder->tiles_apart))
         return write_pulled();
-    if (m_pEncoder == nullptr || m_pEncoder->codec == nullptr || m_pClient == nullptr ||
-        m_pClient->pReadCallback == nullptr)
+    if (m_pEncoder == nullptr || (m_pEncoder->codec == nullptr && !m_pEncoder->tiles_apart) ||
+        m_pClient == nullptr || m_pClient->pReadCallback == nullptr)
         return failure(WVL_ERR_NOT_OPEN, "The KWV file was never opened");
     Encoder &e = *m_pEncoder;
     const auto start = std::chrono::steady_clock::now();
     const size_t row_band = static_cast<size_t>(e.width) * e.block_h;
-    // Beside the reading, a tile row is coded while the next is read into a second row.
+    // Tiles coded apart, or beside the reading a tile row coded while the next is read into a
+    // second row.
+    std::optional<CodedTiles> apart;
     std::optional<TileCoder> coder;
     std::vector<unsigned char> spare;
-    if (code_beside_reading()) {
+    const auto stop_asked = [this] {
+        return m_pClient->pCancelCallback && m_pClient->pCancelCallback(m_pClient);
+    };
+    if (e.tiles_apart) {
+        apart.emplace(*e.tiles_apart, e.tile.size(), e.out, stop_asked);
+    } else if (code_beside_reading()) {
         coder.emplace();
         spare.assign(e.row.size(), 0);
     }
+    // The file abandoned (a close finds nothing open) when the reading stopped, else closed as
+    // far as it got; the tiles being coded are done first.
+    const auto stop = [&](bool stopped) {
+        apart.reset();
+        coder.reset();
+        if (stopped) {
+            delete m_pEncoder;
+            m_pEncoder = nullptr;
+            return failure(WVL_ERR_READ_STOPPED, "The compression was stopped before its end");
+        }
+        const CWVLError err = e.encoder_failure();
+        e.release();
+        return err;
+    };
     uint32_t tile_index = 0;
     for (uint32_t top = 0; top < e.height; top += e.block_h) {
         const uint32_t th = std::min(e.block_h, e.height - top);
         unsigned char *row = (coder && (top / e.block_h) % 2 != 0 ? spare : e.row).data();
         for (uint32_t l = 0; l < th; ++l) {
-            if ((m_pClient->pCancelCallback && m_pClient->pCancelCallback(m_pClient)) ||
-                !m_pClient->pReadCallback(m_pClient, top + l, e.band_lines.data())) {
-                coder.reset();     // the row being coded is done first
-                delete m_pEncoder; // the file is abandoned: a close finds nothing open
-                m_pEncoder = nullptr;
-                return failure(WVL_ERR_READ_STOPPED, "The compression was stopped before its end");
-            }
+            if (stop_asked() || !m_pClient->pReadCallback(m_pClient, top + l, e.band_lines.data()))
+                return stop(true);
             for (uint32_t b = 0; b < e.bands; ++b) {
                 unsigned char *dst = row + b * row_band + static_cast<size_t>(l) * e.width;
                 const float *src = e.band_lines[b];
@@ -847,46 +913,54 @@ CWVLError CWVLFile::Write() {
                     dst[c] = to_sample(src[c]);
             }
         }
-        const auto code_row = [&e, row, row_band, th, first = tile_index] {
-            uint32_t index = first;
-            for (uint32_t tx = 0; tx < e.tiles_across; ++tx, ++index) {
-                const uint32_t left = tx * e.block_w;
-                const uint32_t tw = std::min(e.block_w, e.width - left);
-                unsigned char *dst = e.tile.data();
-                for (uint32_t b = 0; b < e.bands; ++b)
-                    for (uint32_t l = 0; l < th; ++l) {
-                        std::memcpy(
-                            dst, row + b * row_band + static_cast<size_t>(l) * e.width + left, tw);
-                        dst += tw;
-                    }
-                const auto bytes = static_cast<OPJ_UINT32>(dst - e.tile.data());
-                if (!opj_write_tile(e.codec, index, e.tile.data(), bytes, e.stream))
-                    return false;
-            }
-            return true;
+        // Tile `tx` of the row, band after band, into `dst`; its bytes.
+        const auto cut = [&e, row, row_band, th](uint32_t tx, unsigned char *dst) {
+            const uint32_t left = tx * e.block_w;
+            const uint32_t tw = std::min(e.block_w, e.width - left);
+            unsigned char *const first = dst;
+            for (uint32_t b = 0; b < e.bands; ++b)
+                for (uint32_t l = 0; l < th; ++l) {
+                    std::memcpy(dst, row + b * row_band + static_cast<size_t>(l) * e.width + left,
+                                tw);
+                    dst += tw;
+                }
+            return static_cast<size_t>(dst - first);
         };
-        tile_index += e.tiles_across;
-        if (coder ? !coder->code(code_row) : !code_row()) {
-            coder.reset();
-            const CWVLError err = e.encoder_failure();
-            e.release();
-            return err;
+        if (apart) {
+            for (uint32_t tx = 0; tx < e.tiles_across; ++tx) {
+                unsigned char *tile = apart->buffer(tile_index + tx);
+                if (tile == nullptr)
+                    return stop(apart->was_cancelled());
+                apart->code(tile_index + tx, cut(tx, tile));
+            }
+        } else {
+            const auto code_row = [&e, cut, first = tile_index] {
+                for (uint32_t tx = 0; tx < e.tiles_across; ++tx) {
+                    const size_t bytes = cut(tx, e.tile.data());
+                    if (!opj_write_tile(e.codec, first + tx, e.tile.data(),
+                                        static_cast<OPJ_UINT32>(bytes), e.stream))
+                        return false;
+                }
+                return true;
+            };
+            if (coder ? !coder->code(code_row) : !code_row())
+                return stop(false);
         }
+        tile_index += e.tiles_across;
         m_nLinesDone = top + th;
         if (m_pClient->pStatusCallback)
             m_pClient->pStatusCallback(m_pClient, m_nLinesDone);
     }
-    if (coder && !coder->finish()) {
+    if (apart) {
+        if (!apart->finish(tile_index) || e.out.error != 0)
+            return stop(apart->was_cancelled());
+        apart.reset();
+    } else {
+        if (coder && !coder->finish())
+            return stop(false);
         coder.reset();
-        const CWVLError err = e.encoder_failure();
-        e.release();
-        return err;
-    }
-    coder.reset();
-    if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0) {
-        const CWVLError err = e.encoder_failure();
-        e.release();
-        return err;
+        if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
+            return stop(false);
     }
     e.written = true;
     m_fCompressionSeconds =
@@ -926,7 +1000,8 @@ CWVLError CWVLFile::Close(bool) {
         return result;
     }
     if (e.written && e.out.f != nullptr) {
-        opj_stream_destroy(e.stream);
+        if (e.stream != nullptr)
+            opj_stream_destroy(e.stream);
         e.stream = nullptr;
         char text[1024];
         std::string body;
@@ -1248,21 +1323,7 @@ CWVLError CWVLFile::open_pulled(const char *szFilename) {
     if (opacity)
         e.image->comps[e.bands - 1].alpha = 1; // written as the opacity channel (cdef)
 
-    // Threads to spare and more than one strip: each strip is coded by a codec of its own, behind
-    // the header written here.
-    StripCoding strips;
-    if (code_beside_reading() && strips.prepare(p, *e.image, comps, space, opacity, e.block_h,
-                                                encoder_threads(tile_blocks(p, *e.image)))) {
-        errno = 0;
-        if (std::fwrite(strips.head.data(), 1, strips.head.size(), e.out.f) != strips.head.size()) {
-            e.out.error = errno != 0 ? errno : EIO;
-            const CWVLError err = failure(WVL_ERR_FILE_WRITE, e.write_failure());
-            delete m_pEncoder;
-            m_pEncoder = nullptr;
-            return err;
-        }
-        e.strips = std::move(strips);
-    } else if (!e.start(&p)) {
+    if (!e.start_apart(p, comps, space, opacity) && !e.start(&p)) {
         const CWVLError err = e.encoder_failure();
         delete m_pEncoder;
         m_pEncoder = nullptr;
@@ -1288,11 +1349,11 @@ CWVLError CWVLFile::write_pulled() {
         buffers[b] = e.row.data() + b * line_bytes;
     // Strips coded apart, or beside the reading a tile coded while the next is read into a second
     // one.
-    std::optional<StripTiles> strips;
+    std::optional<CodedTiles> strips;
     std::optional<TileCoder> coder;
     std::vector<unsigned char> spare;
-    if (e.strips) {
-        strips.emplace(*e.strips, e.tile.size(), e.out, [this] { return WriteCancel(); });
+    if (e.tiles_apart) {
+        strips.emplace(*e.tiles_apart, e.tile.size(), e.out, [this] { return WriteCancel(); });
     } else if (code_beside_reading()) {
         coder.emplace();
         spare.assign(e.tile.size(), 0);

@@ -178,23 +178,28 @@ TEST(WaveletCompress, TheBytesDoNotDependOnTheEncodersThreads) {
     auto value = [](uint32_t x, uint32_t y, uint32_t b) {
         return static_cast<float>((x * 7 + y * 13 + b * 50 + ((x * y) >> 3)) % 256);
     };
-    for (int ratio : {0, 10}) {
-        std::string first;
-        for (int threads : {1, 4, 0}) {
-            WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
-            Source src;
-            src.value = value;
-            const std::string path = dir.file("t" + std::to_string(threads) + ".kwv");
-            const Compression r = compress(path, 300, 200, 3, WVL_COMPRESS_RGB, ratio, src);
-            ASSERT_EQ(r.write, 0);
-            ASSERT_EQ(r.close, 0);
-            const std::string bytes = kestrum_test::read_file(path);
-            if (first.empty())
-                first = bytes;
-            else
-                EXPECT_TRUE(bytes == first) << threads << " threads, ratio " << ratio;
+    // Tiles cut short at the right and at the bottom, and none: with threads to spare the tiles
+    // of the second are coded apart, each by a codec of its own, at the rate too.
+    for (const auto [width, height] : {std::pair{300u, 200u}, std::pair{320u, 256u}})
+        for (int ratio : {0, 10}) {
+            std::string first;
+            for (int threads : {1, 4, 0}) {
+                WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
+                Source src;
+                src.value = value;
+                const std::string path = dir.file("t" + std::to_string(threads) + ".kwv");
+                const Compression r =
+                    compress(path, width, height, 3, WVL_COMPRESS_RGB, ratio, src);
+                ASSERT_EQ(r.write, 0);
+                ASSERT_EQ(r.close, 0);
+                const std::string bytes = kestrum_test::read_file(path);
+                if (first.empty())
+                    first = bytes;
+                else
+                    EXPECT_TRUE(bytes == first) << width << " x " << height << ", " << threads
+                                                << " threads, ratio " << ratio;
+            }
         }
-    }
     WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, 0);
 }
 
