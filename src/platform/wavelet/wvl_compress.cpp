@@ -1,8 +1,8 @@
 // The KWV compressor on OpenJPEG: a JP2 file of 8-bit components, tiled in the client's block
 // size, written tile row by tile row as the read callback delivers the lines, and a georeference
-// box appended after the code stream when the file is closed. A tile row is coded on a thread of
-// its own while the next is read; a pulled file's strips, where threads are to spare, each by a
-// codec of its own on one of several threads, to the same bytes.
+// box appended after the code stream when the file is closed. Where threads are to spare, the
+// tiles are coded apart, each by a codec of its own on one of several threads, to the same bytes
+// (TileCoding), or else a tile row is coded on a thread of its own while the next is read.
 
 #include "wavelet/wvl_compress.h"
 
@@ -1347,34 +1347,34 @@ CWVLError CWVLFile::write_pulled() {
     std::vector<void *> buffers(e.bands);
     for (uint32_t b = 0; b < e.bands; ++b)
         buffers[b] = e.row.data() + b * line_bytes;
-    // Strips coded apart, or beside the reading a tile coded while the next is read into a second
-    // one.
-    std::optional<CodedTiles> strips;
+    // Strips coded apart, or beside the reading a strip coded while the next is read into a
+    // second one.
+    std::optional<CodedTiles> apart;
     std::optional<TileCoder> coder;
     std::vector<unsigned char> spare;
     if (e.tiles_apart) {
-        strips.emplace(*e.tiles_apart, e.tile.size(), e.out, [this] { return WriteCancel(); });
+        apart.emplace(*e.tiles_apart, e.tile.size(), e.out, [this] { return WriteCancel(); });
     } else if (code_beside_reading()) {
         coder.emplace();
         spare.assign(e.tile.size(), 0);
     }
     auto abandon = [&](const CWVLError &err) {
-        strips.reset(); // the tiles being coded are done first
+        apart.reset(); // the tiles being coded are done first
         coder.reset();
         e.release(); // the partial file stays as far as it got
         return err;
     };
-    const auto strips_failure = [&] {
-        return strips->was_cancelled() ? failure(WVL_ERR_CANCELLED, "The compression was cancelled")
-                                       : e.encoder_failure();
+    const auto apart_failure = [&] {
+        return apart->was_cancelled() ? failure(WVL_ERR_CANCELLED, "The compression was cancelled")
+                                      : e.encoder_failure();
     };
     uint32_t tile_index = 0;
     for (uint32_t top = 0; top < e.height; top += e.block_h, ++tile_index) {
         const uint32_t th = std::min(e.block_h, e.height - top);
-        unsigned char *tile = strips ? strips->buffer(tile_index)
-                                     : (coder && tile_index % 2 != 0 ? spare : e.tile).data();
+        unsigned char *tile = apart ? apart->buffer(tile_index)
+                                    : (coder && tile_index % 2 != 0 ? spare : e.tile).data();
         if (tile == nullptr)
-            return abandon(strips_failure());
+            return abandon(apart_failure());
         for (uint32_t l = 0; l < th; ++l) {
             const uint32_t line = top + l;
             if (WriteCancel())
@@ -1403,8 +1403,8 @@ CWVLError CWVLFile::write_pulled() {
         size_t bytes = 0;
         for (uint32_t b = 0; b < e.bands; ++b)
             bytes += static_cast<size_t>(e.sample_bytes[b]) * e.width * th;
-        if (strips) {
-            strips->code(tile_index, bytes);
+        if (apart) {
+            apart->code(tile_index, bytes);
             continue;
         }
         const auto code_tile = [&e, tile_index, tile, bytes] {
@@ -1414,10 +1414,10 @@ CWVLError CWVLFile::write_pulled() {
         if (coder ? !coder->code(code_tile) : !code_tile())
             return abandon(e.encoder_failure());
     }
-    if (strips) {
-        if (!strips->finish(tile_index) || e.out.error != 0)
-            return abandon(strips_failure());
-        strips.reset();
+    if (apart) {
+        if (!apart->finish(tile_index) || e.out.error != 0)
+            return abandon(apart_failure());
+        apart.reset();
     } else {
         if (coder && !coder->finish())
             return abandon(e.encoder_failure());
