@@ -91,6 +91,16 @@ class Window : public ::testing::Test {
             seen += std::to_string(e.id) + ":" + std::to_string(e.code) + ":" + e.text + " ";
         ADD_FAILURE() << "the window never became idle; callbacks " << seen;
     }
+    // GDAL's picture of the fixture's ENVI twin "rgb", as a PPM file's bytes (empty when GDAL
+    // failed).
+    static std::string gdal_picture() {
+        TempDir dir;
+        const std::string ref = dir.file("ref.ppm");
+        int status = -1;
+        kestrum_test::command_output(
+            "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ref + "'", status);
+        return status == 0 ? kestrum_test::read_file(ref) : std::string();
+    }
     std::vector<int> ids() const {
         std::vector<int> out;
         for (const Event &e : g_events)
@@ -106,14 +116,9 @@ TEST_F(Window, DrawsTheDatasetAsGdalReadsItsTwin) {
     ASSERT_NE(r, nullptr);
     poll_to_idle(r);
     EXPECT_EQ(ids(), (std::vector<int>{0, 8, 1}));
-    TempDir dir;
-    const std::string ref = dir.file("ref.ppm");
-    int status = -1;
-    kestrum_test::command_output(
-        "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ref + "'", status);
-    ASSERT_EQ(status, 0);
     const std::string got = ksmde_test::ppm_of(c.image);
-    const std::string want = kestrum_test::read_file(ref);
+    const std::string want = gdal_picture();
+    ASSERT_FALSE(want.empty());
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "the picture differs from GDAL's";
     // Every tile was drawn once: nothing is drawn again while nothing changes.
@@ -268,14 +273,10 @@ TEST_F(Window, PollsTheEngineAsksForDrawTheWholePictureAndAZoom) {
     g_polls_wanted = 0;
     KSMroam_poll(r); // the window's first tick
     ASSERT_TRUE(poll_when_asked()) << "the picture waits for a poll no one asked for";
-    TempDir dir;
-    const std::string ref = dir.file("ref.ppm");
-    int status = -1;
-    kestrum_test::command_output(
-        "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ref + "'", status);
-    ASSERT_EQ(status, 0);
     const std::string whole = ksmde_test::ppm_of(c.image);
-    EXPECT_TRUE(whole == kestrum_test::read_file(ref)) << "the picture differs from GDAL's";
+    const std::string want = gdal_picture();
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(whole == want) << "the picture differs from GDAL's";
     // Zoomed in on the middle half.
     const Dscoord tl = r->alg->TopLeftCorner, br = r->alg->BottomRightCorner;
     const double w = br.x - tl.x, h = br.y - tl.y;
