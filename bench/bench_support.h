@@ -80,6 +80,14 @@ inline int bench_side(int fallback) {
     return static_cast<int>(side);
 }
 
+// The threads a benchmark's coder runs with: KESTRUM_BENCH_THREADS when it holds a whole number
+// from 1 to 64, else `fallback`.
+inline int bench_threads(int fallback) {
+    const char *v = std::getenv("KESTRUM_BENCH_THREADS");
+    const int n = v ? std::atoi(v) : 0;
+    return n >= 1 && n <= 64 ? n : fallback;
+}
+
 // Whether two files hold the same bytes, read a piece at a time (the outputs of the larger runs
 // are too big to hold twice in memory).
 inline bool files_equal(const std::string &a, const std::string &b) {

@@ -14,7 +14,7 @@
 // timed twice in the same run: as it runs, and with its output synchronised (fdatasync, in this
 // process) after it; both ratios are printed. KESTRUM_BENCH_CASES (case numbers separated by
 // commas, from 0) runs some of the cases only, KESTRUM_BENCH_ITERATIONS sets the timed
-// iterations of each (3).
+// iterations of each (3). Each case is also set against its physical limit.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
@@ -304,6 +304,15 @@ int main(int argc, char **argv) {
             std::printf("%s: %s time / Kestrum time = %.2f unsynced, %.2f with its output synced\n",
                         c.name, anchors[&c - kCases], theirs / ours, synced / ours);
     }
+    // Each case against its physical limit: the dataset read, the raw file of reals written
+    // (unsynchronised, as the engine's output here is), and memcpy of both.
+    for (const Case &c : kCases)
+        if (chosen(c) && std::filesystem::exists(output_of(c, "kestrum")))
+            reporter.print_floor(c.name, std::string("Kestrum/") + c.name,
+                                 kestrum_bench::measure_job_floor(
+                                     {c.bytes ? files().bytes : files().source}, 0,
+                                     std::filesystem::file_size(output_of(c, "kestrum")),
+                                     files().dir, false));
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();
     return 0;

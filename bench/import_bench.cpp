@@ -8,7 +8,8 @@
 // checked byte for byte first. Our imports write through a replacement made durable at its end;
 // GDAL is timed twice, as it runs (its output left to the kernel) and with its output
 // synchronised (fdatasync) in the same run. The goal for the band-sequential and the GeoTIFF
-// imports is a ratio GDAL time / our time of at least 1.0 against GDAL as it runs.
+// imports is a ratio GDAL time / our time of at least 1.0 against GDAL as it runs. Each of ours is
+// also set against its physical limit.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
@@ -298,6 +299,22 @@ int main(int argc, char **argv) {
         std::printf("xyz grid: ratio gdal/ours = %.2f unsynced, %.2f with GDAL's output synced\n",
                     reporter.time_of("xyz/gdal_translate") / xyz,
                     reporter.time_of("xyz/gdal_translate_synced") / xyz);
+    // Each import against its physical limit: its input read, its dataset (the data and the
+    // header) written and synchronised as ours is, and memcpy of both.
+    const auto written = [](const std::string &data) {
+        return kestrum_bench::file_contents(data).size() +
+               kestrum_bench::file_contents(data + ".kss").size();
+    };
+    const Files &f = files();
+    reporter.print_floor("bsq", "bsq/ours",
+                         kestrum_bench::measure_job_floor({f.bsq, f.bsq + ".hdr"}, 0,
+                                                          written(f.bsq_ours), f.dir, true));
+    reporter.print_floor(
+        "float32 geotiff", "geotiff/ours",
+        kestrum_bench::measure_job_floor({f.tiff}, 0, written(f.tiff_ours), f.dir, true));
+    reporter.print_floor(
+        "xyz grid", "xyz/ours",
+        kestrum_bench::measure_job_floor({f.xyz}, 0, written(f.xyz_ours), f.dir, true));
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();
     return 0;

@@ -4,7 +4,8 @@
 // (KernelFilteredSource) read through GDALTranslate into an ENVI file, in this process with
 // GDAL's cache set (gdal_anchor.h). The interior cells (the edge cells are null in ours and
 // filled by GDAL) are checked to be identical before the timing. GDAL is timed as it runs and
-// with its output synchronised (fdatasync, in this process) after it; both ratios are printed.
+// with its output synchronised (fdatasync, in this process) after it; both ratios are printed,
+// and ours to the job's physical limit.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
@@ -145,6 +146,13 @@ int main(int argc, char **argv) {
         std::printf("kernel3x3: VRT kernel filter time / Kestrum time = %.2f unsynced, %.2f with "
                     "its output synced\n",
                     theirs / ours, synced / ours);
+    // Its physical limit: the dataset read, the raw file of reals written (unsynchronised, as the
+    // engine's output here is), and memcpy of both.
+    reporter.print_floor(
+        "kernel3x3", "Kestrum/kernel3x3",
+        kestrum_bench::measure_job_floor({files().source}, 0,
+                                         std::filesystem::file_size(files().dir + "/kestrum"),
+                                         files().dir, false));
     std::filesystem::remove_all(files().dir);
     benchmark::Shutdown();
     return 0;

@@ -5,11 +5,13 @@
 // the ratio GDAL time / our time is printed at the end (at least 1: we are as fast).
 //
 // Then a map-to-map rectification in fast mode of a 10000 x 10000 byte grid from UTM 55 into
-// UTM 56 with nearest-neighbour sampling, ours on one thread (the line-by-line engine) and on as
-// many as the processors the benchmark may run on, against gdalwarp's library on one thread and
-// with -multi -wo NUM_THREADS=4 over the same output grid; the ratios GDAL time / our time are
-// printed for both of GDAL's runs (pin the benchmark to four processors for the goal's figures),
-// as GDAL runs and with GDAL's output synchronised to the disk as ours is.
+// UTM 56 with nearest-neighbour sampling, ours on one thread (the workers' cell loops in the
+// calling thread) and on as many as the processors the benchmark may run on, against gdalwarp's
+// library on one thread and with -multi -wo NUM_THREADS=4 over the same output grid; the ratios
+// GDAL time / our time are printed for both of GDAL's runs (pin the benchmark to four processors
+// for the goal's figures), as GDAL runs and with GDAL's output synchronised to the disk as ours
+// is. Each of our jobs is also set against its physical limit: its input read, its output written
+// and synchronised, and memcpy of both.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
@@ -449,6 +451,19 @@ int main(int argc, char **argv) {
         std::printf("map to map, ours on %u threads, GDAL's output synced: gdalwarp/ours = %.2f, "
                     "gdalwarp -multi (4 threads)/ours = %.2f\n",
                     processors(), synced1 / mapn, synced4 / mapn);
+    // A native output: its data file and its header.
+    auto floor_of = [](const std::string &input, const std::string &output) {
+        const std::string data = output.substr(0, output.size() - 4);
+        return kestrum_bench::measure_job_floor({input, input + ".kss"}, 0,
+                                                kestrum_bench::file_contents(data).size() +
+                                                    kestrum_bench::file_contents(output).size(),
+                                                g.dir, true);
+    };
+    const kestrum_bench::JobFloor poly = floor_of(g.scan, g.ours);
+    reporter.print_floor("polynomial", "BM_Kestrum", poly);
+    const kestrum_bench::JobFloor map = floor_of(m.grid, m.ours);
+    reporter.print_floor("map to map, one thread", "BM_MapKestrumOneThread", map);
+    reporter.print_floor("map to map", "BM_MapKestrum", map);
     benchmark::Shutdown();
     std::system(("rm -rf '" + g.dir + "'").c_str());
     return 0;

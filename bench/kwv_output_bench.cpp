@@ -1,8 +1,10 @@
 // A 4096 x 4096 three-band byte image written as a KWV output at ratio 20 through ksswarp's
 // writer (the compression thread pulling each line through the hand-over, tiles of 64 x 64),
 // against OpenJPEG's own encoder given the same pixels whole at the same rate, tile size and
-// code-block size in this process. Both files are decoded first and must have the same size and
-// bands; the ratio OpenJPEG time / our time is printed at the end (goal: at least 0.9).
+// code-block size in this process, on one thread. Ours codes with four threads
+// (KESTRUM_BENCH_THREADS), and its file must be the same bytes as with one. Both files are decoded
+// first and must have the same size and bands; the ratio OpenJPEG time / our time is printed at
+// the end, and ours to the job's physical limit.
 
 #include "bench_support.h"
 #include "ratio_reporter.h"
@@ -11,6 +13,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 #include "kestrum/records/warp_control.h"
+#include "wavelet/wvl_compress.h"
 
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
@@ -165,6 +168,14 @@ int main(int argc, char **argv) {
     if (!kestrum_bench::use_installation_beside_benchmark())
         return 1;
     make_pixels();
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, 1);
+    if (write_ours() != 0) {
+        std::fprintf(stderr, "kwv_output_bench: a compression failed\n");
+        return 1;
+    }
+    const std::string one_thread = kestrum_bench::file_contents(g.ours);
+    const int threads = kestrum_bench::bench_threads(4);
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
     if (write_ours() != 0 || write_theirs() != 0) {
         std::fprintf(stderr, "kwv_output_bench: a compression failed\n");
         return 1;
@@ -176,6 +187,11 @@ int main(int argc, char **argv) {
                      w1, h1, b1, w2, h2, b2);
         return 1;
     }
+    if (kestrum_bench::file_contents(g.ours) != one_thread) {
+        std::fprintf(stderr, "kwv_output_bench: %d threads wrote other bytes than one\n", threads);
+        return 1;
+    }
+    std::printf("ours with %d threads: the same bytes as with one\n", threads);
     std::printf("decoded %d x %d x %d both; %s: %llu bytes, OpenJPEG: %llu bytes\n", w1, h1, b1,
                 "ours",
                 static_cast<unsigned long long>(kestrum_bench::file_contents(g.ours).size()),
@@ -183,6 +199,10 @@ int main(int argc, char **argv) {
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratio("openjpeg", "BM_OpenJpeg", "BM_Kestrum");
+    reporter.print_floor(
+        "kwv output", "BM_Kestrum",
+        kestrum_bench::measure_job_floor({}, g.pixels.size(),
+                                         kestrum_bench::file_contents(g.ours).size(), g.dir, true));
     benchmark::Shutdown();
     std::system(("rm -rf '" + g.dir + "'").c_str());
     return 0;

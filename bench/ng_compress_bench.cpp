@@ -3,17 +3,26 @@
 // processing engine, against OpenJPEG's library encoding the same pixels from memory with the
 // same parameters (one quality layer at the same rate, the irreversible wavelet with the colour
 // transform, tiles of the full width and 256 lines, six resolutions), in the same process. Both
-// files are decoded and their PSNR against the pixels compared before timing. Prints
-// "ratio openjpeg/ours = X" (above 1: we are faster).
+// files are decoded and their PSNR against the pixels compared before timing. OpenJPEG codes on
+// one thread, ours with four (KESTRUM_BENCH_THREADS), its file the same bytes as with one. Prints
+// "ratio openjpeg/ours = X" (above 1: we are faster) and ours to the job's physical limit. The
+// installed kwv_compress program itself is timed the same way, into a .jp2 file (the same bytes
+// as the object layer's in this process) and into a .kwv file, on as many threads as the
+// processors the benchmark may run on.
 
 #include "bench_support.h"
 #include "kestrum_ng/ksm_compressor.h"
+#include "wavelet/wvl_compress.h"
 
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +61,33 @@ bool compress_ours(const std::string &out) {
                           "-nowait"};
     return c.ParseArgs(9, argv) && c.GetReadyToCompress() && c.OpenCompression() &&
            c.DoCompression() && c.CloseCompression(true);
+}
+
+// The installed kwv_compress program with the same words, its reports to /dev/null.
+bool compress_program(const std::string &out) {
+    const std::string program = std::string(std::getenv("KESTRUM")) + "/bin/linux/kwv_compress";
+    const std::string ratio = std::to_string(kRatio);
+    const char *argv[] = {program.c_str(),
+                          data().input.c_str(),
+                          "-o",
+                          out.c_str(),
+                          "-c",
+                          ratio.c_str(),
+                          "-n",
+                          "false",
+                          "-nowait",
+                          nullptr};
+    std::fflush(stdout); // the child would write what is buffered again
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr)
+            _exit(126);
+        execv(program.c_str(), const_cast<char *const *>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 bool compress_openjpeg(const std::string &out) {
@@ -142,8 +178,19 @@ bool set_up() {
     d.input = raster + ".kss";
     const size_t plane = size_t(kSize) * kSize;
     d.planes.resize(3 * plane);
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, 1);
     if (!compress_ours(d.dir + "/ours.jp2"))
         return false;
+    const std::string one_thread = kestrum_bench::file_contents(d.dir + "/ours.jp2");
+    const int threads = kestrum_bench::bench_threads(4);
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
+    if (!compress_ours(d.dir + "/ours.jp2"))
+        return false;
+    if (kestrum_bench::file_contents(d.dir + "/ours.jp2") != one_thread) {
+        std::fprintf(stderr, "%d threads wrote other bytes than one\n", threads);
+        return false;
+    }
+    std::printf("ours with %d threads: the same bytes as with one\n", threads);
     // Which bands the default algorithm shows as red, green and blue: the order whose pixels
     // our file decodes to.
     double ours = 0;
@@ -157,6 +204,15 @@ bool set_up() {
         if (ours > 30)
             break;
     }
+    // The program writes what the object layer writes in this process.
+    if (!compress_program(d.dir + "/program.jp2") || !compress_program(d.dir + "/program.kwv"))
+        return false;
+    if (kestrum_bench::file_contents(d.dir + "/program.jp2") != one_thread) {
+        std::fprintf(stderr, "kwv_compress wrote other bytes than the object layer\n");
+        return false;
+    }
+    std::printf("kwv_compress: the same bytes as the object layer; its .kwv's PSNR %.2f dB\n",
+                psnr_of(d.dir + "/program.kwv"));
     if (!compress_openjpeg(d.dir + "/theirs.jp2"))
         return false;
     const double theirs = psnr_of(d.dir + "/theirs.jp2");
@@ -188,6 +244,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     add("Kestrum/compress_4096_ratio10", compress_ours, "ours.jp2");
+    add("kwv_compress/jp2", compress_program, "program.jp2");
+    add("kwv_compress/kwv", compress_program, "program.kwv");
     add("OpenJPEG/compress_4096_ratio10", compress_openjpeg, "theirs.jp2");
     kestrum_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -196,6 +254,22 @@ int main(int argc, char **argv) {
     if (ours > 0 && theirs > 0)
         std::printf("4096 x 4096 x 3 bytes at ratio 10: ratio openjpeg/ours = %.2f\n",
                     theirs / ours);
+    for (const char *kind : {"jp2", "kwv"}) {
+        const double program = reporter.time_of(std::string("kwv_compress/") + kind);
+        if (program > 0 && theirs > 0)
+            std::printf("kwv_compress into a .%s file: ratio openjpeg/ours = %.2f\n", kind,
+                        theirs / program);
+    }
+    const Data &d = data();
+    const auto floor_of = [&d](const char *output) {
+        return kestrum_bench::measure_job_floor(
+            {d.input, d.input.substr(0, d.input.size() - 4)}, 0,
+            kestrum_bench::file_contents(d.dir + "/" + output).size(), d.dir, true);
+    };
+    reporter.print_floor("compress_4096_ratio10", "Kestrum/compress_4096_ratio10",
+                         floor_of("ours.jp2"));
+    reporter.print_floor("kwv_compress .jp2", "kwv_compress/jp2", floor_of("program.jp2"));
+    reporter.print_floor("kwv_compress .kwv", "kwv_compress/kwv", floor_of("program.kwv"));
     benchmark::Shutdown();
     return 0;
 }

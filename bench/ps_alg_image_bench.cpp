@@ -4,7 +4,10 @@
 //   algorithm read, sized to the item, rendered by the processing engine and written as
 //   hexadecimal PostScript ("ratio pnmtops/ours = X");
 // - the encoder alone: the same picture handed over line by line in memory, as the engine
-//   delivers it, through the writer's buffer ("ratio pnmtops/encoder = X").
+//   delivers it, through the writer's buffer ("ratio pnmtops/encoder = X"), and beside `memcpy`
+//   of the bytes it writes ("encoder: memcpy / ours = X");
+// - the whole job into a file beside the data, against its physical limit: the dataset's bytes
+//   read and the PostScript's bytes written, and `memcpy` of both.
 
 #include "bench_support.h"
 #include "kestrum/platform/error.h"
@@ -200,6 +203,23 @@ void BM_Generator(benchmark::State &state) {
     close(fd);
 }
 
+// The whole job into a file, as a print to a file writes it.
+void BM_GeneratorToFile(benchmark::State &state) {
+    Page page;
+    const std::string path = g_dir + "/print.ps";
+    for (auto _ : state) {
+        // A print writes a new file; the last run's goes outside the timing.
+        state.PauseTiming();
+        unlink(path.c_str());
+        state.ResumeTiming();
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || page.generate(fd) != 0)
+            state.SkipWithError(KSS_error_text());
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
 // The encoder alone: the picture in memory, line by line through the writer.
 void BM_Encoder(benchmark::State &state) {
     int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -247,8 +267,9 @@ int main(int argc, char **argv) {
         const char *name;
         void (*run)(benchmark::State &);
     };
-    for (const Case &c : {Case{"ours_gen_alg_image_ps", BM_Generator},
-                          Case{"ours_encoder", BM_Encoder}, Case{"pnmtops", BM_Pnmtops}})
+    for (const Case &c :
+         {Case{"ours_gen_alg_image_ps", BM_Generator}, Case{"ours_encoder", BM_Encoder},
+          Case{"pnmtops", BM_Pnmtops}, Case{"ours_print_to_file", BM_GeneratorToFile}})
         benchmark::RegisterBenchmark(c.name, c.run)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -262,6 +283,15 @@ int main(int argc, char **argv) {
         std::printf("ratio pnmtops/ours = %.2f\n", theirs / ours);
     if (encoder > 0 && theirs > 0)
         std::printf("ratio pnmtops/encoder = %.2f\n", theirs / encoder);
+    const uint64_t written = std::filesystem::file_size(g_dir + "/print.ps");
+    const kestrum_bench::JobFloor copy =
+        kestrum_bench::measure_job_floor({}, written, 0, g_dir, false);
+    if (encoder > 0)
+        std::printf("encoder: memcpy / ours = %.2f (memcpy of %.1f MB in %.2f ms)\n",
+                    copy.copy * 1e3 / encoder, written / 1e6, copy.copy * 1e3);
+    reporter.print_floor(
+        "print to a PostScript file", "ours_print_to_file",
+        kestrum_bench::measure_job_floor({g_dir + "/picture"}, 0, written, g_dir, false));
     benchmark::Shutdown();
     std::filesystem::remove_all(g_dir);
     return 0;

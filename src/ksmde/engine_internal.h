@@ -63,6 +63,12 @@ void ksmde_cb_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoor
 void ksmde_cb_geolink(KSMroam_info *rinfo, int mode);
 // False when no function is registered for posting.
 bool ksmde_cb_post(void (*function)(void *), void *data);
+// Tells the host that the window's poll has work now (its poll-wanted hook): finished tiles to
+// draw (the worker's thread) or a changed view's tiles to ask for (the GUI thread).
+void ksmde_cb_poll_wanted(KSMroam_info *rinfo);
+// The same from a worker that has ended, the wanted flag set under the window lock already: the
+// window may be gone by the time the host's callback runs.
+void ksmde_cb_poll_wanted_after_end(KSMroam_info *rinfo);
 
 // Queues (tiles.cpp): removes entry `index` of a queue (freeing it and its input image when
 // asked), closing the gap and freeing an emptied array; appends an id to a list; the grid's tile

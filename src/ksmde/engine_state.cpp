@@ -6,6 +6,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/system_info.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,8 @@ namespace {
 KSMroam_global_info g_info;
 bool g_limits_set = false;
 KSMroam_callback g_callbacks[ROAMCB_COUNT];
+// Read by the windows' workers as they go.
+std::atomic<KSMroam_info_cb> g_poll_wanted{nullptr};
 
 // Feature ids in the order their flags are stored.
 constexpr int kFeatureSlot[ROAM_FEATURE_COUNT] = {0, 2, 3, 4, 1, 5, 7, 6, 8, 9};
@@ -200,6 +203,27 @@ void ksmde_cb_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoor
 void ksmde_cb_geolink(KSMroam_info *rinfo, int mode) {
     if (KSMroam_callback f = g_callbacks[ROAMCB_GEOLINK])
         reinterpret_cast<KSMroam_geolink_cb>(f)(rinfo, mode);
+}
+
+void KSMroam_set_poll_wanted_hook(KSMroam_info_cb hook) {
+    g_poll_wanted = hook;
+}
+
+void ksmde_cb_poll_wanted(KSMroam_info *rinfo) {
+    const KSMroam_info_cb f = g_poll_wanted.load();
+    if (f == nullptr)
+        return;
+    KSMroam_lock(rinfo);
+    const bool report = rinfo->poll_wanted == 0;
+    rinfo->poll_wanted = 1;
+    KSMroam_unlock(rinfo);
+    if (report)
+        f(rinfo);
+}
+
+void ksmde_cb_poll_wanted_after_end(KSMroam_info *rinfo) {
+    if (const KSMroam_info_cb f = g_poll_wanted.load())
+        f(rinfo);
 }
 
 bool ksmde_cb_post(void (*function)(void *), void *data) {

@@ -14,6 +14,7 @@ namespace {
 
 void collect_finished(KSMroam_info *r) {
     KSMroam_lock(r);
+    r->poll_wanted = 0; // what the poll is wanted for from now on is reported again
     if (r->finished.count > 0 || r->dropped.count > 0) {
         for (tilenode *t = r->grid.first; t != nullptr; t = t->next) {
             auto *tile = reinterpret_cast<KSMroam_tile *>(t);

@@ -230,6 +230,7 @@ void update_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoord 
     KSMroam_expose(rinfo, 0, 0, rinfo->width, rinfo->height);
     if (others)
         KSMroam_rethink_extents_others(rinfo);
+    ksmde_cb_poll_wanted(rinfo);
 }
 
 } // namespace
@@ -487,6 +488,7 @@ void KSMroam_update_algorithm(KSMroam_info *rinfo, Algorithm *alg) {
     rinfo->generation++;
     KSMroam_expose(rinfo, 0, 0, rinfo->width, rinfo->height);
     KSMroam_rethink_extents_this(rinfo);
+    ksmde_cb_poll_wanted(rinfo);
 }
 
 void KSMroam_update_extents(KSMroam_info *rinfo, const Dscoord *top_left,

@@ -146,6 +146,7 @@ void finish_empty_rows(KSMroam_info *rinfo, KSMroam_genentry *left, int32_t colu
         }
         left = next_row;
     }
+    ksmde_cb_poll_wanted(rinfo);
 }
 
 void post_error(KSMroam_info *rinfo, char *message) {
@@ -212,6 +213,7 @@ void histogram_step(KSMroam_info *rinfo, Algorithm **copy) {
 void thread_proc(void *arg) {
     auto *rinfo = static_cast<KSMroam_info *>(arg);
     Algorithm *copy = nullptr;
+    bool stopped = false;
     for (;;) {
         bool found = false, restart = false;
         for (int p = ROAM_PRIORITY_VISIBLE; p >= ROAM_PRIORITY_FAR && !restart; p--) {
@@ -241,6 +243,7 @@ void thread_proc(void *arg) {
         }
         if (!restart && rinfo->stop_request) {
             rinfo->stop_request = 0;
+            stopped = true;
             break;
         }
         if (!found)
@@ -249,9 +252,16 @@ void thread_proc(void *arg) {
     if (copy != nullptr)
         ef_algorithm(copy);
     // Nothing touches the window once the running flag is clear: its destruction waits for it.
+    // A stop dropped what was queued (the tiles of a view that has since changed may be among
+    // them): the poll that asks for them again, and starts a worker for them, is wanted at once.
     KSMroam_lock(rinfo);
     rinfo->running = 0;
+    const bool report = stopped && rinfo->poll_wanted == 0;
+    if (report)
+        rinfo->poll_wanted = 1;
     KSMroam_unlock(rinfo);
+    if (report)
+        ksmde_cb_poll_wanted_after_end(rinfo);
 }
 
 } // namespace
@@ -472,6 +482,7 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
                         KSMroam_finish_entry(rinfo, e);
                         e = next;
                     }
+                    ksmde_cb_poll_wanted(rinfo);
                     current = next_row;
                     rows--;
                     if (priority != ROAM_PRIORITY_VISIBLE &&

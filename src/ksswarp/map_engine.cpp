@@ -610,9 +610,9 @@ int warp_map_to_map(WarpRun &run) {
 
     // With the whole input held, the cells are read where they lie and nothing of the run changes
     // while they are resampled: a strip's lines are then resampled by worker threads while the
-    // next strip's positions are computed here.
-    const unsigned threads = run.cache.whole.empty() ? 1 : resampling_threads();
-    if (threads > 1) {
+    // next strip's positions are computed here, or strip after strip here on one processor.
+    if (!run.cache.whole.empty()) {
+        const unsigned threads = resampling_threads();
         const size_t n = static_cast<size_t>(run.out_cells);
         StripPositions strips[2]; // sized where they are used
         // The positions of lines [l0, l1), block by block and line by line as the approximator
@@ -676,6 +676,40 @@ int warp_map_to_map(WarpRun &run) {
         // A strip in which one failed is done again here, with the library's messages in their
         // order.
         const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
+        // Lines [l0, l1) done here from their positions into the strip buffers `out`: 0, or 1
+        // after the failure's message.
+        auto redo = [&](int l0, int l1, const std::vector<unsigned char *> &out) -> int {
+            StripPositions &p = strips[0];
+            if (p.mx.empty()) {
+                p.mx.assign(static_cast<size_t>(B) * n, 0.0);
+                p.my.assign(static_cast<size_t>(B) * n, 0.0);
+                p.mapped.assign(static_cast<size_t>(B) * n, 0);
+            }
+            if (positions(l0, l1, p) != 0)
+                return 1;
+            StripJob again = job;
+            again.positions = &p;
+            again.out = &out;
+            resample_strip_lines(&again, 0, l1 - l0);
+            return 0;
+        };
+        if (threads == 1) {
+            // The workers' loops, strip after strip: the positions and cells of a whole strip
+            // block by block, computed again apart from the cells when the transformation
+            // carried from several threads failed, with the library's messages in their order.
+            SharedLinesJob line_job{
+                job, &run.out.strip, 1, shared, fast, run.out_origin_x, run.out_origin_y, cw, ch,
+                tol};
+            for (int l0 = 0; l0 < run.out_lines; l0 += B) {
+                const int l1 = std::min(l0 + B, run.out_lines);
+                if ((!shared || !shared_lines(&line_job, l0 / B, 0, l1 - l0)) &&
+                    redo(l0, l1, run.out.strip) != 0)
+                    return 1;
+                if (finish(l0, l1) != 0)
+                    return 1;
+            }
+            return 0;
+        }
         if (shared) {
             // Sets of strip buffers for the strips under way, two for each thread and up to about
             // 64 MiB of them: the output's own set, put back however the run ends, and spares.
@@ -710,20 +744,8 @@ int warp_map_to_map(WarpRun &run) {
                 const int l0 = strip * B, l1 = std::min(l0 + B, run.out_lines);
                 const std::vector<unsigned char *> &set =
                     sets[static_cast<size_t>(strip % set_count)];
-                if (pipeline.complete(strip)) {
-                    StripPositions &p = strips[0];
-                    if (p.mx.empty()) {
-                        p.mx.assign(static_cast<size_t>(B) * n, 0.0);
-                        p.my.assign(static_cast<size_t>(B) * n, 0.0);
-                        p.mapped.assign(static_cast<size_t>(B) * n, 0);
-                    }
-                    if (positions(l0, l1, p) != 0)
-                        return 1;
-                    StripJob redo = job;
-                    redo.positions = &p;
-                    redo.out = &set;
-                    resample_strip_lines(&redo, 0, l1 - l0);
-                }
+                if (pipeline.complete(strip) && redo(l0, l1, set) != 0)
+                    return 1;
                 run.out.strip = set;
                 if (finish(l0, l1) != 0)
                     return 1;

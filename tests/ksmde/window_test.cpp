@@ -1,6 +1,6 @@
 // A window drawn end to end through the test driver: the picture against GDAL's reading of the
-// fixture's ENVI twin, the order of the busy callbacks, a missing dataset and a view with every
-// layer turned off.
+// fixture's ENVI twin, the order of the busy callbacks, a missing dataset, a view with every
+// layer turned off, and a window drawn and zoomed by the polls the engine asks for alone.
 
 #include "test_driver.h"
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,12 @@ void *on_find(KSMroam_info *) {
 }
 void on_error(int code, KSMroam_info *, const char *text, long) {
     g_events.push_back({7, code, text != nullptr ? text : ""});
+}
+
+// The polls the engine has asked for (from the worker's thread too) and not yet had.
+std::atomic<int> g_polls_wanted{0};
+void on_poll_wanted(KSMroam_info *) {
+    g_polls_wanted.fetch_add(1);
 }
 
 class Window : public ::testing::Test {
@@ -84,6 +91,16 @@ class Window : public ::testing::Test {
             seen += std::to_string(e.id) + ":" + std::to_string(e.code) + ":" + e.text + " ";
         ADD_FAILURE() << "the window never became idle; callbacks " << seen;
     }
+    // GDAL's picture of the fixture's ENVI twin "rgb", as a PPM file's bytes (empty when GDAL
+    // failed).
+    static std::string gdal_picture() {
+        TempDir dir;
+        const std::string ref = dir.file("ref.ppm");
+        int status = -1;
+        kestrum_test::command_output(
+            "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ref + "'", status);
+        return status == 0 ? kestrum_test::read_file(ref) : std::string();
+    }
     std::vector<int> ids() const {
         std::vector<int> out;
         for (const Event &e : g_events)
@@ -99,14 +116,9 @@ TEST_F(Window, DrawsTheDatasetAsGdalReadsItsTwin) {
     ASSERT_NE(r, nullptr);
     poll_to_idle(r);
     EXPECT_EQ(ids(), (std::vector<int>{0, 8, 1}));
-    TempDir dir;
-    const std::string ref = dir.file("ref.ppm");
-    int status = -1;
-    kestrum_test::command_output(
-        "gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + ref + "'", status);
-    ASSERT_EQ(status, 0);
     const std::string got = ksmde_test::ppm_of(c.image);
-    const std::string want = kestrum_test::read_file(ref);
+    const std::string want = gdal_picture();
+    ASSERT_FALSE(want.empty());
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "the picture differs from GDAL's";
     // Every tile was drawn once: nothing is drawn again while nothing changes.
@@ -232,6 +244,58 @@ TEST_F(Window, ViewWithEveryLayerOffSettlesInEverySpace) {
                                                 alg->BackGroundColour[2]));
         KSMroam_destroy_info(r);
     }
+}
+
+// With no timer at all, the polls the engine asks for draw the whole picture, and after a zoom
+// the zoomed one: a view changed on the GUI thread asks for the poll that queues its tiles, the
+// worker that ends on the change's stop asks for the one that queues them again, and the worker
+// that finishes tiles for the one that draws them. Polls after that draw nothing more.
+TEST_F(Window, PollsTheEngineAsksForDrawTheWholePictureAndAZoom) {
+    KSMroam_set_poll_wanted_hook(&on_poll_wanted);
+    ksmde_test::TestCanvas c(320, 256);
+    KSMroam_info *r = open("rgb.alg", c);
+    ASSERT_NE(r, nullptr);
+    // Polls each time one is asked for, until the window is at rest; false when it is busy and
+    // none has been asked for in 10 s.
+    auto poll_when_asked = [r] {
+        for (;;) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (g_polls_wanted.exchange(0) == 0) {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            KSMroam_poll(r);
+            if (!r->raster_busy)
+                return true;
+        }
+    };
+    g_polls_wanted = 0;
+    KSMroam_poll(r); // the window's first tick
+    ASSERT_TRUE(poll_when_asked()) << "the picture waits for a poll no one asked for";
+    const std::string whole = ksmde_test::ppm_of(c.image);
+    const std::string want = gdal_picture();
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(whole == want) << "the picture differs from GDAL's";
+    // Zoomed in on the middle half.
+    const Dscoord tl = r->alg->TopLeftCorner, br = r->alg->BottomRightCorner;
+    const double w = br.x - tl.x, h = br.y - tl.y;
+    const Dscoord ztl{tl.x + w / 4, tl.y + h / 4, 0}, zbr{br.x - w / 4, br.y - h / 4, 0};
+    g_polls_wanted = 0;
+    KSMroam_update_extents(r, &ztl, &zbr);
+    EXPECT_GT(g_polls_wanted.load(), 0) << "the changed view asks for no poll";
+    ASSERT_TRUE(poll_when_asked()) << "the zoomed picture waits for a poll no one asked for";
+    const std::string zoomed = ksmde_test::ppm_of(c.image);
+    EXPECT_FALSE(zoomed == whole);
+    const int drawn = ksmde_test::g_calls["draw_tile"];
+    for (int i = 0; i < 20; i++) {
+        KSMroam_poll(r);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(ksmde_test::g_calls["draw_tile"], drawn) << "a later poll drew more of the zoom";
+    EXPECT_TRUE(ksmde_test::ppm_of(c.image) == zoomed);
+    KSMroam_destroy_info(r);
+    KSMroam_set_poll_wanted_hook(nullptr);
 }
 
 TEST_F(Window, DriverThatCannotStartGivesNoWindow) {

@@ -195,6 +195,45 @@ TEST(KsswarpMapThreads, TranslatedOutputsAreTheSameFromWorkerThreads) {
     }
 }
 
+// Held whole, the input is resampled by the workers' cell loops on one thread as on several;
+// read through the tile cache, by the line-by-line engine. Every output kind and sampling, in
+// the fast mode (and the exact one into the native kind), has the same bytes both ways.
+TEST(KsswarpMapThreads, EveryOutputAndSamplingIsTheLineByLineEnginesOnAnyThreads) {
+    kestrum_test::TempDir dir;
+    kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
+    const std::string grid = utm55_grid(dir);
+    // Below the input's 230 x 170 x 2 reals, the run reads it through the tile cache.
+    const std::string tiles_budget = "0 " + std::to_string(230 * 170 * 2 * 4 - 1);
+    for (const char *type : {".kss", ".tif", ".kwv"})
+        for (const char *sampling : {"-snearest", "-sbilinear", "-scubic"})
+            for (bool exact : {false, true}) {
+                if (exact && std::string(type) != ".kss")
+                    continue;
+                SCOPED_TRACE(std::string(type) + " " + sampling + (exact ? " exact" : " fast"));
+                // Through the tile cache on one thread, then held whole on 1, 2 and 4.
+                const unsigned threads[] = {1u, 1u, 2u, 4u};
+                std::string outputs[4];
+                for (int k = 0; k < 4; ++k) {
+                    ThreadCeiling ceiling(threads[k]);
+                    std::optional<kestrum_test::EnvGuard> budget;
+                    if (k == 0)
+                        budget.emplace("KSSWARP_MEMORY", tiles_budget.c_str());
+                    const std::string name = "every" + std::to_string(k);
+                    auto words = map_words({"-pNUTM56", sampling}, exact, grid, dir, name);
+                    words.back() = dir.file(name + type);
+                    ksswarp::WarpRun run;
+                    ASSERT_EQ(warp_test::run_words(run, words).status, 0);
+                    ASSERT_EQ(run.cache.whole.empty(), k == 0);
+                    outputs[k] = std::string(type) == ".kss"
+                                     ? output_of(dir, name)
+                                     : kestrum_test::read_file(dir.file(name + type));
+                    ASSERT_FALSE(outputs[k].empty());
+                }
+                for (int k = 1; k < 4; ++k)
+                    EXPECT_TRUE(outputs[k] == outputs[0]) << threads[k] << " threads";
+            }
+}
+
 // Nearest-neighbour cells are taken from the whole input a band at a time; through the tile
 // cache they are taken cell by cell. Both give the same bytes for every cell type, with the
 // input's nulls, cells equal to the output null (which take its substitute) and negative values.

@@ -270,6 +270,28 @@ void canvas_poll_cb(vtimer *timer) {
         vtimerStart(timer);
 }
 
+namespace {
+
+int poll_now(vevent *ev) {
+    auto *roam = static_cast<KSMroam_info *>(veventGetClientData(ev));
+    // The window may have gone, or have another view, by now.
+    CanvasStruct *c = canvas_find_by_roam(roam);
+    if (c != nullptr && c->roam_view == roam)
+        KSMroam_poll(roam);
+    return 1;
+}
+
+} // namespace
+
+void canvas_poll_soon(KSMroam_info *roam) {
+    vevent *ev = veventCreateClient();
+    if (ev == nullptr)
+        return; // the window's next poll draws them
+    veventSetHandler(ev, &poll_now);
+    veventSetClientData(ev, roam);
+    veventPost(ev);
+}
+
 const vclass *canvas_get_class() {
     if (canvas_class)
         return canvas_class;

@@ -241,5 +241,6 @@ void register_view_callbacks() {
     KSMroam_register_callback(ROAMCB_FIND_WINDOW, as_callback(&roam_find_window_cb));
     KSMroam_register_callback(ROAMCB_POST_TO_GUI, as_callback(&post_to_gui_cb));
     KSMroam_register_callback(ROAMCB_GEOLINK, as_callback(&roam_geolink_cb));
+    KSMroam_set_poll_wanted_hook(&canvas_poll_soon);
     register_3d_callbacks();
 }

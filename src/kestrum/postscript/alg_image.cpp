@@ -10,6 +10,7 @@
 #include "kestrum/algorithms/mapped_dataset.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/engine/vds.h"
+#include "kestrum/platform/cpu_features.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/postscript/link_initdata.h"
@@ -18,6 +19,10 @@
 #include "kestrum/records/algorithm.h"
 #include "ps_errors.h"
 
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,14 +31,99 @@ namespace {
 
 using kestrum::postscript::trimmed;
 
-constexpr char kHex[] = "0123456789abcdef";
+// Each byte value as its two lowercase hexadecimal digits, in the order they are written; white
+// is never written as ff, so 255 is written as fe.
+struct HexPairs {
+    char pair[256][2];
+    constexpr HexPairs() : pair() {
+        constexpr char digits[] = "0123456789abcdef";
+        for (unsigned v = 0; v < 256; ++v) {
+            const unsigned w = v == 255 ? 254 : v;
+            pair[v][0] = digits[w >> 4];
+            pair[v][1] = digits[w & 15];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
 
 inline char *hex_byte(char *out, unsigned v) {
-    if (v == 255)
-        v = 254; // white is never written as ff
-    out[0] = kHex[v >> 4];
-    out[1] = kHex[v & 15];
+    std::memcpy(out, kHexPairs.pair[v], 2);
     return out + 2;
+}
+
+inline unsigned grey_of(uint32_t cell) {
+    const unsigned r = (cell >> 16) & 255, g = (cell >> 8) & 255, b = cell & 255;
+    return (77 * r + 150 * g + 29 * b) >> 8;
+}
+
+// Bytes (at most 254 each, in each 128-bit lane) as their hexadecimal digits: the digits of the
+// lane's first eight bytes in `first`, of its last eight in `second`.
+__attribute__((target("avx2"))) inline void hex_digits_avx2(__m256i bytes, __m256i *first,
+                                                            __m256i *second) {
+    const __m256i digits = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a',
+                                            'b', 'c', 'd', 'e', 'f', '0', '1', '2', '3', '4', '5',
+                                            '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f');
+    const __m256i nibble = _mm256_set1_epi8(15);
+    const __m256i high =
+        _mm256_shuffle_epi8(digits, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+    const __m256i low = _mm256_shuffle_epi8(digits, _mm256_and_si256(bytes, nibble));
+    *first = _mm256_unpacklo_epi8(high, low);
+    *second = _mm256_unpackhi_epi8(high, low);
+}
+
+// Eight cells at a time as red, green and blue digits (48 characters); returns the cells done.
+__attribute__((target("avx2"))) int colour_hex_avx2(const uint32_t *cells, int count, char *out) {
+    // Within each lane, the red, green and blue bytes of its four cells in that order, then
+    // zeros.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(254));
+    int i = 0;
+    for (; i + 8 <= count; i += 8, out += 48) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(cells + i));
+        const __m256i rgb = _mm256_min_epu8(_mm256_shuffle_epi8(v, order), top);
+        __m256i first, second;
+        hex_digits_avx2(rgb, &first, &second);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(first));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 16), _mm256_castsi256_si128(second));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 24), _mm256_extracti128_si256(first, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 40),
+                         _mm256_extracti128_si256(second, 1));
+    }
+    return i;
+}
+
+// Eight cells' greys in the 32-bit lanes, the weighted sum of the plain code.
+__attribute__((target("avx2"))) inline __m256i greys_avx2(const uint32_t *cells) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(cells));
+    const __m256i rb = _mm256_madd_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF)),
+                                         _mm256_set1_epi32((77 << 16) | 29));
+    const __m256i g = _mm256_madd_epi16(
+        _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(255)), _mm256_set1_epi32(150));
+    return _mm256_srli_epi32(_mm256_add_epi32(rb, g), 8);
+}
+
+// Sixteen cells at a time as grey digits (32 characters); returns the cells done.
+__attribute__((target("avx2"))) int grey_hex_avx2(const uint32_t *cells, int count, char *out) {
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(254));
+    int i = 0;
+    for (; i + 16 <= count; i += 16, out += 32) {
+        // Sixteen 32-bit greys packed to bytes: the packs interleave the lanes, the permute puts
+        // the four groups of four back in order.
+        const __m256i words = _mm256_packus_epi32(greys_avx2(cells + i), greys_avx2(cells + i + 8));
+        const __m256i packed = _mm256_packus_epi16(words, words);
+        const __m256i ordered =
+            _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
+        // The sixteen greys are now the first 16 bytes; the digit step reads the first eight
+        // bytes of each lane, so the second eight go to the second lane.
+        const __m256i spread =
+            _mm256_min_epu8(_mm256_permute4x64_epi64(ordered, _MM_SHUFFLE(1, 1, 1, 0)), top);
+        __m256i first, second;
+        hex_digits_avx2(spread, &first, &second);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm256_extracti128_si256(first, 1));
+    }
+    return i;
 }
 
 // The algorithm error with the algorithm item's explanation added.
@@ -47,15 +137,17 @@ int cannot_open_algorithm(int code) {
 extern "C" {
 
 int alg_image_hex_line(const uint32_t *cells, int count, int grey, char *out) {
-    char *p = out;
-    for (int i = 0; i < count; ++i) {
-        const unsigned r = (cells[i] >> 16) & 255, g = (cells[i] >> 8) & 255, b = cells[i] & 255;
+    int i = 0;
+    if (kestrum::cpu::has(kestrum::cpu::Feature::avx2))
+        i = grey ? grey_hex_avx2(cells, count, out) : colour_hex_avx2(cells, count, out);
+    char *p = out + static_cast<ptrdiff_t>(i) * (grey ? 2 : 6);
+    for (; i < count; ++i) {
         if (grey) {
-            p = hex_byte(p, (77 * r + 150 * g + 29 * b) >> 8);
+            p = hex_byte(p, grey_of(cells[i]));
         } else {
-            p = hex_byte(p, r);
-            p = hex_byte(p, g);
-            p = hex_byte(p, b);
+            p = hex_byte(p, (cells[i] >> 16) & 255);
+            p = hex_byte(p, (cells[i] >> 8) & 255);
+            p = hex_byte(p, cells[i] & 255);
         }
     }
     return static_cast<int>(p - out);
@@ -141,17 +233,28 @@ int process_alg_to_gs(psinfo *ps, Algorithm *algorithm, int grey) {
     }
     const int w = algorithm->OutputWidth, h = algorithm->OutputHeight;
     std::vector<uint32_t> line(static_cast<size_t>(w > 0 ? w : 1));
-    std::vector<char> text(static_cast<size_t>(w > 0 ? w : 1) * 6);
+    // The digits of many lines are handed to the writer at once: a file takes a few large writes
+    // at a fraction of the cost of a write a line.
+    constexpr size_t kBatch = size_t{1} << 18;
+    const size_t line_text = static_cast<size_t>(w > 0 ? w : 1) * 6;
+    std::vector<char> text(kBatch + line_text);
+    size_t filled = 0;
     void *buffers[1] = {line.data()};
     for (int y = 0; y < h; ++y) {
         const int rc = vds_read(vds, buffers, nullptr, 0);
         if (rc != 0) {
+            if (filled > 0)
+                KSMPSwrite(ps, text.data(), static_cast<int>(filled));
             kss_error::internal_error(rc > 0 && vds_error_text(vds) ? vds_error_text(vds)
                                                                     : "Too few lines rendered");
             return rc > 0 ? rc : 1;
         }
-        const int n = alg_image_hex_line(line.data(), w, grey, text.data());
-        KSMPSwrite(ps, text.data(), n);
+        filled +=
+            static_cast<size_t>(alg_image_hex_line(line.data(), w, grey, text.data() + filled));
+        if (filled >= kBatch || y == h - 1) {
+            KSMPSwrite(ps, text.data(), static_cast<int>(filled));
+            filled = 0;
+        }
     }
     return 0;
 }

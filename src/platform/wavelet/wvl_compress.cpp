@@ -1,6 +1,8 @@
 // The KWV compressor on OpenJPEG: a JP2 file of 8-bit components, tiled in the client's block
 // size, written tile row by tile row as the read callback delivers the lines, and a georeference
-// box appended after the code stream when the file is closed.
+// box appended after the code stream when the file is closed. Where threads are to spare, the
+// tiles are coded apart, each by a codec of its own on one of several threads, to the same bytes
+// (TileCoding), or else a tile row is coded on a thread of its own while the next is read.
 
 #include "wavelet/wvl_compress.h"
 
@@ -11,11 +13,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -25,6 +33,54 @@ const unsigned char kWVLGeorefUuid[16] = {0x6b, 0x77, 0x76, 0x67, 0x65, 0x6f, 0x
 namespace {
 
 std::atomic<int> g_encoder_threads{0};
+
+// The processors this process may run on.
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// The threads the encoder codes a tile of `blocks` code-blocks with: one for each processor the
+// process may use, or fewer when a setting asks for fewer; 0 leaves the count to OpenJPEG's own
+// variable OPJ_NUM_THREADS, which a user who sets it gets as it is. OpenJPEG shares out the
+// code-blocks of one tile at a time, so a thread needs several blocks a tile to gain anything:
+// small tiles (ksswarp's 64 x 64) code faster on one thread than on four.
+int encoder_threads(int64_t blocks) {
+    const int set = g_encoder_threads.load();
+    const int usable = static_cast<int>(std::min<int64_t>(usable_processors(), blocks / 8));
+    if (set > 0)
+        return std::max(1, std::min(set, usable));
+    const char *user = std::getenv("OPJ_NUM_THREADS");
+    if (user != nullptr && *user != '\0')
+        return 0;
+    return usable > 1 ? usable : 1;
+}
+
+// The code-blocks of a tile of the image with `p`, in every component.
+int64_t tile_blocks(const opj_cparameters_t &p, const opj_image_t &image) {
+    const auto per_side = [](int64_t size, int64_t block) {
+        return block > 0 ? (size + block - 1) / block : 1;
+    };
+    const int64_t tile_w = p.tile_size_on ? p.cp_tdx : image.x1 - image.x0;
+    const int64_t tile_h = p.tile_size_on ? p.cp_tdy : image.y1 - image.y0;
+    return per_side(tile_w, p.cblockw_init) * per_side(tile_h, p.cblockh_init) *
+           static_cast<int64_t>(image.numcomps);
+}
+
+// The threads that code tiles apart, each tile by a codec of its own: one for each processor the
+// process may use, or fewer when a setting asks for fewer; none when OpenJPEG's own variable
+// OPJ_NUM_THREADS is set, whose count the user gets as it is, within each tile.
+int tile_threads() {
+    const int set = g_encoder_threads.load();
+    const int usable = usable_processors();
+    if (set > 0)
+        return std::min(set, usable);
+    const char *user = std::getenv("OPJ_NUM_THREADS");
+    return user != nullptr && *user != '\0' ? 0 : usable;
+}
 
 // The output file as OpenJPEG's stream writes it, with the first write failure remembered.
 struct OutFile {
@@ -99,6 +155,465 @@ void put_be32(unsigned char *p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v);
 }
 
+// Whether the tiles are coded on a thread of their own beside the reading of the lines: where
+// the process may use more than one processor, unless a setting asks for a single thread.
+bool code_beside_reading() {
+    return g_encoder_threads.load() != 1 && usable_processors() > 1;
+}
+
+// Codes the tiles handed to it on a thread of its own, so that the lines of the next tile row are
+// read while one is coded. Each job writes tiles to the encoder; the jobs run one at a time, in
+// the order they are handed over.
+class TileCoder {
+  public:
+    TileCoder() : thread_([this] { run(); }) {}
+    ~TileCoder() {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !job_; });
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    TileCoder(const TileCoder &) = delete;
+    TileCoder &operator=(const TileCoder &) = delete;
+
+    // Hands `job` over once the one before it is done: the data the job before it read may be
+    // refilled when this returns. False, handing nothing over, when a job failed.
+    bool code(std::function<bool()> job) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !job_; });
+        if (failed_)
+            return false;
+        job_ = std::move(job);
+        changed_.notify_all();
+        return true;
+    }
+    // Waits until the last job is done; whether every job succeeded.
+    bool finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !job_; });
+        return !failed_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return job_ || stop_; });
+            if (!job_)
+                return;
+            lock.unlock();
+            const bool ok = job_();
+            lock.lock();
+            failed_ = failed_ || !ok;
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<bool()> job_;
+    bool stop_ = false, failed_ = false;
+    std::thread thread_; // last: it starts once the members above are made
+};
+
+// A code stream or JP2 file that an encoder writes into memory.
+struct MemoryFile {
+    std::vector<unsigned char> bytes;
+    size_t at = 0;
+};
+
+OPJ_SIZE_T memory_write(void *buffer, OPJ_SIZE_T n, void *data) {
+    auto *m = static_cast<MemoryFile *>(data);
+    if (m->bytes.size() < m->at + n)
+        m->bytes.resize(m->at + n);
+    std::memcpy(m->bytes.data() + m->at, buffer, n);
+    m->at += n;
+    return n;
+}
+
+OPJ_OFF_T memory_skip(OPJ_OFF_T n, void *data) {
+    auto *m = static_cast<MemoryFile *>(data);
+    m->at += static_cast<size_t>(n);
+    if (m->bytes.size() < m->at)
+        m->bytes.resize(m->at);
+    return n;
+}
+
+OPJ_BOOL memory_seek(OPJ_OFF_T at, void *data) {
+    auto *m = static_cast<MemoryFile *>(data);
+    m->at = static_cast<size_t>(at);
+    if (m->bytes.size() < m->at)
+        m->bytes.resize(m->at);
+    return OPJ_TRUE;
+}
+
+// An image of `comps` (their sizes and places set here) over cells left .. left + cells - 1 of
+// lines top .. top + lines - 1.
+opj_image_t *tile_image(std::vector<opj_image_cmptparm_t> comps, OPJ_COLOR_SPACE space,
+                        bool opacity, uint32_t left, uint32_t top, uint32_t cells, uint32_t lines) {
+    for (opj_image_cmptparm_t &c : comps) {
+        c.x0 = left;
+        c.y0 = top;
+        c.w = cells;
+        c.h = lines;
+    }
+    opj_image_t *image =
+        opj_image_tile_create(static_cast<OPJ_UINT32>(comps.size()), comps.data(), space);
+    if (image == nullptr)
+        return nullptr;
+    image->x0 = left;
+    image->y0 = top;
+    image->x1 = left + cells;
+    image->y1 = top + lines;
+    if (opacity)
+        image->comps[comps.size() - 1].alpha = 1;
+    return image;
+}
+
+// Codes `image` (with `p`) into memory on the calling thread, with the tile of `bytes` at `tile`
+// as its only tile, or none; empty on a failure.
+std::vector<unsigned char> code_in_memory(OPJ_CODEC_FORMAT format, opj_cparameters_t p,
+                                          opj_image_t *image, const unsigned char *tile,
+                                          size_t bytes) {
+    MemoryFile m;
+    opj_codec_t *codec = opj_create_compress(format);
+    opj_set_info_handler(codec, quiet, nullptr);
+    opj_set_warning_handler(codec, quiet, nullptr);
+    opj_set_error_handler(codec, quiet, nullptr);
+    opj_stream_t *stream = opj_stream_create(1 << 20, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &m, nullptr);
+    opj_stream_set_write_function(stream, memory_write);
+    opj_stream_set_skip_function(stream, memory_skip);
+    opj_stream_set_seek_function(stream, memory_seek);
+    bool ok = opj_setup_encoder(codec, &p, image) != 0;
+    if (ok)
+        opj_codec_set_threads(codec, 0);
+    ok = ok && opj_start_compress(codec, image, stream) &&
+         (tile == nullptr || opj_write_tile(codec, 0, const_cast<unsigned char *>(tile),
+                                            static_cast<OPJ_UINT32>(bytes), stream)) &&
+         opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    if (!ok)
+        m.bytes.clear();
+    return m.bytes;
+}
+
+uint32_t be32(const unsigned char *p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Where the first tile-part of a code stream starts after its main header (0 when the stream
+// does not end in the end-of-code-stream marker or has no tile-part).
+size_t first_tile_part(const std::vector<unsigned char> &cs) {
+    if (cs.size() < 4 || cs[cs.size() - 2] != 0xff || cs[cs.size() - 1] != 0xd9)
+        return 0;
+    for (size_t i = 2; i + 4 <= cs.size();) {
+        const unsigned marker = unsigned{cs[i]} << 8 | cs[i + 1];
+        if (marker == 0xff90)
+            return i;
+        i += 2 + (unsigned{cs[i + 2]} << 8 | cs[i + 3]);
+    }
+    return 0;
+}
+
+// OpenJPEG gives each tile a budget of bytes it works out from the target rate, the tile's cells
+// and the bytes written before the first tile spread over all the tiles (in single precision,
+// at least 30). The rate a tile's own codec, whose header is `own_head` bytes before its only
+// tile, is given so that its budget is to the bit the one the whole image's codec gives the
+// tile; 0 when no rate gives it.
+float tile_rate(float rate, double cell_bits, uint64_t head, uint32_t tiles, uint64_t own_head) {
+    const auto budget = [cell_bits](float r, float spread) {
+        const float b = static_cast<float>(cell_bits / static_cast<double>(r * 8.0f)) - spread;
+        return b < 30.0f ? 30.0f : b;
+    };
+    const float want = budget(rate, static_cast<float>(head) / static_cast<float>(tiles));
+    const float own = static_cast<float>(own_head);
+    const float scaled = static_cast<float>(cell_bits / static_cast<double>(want + own));
+    for (int step = 0; step < 64; ++step)
+        for (const float toward : {0.0f, 1e30f}) {
+            float q = scaled;
+            for (int k = 0; k < step; ++k)
+                q = std::nextafter(q, toward);
+            if (q > 0 && budget(q / 8.0f, own) == want)
+                return q / 8.0f;
+        }
+    return 0;
+}
+
+// The tiles of a file coded apart, each by a codec of its own on one of several threads, and
+// their tile-parts written in order behind the main header of the whole image's codec: the same
+// bytes as that codec coding them in turn, as each tile's codec is given the tile's budget
+// (tile_rate) and the tile-parts are renumbered. The main header and the JP2 boxes before it
+// come from the whole image's codec run without tiles.
+struct TileCoding {
+    opj_cparameters_t params{};
+    std::vector<opj_image_cmptparm_t> comps;
+    OPJ_COLOR_SPACE space = OPJ_CLRSPC_UNSPECIFIED;
+    bool opacity = false;
+    uint32_t width = 0, height = 0, tile_w = 0, tile_h = 0, across = 0;
+    // The rate and the comment of the codec of a whole tile and of those cut short at the right
+    // and at the bottom ([short across][short down]): the comment's length moves the tile codec's
+    // header, which its budget depends on, to where a rate gives the budget exactly (the header
+    // itself is not written).
+    float rate[2][2] = {};
+    std::string comment[2][2];
+    std::vector<unsigned char> head; // up to the first tile-part
+    size_t code_stream_box = 0;      // where the JP2 code stream box starts in `head`
+    int threads = 0;
+
+    // Sets the coding up for `coders` threads; false when the tiles are better coded by one
+    // codec in turn.
+    bool prepare(const opj_cparameters_t &p, const opj_image_t &image,
+                 std::vector<opj_image_cmptparm_t> image_comps, OPJ_COLOR_SPACE image_space,
+                 bool alpha, int coders) {
+        params = p;
+        comps = std::move(image_comps);
+        space = image_space;
+        opacity = alpha;
+        width = image.x1 - image.x0;
+        height = image.y1 - image.y0;
+        tile_w = static_cast<uint32_t>(p.cp_tdx);
+        tile_h = static_cast<uint32_t>(p.cp_tdy);
+        threads = coders;
+        if (!p.tile_size_on || tile_w == 0 || tile_h == 0 || coders < 2)
+            return false;
+        across = (width + tile_w - 1) / tile_w;
+        const uint64_t tiles = uint64_t{across} * ((height + tile_h - 1) / tile_h);
+        if (tiles < 2 || tiles > 0xffff)
+            return false;
+        head = code_in_memory(OPJ_CODEC_JP2, p, const_cast<opj_image_t *>(&image), nullptr, 0);
+        if (head.size() < 2)
+            return false;
+        head.resize(head.size() - 2); // the end-of-code-stream marker
+        for (size_t at = 0; at + 8 <= head.size(); at += be32(&head[at])) {
+            if (std::memcmp(&head[at + 4], "jp2c", 4) == 0) {
+                code_stream_box = at;
+                break;
+            }
+            if (be32(&head[at]) < 8)
+                return false;
+        }
+        if (std::memcmp(&head[code_stream_box + 4], "jp2c", 4) != 0)
+            return false;
+        const double bits_per_cell = static_cast<double>(image.numcomps) * image.comps[0].prec;
+        const auto rate_of = [&](uint32_t cells, uint32_t lines, std::string &text) -> float {
+            text = "-";
+            if (p.tcp_rates[0] <= 0)
+                return p.tcp_rates[0];
+            opj_cparameters_t own = p;
+            own.cp_tx0 = own.cp_ty0 = 0;
+            own.cp_comment = text.data();
+            opj_image_t *one = tile_image(comps, space, opacity, 0, 0, cells, lines);
+            if (one == nullptr)
+                return 0;
+            const std::vector<unsigned char> cs =
+                code_in_memory(OPJ_CODEC_J2K, own, one, nullptr, 0);
+            opj_image_destroy(one);
+            if (cs.size() < 2)
+                return 0;
+            for (size_t more = 0; more < 64; ++more) {
+                const float r =
+                    tile_rate(p.tcp_rates[0], bits_per_cell * cells * lines, head.size(),
+                              static_cast<uint32_t>(tiles), cs.size() - 2 + more);
+                if (r > 0) {
+                    text.append(more, '-');
+                    return r;
+                }
+            }
+            return 0;
+        };
+        for (int short_across = 0; short_across < 2; ++short_across)
+            for (int short_down = 0; short_down < 2; ++short_down) {
+                const uint32_t cells = short_across ? width % tile_w : tile_w;
+                const uint32_t lines = short_down ? height % tile_h : tile_h;
+                if ((short_across && cells == 0) || (short_down && lines == 0) ||
+                    (!short_across && width < tile_w) || (!short_down && height < tile_h))
+                    continue;
+                rate[short_across][short_down] =
+                    rate_of(cells, lines, comment[short_across][short_down]);
+                if (p.tcp_rates[0] > 0 && rate[short_across][short_down] <= 0)
+                    return false;
+            }
+        return true;
+    }
+
+    // Tile `index` of `bytes` at `tile` coded, as the tile-part the whole image's codec writes
+    // for it; empty on a failure.
+    std::vector<unsigned char> code(uint32_t index, const unsigned char *tile, size_t bytes) const {
+        const uint32_t left = index % across * tile_w, top = index / across * tile_h;
+        const uint32_t cells = std::min(tile_w, width - left);
+        const uint32_t lines = std::min(tile_h, height - top);
+        const int short_across = cells < tile_w ? 1 : 0, short_down = lines < tile_h ? 1 : 0;
+        opj_cparameters_t own = params;
+        own.cp_tx0 = static_cast<int>(left);
+        own.cp_ty0 = static_cast<int>(top);
+        own.tcp_rates[0] = rate[short_across][short_down];
+        std::string text = comment[short_across][short_down];
+        own.cp_comment = text.data();
+        opj_image_t *image = tile_image(comps, space, opacity, left, top, cells, lines);
+        if (image == nullptr)
+            return {};
+        std::vector<unsigned char> cs = code_in_memory(OPJ_CODEC_J2K, own, image, tile, bytes);
+        opj_image_destroy(image);
+        const size_t at = first_tile_part(cs);
+        if (at == 0)
+            return {};
+        std::vector<unsigned char> part(cs.begin() + static_cast<std::ptrdiff_t>(at), cs.end() - 2);
+        part[4] = static_cast<unsigned char>(index >> 8); // the tile's number in the whole image
+        part[5] = static_cast<unsigned char>(index);
+        return part;
+    }
+};
+
+// The tiles being coded: a ring of tile buffers, twice as many as the coding threads, which the
+// calling thread fills in turn; a buffer is filled again once its tile-part is written, in order.
+// While the calling thread waits for a tile-part, it asks `cancelled` every 20 ms whether to stop.
+class CodedTiles {
+  public:
+    CodedTiles(const TileCoding &coding, size_t tile_bytes, OutFile &out,
+               std::function<bool()> cancelled)
+        : coding_(coding), out_(out), cancelled_(std::move(cancelled)),
+          slots_(2 * static_cast<size_t>(coding.threads)) {
+        for (Slot &s : slots_)
+            s.tile.assign(tile_bytes, 0);
+        for (int k = 0; k < coding.threads; ++k)
+            threads_.emplace_back([this] { work(); });
+    }
+    // Tiles being coded are finished first; those still queued are not coded.
+    ~CodedTiles() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        changed_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+    }
+    CodedTiles(const CodedTiles &) = delete;
+    CodedTiles &operator=(const CodedTiles &) = delete;
+
+    // The buffer of tile `index`, once the tile before it in the ring is written; null after a
+    // failure.
+    unsigned char *buffer(uint32_t index) {
+        Slot &s = slots_[index % slots_.size()];
+        if (index >= slots_.size() && !write(index - static_cast<uint32_t>(slots_.size())))
+            return nullptr;
+        return s.tile.data();
+    }
+    // Codes tile `index`, whose buffer holds its `bytes`.
+    void code(uint32_t index, size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            Slot &s = slots_[index % slots_.size()];
+            s.bytes = bytes;
+            s.index = index;
+            s.state = Slot::kQueued;
+            queue_.push_back(index);
+        }
+        changed_.notify_all();
+    }
+    // Whether a wait ended because the compression was to stop.
+    bool was_cancelled() const { return was_cancelled_; }
+    // Writes tile-parts up to tile `count` - 1 and the end of the code stream, and sets the code
+    // stream box's length; false after a failure.
+    bool finish(uint32_t count) {
+        for (uint32_t i = count > slots_.size() ? count - static_cast<uint32_t>(slots_.size()) : 0;
+             i < count; ++i)
+            if (!write(i))
+                return false;
+        static const unsigned char kEnd[2] = {0xff, 0xd9};
+        if (!put(kEnd, 2))
+            return false;
+        errno = 0;
+        const long end = std::ftell(out_.f);
+        unsigned char length[4];
+        put_be32(length, static_cast<uint32_t>(end - static_cast<long>(coding_.code_stream_box)));
+        if (end < 0 ||
+            std::fseek(out_.f, static_cast<long>(coding_.code_stream_box), SEEK_SET) != 0 ||
+            !put(length, 4) || std::fseek(out_.f, 0, SEEK_END) != 0) {
+            if (out_.error == 0)
+                out_.error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    struct Slot {
+        enum State { kFree, kQueued, kCoding, kCoded, kFailed } state = kFree;
+        uint32_t index = 0;
+        size_t bytes = 0;
+        std::vector<unsigned char> tile, part;
+    };
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            const uint32_t index = queue_.front();
+            queue_.erase(queue_.begin());
+            Slot &s = slots_[index % slots_.size()];
+            s.state = Slot::kCoding;
+            lock.unlock();
+            std::vector<unsigned char> part = coding_.code(index, s.tile.data(), s.bytes);
+            lock.lock();
+            s.state = part.empty() ? Slot::kFailed : Slot::kCoded;
+            s.part = std::move(part);
+            changed_.notify_all();
+        }
+    }
+    // Waits for tile `index`'s part and writes it; false when it failed or was not written.
+    bool write(uint32_t index) {
+        Slot &s = slots_[index % slots_.size()];
+        std::vector<unsigned char> part;
+        {
+            std::unique_lock lock(mutex_);
+            const auto done = [&s] { return s.state == Slot::kCoded || s.state == Slot::kFailed; };
+            while (!changed_.wait_for(lock, std::chrono::milliseconds(20), done)) {
+                lock.unlock();
+                was_cancelled_ = cancelled_();
+                lock.lock();
+                if (was_cancelled_)
+                    return false;
+            }
+            if (s.state == Slot::kFailed)
+                return false;
+            part.swap(s.part);
+            s.state = Slot::kFree;
+        }
+        return put(part.data(), part.size());
+    }
+    bool put(const unsigned char *data, size_t n) {
+        if (out_.error != 0)
+            return false;
+        errno = 0;
+        if (std::fwrite(data, 1, n, out_.f) != n) {
+            out_.error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
+
+    const TileCoding &coding_;
+    OutFile &out_;
+    const std::function<bool()> cancelled_;
+    bool was_cancelled_ = false;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint32_t> queue_;
+    bool stop_ = false;
+    std::vector<std::thread> threads_; // last: they start once the members above are made
+};
+
 } // namespace
 
 struct CWVLJP2FileView::Encoder {
@@ -110,11 +625,12 @@ struct CWVLJP2FileView::Encoder {
     std::string complaint;
     uint32_t width = 0, height = 0, bands = 0, block_w = 64, block_h = 64;
     uint32_t tiles_across = 0;
-    std::vector<float> float_lines;  // one line per band
-    std::vector<float *> band_lines; // into float_lines
-    std::vector<unsigned char> row;  // block_h lines of every band: [band][line][cell]
-    std::vector<unsigned char> tile; // one tile, component after component
-    bool written = false;            // every tile is in the stream
+    std::vector<float> float_lines;        // one line per band
+    std::vector<float *> band_lines;       // into float_lines
+    std::vector<unsigned char> row;        // block_h lines of every band: [band][line][cell]
+    std::vector<unsigned char> tile;       // one tile, component after component
+    bool written = false;                  // every tile is in the stream
+    std::optional<TileCoding> tiles_apart; // the tiles coded apart (TileCoding)
     // Pulled files: each band's bytes a sample in a tile (1, 2 or 4), its range, and the offset
     // of its samples in a strip tile.
     bool pulled = false;
@@ -149,15 +665,38 @@ struct CWVLJP2FileView::Encoder {
         opj_set_info_handler(codec, quiet, nullptr);
         opj_set_warning_handler(codec, quiet, nullptr);
         opj_set_error_handler(codec, remember, &complaint);
-        const int threads = g_encoder_threads.load();
-        if (threads > 0)
-            opj_codec_set_threads(codec, threads);
         stream = opj_stream_create(1 << 20, OPJ_FALSE);
         opj_stream_set_user_data(stream, &out, nullptr);
         opj_stream_set_write_function(stream, out_write);
         opj_stream_set_skip_function(stream, out_skip);
         opj_stream_set_seek_function(stream, out_seek);
-        return opj_setup_encoder(codec, p, image) && opj_start_compress(codec, image, stream);
+        if (!opj_setup_encoder(codec, p, image))
+            return false;
+        // OpenJPEG takes its thread count between the set-up and the start; its code-blocks are
+        // coded in the same order whatever the count, so the bytes do not depend on it.
+        const int threads = encoder_threads(tile_blocks(*p, *image));
+        // One thread codes in the calling thread itself: OpenJPEG's pool of one would hand every
+        // job to a worker and wait for it.
+        if (threads > 0)
+            opj_codec_set_threads(codec, threads > 1 ? threads : 0);
+        return opj_start_compress(codec, image, stream);
+    }
+    // Where threads are to spare and the image has more than one tile, sets the tiles up to be
+    // coded apart, each by a codec of its own, and writes the header before them; false when
+    // one codec is to code them in turn (start), or the header could not be written (out.error).
+    bool start_apart(const opj_cparameters_t &p, const std::vector<opj_image_cmptparm_t> &comps,
+                     OPJ_COLOR_SPACE space, bool alpha) {
+        TileCoding apart;
+        if (!code_beside_reading() ||
+            !apart.prepare(p, *image, comps, space, alpha, tile_threads()))
+            return false;
+        errno = 0;
+        if (std::fwrite(apart.head.data(), 1, apart.head.size(), out.f) != apart.head.size()) {
+            out.error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        tiles_apart = std::move(apart);
+        return true;
     }
     CWVLError encoder_failure() const {
         if (out.error != 0)
@@ -306,7 +845,7 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
     e.image->x1 = e.width;
     e.image->y1 = e.height;
 
-    if (!e.start(&p)) {
+    if (!e.start_apart(p, comps, space, false) && !e.start(&p)) {
         const CWVLError err = e.encoder_failure();
         delete m_pEncoder;
         m_pEncoder = nullptr;
@@ -323,57 +862,105 @@ CWVLError CWVLFile::Open(const char *szFilename, bool, bool bWrite) {
 }
 
 CWVLError CWVLFile::Write() {
-    if (m_pEncoder != nullptr && m_pEncoder->pulled && m_pEncoder->codec != nullptr)
+    if (m_pEncoder != nullptr && m_pEncoder->pulled &&
+        (m_pEncoder->codec != nullptr || m_pEncoder->tiles_apart))
         return write_pulled();
-    if (m_pEncoder == nullptr || m_pEncoder->codec == nullptr || m_pClient == nullptr ||
-        m_pClient->pReadCallback == nullptr)
+    if (m_pEncoder == nullptr || (m_pEncoder->codec == nullptr && !m_pEncoder->tiles_apart) ||
+        m_pClient == nullptr || m_pClient->pReadCallback == nullptr)
         return failure(WVL_ERR_NOT_OPEN, "The KWV file was never opened");
     Encoder &e = *m_pEncoder;
     const auto start = std::chrono::steady_clock::now();
     const size_t row_band = static_cast<size_t>(e.width) * e.block_h;
+    // Tiles coded apart, or beside the reading a tile row coded while the next is read into a
+    // second row.
+    std::optional<CodedTiles> apart;
+    std::optional<TileCoder> coder;
+    std::vector<unsigned char> spare;
+    const auto stop_asked = [this] {
+        return m_pClient->pCancelCallback && m_pClient->pCancelCallback(m_pClient);
+    };
+    if (e.tiles_apart) {
+        apart.emplace(*e.tiles_apart, e.tile.size(), e.out, stop_asked);
+    } else if (code_beside_reading()) {
+        coder.emplace();
+        spare.assign(e.row.size(), 0);
+    }
+    // The file abandoned (a close finds nothing open) when the reading stopped, else closed as
+    // far as it got; the tiles being coded are done first.
+    const auto stop = [&](bool stopped) {
+        apart.reset();
+        coder.reset();
+        if (stopped) {
+            delete m_pEncoder;
+            m_pEncoder = nullptr;
+            return failure(WVL_ERR_READ_STOPPED, "The compression was stopped before its end");
+        }
+        const CWVLError err = e.encoder_failure();
+        e.release();
+        return err;
+    };
     uint32_t tile_index = 0;
     for (uint32_t top = 0; top < e.height; top += e.block_h) {
         const uint32_t th = std::min(e.block_h, e.height - top);
+        unsigned char *row = (coder && (top / e.block_h) % 2 != 0 ? spare : e.row).data();
         for (uint32_t l = 0; l < th; ++l) {
-            if ((m_pClient->pCancelCallback && m_pClient->pCancelCallback(m_pClient)) ||
-                !m_pClient->pReadCallback(m_pClient, top + l, e.band_lines.data())) {
-                delete m_pEncoder; // the file is abandoned: a close finds nothing open
-                m_pEncoder = nullptr;
-                return failure(WVL_ERR_READ_STOPPED, "The compression was stopped before its end");
-            }
+            if (stop_asked() || !m_pClient->pReadCallback(m_pClient, top + l, e.band_lines.data()))
+                return stop(true);
             for (uint32_t b = 0; b < e.bands; ++b) {
-                unsigned char *dst = e.row.data() + b * row_band + static_cast<size_t>(l) * e.width;
+                unsigned char *dst = row + b * row_band + static_cast<size_t>(l) * e.width;
                 const float *src = e.band_lines[b];
                 for (uint32_t c = 0; c < e.width; ++c)
                     dst[c] = to_sample(src[c]);
             }
         }
-        for (uint32_t tx = 0; tx < e.tiles_across; ++tx, ++tile_index) {
+        // Tile `tx` of the row, band after band, into `dst`; its bytes.
+        const auto cut = [&e, row, row_band, th](uint32_t tx, unsigned char *dst) {
             const uint32_t left = tx * e.block_w;
             const uint32_t tw = std::min(e.block_w, e.width - left);
-            unsigned char *dst = e.tile.data();
+            unsigned char *const first = dst;
             for (uint32_t b = 0; b < e.bands; ++b)
                 for (uint32_t l = 0; l < th; ++l) {
-                    std::memcpy(
-                        dst, e.row.data() + b * row_band + static_cast<size_t>(l) * e.width + left,
-                        tw);
+                    std::memcpy(dst, row + b * row_band + static_cast<size_t>(l) * e.width + left,
+                                tw);
                     dst += tw;
                 }
-            const auto bytes = static_cast<OPJ_UINT32>(dst - e.tile.data());
-            if (!opj_write_tile(e.codec, tile_index, e.tile.data(), bytes, e.stream)) {
-                const CWVLError err = e.encoder_failure();
-                e.release();
-                return err;
+            return static_cast<size_t>(dst - first);
+        };
+        if (apart) {
+            for (uint32_t tx = 0; tx < e.tiles_across; ++tx) {
+                unsigned char *tile = apart->buffer(tile_index + tx);
+                if (tile == nullptr)
+                    return stop(apart->was_cancelled());
+                apart->code(tile_index + tx, cut(tx, tile));
             }
+        } else {
+            const auto code_row = [&e, cut, first = tile_index] {
+                for (uint32_t tx = 0; tx < e.tiles_across; ++tx) {
+                    const size_t bytes = cut(tx, e.tile.data());
+                    if (!opj_write_tile(e.codec, first + tx, e.tile.data(),
+                                        static_cast<OPJ_UINT32>(bytes), e.stream))
+                        return false;
+                }
+                return true;
+            };
+            if (coder ? !coder->code(code_row) : !code_row())
+                return stop(false);
         }
+        tile_index += e.tiles_across;
         m_nLinesDone = top + th;
         if (m_pClient->pStatusCallback)
             m_pClient->pStatusCallback(m_pClient, m_nLinesDone);
     }
-    if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0) {
-        const CWVLError err = e.encoder_failure();
-        e.release();
-        return err;
+    if (apart) {
+        if (!apart->finish(tile_index) || e.out.error != 0)
+            return stop(apart->was_cancelled());
+        apart.reset();
+    } else {
+        if (coder && !coder->finish())
+            return stop(false);
+        coder.reset();
+        if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
+            return stop(false);
     }
     e.written = true;
     m_fCompressionSeconds =
@@ -388,7 +975,8 @@ CWVLError CWVLFile::Close(bool) {
     CWVLError result(WVL_SUCCESS);
     if (e.pulled) {
         if (e.written && e.out.f != nullptr) {
-            opj_stream_destroy(e.stream);
+            if (e.stream != nullptr)
+                opj_stream_destroy(e.stream);
             e.stream = nullptr;
             errno = 0;
             const std::vector<unsigned char> gml = gml_box(m_info);
@@ -412,7 +1000,8 @@ CWVLError CWVLFile::Close(bool) {
         return result;
     }
     if (e.written && e.out.f != nullptr) {
-        opj_stream_destroy(e.stream);
+        if (e.stream != nullptr)
+            opj_stream_destroy(e.stream);
         e.stream = nullptr;
         char text[1024];
         std::string body;
@@ -734,7 +1323,7 @@ CWVLError CWVLFile::open_pulled(const char *szFilename) {
     if (opacity)
         e.image->comps[e.bands - 1].alpha = 1; // written as the opacity channel (cdef)
 
-    if (!e.start(&p)) {
+    if (!e.start_apart(p, comps, space, opacity) && !e.start(&p)) {
         const CWVLError err = e.encoder_failure();
         delete m_pEncoder;
         m_pEncoder = nullptr;
@@ -758,13 +1347,34 @@ CWVLError CWVLFile::write_pulled() {
     std::vector<void *> buffers(e.bands);
     for (uint32_t b = 0; b < e.bands; ++b)
         buffers[b] = e.row.data() + b * line_bytes;
+    // Strips coded apart, or beside the reading a strip coded while the next is read into a
+    // second one.
+    std::optional<CodedTiles> apart;
+    std::optional<TileCoder> coder;
+    std::vector<unsigned char> spare;
+    if (e.tiles_apart) {
+        apart.emplace(*e.tiles_apart, e.tile.size(), e.out, [this] { return WriteCancel(); });
+    } else if (code_beside_reading()) {
+        coder.emplace();
+        spare.assign(e.tile.size(), 0);
+    }
     auto abandon = [&](const CWVLError &err) {
+        apart.reset(); // the tiles being coded are done first
+        coder.reset();
         e.release(); // the partial file stays as far as it got
         return err;
+    };
+    const auto apart_failure = [&] {
+        return apart->was_cancelled() ? failure(WVL_ERR_CANCELLED, "The compression was cancelled")
+                                      : e.encoder_failure();
     };
     uint32_t tile_index = 0;
     for (uint32_t top = 0; top < e.height; top += e.block_h, ++tile_index) {
         const uint32_t th = std::min(e.block_h, e.height - top);
+        unsigned char *tile = apart ? apart->buffer(tile_index)
+                                    : (coder && tile_index % 2 != 0 ? spare : e.tile).data();
+        if (tile == nullptr)
+            return abandon(apart_failure());
         for (uint32_t l = 0; l < th; ++l) {
             const uint32_t line = top + l;
             if (WriteCancel())
@@ -776,7 +1386,7 @@ CWVLError CWVLFile::write_pulled() {
                 std::snprintf(text, sizeof text, "Line %u of the image could not be read", line);
                 return abandon(failure(got.GetErrorNum(), text));
             }
-            unsigned char *dst = e.tile.data();
+            unsigned char *dst = tile;
             for (uint32_t b = 0; b < e.bands; ++b) {
                 const size_t band_line = static_cast<size_t>(e.sample_bytes[b]) * e.width;
                 unsigned char *out = dst + band_line * l;
@@ -793,12 +1403,28 @@ CWVLError CWVLFile::write_pulled() {
         size_t bytes = 0;
         for (uint32_t b = 0; b < e.bands; ++b)
             bytes += static_cast<size_t>(e.sample_bytes[b]) * e.width * th;
-        if (!opj_write_tile(e.codec, tile_index, e.tile.data(), static_cast<OPJ_UINT32>(bytes),
-                            e.stream))
+        if (apart) {
+            apart->code(tile_index, bytes);
+            continue;
+        }
+        const auto code_tile = [&e, tile_index, tile, bytes] {
+            return opj_write_tile(e.codec, tile_index, tile, static_cast<OPJ_UINT32>(bytes),
+                                  e.stream) != 0;
+        };
+        if (coder ? !coder->code(code_tile) : !code_tile())
             return abandon(e.encoder_failure());
     }
-    if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
-        return abandon(e.encoder_failure());
+    if (apart) {
+        if (!apart->finish(tile_index) || e.out.error != 0)
+            return abandon(apart_failure());
+        apart.reset();
+    } else {
+        if (coder && !coder->finish())
+            return abandon(e.encoder_failure());
+        coder.reset();
+        if (!opj_end_compress(e.codec, e.stream) || e.out.error != 0)
+            return abandon(e.encoder_failure());
+    }
     e.written = true;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     m_nCompressionMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();

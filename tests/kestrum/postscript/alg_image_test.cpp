@@ -1,6 +1,7 @@
 // Algorithm images of map compositions: the hexadecimal picture against GDAL's PNM of the same
 // cells, the picture's set-up and end, items off the page and items without an algorithm.
 
+#include "cpu_ceilings.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/postscript/map_compose.h"
@@ -83,6 +84,38 @@ TEST(AlgImage, GreyIsTheWeightedSumWithWhiteWrittenAsFe) {
         EXPECT_EQ(hex_of({c.cell}, 1), c.grey) << std::hex << c.cell;
         EXPECT_EQ(hex_of({c.cell}, 0), c.colour) << std::hex << c.cell;
     }
+}
+
+TEST(AlgImage, EveryLineLengthOnEveryPathIsTheDigitsOfEachCell) {
+    // Lines of 0 to 70 cells (the vector paths take 8 or 16 cells at a time, the rest one by
+    // one), with white, near-white and a set top byte, against digits printed one cell at a time.
+    std::vector<uint32_t> cells;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 70; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        cells.push_back(i % 9 == 0 ? 0xFFFFFFFFu : i % 7 == 0 ? 0x00FEFFFEu : seed);
+    }
+    auto expected = [&](size_t n, int grey) {
+        std::string text;
+        char two[3];
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned r = (cells[i] >> 16) & 255, g = (cells[i] >> 8) & 255,
+                           b = cells[i] & 255;
+            for (unsigned v : grey ? std::vector<unsigned>{(77 * r + 150 * g + 29 * b) >> 8}
+                                   : std::vector<unsigned>{r, g, b}) {
+                snprintf(two, sizeof two, "%02x", v == 255 ? 254 : v);
+                text += two;
+            }
+        }
+        return text;
+    };
+    kestrum_test::for_each_cpu_ceiling([&] {
+        for (size_t n = 0; n <= cells.size(); ++n)
+            for (int grey : {0, 1})
+                ASSERT_EQ(hex_of(std::vector<uint32_t>(cells.begin(), cells.begin() + n), grey),
+                          expected(n, grey))
+                    << n << " cells, grey " << grey;
+    });
 }
 
 TEST(AlgImage, PictureSetUpAndEnd) {

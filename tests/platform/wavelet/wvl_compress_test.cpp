@@ -171,6 +171,138 @@ TEST(WaveletCompress, TargetRatioSetsTheFileSize) {
     }
 }
 
+TEST(WaveletCompress, TheBytesDoNotDependOnTheEncodersThreads) {
+    // Lossless and lossy (the rate allocation's truncation is where threads could change the
+    // order of work), one thread against four and against the default of one a processor.
+    kestrum_test::TempDir dir;
+    auto value = [](uint32_t x, uint32_t y, uint32_t b) {
+        return static_cast<float>((x * 7 + y * 13 + b * 50 + ((x * y) >> 3)) % 256);
+    };
+    // Tiles cut short at the right and at the bottom, and none: with threads to spare the tiles
+    // of the second are coded apart, each by a codec of its own, at the rate too.
+    for (const auto [width, height] : {std::pair{300u, 200u}, std::pair{320u, 256u}})
+        for (int ratio : {0, 10}) {
+            std::string first;
+            for (int threads : {1, 4, 0}) {
+                WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
+                Source src;
+                src.value = value;
+                const std::string path = dir.file("t" + std::to_string(threads) + ".kwv");
+                const Compression r =
+                    compress(path, width, height, 3, WVL_COMPRESS_RGB, ratio, src);
+                ASSERT_EQ(r.write, 0);
+                ASSERT_EQ(r.close, 0);
+                const std::string bytes = kestrum_test::read_file(path);
+                if (first.empty())
+                    first = bytes;
+                else
+                    EXPECT_TRUE(bytes == first) << width << " x " << height << ", " << threads
+                                                << " threads, ratio " << ratio;
+            }
+        }
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, 0);
+}
+
+// A pulled file whose lines are value(x, y, band), in 16-bit cells.
+class PulledFile : public CWVLFile {
+  public:
+    std::function<int(uint32_t, uint32_t, uint32_t)> value;
+    uint32_t width = 0, bands = 0;
+    CWVLError WriteReadLine(uint32_t line, void **buffers) override {
+        for (uint32_t b = 0; b < bands; ++b)
+            for (uint32_t x = 0; x < width; ++x)
+                static_cast<int16_t *>(buffers[b])[x] = static_cast<int16_t>(value(x, line, b));
+        return CWVLError(WVL_SUCCESS);
+    }
+};
+
+// Pulled files are coded in strips of 256 lines: with threads to spare each strip by a codec of
+// its own, its tile-part set behind the whole image's header. Their bytes are those of one codec
+// coding the strips in turn (one thread), lossless and at rates, with a shorter last strip, a
+// signed band of 12 bits and an opacity band.
+TEST(WaveletCompress, PulledStripsCodedApartAreTheBytesOfOneCodec) {
+    kestrum_test::TempDir dir;
+    struct Case {
+        const char *name;
+        uint32_t width, height;
+        int format, ratio;
+        std::vector<WVLFileBandInfo> bands;
+    };
+    const std::vector<Case> cases = {
+        {"rgb at 10",
+         300,
+         700,
+         WVL_COMPRESS_RGB,
+         10,
+         {{8, false, nullptr}, {8, false, nullptr}, {8, false, nullptr}}},
+        {"rgb lossless",
+         300,
+         600,
+         WVL_COMPRESS_RGB,
+         1,
+         {{8, false, nullptr}, {8, false, nullptr}, {8, false, nullptr}}},
+        {"grey and opacity at 25",
+         300,
+         700,
+         WVL_COMPRESS_GREYSCALE,
+         25,
+         {{8, false, nullptr}, {1, false, nullptr}}},
+        {"signed 12 bits at 4",
+         160,
+         520,
+         WVL_COMPRESS_MULTIBAND,
+         4,
+         {{12, true, nullptr}, {12, true, nullptr}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string first;
+        for (int threads : {1, 4}) {
+            WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
+            PulledFile file;
+            file.width = c.width;
+            file.bands = static_cast<uint32_t>(c.bands.size());
+            const bool opacity = c.bands.back().nBits == 1;
+            file.value = [&c, opacity](uint32_t x, uint32_t y, uint32_t b) {
+                if (opacity && b + 1 == c.bands.size())
+                    return (x + y) % 7 != 0 ? 1 : 0;
+                const int v = static_cast<int>((x * 7 + y * 13 + b * 50 + ((x * y) >> 3)) % 256);
+                return c.bands[b].bSigned ? (v - 128) * 8 : v;
+            };
+            std::vector<WVLFileBandInfo> bands = c.bands;
+            WVLFileViewFileInfoEx info{};
+            info.nSizeX = c.width;
+            info.nSizeY = c.height;
+            info.nBands = static_cast<uint16_t>(bands.size());
+            info.nCompressionRate = static_cast<uint16_t>(c.ratio);
+            info.eCellSizeUnits = CELL_UNITS_METERS;
+            info.fCellIncrementX = 25;
+            info.fCellIncrementY = -25;
+            info.szDatum = "RAW";
+            info.szProjection = "RAW";
+            info.eColorSpace = c.format;
+            info.eCellType = WVL_CELL_INT16;
+            info.pBands = bands.data();
+            ASSERT_EQ(file.SetFileInfo(info).GetErrorNum(), 0);
+            const std::string path = dir.file("p" + std::to_string(threads) + ".jp2");
+            ASSERT_EQ(file.Open(path.c_str(), false, true).GetErrorNum(), 0);
+            ASSERT_EQ(file.Write().GetErrorNum(), 0);
+            ASSERT_EQ(file.Close(true).GetErrorNum(), 0);
+            const std::string bytes = kestrum_test::read_file(path);
+            if (first.empty()) {
+                first = bytes;
+                const Decoded d = decode(path);
+                ASSERT_TRUE(d.ok);
+                EXPECT_EQ(d.height, c.height);
+                EXPECT_EQ(d.bands.size(), c.bands.size());
+            } else {
+                EXPECT_TRUE(bytes == first) << threads << " threads";
+            }
+        }
+    }
+    WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, 0);
+}
+
 TEST(WaveletCompress, FailuresAndTheirCodes) {
     kestrum_test::TempDir dir;
     // Never opened.

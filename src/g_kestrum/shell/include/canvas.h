@@ -13,6 +13,11 @@ void canvas_set_cursor(CanvasStruct *canvas, int index);
 // The canvas's poll timer (every 0.2 s): a 2-D window's display engine draws and reports; a 3-D
 // window in pointer mode shows the application's cursor while its view refines.
 void canvas_poll_cb(vtimer *timer);
+// Polls the window of the display engine's view `roam` from the event loop as soon as it runs,
+// beside the timer's ticks, when the engine wants its poll (any thread): once the view has
+// changed, so that its tiles are asked for at once, and once the engine's worker has finished
+// tiles, so that they are drawn without waiting for the timer.
+void canvas_poll_soon(KSMroam_info *roam);
 void canvas_set_popup_menu(CanvasStruct *canvas, int index);
 int canvas_current_popup_menu(const CanvasStruct *canvas);
 void canvas_build_popup_menus(CanvasStruct *canvas);

@@ -65,8 +65,9 @@ int gdt_coniced_backward(void *block, double x, double y, double *lon, double *l
     }
     const double theta = std::atan2(xp, yp);
     const double mu = (b->radius * b->g - rho) / b->meridian[4];
-    return kestrum::geo::deliver_geographic(b->centre_merid + theta / b->n,
-                                            mu + gdt_snyder_eqn_3_35(mu, b->footpoint), lon, lat);
+    // On the sphere the footpoint latitude is the rectifying one, the series' terms being nought.
+    const double phi = b->eccentricity == 0 ? mu : mu + gdt_snyder_eqn_3_35(mu, b->footpoint);
+    return kestrum::geo::deliver_geographic(b->centre_merid + theta / b->n, phi, lon, lat);
 }
 
 int gdt_coniced_install(void) {

@@ -277,6 +277,7 @@ struct KSMroam_info {
     uint32_t transform_usec;  // average transform time per tile
     uint32_t transform_count; // tiles transformed in the current stretch
     uint8_t redraw_posted;
+    uint8_t poll_wanted; // the poll-wanted hook called since the last poll (under the lock)
     int32_t surface_count;
     uint8_t *surface_table; // 25 bytes per surface (real-time mode)
     int32_t drag_kind;
@@ -382,6 +383,14 @@ int KSMroam_set_min_varea_border(int pixels);
 int KSMroam_set_max_varea_border(int pixels);
 void KSMroam_register_callback(int id, KSMroam_callback function);
 KSMroam_callback KSMroam_get_callback(int id);
+// The host's hook for a window whose poll has work to do now, which the host may have it do at
+// once rather than at its timer's next tick: called from the worker's thread once it has handed
+// back finished tiles (the poll draws them), from the GUI thread once the view has changed (the
+// poll asks for its tiles), and from the worker's thread as it ends after a stop (the poll asks
+// again for what the stop dropped and starts a worker). Once until that poll, however often
+// meanwhile. The window may be gone by the time the hook runs: it does not touch it. Set before
+// any window is made; null (the default) for none.
+void KSMroam_set_poll_wanted_hook(KSMroam_info_cb hook);
 void KSMroam_enable(int feature);
 void KSMroam_disable(int feature);
 bool KSMroam_is_enabled(int feature);

@@ -163,9 +163,10 @@ class CWVLFile : public CWVLJP2FileView {
     // 24) and sign; a last band of 1 bit after the colour bands of an RGB or greyscale image is
     // its opacity band. The target ratio applies to the data bands: 1 or less is lossless (the
     // reversible 5/3 wavelet), any other ratio the irreversible 9/7 at that rate. The image is
-    // encoded in tiles of the full width and a strip of lines, so memory holds one strip. A
-    // projected georeference whose names have an EPSG code (GetEPSGCode) is written as a GMLJP2
-    // box after the code stream.
+    // encoded in tiles of the full width and a strip of lines, so memory holds one strip (two
+    // for each coding thread where the strips are coded apart, each by a codec of its own; the
+    // bytes are the same). A projected georeference whose names have an EPSG code (GetEPSGCode)
+    // is written as a GMLJP2 box after the code stream.
     //
     // The file information of this moment (as SetFileInfo took it).
     virtual const WVLFileViewFileInfoEx &GetFileInfo() const { return m_info; }
@@ -201,8 +202,9 @@ extern "C" void WVLFree(void *block);
 // Frees a client and its strings.
 void WVLFreeClient(WVLKwvCompressClient *client);
 
-// A configuration value of the compressor: key 0 is the number of worker threads the encoder uses
-// beside the calling thread (0: none).
+// A configuration value of the compressor: key 0 is the most threads the encoder codes with (0,
+// the default: one for each processor the process may run on, or the count OpenJPEG's variable
+// OPJ_NUM_THREADS gives when it is set).
 enum WVLConfigKey : int32_t { WVL_CONFIG_ENCODER_THREADS = 0 };
 void WVLkwvSetConfig(int key, int value);
 
