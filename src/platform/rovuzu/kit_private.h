@@ -192,6 +192,9 @@ void sync_item_rects(vcontainer *c);
 void settle_layouts(vdialog *d);
 // The window's minimum size: its layout's and its class's MIN_SIZE, whichever is larger.
 void apply_window_minimum(vdialog *d);
+// Moves the window's rectangle (and shrinks it as far as its layout allows) into the room its
+// screen leaves free, its frame included; nothing is applied to its widget yet.
+void fit_to_screen(vwindow *w);
 // Designer properties that Qt shows (tool tip, size policy, minimum and maximum sizes, frames,
 // word wrap, alignment, buddies, group boxes).
 void load_item_extras(vdialogItem *item, vresource *templ);
