@@ -319,36 +319,33 @@ void fit_to_screen(vwindow *w) {
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QMargins frame = frame_margins(q);
-    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    const QRect room = screen->availableGeometry().marginsRemoved(frame_margins(q));
     if (room.width() <= 0 || room.height() <= 0)
         return;
     QSize least =
         q->minimumSize().expandedTo(q->layout() ? q->layout()->totalMinimumSize() : QSize(0, 0));
-    // Wide enough for its title beside the window icon and three buttons, each with its room
-    // about twice as wide as the title bar is high, in the program's bold font (a manager's
-    // title font is rarely larger): a narrow window's title would be cut to its first letter. A
-    // window that shows a picture (an image window, say) keeps the size the picture asks for.
-    auto *d = dynamic_cast<vdialog *>(w);
-    const std::vector<vdialogItem *> items =
-        d ? vdialogGetAllItems(d) : std::vector<vdialogItem *>();
-    const bool picture = std::any_of(items.begin(), items.end(), [](vdialogItem *i) {
-        return dynamic_cast<vdomainview *>(i) != nullptr;
-    });
-    if (!w->title.empty() && !picture) {
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        const int bar = std::max(frame.top(), QFontMetrics(bold).height() + 4);
-        const int title = QFontMetrics(bold).horizontalAdvance(QString::fromStdString(w->title)) +
-                          8 * bar - frame.left() - frame.right();
-        least.setWidth(std::min(std::max(least.width(), title), q->maximumWidth()));
-    }
     r.setWidth(std::max(std::min(r.width(), room.width()), least.width()));
     r.setHeight(std::max(std::min(r.height(), room.height()), least.height()));
     const int x = std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width()));
     const int y = std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height()));
     r.moveTo(x, y);
     w->rect = from_qt(r, sh);
+}
+
+int title_width(vdialog *d) {
+    QWidget *q = d->peer ? d->peer->widget : nullptr;
+    if (!q || !q->isWindow() || d->title.empty())
+        return 0;
+    // A window that shows a picture (an image window, say) keeps the size the picture asks for.
+    for (vdialogItem *i : vdialogGetAllItems(d))
+        if (dynamic_cast<vdomainview *>(i))
+            return 0;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QMargins frame = frame_margins(q);
+    const int bar = std::max(frame.top(), QFontMetrics(bold).height() + 4);
+    return QFontMetrics(bold).horizontalAdvance(QString::fromStdString(d->title)) + 8 * bar -
+           frame.left() - frame.right();
 }
 
 namespace {
@@ -651,6 +648,7 @@ void item_load(vobject *obj, vresource *templ) {
     item->enabled = vresourceGetIntegerOr(templ, "Enabled", 1) != 0;
     item->shown = vresourceGetIntegerOr(templ, "Shown", 1) != 0;
     item->border = int(vresourceGetIntegerOr(templ, "Border", 0));
+    item->focusable = vresourceGetIntegerOr(templ, "NoFocus", 0) == 0;
     const char *font = vresourceGetStringOr(templ, "Font", nullptr);
     if (font)
         item->font = vfontFindScribed(font);
@@ -675,6 +673,8 @@ void item_store(vobject *obj, vresource *templ) {
         vresourceSetInteger(vresourceMake(templ, "Shown", vresourceType::Integer), 0);
     if (item->border)
         vresourceSetInteger(vresourceMake(templ, "Border", vresourceType::Integer), item->border);
+    if (!item->focusable)
+        vresourceSetInteger(vresourceMake(templ, "NoFocus", vresourceType::Integer), 1);
     if (item->font)
         vresourceSetString(vresourceMake(templ, "Font", vresourceType::String),
                            vfontGetSpec(item->font));
@@ -1184,6 +1184,9 @@ void sync_item_widget(vdialogItem *item) {
         return;
     QWidget *w = item->peer->widget;
     w->setEnabled(item->enabled);
+    // An item that only shows something (a picture on a button, say) takes no Tab stop.
+    if (!item->focusable)
+        w->setFocusPolicy(Qt::NoFocus);
     if (!shown_by_notebook(item))
         w->setVisible(item->shown && item->container);
     if (item->font)
