@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -95,7 +96,9 @@ void motion(AnnotDataStruct *s, const std::string &which, int entry, bool real) 
         r = vdialogItemGetDialogRect(b);
     }
     if (real) {
-        // Through the window system: the pointer moved onto the entry's widget.
+        // Through the window system: the pointer moved onto the entry's widget, given to the
+        // palette's own window (the platform without a window manager finds the window under a
+        // pointer position in no stacking order, and the palette may lie over the image window).
         vdialogItem *target = item;
         if (which != "close" && !separator)
             target = vpaletteGetEntry(static_cast<vpalette *>(item), entry);
@@ -107,7 +110,7 @@ void motion(AnnotDataStruct *s, const std::string &which, int entry, bool real) 
         QWidget *top = w->window();
         top->show();
         const QPoint centre = w->mapTo(top, w->rect().center());
-        QTest::mouseMove(top, centre);
+        QTest::mouseMove(top->windowHandle(), centre);
         QApplication::processEvents();
         printf("objset-motion: moved\n");
         return;

@@ -68,10 +68,11 @@ TEST(DialogUtils, SizeAndPlace) {
     EXPECT_EQ(r.w, 400);
     EXPECT_EQ(r.x, (root.w - 400) / 2);
     EXPECT_EQ(r.y, (root.h - 300) / 2);
-    EXPECT_EQ(g_size_and_place(d, 15, -1, 200, -1), 1);
+    // A width the title fits in (a window is never made narrower than its title needs).
+    EXPECT_EQ(g_size_and_place(d, 15, -1, 320, -1), 1);
     r = *vwindowGetRect(d);
     EXPECT_EQ(r.x, 15);
-    EXPECT_EQ(r.w, 200);
+    EXPECT_EQ(r.w, 320);
     EXPECT_EQ(r.h, 300);
     EXPECT_EQ(r.y, (root.h - 300) / 2);
     vdialogDestroy(d);

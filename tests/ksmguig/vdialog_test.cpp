@@ -39,10 +39,11 @@ class ExtendedDialog : public ::testing::Test {
 
 TEST_F(ExtendedDialog, ADialogComesBackWhereItStood) {
     vdialog *d = extended("position_test");
-    vrect r{120, 140, 260, 180};
+    // Widths the title fits in: a window is never made narrower than its title needs.
+    vrect r{120, 140, 420, 180};
     vwindowSetRect(d, &r);
     open_and_wait(d);
-    vrect moved{150, 90, 300, 200};
+    vrect moved{150, 90, 440, 200};
     vwindowSetRect(d, &moved);
     vwindowClose(d);
     vrect saved{};
@@ -53,7 +54,7 @@ TEST_F(ExtendedDialog, ADialogComesBackWhereItStood) {
     vdialog *again = extended("position_test");
     open_and_wait(again);
     EXPECT_TRUE(same(*vwindowGetRect(again), moved));
-    vrect elsewhere{10, 10, 300, 200};
+    vrect elsewhere{10, 10, 440, 200};
     vwindowSetRect(again, &elsewhere);
     vdialogOpen(again);
     glue_test::pump(50);
@@ -78,7 +79,7 @@ TEST_F(ExtendedDialog, ToolsIsRecordedButNotRestoredAndImageWindowsNeither) {
     vrect old{5, 5, 100, 100};
     g_save_rect_pref("pos_recttools", &old);
     vdialog *tools = extended("tools");
-    vrect r{200, 200, 220, 160};
+    vrect r{200, 200, 320, 160};
     vwindowSetRect(tools, &r);
     open_and_wait(tools);
     EXPECT_TRUE(same(*vwindowGetRect(tools), r)) << "not restored";

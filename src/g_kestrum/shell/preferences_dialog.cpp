@@ -291,6 +291,8 @@ void preferences_dialog_show() {
             vrect r = *vwindowGetRect(dialog);
             r.w = w, r.h = h;
             vwindowSetRect(dialog, &r);
+            // Sized, it is placed too: first shown, it comes up in the middle of the screen.
+            vwindowPlace(dialog, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
         }
         if (vdialogItem *box = item("pref_3d_hide_box"))
             vdialogItemHide(box);

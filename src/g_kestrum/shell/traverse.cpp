@@ -117,6 +117,9 @@ int default_dataset() {
         return -1;
     }
     record->dataset_name = chosen->Dataset ? chosen->Dataset : "";
+    // The Dataset field names the dataset the graph samples.
+    if (record->dataset_chooser && !record->dataset_name.empty())
+        g_chsr_set_fn(record->dataset_chooser, record->dataset_name.c_str());
     return 0;
 }
 
@@ -212,12 +215,15 @@ double tick_step(double range) {
 }
 
 void graph_draw(vobject *obj) {
-    if (!record || !record->dataset || !record->line_first || record->x.empty() ||
-        !record->has_data || redrawing)
-        return;
     auto *item = static_cast<vdialogItem *>(obj);
     const vrect *r = vdialogItemGetRect(item);
     const int wg = r->w, hg = r->h;
+    // The graph paints all of its area: without a traverse it stays blank.
+    vdrawSetColor(vdialogDetermineItemColor(item, vcolorATTR_BACKGROUND));
+    vdrawRectFill(0, 0, wg, hg);
+    if (!record || !record->dataset || !record->line_first || record->x.empty() ||
+        !record->has_data || redrawing)
+        return;
     if (wg != record->graph_points) {
         redrawing = true;
         traverse_extract();
@@ -521,8 +527,11 @@ bool create_dialog() {
         {&close, 0, 0}, {&help, 1, 0}, {&save, 2, 0}, {&bands, 3, 0}, {nullptr, 0, 0}};
     g_create_dialog_command_space(record->dialog, table, &command);
     record->graph = g_item_recurse_plus(record->dialog, "traverse_graph", __FILE__, __LINE__);
-    if (record->graph)
+    if (record->graph) {
         vdialogItemSetData(record->graph, record);
+        vdialogItemSetColor(record->graph, vcolorATTR_BACKGROUND, vcolorGetWhite());
+        vdialogItemSetColor(record->graph, vcolorATTR_FOREGROUND, vcolorGetBlack());
+    }
     record->dataset_chooser =
         g_chsr_create_info(12, "Show Traverse for Dataset", "", &dataset_cb, record);
     if (record->dataset_chooser) {

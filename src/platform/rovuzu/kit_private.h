@@ -192,6 +192,14 @@ void sync_item_rects(vcontainer *c);
 void settle_layouts(vdialog *d);
 // The window's minimum size: its layout's and its class's MIN_SIZE, whichever is larger.
 void apply_window_minimum(vdialog *d);
+// Moves the window's rectangle (and shrinks it as far as its layout allows) into the room its
+// screen leaves free, its frame included; nothing is applied to its widget yet.
+void fit_to_screen(vwindow *w);
+// The width a window needs for its title beside the window icon and three buttons, each with
+// its room about twice as wide as the title bar is high, in the program's bold font (a window
+// manager's title font is rarely larger): a narrow window's title is cut to its first letter.
+// None for a window without a title or one that shows a picture.
+int title_width(vdialog *d);
 // Designer properties that Qt shows (tool tip, size policy, minimum and maximum sizes, frames,
 // word wrap, alignment, buddies, group boxes).
 void load_item_extras(vdialogItem *item, vresource *templ);

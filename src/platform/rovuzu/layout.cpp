@@ -295,6 +295,9 @@ void apply_window_minimum(vdialog *d) {
     if (auto m = vobjectMethod<vobjectSizeMethod>(d, vobjectMIN_SIZE))
         m(d, &mw, &mh);
     min = min.expandedTo(QSize(mw, mh));
+    // Known before the window is placed: callers place it beside another by its width.
+    if (l)
+        min.setWidth(std::min(std::max(min.width(), title_width(d)), q->maximumWidth()));
     if (q->minimumSize() != min)
         q->setMinimumSize(min);
 }

@@ -5,6 +5,7 @@
 #include "resource_tree.h"
 #include "rovuzu/vcolor.h"
 #include "rovuzu/vcommand.h"
+#include "rovuzu/vdomain.h"
 #include "rovuzu/vdrag.h"
 #include "rovuzu/vdraw.h"
 #include "rovuzu/vexception.h"
@@ -284,6 +285,71 @@ void set_transient_parent(vwindow *w, vwindow *owner) {
     }
 }
 
+// The frame the window manager puts round a window, as it framed a window of the program that
+// shows (every one of them is framed alike); before any shows, room for a title bar.
+QMargins frame_margins(const QWidget *except) {
+    for (QWidget *t : QApplication::topLevelWidgets()) {
+        if (t == except || !t->isVisible() || t->windowType() == Qt::Popup ||
+            t->windowType() == Qt::ToolTip || t->windowType() == Qt::SplashScreen)
+            continue;
+        QRect inner = t->geometry(), outer = t->frameGeometry();
+        if (outer != inner)
+            return {inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    }
+    return {4, 28, 4, 4};
+}
+
+} // namespace
+
+// Keeps a window that opens wholly on the screen it is on, its frame and title bar too: the
+// screen under its centre (else its leader's, else the first) gives the room left free of panels;
+// a window larger than that room is made as small as its layout allows, and one that still does
+// not fit keeps its top left corner, and with it its title, on the screen.
+void fit_to_screen(vwindow *w) {
+    QWidget *q = w->peer ? w->peer->widget : nullptr;
+    if (!q || !q->isWindow() || w->peer->kind == vpeer::Kind::Splash)
+        return;
+    const int sh = screen_height();
+    QRect r = to_qt(w->rect, sh);
+    QScreen *screen = QGuiApplication::screenAt(r.center());
+    if (!screen && w->leader && w->leader->peer && w->leader->peer->widget)
+        screen = w->leader->peer->widget->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry().marginsRemoved(frame_margins(q));
+    if (room.width() <= 0 || room.height() <= 0)
+        return;
+    QSize least =
+        q->minimumSize().expandedTo(q->layout() ? q->layout()->totalMinimumSize() : QSize(0, 0));
+    r.setWidth(std::max(std::min(r.width(), room.width()), least.width()));
+    r.setHeight(std::max(std::min(r.height(), room.height()), least.height()));
+    const int x = std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width()));
+    const int y = std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height()));
+    r.moveTo(x, y);
+    w->rect = from_qt(r, sh);
+}
+
+int title_width(vdialog *d) {
+    QWidget *q = d->peer ? d->peer->widget : nullptr;
+    if (!q || !q->isWindow() || d->title.empty())
+        return 0;
+    // A window that shows a picture (an image window, say) keeps the size the picture asks for.
+    for (vdialogItem *i : vdialogGetAllItems(d))
+        if (dynamic_cast<vdomainview *>(i))
+            return 0;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QMargins frame = frame_margins(q);
+    const int bar = std::max(frame.top(), QFontMetrics(bold).height() + 4);
+    return QFontMetrics(bold).horizontalAdvance(QString::fromStdString(d->title)) + 8 * bar -
+           frame.left() - frame.right();
+}
+
+namespace {
+
 void window_open(vobject *obj) {
     auto *w = static_cast<vwindow *>(obj);
     ensure_started();
@@ -305,6 +371,8 @@ void window_open(vobject *obj) {
     }
     if (w->peer && w->peer->widget) {
         apply_window_styles(w);
+        if (!w->peer->widget->isVisible())
+            fit_to_screen(w);
         vwindowSetRect(w, &w->rect);
         bool dialog = w->peer->kind == vpeer::Kind::Dialog;
         set_transient_parent(w, w->leader ? w->leader : dialog ? opener_of(w) : nullptr);
@@ -580,6 +648,7 @@ void item_load(vobject *obj, vresource *templ) {
     item->enabled = vresourceGetIntegerOr(templ, "Enabled", 1) != 0;
     item->shown = vresourceGetIntegerOr(templ, "Shown", 1) != 0;
     item->border = int(vresourceGetIntegerOr(templ, "Border", 0));
+    item->focusable = vresourceGetIntegerOr(templ, "NoFocus", 0) == 0;
     const char *font = vresourceGetStringOr(templ, "Font", nullptr);
     if (font)
         item->font = vfontFindScribed(font);
@@ -604,6 +673,8 @@ void item_store(vobject *obj, vresource *templ) {
         vresourceSetInteger(vresourceMake(templ, "Shown", vresourceType::Integer), 0);
     if (item->border)
         vresourceSetInteger(vresourceMake(templ, "Border", vresourceType::Integer), item->border);
+    if (!item->focusable)
+        vresourceSetInteger(vresourceMake(templ, "NoFocus", vresourceType::Integer), 1);
     if (item->font)
         vresourceSetString(vresourceMake(templ, "Font", vresourceType::String),
                            vfontGetSpec(item->font));
@@ -1113,6 +1184,9 @@ void sync_item_widget(vdialogItem *item) {
         return;
     QWidget *w = item->peer->widget;
     w->setEnabled(item->enabled);
+    // An item that only shows something (a picture on a button, say) takes no Tab stop.
+    if (!item->focusable)
+        w->setFocusPolicy(Qt::NoFocus);
     if (!shown_by_notebook(item))
         w->setVisible(item->shown && item->container);
     if (item->font)

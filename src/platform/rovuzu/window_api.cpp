@@ -389,6 +389,7 @@ void vrectPlace(vrect *r, const vrect *ref, int hplace, int vplace) {
     auto place = [](int pos, int size, int rpos, int rsize, int code) {
         switch (code) {
         case vrectPLACE_CENTER:
+        case vrectPLACE_CENTRE:
             return rpos + (rsize - size) / 2;
         case vrectPLACE_LEFT:
             return rpos;
@@ -410,6 +411,13 @@ void vwindowPlaceRect(vwindow *w, const vrect *ref, int hplace, int vplace) {
     need(w, "window");
     vrect r = w->rect;
     vrectPlace(&r, ref, hplace, vplace);
+    // Placed beside or over another window, a window on the screen may reach past its edges; one
+    // still to open is kept on it as it opens.
+    if (QWidget *q = widget_of(w); q && q->isVisible()) {
+        w->rect = r;
+        fit_to_screen(w);
+        r = w->rect;
+    }
     vwindowSetRect(w, &r);
 }
 

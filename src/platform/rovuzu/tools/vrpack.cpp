@@ -640,9 +640,9 @@ void convert_layout(const LayoutNode &l, vresource *out) {
 bool known_property(const std::string &kit, const std::string &cls, const std::string &name,
                     bool topLevel) {
     static const std::vector<std::string> common = {
-        "geometry",   "enabled",     "visible",     "font",    "toolTip",
-        "sizePolicy", "minimumSize", "maximumSize", "springs", "background",
-        "kitClass",   "exclusive",   "dictionary",  "name",    "objectName"};
+        "geometry",    "enabled",     "visible",    "font",       "toolTip",  "sizePolicy",
+        "minimumSize", "maximumSize", "springs",    "background", "kitClass", "exclusive",
+        "dictionary",  "name",        "objectName", "focusPolicy"};
     for (const auto &c : common)
         if (name == c)
             return true;
@@ -755,6 +755,12 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
             warn(n.name + ": property " + name + " is not kept");
     if (prop_bool(n, "wordWrap", false))
         set_int(out, "WordWrap", 1);
+    if (has(n, "focusPolicy")) {
+        // Only "no focus" is kept: an item that shows something and takes no Tab stop.
+        if (prop_text(n, "focusPolicy") != "Qt::NoFocus")
+            fail(n.name + ": only Qt::NoFocus is kept of focusPolicy");
+        set_int(out, "NoFocus", 1);
+    }
     if (has(n, "toolTip"))
         set_str(out, "ToolTip", prop_text(n, "toolTip"));
     if (has(n, "buddy"))

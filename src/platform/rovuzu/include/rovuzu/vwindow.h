@@ -57,6 +57,7 @@ enum : int {
     vrectPLACE_BEFORE = 3, // outside, to the left (below)
     vrectPLACE_AFTER = 4,  // outside, to the right (above)
     vrectPLACE_NONE = 5,   // this axis unchanged
+    vrectPLACE_CENTRE = 6, // centred on the reference, the code the suite's callers pass
     vrectPLACE_BOTTOM = vrectPLACE_LEFT,
     vrectPLACE_TOP = vrectPLACE_RIGHT,
     vrectPLACE_BELOW = vrectPLACE_BEFORE,
