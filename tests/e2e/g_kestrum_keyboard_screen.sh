@@ -20,10 +20,6 @@ set -euo pipefail
 prog=$1 w=$2
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null >"$w/screen.ppm" || true; }
-geometry() { # x y w h of a window's inside on the screen
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
 keys() { # gives window $1 the focus and presses the keys that follow
     local id=$1
     shift

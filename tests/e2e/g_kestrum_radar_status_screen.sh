@@ -29,10 +29,6 @@ set -euo pipefail
 prog=$1 w=$2
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null >"$w/screen.ppm" || true; }
-geometry() { # x y w h of a window's inside on the screen
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
 at() { # clicks x y of window $1's inside
     local x y
     read -r x y _ _ <<<"$(geometry "$1")"

@@ -4,8 +4,9 @@
 # shows, menu opens a menu of the main window ($main) by its key, popups lists the program's
 # pop-up windows, from_menu waits for the window that a menu item opens, choose types a name into
 # a file chooser that one opens, shot reads a window's steady picture, notices lists the
-# program's notices, new_notice waits for a new one and answer answers one. A script that defines
-# screen has the whole screen saved by it when one of them fails.
+# program's notices, new_notice waits for a new one and answer answers one; geometry gives a
+# window's place and size. A script that defines screen has the whole screen saved by it when one
+# of them fails.
 failed_screen() {
     if declare -F screen >/dev/null; then screen; fi
 }
@@ -165,4 +166,9 @@ answer() { # answers the notice $1 with the key $2, again while it shows
     echo "the notice $1 stays" >&2
     failed_screen
     return 1
+}
+
+geometry() { # x y w h of a window's inside on the screen
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
