@@ -108,7 +108,7 @@ bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
     if (argc < 2 || argv == nullptr)
         return usage();
     if (argc == 2) {
-        for (const char *word : {"/?", "/h", "-?", "-h", "-help"})
+        for (const char *word : {"/?", "/h", "-?", "-h", "-help", "--help"})
             if (same_nocase(argv[1], word))
                 return usage();
     }
@@ -196,7 +196,7 @@ bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
             nullMask = same_nocase(argv[++i], "true");
         } else if (word == "-s") {
             bScaling = true;
-        } else if (word == "-?" || word == "-h" || word == "-help") {
+        } else if (word == "-?" || word == "-h" || word == "-help" || word == "--help") {
             return usage();
         } else if (word == "-nbits") {
             if (last)

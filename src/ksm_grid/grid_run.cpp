@@ -40,6 +40,26 @@ struct Header {
     ~Header() { ef_dshdr(h); }
 };
 
+// The lines of a band's points files that could not be read, one message a file: how many, and
+// the first of them, so that no point goes missing without a word.
+void report_skipped_lines(const KSMProjectgridlayerinfo *layer, Reporter &rep) {
+    for (const KSMProjectgridlayerinputinfo *s = layer->inputs; s; s = s->next) {
+        if (s->skipped_lines <= 0)
+            continue;
+        char *file = nullptr;
+        KSMgrid_get_value_from_label(s->DataSourceSpecification, "file=", &file);
+        const std::string name = file ? file : (s->description ? s->description : "");
+        safe_free(file);
+        const std::string text =
+            std::to_string(s->skipped_lines) +
+            (s->skipped_lines == 1 ? " line of " : " lines of ") + name +
+            (s->skipped_lines == 1 ? " could not be read and was skipped: \""
+                                   : " could not be read and were skipped, the first: \"") +
+            (s->first_skipped_line ? s->first_skipped_line : "") + "\"";
+        rep.message(text.c_str());
+    }
+}
+
 std::string data_path_of(const std::string &header) {
     if (header.size() > 4) {
         std::string ext = header.substr(header.size() - 4);
@@ -105,6 +125,7 @@ int run_project(const char *project_file, Reporter &rep) {
                 rep.message(KSS_error_text());
                 return 1;
             }
+            report_skipped_lines(b, rep);
             planes.emplace_back(size_t(g.cells) * size_t(g.lines), grid->null_cell_value);
             std::string why;
             const int rc = mincurve_grid(*b, b->points, b->point_count, g, planes.back(), why);
@@ -123,8 +144,11 @@ int run_project(const char *project_file, Reporter &rep) {
         }
         TinTriangle *tris = nullptr;
         int32_t count = 0;
-        if (KSMgrid_build_tin(project.p, grid, b, &tris, &count) != 0) {
-            rep.message(KSS_error_text());
+        const int built = KSMgrid_build_tin(project.p, grid, b, &tris, &count);
+        const std::string why = built != 0 ? KSS_error_text() : "";
+        report_skipped_lines(b, rep);
+        if (built != 0) {
+            rep.message(why.c_str());
             return 1;
         }
         planes.emplace_back(size_t(g.cells) * size_t(g.lines), grid->null_cell_value);

@@ -93,6 +93,13 @@ def main():
         check(ends_with_dictionary(out), "UTM: the file ends at dictionaryPtr + 2249")
         check(gdal.Open(out).GetRasterBand(1).DataType == gdal.GDT_Byte, "UTM: Byte bands")
 
+    # The block buffers' line is a developer's: the progress text of the export front end (-x)
+    # shows it only with debug on (-g).
+    for args, shown in ((["-x"], False), (["-x", "-g"], True)):
+        status, stdout, err = run("exp_erdasimg", args + ["-w", kss, out], work)
+        check(status == 0 and ("Malloced [" in stdout + err) == shown,
+              "exp_erdasimg %s: status %d: %s %s" % (args, status, stdout, err))
+
     # A window and two bands: what gdal_translate -srcwin and -b cut from the twin.
     out = os.path.join(work, "window.img")
     if export(work, kss, out, ["-b", "1,3", "-l", "10-50", "-c", "5-60"]):

@@ -190,7 +190,7 @@ has loaded "frm: description Sum of two bands"
 # The stored formula menus and a formula chosen from them.
 has menus "frm-menu: Formulae/Ratio (frm_menu_item)"
 has menus "frm-menu: Formulae/Normalised difference (frm_menu_item)"
-has menus "frm-menu: File/&Open... (open_button)"
+has menus "frm-menu: File/Open... (open_button)"
 has menus "frm: type 2 text IF INPUT1 > threshold THEN INPUT1 ELSE NULL"
 has menus "frm-variable: threshold 128"
 # Save As proposes the formula's own file, not the name the chooser showed last.

@@ -6,7 +6,7 @@
 # place in the window found by title, the result read back from the screen.
 #  - Map to map of a UTM raster to latitude/longitude (the projection typed over the old one
 #    after Ctrl+A) with "Display the result when done": the output header is LL and a new
-#    image window shows its picture, not the hatch.
+#    image window shows its picture, not the hatch; the run's status window does not stay.
 #  - Map to map again, the Rectify page first (straight from the Start page), then the output
 #    projection typed, "Optimize" unticked and the Rectify page again: no notice comes up.
 #  - Polynomial: the GCP windows take a third of the real screen's width; the GCP edit page's
@@ -107,6 +107,14 @@ if [[ $part == maptomap ]]; then
     at 487 270 # Start Rectification
     colours=$(shown '^\*\*\* 1 : Algorithm Not Yet Saved \*\*\*$')
     echo "colours $colours"
+    # The run's status window goes with the run, or its Close button puts it away.
+    st=$(xdotool search --onlyvisible --name '^Rectification$' 2>/dev/null | head -1 || true)
+    if [[ -n $st ]]; then
+        read -r sx sy <<<"$(origin "$st")"
+        read -r sw sh <<<"$(size "$st")"
+        xdotool mousemove $((sx + sw - 50)) $((sy + sh - 21)) click 1
+    fi
+    gone '^Rectification$' && echo "status closed"
     exit 0
 fi
 if [[ $part == steps ]]; then
@@ -179,6 +187,7 @@ run() {
 
 run maptomap
 grep -q "^colours " "$work/maptomap.out" || fail "map to map: no result shown"
+grep -qx "status closed" "$work/maptomap.out" || fail "map to map: the status window stays"
 grep -q "CoordinateType	= LL" "$work/ll.kss" || fail "map to map: output not LL: $(cat "$work/ll.kss")"
 grep -q 'Projection	= "GEODETIC"' "$work/ll.kss" || fail "map to map: typed projection lost"
 

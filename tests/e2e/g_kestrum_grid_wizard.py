@@ -334,6 +334,24 @@ def run(work, inst):
           "the wizard's grid equals the program's", out)
     check(re.search(rf"^batch: DisplayGriddedImage.ksb {re.escape(out_kss)} IMAGE\s*$", out, re.M)
           is not None, "the display script is queued", out)
+    # Lines of the points file that hold no point: the program's word of them, with the first,
+    # reaches the status window, and the run still succeeds (the installation's own extractor of
+    # text points reads the file).
+    xyz_inst = make_installation(os.path.join(work, "xyz"))
+    extractors = os.path.join(xyz_inst, "bin", "linux", "point_extractors")
+    os.remove(os.path.join(extractors, "xyz_text.so"))
+    shutil.copy(os.path.join(BIN, "point_extractors", "xyzpoints.so"), extractors)
+    rough = os.path.join(work, "rough.xyz")
+    with open(rough, "w") as f:
+        f.write("x y height\n" + open(a).read() + "500100 6000100 n/a\n")
+    rp = os.path.join(work, "rough.kgp")
+    kgp(rp, os.path.join(work, "rough.kss"), [("Heights", "Triangle", [(rough, UTM55)])])
+    out = probe(work, xyz_inst, ["cb grid_wizard_cb", "press existing_grid_project_file",
+                                 "grid-tab 5", "grid-button next", "grid-wait 60", "grid-state"],
+                pref=rp)
+    check(f'2 lines of {rough} could not be read and were skipped, the first: "x y height"'
+          in out and "notice: Gridding finished successfully" in out,
+          "the skipped lines are told in the status window", out)
     # A band the real program refuses (two tensions that GMT's surface cannot take): its reason
     # reaches the status window.
     mc = os.path.join(work, "mc.kgp")

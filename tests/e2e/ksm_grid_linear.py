@@ -107,6 +107,23 @@ def main():
         if os.path.exists(out2) or os.path.exists(os.path.join(work, "minc")):
             fail("a refused run left files")
 
+        # Lines that hold no point (a title and a broken line; comments and blank lines are
+        # no loss) are told of, with the first of them; the other points give the same grid.
+        rough = os.path.join(work, "rough.xyz")
+        body = open(pts).read().splitlines(True)
+        with open(rough, "w") as f:
+            f.writelines(["x y height\n", "# surveyed\n", "\n"] + body[:300]
+                         + ["500100 6000100 n/a\n"] + body[300:])
+        out3 = os.path.join(work, "rough.kss")
+        project(kgp, rough, out3)
+        r = subprocess.run([os.path.join(BIN, "ksm_grid"), kgp], capture_output=True, text=True)
+        want = (f'ksm_grid: 2 lines of {rough} could not be read and were skipped, the first: '
+                '"x y height"\n')
+        if r.returncode != 0 or r.stderr != want:
+            fail(f"skipped lines: {r.returncode} {r.stderr!r}")
+        if read_doubles(os.path.join(work, "rough")) != ours:
+            fail("the readable points of a file with unreadable lines grid otherwise")
+
         # A kill request during a long run, once the new data file is being written beside an
         # old dataset, puts the old one back byte for byte and leaves nothing else.
         many = os.path.join(work, "many.xyz")

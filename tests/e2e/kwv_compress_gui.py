@@ -114,6 +114,11 @@ check(status == 1 and len(lines(out, "notice: ")) >= 1 and not lines(out, "capti
       and "information" not in lines(out, "icon: "),
       "a missing input: %d %s" % (status, out))
 
+# --help, as a person asks any program: the usage text in its message box, no input refused.
+status, out = probe("--help")
+check(status == 1 and [n[:7] for n in lines(out, "notice: ")] == ["Usage: "]
+      and not lines(out, "caption: "), "--help: %d %s" % (status, out))
+
 # Started without arguments: the main dialog. The input derives the output (rgb.jp2 would sit
 # beside the input's own header rgb.kss, so the name takes "_jp2"), the sizes and the world-file
 # extension; the ratio edit keeps its value for 0 and 101; signed output bits of 1 become 2 and
@@ -158,5 +163,18 @@ status, out = probe(steps=(
     "filetype", "0", "typed", "typename", "", "filetype", "1", "typed", "press", "c2"))
 check(lines(out, "c1009=") == ["", "", path("x.ALG")], "dropped inputs: %s" % out)
 check(lines(out, "typed=") == ["a_kwv.kwv", "a_jp2.jp2", "*.kwv"], "file type swaps: %s" % out)
+
+# Multiband chosen for an input of five named bands: the sizes count the five bands, not the three
+# of the colour compression chosen before.
+make_dataset(work, "five", np.zeros((5, 128, 160), np.uint8))
+with open(path("five.kss")) as f:
+    header = f.read()
+names = "".join('\t\tBandId Begin\n\t\t\tValue\t\t= "b%d"\n\t\tBandId End\n' % i for i in range(5))
+with open(path("five.kss"), "w") as f:
+    f.write(header.replace("NrOfBands\t= 5\n", "NrOfBands\t= 5\n" + names))
+status, out = probe(steps=("field", "c1009", "five.kss", "field", "c1013", "20", "dump", "c1018",
+                           "choose", "c1012", "2", "dump", "c1018", "dump", "c1019", "press", "c2"))
+check(lines(out, "c1018=") == ["60.0 KB", "100 KB"] and lines(out, "c1019=") == ["5.00 KB"],
+      "the sizes of a colour and a multiband compression of five bands: %s" % out)
 
 finish()

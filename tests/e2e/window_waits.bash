@@ -5,9 +5,10 @@
 # pop-up windows, from_menu waits for the window that a menu item opens, choose types a name into
 # a file chooser that one opens, shot reads a window's steady picture, notices lists the
 # program's notices, new_notice waits for a new one and answer answers one, notice_like draws
-# the picture of a notice that shows a given text. A script that defines screen has the whole
-# screen saved by it when one of them fails. Each waits for the state it needs as long as the
-# run's budget allows (in_budget, scripts/main_window.bash, which this file sources).
+# the picture of a notice that shows a given text and geometry gives a window's place and size.
+# A script that defines screen has the whole screen saved by it when one of them fails. Each
+# waits for the state it needs as long as the run's budget allows (in_budget,
+# scripts/main_window.bash, which this file sources).
 source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
 
 failed_screen() {
@@ -188,4 +189,9 @@ notice_like() { # $1 warning or question, $2 a text ("\n" a line feed), $3 a pic
     wait "$probe" 2>/dev/null || true
     rm -f "$out" "$in"
     [[ -n $id ]]
+}
+
+geometry() { # x y w h of a window's inside on the screen
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }

@@ -227,6 +227,9 @@ TEST(Jp2kCompressor, CommandLineRefusals) {
         {{}, "Usage: \nkwv_compress infile"},
         {{"/H"}, "Usage: \n"},
         {{input, "-h"}, "Usage: \n"},
+        // The switch a person types to any program: the usage, not an input named "--help".
+        {{"--help"}, "Usage: \n"},
+        {{input, "--help"}, "Usage: \n"},
         {{dir.file("none.kss")}, "Invalid input file name: '"},
         {{"-h", input}, "Invalid input file name: '-h'"},
         {{input, "-c", "0", "-o", out}, "Target compression ratio ('0') is not valid.\n"},

@@ -179,8 +179,11 @@ void MainDialog::update_kind_controls() {
 void MainDialog::recompute_sizes() {
     if (compressor_.GetInputFilename().GetStdWString().size() < 2)
         return;
+    // The colour space counted the output bands on the algorithm opened before, a band a
+    // colour; the input opened again for multi-band output has a layer a band, counted anew.
     const bool ready = compressor_.CompressAsMultibandImagery()
-                           ? compressor_.OpenInputFile()
+                           ? compressor_.OpenInputFile() &&
+                                 compressor_.SetCompressColorSpaceType(WVL_COLORSPACE_MULTIBAND)
                            : compressor_.CreateAlgFromDSH() && compressor_.SetupAlgorithm(false);
     if (!ready)
         return;

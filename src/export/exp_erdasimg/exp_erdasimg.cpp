@@ -98,9 +98,11 @@ int exp_erdasimg_main(int argc, char **argv) {
     ExportFile out;
     if (!export_create(st, out))
         return 1;
-    ix_verbose_text(
-        "Malloced [%d] tile data :: nTilesX[%d] ie.e_num_bands[%d] sizeof(void *)[%d]\n",
-        layout.bands * layout.blocks_across * 4, layout.blocks_across, layout.bands, 4);
+    // A developer's line: the progress text a person reads shows it only with debug on.
+    if (st.debug > 0)
+        ix_verbose_text(
+            "Malloced [%d] tile data :: nTilesX[%d] ie.e_num_bands[%d] sizeof(void *)[%d]\n",
+            layout.bands * layout.blocks_across * 4, layout.blocks_across, layout.bands, 4);
     if (!out.write(start.data(), start.size()))
         return write_error(), 1;
     if (!write_blocks(out, st, layout))

@@ -432,14 +432,38 @@ void choose_leaf(const FormulaMenuEntry &leaf) {
     formula_load_file(path.c_str());
 }
 
-vmenu *build_menu(const FormulaMenuEntry &e) {
+// An entry of a formula menu: its label shown as it stands, its letter as its mnemonic.
+vmenuItem *menu_entry(const std::string &label, int mnemonic) {
+    vmenuItem *i = vmenuItemCreate(label.c_str());
+    i->keyStroke = mnemonic;
+    return i;
+}
+
+// The title of a menu on the dialog's menu bar, which takes the toolkit's text: its own "&"
+// doubled, and the mnemonic marked by one "&" before its first letter.
+std::string bar_title(const std::string &label, int mnemonic) {
+    std::string title;
+    bool marked = mnemonic == 0;
+    for (char c : label) {
+        if (!marked && c == mnemonic) {
+            title += '&';
+            marked = true;
+        }
+        title += c;
+        if (c == '&')
+            title += '&';
+    }
+    return title;
+}
+
+vmenu *build_menu(const FormulaMenuEntry &e, bool on_bar = false) {
     vmenu *m = vmenuCreate();
-    vmenuSetTitle(m, e.label.c_str());
+    vmenuSetTitle(m, on_bar ? bar_title(e.label, e.mnemonic).c_str() : e.label.c_str());
     if (e.pinnable && vmenuPinnableSupported())
         vmenuSetPinnable(m, true);
     vmenuSetNotify(m, &menu_notify);
     for (const FormulaMenuEntry &c : e.entries) {
-        vmenuItem *i = vmenuItemCreate(c.label.c_str());
+        vmenuItem *i = menu_entry(c.label, c.mnemonic);
         vobjectSetTag(i, vnameInternGlobal("frm_menu_item"));
         if (c.is_menu)
             vmenuItemSetSubmenu(i, build_menu(c));
@@ -468,7 +492,7 @@ void build_formula_menus(vmenubar *bar) {
                       "Unable to create button \"%s;\" buttons must be specified within menus.",
                       label.c_str());
     for (const FormulaMenuEntry &e : tree) {
-        vmenu *m = build_menu(e);
+        vmenu *m = build_menu(e, true);
         editor.menus.push_back(m);
         vmenubarAppendMenu(bar, m);
     }
@@ -484,7 +508,11 @@ vmenu *fixed_menu(const char *title, const char *tag, std::initializer_list<Fixe
     vmenuSetTitle(m, title);
     vobjectSetTag(m, vnameInternGlobal(tag));
     for (const FixedEntry &e : entries) {
-        vmenuItem *i = e.tag ? vmenuItemCreate(e.title) : vmenuSeparatorCreate();
+        // The entry's letter is the one its title marks with "&", which the entry does not show.
+        std::string label = e.title;
+        const int mnemonic = usermenu_mnemonic(label.data());
+        label.resize(std::strlen(label.c_str()));
+        vmenuItem *i = e.tag ? menu_entry(label, mnemonic) : vmenuSeparatorCreate();
         if (e.tag) {
             vobjectSetTag(i, vnameInternGlobal(e.tag));
             if (e.toggle) {

@@ -19,6 +19,7 @@
 #include "kestrum/util/numbers.h"
 #include "kestrum/util/strings.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,15 @@ class ParentPathScope {
     std::string dir_;
 };
 
+// A write that failed: the file's name, and the system's reason when there is one (a full
+// disk's "No space left on device").
+int cannot_write(const kestrum::FileReplacement &r, const char *path) {
+    if (r.error() == 0)
+        return kss_error::cannot_write_file(path);
+    errno = r.error();
+    return kss_syserror::cannot_write_file(path);
+}
+
 [[noreturn]] void fail(int code) {
     throw WriteAbort{code};
 }
@@ -86,7 +96,7 @@ void emit(const std::string &line) {
     }
     if (out.replacement) {
         if (!out.replacement->write(line)) {
-            kss_error::cannot_write_file(out.name.c_str());
+            cannot_write(*out.replacement, out.name.c_str());
             fail(5);
         }
         return;
@@ -187,7 +197,7 @@ int replacement_error(const kestrum::FileReplacement &r, const char *path) {
         KSS_error_vprintf("KSSLIB: %s\n", strerror(r.error()));
         return kss_error::cannot_rename_file(path);
     default: // a file that may not be written, a failed write or synchronisation
-        return kss_error::cannot_write_file(path);
+        return cannot_write(r, path);
     }
 }
 

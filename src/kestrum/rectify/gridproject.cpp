@@ -161,6 +161,7 @@ int ef_KSMProjectgridlayerinputinfo(KSMProjectgridlayerinputinfo *input) {
     }
     ef_extents(input->extents);
     std::free(input->points);
+    safe_free(input->first_skipped_line);
     safe_free(input);
     return 0;
 }

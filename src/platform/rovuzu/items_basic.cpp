@@ -118,6 +118,7 @@ void button_load(vobject *obj, vresource *templ) {
     item_base_load(obj, templ);
     auto *b = static_cast<vbutton *>(obj);
     b->isDefault = vresourceGetIntegerOr(templ, "Default", 0) != 0;
+    b->autoDefault = vresourceGetIntegerOr(templ, "AutoDefault", 1) != 0;
     vresource *r;
     release_images(b);
     if (vresourceTestGet(templ, "Image", &r))
@@ -127,14 +128,21 @@ void button_load(vobject *obj, vresource *templ) {
     b->ownsImages = b->image || b->disabledImage;
     rovuzu_item_title_changed(b);
     button_show_image(b);
-    if (auto *w = dynamic_cast<QPushButton *>(b->peer->widget))
+    if (auto *w = dynamic_cast<QPushButton *>(b->peer->widget)) {
         w->setDefault(b->isDefault);
+        // Left to Qt otherwise: in a dialog every push button takes Return when it has the focus,
+        // and the first of them takes it from a field too.
+        if (!b->autoDefault)
+            w->setAutoDefault(false);
+    }
 }
 void button_store(vobject *obj, vresource *templ) {
     item_base_store(obj, templ);
     auto *b = static_cast<vbutton *>(obj);
     if (b->isDefault)
         vresourceSetInteger(vresourceMake(templ, "Default", vresourceType::Integer), 1);
+    if (!b->autoDefault)
+        vresourceSetInteger(vresourceMake(templ, "AutoDefault", vresourceType::Integer), 0);
     if (b->image)
         vimageStore(b->image, vresourceMake(templ, "Image", vresourceType::Image));
     if (b->disabledImage)
@@ -149,6 +157,9 @@ void button_copy(vobject *src, vobject *dst) {
     d->image = s->ownsImages ? vimageClone(s->image) : s->image;
     d->disabledImage = s->ownsImages ? vimageClone(s->disabledImage) : s->disabledImage;
     d->isDefault = s->isDefault;
+    d->autoDefault = s->autoDefault;
+    if (auto *w = dynamic_cast<QPushButton *>(d->peer ? d->peer->widget : nullptr))
+        w->setAutoDefault(s->autoDefault);
     rovuzu_item_title_changed(d);
     button_show_image(d);
 }

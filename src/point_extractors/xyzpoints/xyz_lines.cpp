@@ -31,8 +31,9 @@ bool number(const char *start, const char *end, double &value) {
     return r.ec == std::errc() && std::isfinite(value);
 }
 
-// The line without its line end.
-std::string body(const char *line) {
+} // namespace
+
+std::string without_line_end(const char *line) {
     size_t n = std::strlen(line);
     if (n > 0 && line[n - 1] == '\n')
         --n;
@@ -41,10 +42,12 @@ std::string body(const char *line) {
     return std::string(line, n);
 }
 
-} // namespace
+bool is_comment_or_blank(const char *line) {
+    return line[0] == '#' || line[std::strspn(line, " \t\r\n")] == '\0';
+}
 
 LineResult parse_line(const char *line, int band, double &x, double &y, double &z) {
-    const std::string text = body(line);
+    const std::string text = without_line_end(line);
     const char *p = text.c_str(), *start, *end;
     if (!next_token(p, start, end))
         return LineResult::missing;
@@ -63,7 +66,7 @@ LineResult parse_line(const char *line, int band, double &x, double &y, double &
 }
 
 LineResult count_columns(const char *line, int &columns) {
-    const std::string text = body(line);
+    const std::string text = without_line_end(line);
     const char *p = text.c_str(), *start, *end;
     double value;
     // An empty line holds only its line end, which is no number.

@@ -18,6 +18,10 @@ LineResult parse_line(const char *line, int band, double &x, double &y, double &
 LineResult count_columns(const char *line, int &columns);
 // Records the failure's text (code 175) and returns the code.
 int record_failure(LineResult result);
+// A line that holds no point by its nature: a comment ("#" first) or nothing but blanks.
+bool is_comment_or_blank(const char *line);
+// The line without its line end.
+std::string without_line_end(const char *line);
 // Reads the next line into buffer (kLineSize bytes); false at the end of the stream.
 bool next_line(FILE *file, char *buffer);
 

@@ -100,12 +100,17 @@ int ReadDataSource(KSMProjectgridlayerinputinfo *source, Extents *window) {
         return rc;
     const int band = band_of(source);
     PointArray points(source);
+    source->skipped_lines = 0;
+    safe_free(source->first_skipped_line);
+    source->first_skipped_line = nullptr;
     char line[xyzpoints::kLineSize];
     while (xyzpoints::next_line(state->file, line)) {
         double x, y, z;
         const auto r = xyzpoints::parse_line(line, band, x, y, z);
         if (r != xyzpoints::LineResult::ok) {
             xyzpoints::record_failure(r);
+            if (!xyzpoints::is_comment_or_blank(line) && source->skipped_lines++ == 0)
+                source->first_skipped_line = strsave(xyzpoints::without_line_end(line).c_str());
             continue;
         }
         if (int rc = points.offer(window, x, y, z)) {

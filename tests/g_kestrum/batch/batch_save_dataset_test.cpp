@@ -306,7 +306,9 @@ TEST_F(BatchSaveDataset, AWriteThatFailsHalfwayLeavesNoDataset) {
         writes_left = allowed;
         save("\"" + out.file("x.kss") + "\" UINT8 \"none\" 320 256");
         EXPECT_EQ(var("$ERROR"), "n:1") << allowed;
-        EXPECT_NE(var("$ERROR_TEXT"), "s:") << allowed;
+        // A full disk is said in the system's words.
+        EXPECT_NE(var("$ERROR_TEXT").find("No space left on device"), std::string::npos)
+            << allowed << " " << var("$ERROR_TEXT");
         EXPECT_TRUE(names_in(out.path()).empty()) << allowed;
     }
     kestrum::sys::calls = kestrum::sys::default_calls();

@@ -435,9 +435,14 @@ TEST(BlockWriter, WriteThatFailsHalfWayLeavesThePreviousFile) {
         EXPECT_EQ(result, f.code) << KSS_error_text();
         EXPECT_EQ(read_file(target), previous);
         EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"h.kss"}));
-        // The message names the header being saved, never the temporary file that is gone.
+        // The message names the header being saved, never the temporary file that is gone, and
+        // the system's reason (a full disk's "No space left on device").
         if (f.code == 5)
-            EXPECT_EQ(std::string(KSS_error_text()), "Cannot write to file \"" + target + "\"");
+            EXPECT_EQ(
+                std::string(KSS_error_text())
+                    .rfind("Cannot write to file \"" + target + "\"\nLast system error = ", 0),
+                0u)
+                << KSS_error_text();
         if (f.code == 26)
             EXPECT_EQ(std::string(KSS_error_text()), "Cannot rename file: \"" + target + "\"");
     }
@@ -465,7 +470,8 @@ TEST(BlockWriter, ReadOnlyHeaderIsRefused) {
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
     sample::Record r;
     EXPECT_EQ(sample::ep_sample(&r, target.c_str()), 5);
-    EXPECT_EQ(std::string(KSS_error_text()), "Cannot write to file \"" + target + "\"");
+    EXPECT_EQ(std::string(KSS_error_text()),
+              "Cannot write to file \"" + target + "\"\nLast system error = Permission denied");
     EXPECT_EQ(read_file(target), "Sample Begin\nSample End\n");
     EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"h.kss"});
 }

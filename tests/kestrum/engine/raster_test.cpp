@@ -290,8 +290,9 @@ TEST_F(RasterAccess, WritersEqualGdalsCopyAndKeepTheHeaderBytes) {
     }
 }
 
-// A write that fails is error 5, with the details on the library's error stream.
-TEST_F(RasterAccess, FailedWriteIsError5WithDetails) {
+// A write that fails is error 5 with the file's name and the system's reason (a full disk here);
+// the descriptor and sizes go to the debug log only, never to the error stream the user reads.
+TEST_F(RasterAccess, FailedWriteIsError5WithDetailsInTheDebugLog) {
     DatasetHeader *h = header("ks_u8_lsb");
     TempDir dir;
     const std::string out = dir.file("out");
@@ -302,17 +303,25 @@ TEST_F(RasterAccess, FailedWriteIsError5WithDetails) {
     ASSERT_EQ(eow_raster(&r, h), 0) << KSS_error_text();
     std::string line(static_cast<size_t>(kestrum_test::kTwinCells), 'x');
     void *b[] = {line.data(), line.data(), line.data()};
+    TempDir logs;
+    const std::string log = logs.file("debug.log");
     int rc = 0;
     const std::string err = kestrum_test::capture_library_errors([&] {
         kestrum_test::SystemCallOverride calls;
         calls.calls().pwrite = kestrum_test::fail_pwrite;
+        setenv("KSM_DEBUG_LOGFILE", log.c_str(), 1);
         rc = ep_raster(&r, b, 1);
+        unsetenv("KSM_DEBUG_LOGFILE");
     });
     EXPECT_EQ(rc, 5);
-    EXPECT_EQ(std::string(KSS_error_text()), "Cannot write to file \"" + out + "\"");
-    EXPECT_NE(err.find("mdraster "), std::string::npos) << err;
-    EXPECT_NE(err.find("band_nr:0, line_count:1,nr_cells:37,cellsizeof:1"), std::string::npos)
-        << err;
+    EXPECT_EQ(std::string(KSS_error_text()),
+              "Cannot write to file \"" + out + "\"\nLast system error = No space left on device");
+    EXPECT_EQ(err.find("mdraster "), std::string::npos) << err;
+    EXPECT_EQ(err.find("band_nr:"), std::string::npos) << err;
+    const std::string logged = kestrum_test::read_file(log);
+    EXPECT_NE(logged.find("mdraster "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("band_nr:0, line_count:1,nr_cells:37,cellsizeof:1"), std::string::npos)
+        << logged;
     EXPECT_EQ(ec_raster(&r), 5);
     EXPECT_TRUE(kestrum_test::directory_entries(dir.path()).empty());
     ef_dshdr(h);

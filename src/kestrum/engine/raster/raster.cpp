@@ -10,6 +10,7 @@
 #include "kestrum/coords/world_file_header.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/console.h"
+#include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/fd_io.h"
@@ -176,11 +177,18 @@ int finish_raw_output(RasterHandle *h) {
     return rc;
 }
 
-// A failed write: the details on the library's error stream, then error 5.
+// A failed write is error 5 with the file's name and the system's reason; the descriptor, band
+// and sizes are a developer's, kept in the debug log (KSM_DEBUG_LOGFILE) and out of what the user
+// reads.
 int write_failed(const RasterHandle *h, int line, int32_t band, int32_t count) {
-    KSS_error_vprintf("md%s %d: o_fd=%d\nband_nr:%d, line_count:%d,nr_cells:%d,cellsizeof:%d\n",
-                      "raster", line, h->fd, static_cast<int>(band), static_cast<int>(count),
-                      static_cast<int>(h->nr_cells), static_cast<int>(h->cellsizeof));
+    KSM_debug_log_printf("md%s %d: o_fd=%d\nband_nr:%d, line_count:%d,nr_cells:%d,cellsizeof:%d\n",
+                         "raster", line, h->fd, static_cast<int>(band), static_cast<int>(count),
+                         static_cast<int>(h->nr_cells), static_cast<int>(h->cellsizeof));
+    // The system's reason (a full disk's "No space left on device") follows the file's name.
+    if (const int reason = h->replacement ? h->replacement->error() : 0; reason != 0) {
+        errno = reason;
+        return kss_syserror::cannot_write_file(raster_name_of(h));
+    }
     return kss_error::cannot_write_file(raster_name_of(h));
 }
 

@@ -839,6 +839,8 @@ void convert(const Node &n, vresource *out, int parentH, bool topLevel,
     if (kit == "vbutton" || kit == "vimagebutton") {
         if (prop_bool(n, "default", false))
             set_int(out, "Default", 1);
+        if (!prop_bool(n, "autoDefault", true))
+            set_int(out, "AutoDefault", 0);
     }
     if (kit == "vtoggle" || kit == "vradiobutton")
         set_int(out, "Value", prop_bool(n, "checked", false) ? 1 : 0);

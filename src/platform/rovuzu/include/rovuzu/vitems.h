@@ -13,6 +13,9 @@ struct vbutton : vdialogItem {
     vimage *disabledImage = nullptr; // shown while disabled
     bool ownsImages = false;         // the images came from the button's resource (and go with it)
     bool isDefault = false;
+    // Off: the button never takes Return for itself in a dialog (Return in a field of the
+    // dialog then presses only the dialog's default button, if it has one).
+    bool autoDefault = true;
 };
 vbutton *vbuttonCreate();
 vbutton *vbuttonCreateImage();

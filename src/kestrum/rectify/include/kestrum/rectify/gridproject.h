@@ -40,6 +40,10 @@ struct KSMProjectgridlayerinputinfo {
     double *points;             // point_count (x, y, z) triples on the C heap
     point_extractor *extractor; // bound extractor of the process-wide list; not owned
     double null_height;         // points at this height are not read
+    // Lines of the source that its last read could not take (comments and blank lines aside),
+    // and the first of them (owned, or null), so that the user is told of them.
+    int32_t skipped_lines;
+    char *first_skipped_line;
 };
 
 struct KSMProjectgridlayerinfo {
