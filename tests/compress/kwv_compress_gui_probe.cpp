@@ -25,8 +25,8 @@
 // program's.
 #include "../support/probe_words.h"
 #include "app.h"
-#include "glue_internal.h"
 #include "ksmguig/ksmguig.h"
+#include "notices_internal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -252,7 +252,6 @@
 #include "traverse.h"
 #include "zoom.h"
 
-#include "glue_internal.h"
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
@@ -266,6 +265,7 @@
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
+#include "notices_internal.h"
 #include "saveas_internal.h"
 
 #include <filesystem>
