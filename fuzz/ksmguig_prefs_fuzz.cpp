@@ -2,6 +2,7 @@
 // their screen size and of window geometry strings, and checks what comes back: the table reads
 // back from its own text unchanged, a rectangle written on its own screen reads back as it was,
 // a geometry reads at most four fields.
+#include "ksmguig/prefs.h"
 #include "pref_text.h"
 
 #include <climits>

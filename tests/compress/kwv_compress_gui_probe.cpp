@@ -26,8 +26,8 @@
 #include "../support/notice_icons.h"
 #include "../support/probe_words.h"
 #include "app.h"
-#include "glue_internal.h"
 #include "ksmguig/ksmguig.h"
+#include "notices_internal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

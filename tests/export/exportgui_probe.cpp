@@ -22,9 +22,9 @@
 // Line ends inside printed texts are written as "\n".
 #include "../support/probe_words.h"
 #include "exportgui.h"
-#include "glue_internal.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
+#include "notices_internal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -253,7 +253,6 @@
 #include "traverse.h"
 #include "zoom.h"
 
-#include "glue_internal.h"
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/paths.h"
@@ -267,6 +266,7 @@
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/prefs.h"
+#include "notices_internal.h"
 #include "saveas_internal.h"
 
 #include <filesystem>

@@ -28,10 +28,10 @@
 //                       the progress window's own buttons
 // Notices print "notice: <text>" and questions "question: <text>" as they are shown.
 #include "../support/probe_words.h"
-#include "glue_internal.h"
 #include "importgui.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
+#include "notices_internal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "kestrum/platform/memory.h"
 #include "kit_fixture.h"
 #include "ksmguig/ksmguig.h"
+#include "notices_internal.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -22,7 +22,6 @@
 // subcommands (probe_widgets.cpp), the comment editor's, dynamic-link and ARC/INFO chooser's
 // subcommands (probe_dialogs.cpp), the save-as dialog's (probe_saveas.cpp) and the header
 // editor's script (probe_hdredit.cpp), and the windows served to a driver (probe_windows.cpp).
-#include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
@@ -30,12 +29,14 @@
 #include "kestrum/platform/threads.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
+#include "notices_internal.h"
 #include "probe.h"
 #include "probe_dialogs.h"
 #include "probe_hdredit.h"
 #include "probe_saveas.h"
 #include "probe_widgets.h"
 #include "probe_windows.h"
+#include "startup_internal.h"
 
 #include <atomic>
 #include <cstdio>

@@ -31,9 +31,9 @@
 // Line ends inside printed texts are written as "\n". At the end it prints "exit N".
 #include "../support/notice_icons.h"
 #include "../support/probe_words.h"
-#include "glue_internal.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
+#include "notices_internal.h"
 #include "print_dialog.h"
 
 #include <QAbstractButton>

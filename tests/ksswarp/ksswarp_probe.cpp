@@ -21,7 +21,7 @@
 // Notices print "notice: <text>", questions "question: <text>", texts appended to the status
 // window "log: <text>" and the gauge "gauge: N" (line feeds as \n).
 #include "chsr_internal.h"
-#include "glue_internal.h"
+#include "notices_internal.h"
 #include "rectify_dialog.h"
 #include "warp_run.h"
 

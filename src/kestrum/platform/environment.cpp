@@ -162,8 +162,15 @@ bool path_has_entry(const std::string &path, const std::string &dir) {
 
 std::string path_with(const std::string &dir) {
     std::string path = getenv_str("PATH");
-    if (path.empty())
-        return dir;
+    if (path.empty()) {
+        // No search path means the system's default to every exec: it stays in front of ours,
+        // or a program started without PATH could run no system program once we set one.
+        char standard[256] = "";
+        confstr(_CS_PATH, standard, sizeof standard);
+        path = standard;
+        if (path.empty())
+            return dir;
+    }
     if (path_has_entry(path, dir))
         return path;
     return path + ":" + dir;

@@ -3,9 +3,9 @@
 // what it prints.
 #include "ksmguig/vcomm.h"
 
-#include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/text.h"
 #include "ksmguig/notices.h"
 #include "rovuzu/vmessages.h"
 #include "vcomm_frame.h"
@@ -159,8 +159,9 @@ int start(ksm_pid *process, vcomm **channel, const char **port, g_vcomm_handler 
         return 1;
     }
     if (words > kMaxWords) {
-        put_error(errbuf, errsize,
-                  ksmguig::format_text("Too many arguments (%d) in g_vcomm_forkexecvp()", words));
+        put_error(
+            errbuf, errsize,
+            kestrum::text::format_text("Too many arguments (%d) in g_vcomm_forkexecvp()", words));
         return 1;
     }
     std::vector<char *> child;
@@ -228,7 +229,8 @@ bool too_many_conversions(const char *format) {
         return false;
     vconsolePrint(
         ksm_ReturnStdErr(),
-        ksmguig::format_text("g_vcomm_fscanf: called with > %d args\n", kMaxConversions).c_str());
+        kestrum::text::format_text("g_vcomm_fscanf: called with > %d args\n", kMaxConversions)
+            .c_str());
     vconsolePrint(ksm_ReturnStdErr(), "this is a fatal error.\n");
     return true;
 }
@@ -283,8 +285,8 @@ int g_vcomm_forkexec(ksm_pid *process, vcomm **channel, const char **port, g_vco
         errbuf[0] = '\0';
     if (words.size() > std::size_t(kMaxWords)) {
         put_error(errbuf, errsize,
-                  ksmguig::format_text("Too many arguments (%d) in g_vcomm_forkexec()",
-                                       int(words.size())));
+                  kestrum::text::format_text("Too many arguments (%d) in g_vcomm_forkexec()",
+                                             int(words.size())));
         return 1;
     }
     words.push_back(nullptr);

@@ -3,7 +3,6 @@
 // commands), handed on as an ARC/INFO coverage name string.
 #include "ksmguig/arc_chsr.h"
 
-#include "glue_internal.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"

@@ -1,8 +1,8 @@
 // The band chooser (see ksmguig/choosers.h): one dialog per process, kept after use and refilled
 // for each call.
 #include "choosers_internal.h"
-#include "glue_internal.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
 #include "ksmguig/choosers.h"
@@ -158,7 +158,7 @@ void open(vwindow *parent, const DatasetHeader *header, const char *title, int s
         for (int n = 1; n <= bands; ++n) {
             const BandId *id =
                 header->rasterinfo.bandids ? &header->rasterinfo.bandids[n - 1] : nullptr;
-            std::string row = ksmguig::format_text("%d: ", n);
+            std::string row = kestrum::text::format_text("%d: ", n);
             if (id && id->Value)
                 row += id->Value;
             vlistviewSetCellText(b.list, n - 1, 0, row.c_str());
@@ -191,9 +191,9 @@ std::string ksmguig::band_list_text(std::vector<int> bands) {
         std::size_t end = k;
         while (end + 1 < bands.size() && bands[end + 1] == bands[end] + 1)
             ++end;
-        s += format_text(s.empty() ? "%d" : ",%d", bands[k]);
+        s += kestrum::text::format_text(s.empty() ? "%d" : ",%d", bands[k]);
         if (end > k)
-            s += format_text("-%d", bands[end]);
+            s += kestrum::text::format_text("-%d", bands[end]);
         k = end + 1;
     }
     return s;

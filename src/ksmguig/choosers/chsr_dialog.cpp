@@ -14,10 +14,9 @@
 #include "kestrum/rectify/point_extractor.h"
 #include "kestrum/util/strings.h"
 #include "ksmguig/commands.h"
-#include "ksmguig/comment_edit.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/dlink_chsr.h"
-#include "ksmguig/info_dialog.h"
+#include "ksmguig/icons.h"
 #include "ksmguig/lastdir.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -572,9 +571,9 @@ void apply_only_notify(vdialogItem *, vevent *, int code) {
 void show_information(const std::string &path) {
     g_chsr_info *r = c.served;
     if (g_chsr_dshdr_is_set(r))
-        g_show_info_from_name(r->dataset_name, 1);
+        ksmguig::chsr_header_tools().show_info_from_name(r->dataset_name, 1);
     else
-        g_show_info_from_name(path.c_str(), 0);
+        ksmguig::chsr_header_tools().show_info_from_name(path.c_str(), 0);
 }
 
 bool path_or_error(std::string *path) {
@@ -594,7 +593,7 @@ void info_notify(vdialogItem *, vevent *, int code) {
 void comments_notify(vdialogItem *, vevent *, int code) {
     std::string path;
     if (code == vnotifyACTIVATE && c.served && path_or_error(&path))
-        g_comment_edit(path.c_str(), c.served->type);
+        ksmguig::chsr_header_tools().comment_edit(path.c_str(), c.served->type);
 }
 
 // The directory list: a row chosen puts its name into the name field; a double click enters a
@@ -623,9 +622,9 @@ void list_notify(vdialogItem *, vevent *, int code) {
     std::string path;
     if (c.setup_done && c.served && ksmguig::chsr_resolve_name_field(false, &path) &&
         fileexists(path.c_str())) {
-        if (g_comment_editor_is_open())
-            g_comment_edit(path.c_str(), c.served->type);
-        if (g_show_info_is_open())
+        if (ksmguig::chsr_header_tools().comment_editor_is_open())
+            ksmguig::chsr_header_tools().comment_edit(path.c_str(), c.served->type);
+        if (ksmguig::chsr_header_tools().show_info_is_open())
             show_information(path);
     }
 }
@@ -962,6 +961,16 @@ void chsr_forget_served(g_chsr_info *record) {
 }
 
 } // namespace ksmguig
+
+ksmguig::ChsrHeaderTools &ksmguig::chsr_header_tools() {
+    static ChsrHeaderTools tools;
+    return tools;
+}
+
+namespace {
+// g_ksmguig_init makes the shared dialog too.
+const bool g_chsr_maker_named = (ksmguig::set_file_chooser_maker(&g_filechsr_create), true);
+} // namespace
 
 void g_filechsr_create() {
     if (c.dialog)

@@ -6,7 +6,6 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/util/strings.h"
 #include "ksmguig/dialog_utils.h"
-#include "ksmguig/info_dialog.h"
 #include "ksmguig/notices.h"
 
 #include <cstring>
@@ -284,8 +283,8 @@ void g_chsr_set_dshdr(g_chsr_info *record, const char *dataset_name) {
         return;
     safe_free(record->dataset_name);
     record->dataset_name = dataset_name ? strsave(dataset_name) : nullptr;
-    if (g_show_info_is_open())
-        g_show_info_from_name(record->dataset_name, 1);
+    if (ksmguig::chsr_header_tools().show_info_is_open())
+        ksmguig::chsr_header_tools().show_info_from_name(record->dataset_name, 1);
 }
 
 const char *g_chsr_get_dshdr(const g_chsr_info *record) {

@@ -47,14 +47,6 @@ vmenu *chsr_menu(bool url_history);
 int chsr_files_of_type_rows();
 // Forgets the served record (it is being freed).
 void chsr_forget_served(g_chsr_info *record);
-
-// The dataset-header editor as the Information dialog reaches it.
-bool info_header_editor_is_open();
-void info_edit_header(const char *name, int apply);
-void info_close_header_editor();
-// Makes the next refresh of the Information dialog return at once (the header editor sets it
-// before it calls the main program's apply function, and clears it after).
-void info_skip_next_refresh(bool skip);
 // Keeps the current dynamic-link chooser through the next g_dlink_chsr_close (the file chooser
 // opening for a batch script).
 void chsr_dlink_keep_open();

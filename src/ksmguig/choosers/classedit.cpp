@@ -3,7 +3,6 @@
 // Both dialogs are loaded afresh by each call; the copy lives until the rows are built again.
 #include "ksmguig/classedit.h"
 #include "choosers_internal.h"
-#include "glue_internal.h"
 #include "kestrum/engine/colour.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
@@ -12,12 +11,12 @@
 #include "ksmguig/choosers.h"
 #include "ksmguig/colors.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/error_stream.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/widgets.h"
-#include "widget_kit.h"
 
 #include <algorithm>
 #include <cerrno>

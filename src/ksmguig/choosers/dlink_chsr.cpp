@@ -6,7 +6,7 @@
 
 #include "chsr_internal.h"
 #include "dlink_words.h"
-#include "glue_internal.h"
+#include "kestrum/platform/text.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
@@ -415,9 +415,9 @@ int start_script(g_dlink_chsr_info *info) {
     }
     if (std::strchr(info->args[0], '/'))
         return kss_error::internal_error(
-            ksmguig::format_text("Script \"%s\" refused: only a script name may be given, "
-                                 "not a path",
-                                 info->args[0])
+            kestrum::text::format_text("Script \"%s\" refused: only a script name may be given, "
+                                       "not a path",
+                                       info->args[0])
                 .c_str());
     info->run_id = s.run(info->nargs, info->args, &script_done);
     if (info->run_id == 0)

@@ -2,7 +2,6 @@
 // process; each chooser is a copy of the template whose dialog data is its caller's record.
 #include "ksmguig/font_chooser.h"
 #include "choosers_internal.h"
-#include "glue_internal.h"
 #include "kestrum/vector/vector_fonts.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"

@@ -3,13 +3,13 @@
 // and cell-size rules with the file-size estimate, OK and Cancel.
 #include "ksmguig/saveas.h"
 
-#include "glue_internal.h"
 #include "kestrum/algorithms/alg_extents.h"
 #include "kestrum/algorithms/vds_description.h"
 #include "kestrum/coords/conversion.h"
 #include "kestrum/engine/output_header.h"
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/rasterinfo.h"
@@ -500,7 +500,7 @@ void apply_defaults() {
     if (!made && h->DataType == DataType_Raster && h->rasterinfo.null_value_set) {
         if (s.null_value)
             vtextitemSetText(s.null_value,
-                             ksmguig::format_text("%G", h->rasterinfo.NullCellValue).c_str());
+                             kestrum::text::format_text("%G", h->rasterinfo.NullCellValue).c_str());
         r->null_value = h->rasterinfo.NullCellValue;
         r->null_value_set = 1;
     } else {
@@ -751,11 +751,11 @@ int g_saveas_gui_open(g_saveas_state *state) {
     g_set_icon(s.dialog, "Save DS", 0);
     vwindowSetModal(s.dialog, 1);
     if (s.info && s.info->translator)
-        vwindowSetTitle(s.dialog,
-                        ksmguig::format_text("Save As %s", s.info->translator->description
-                                                               ? s.info->translator->description
-                                                               : "")
-                            .c_str());
+        vwindowSetTitle(
+            s.dialog, kestrum::text::format_text("Save As %s", s.info->translator->description
+                                                                   ? s.info->translator->description
+                                                                   : "")
+                          .c_str());
     else
         vwindowSetTitle(s.dialog, "Save As Kestrum Dataset");
     if (vwindowIsIconified(s.dialog))
@@ -813,15 +813,15 @@ int g_saveas_gui_set_state(g_saveas_state *state) {
             vtextitemSetText(t, text);
     };
     if (state->flags & G_SAVEAS_SIZE) {
-        show(s.width, ksmguig::format_text("%d", state->width).c_str());
-        show(s.height, ksmguig::format_text("%d", state->height).c_str());
+        show(s.width, kestrum::text::format_text("%d", state->width).c_str());
+        show(s.height, kestrum::text::format_text("%d", state->height).c_str());
     } else {
         show(s.width, "500");
         show(s.height, "500");
     }
     if (state->flags & G_SAVEAS_RESOLUTION) {
-        show(s.xdpi, ksmguig::format_text("%d", state->x_resolution).c_str());
-        show(s.ydpi, ksmguig::format_text("%d", state->y_resolution).c_str());
+        show(s.xdpi, kestrum::text::format_text("%d", state->x_resolution).c_str());
+        show(s.ydpi, kestrum::text::format_text("%d", state->y_resolution).c_str());
         if (s.info) {
             s.info->x_resolution = state->x_resolution;
             s.info->y_resolution = state->y_resolution;

@@ -2,7 +2,6 @@
 // each caller; a copy's dialog data is its caller's record.
 #include "ksmguig/symbol_chooser.h"
 #include "choosers_internal.h"
-#include "glue_internal.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/resources.h"

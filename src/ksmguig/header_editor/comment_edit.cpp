@@ -2,6 +2,7 @@
 // change is never dropped silently: moving to another file, Cancel and closing the window ask
 // first, and a write that fails keeps the change and says so.
 #include "ksmguig/comment_edit.h"
+#include "ksmguig/chsr.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
@@ -359,3 +360,10 @@ int g_comment_editor_is_open() {
 vdialog *g_comment_editor_dialog() {
     return e.dialog;
 }
+
+namespace {
+// The file chooser's Comments button opens this editor.
+const bool g_comment_named =
+    (ksmguig::chsr_header_tools().comment_edit = &g_comment_edit,
+     ksmguig::chsr_header_tools().comment_editor_is_open = &g_comment_editor_is_open, true);
+} // namespace

@@ -3,7 +3,6 @@
 // datasets. A save never loses an edit: a backup that cannot be written stops it, and a header
 // that cannot be written keeps the editor open and changed.
 #include "ksmguig/dshdr_edit.h"
-#include "chsr_internal.h"
 #include "dshdr_edit_internal.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"

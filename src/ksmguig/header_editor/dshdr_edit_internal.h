@@ -130,3 +130,15 @@ int page_command(vcommand *command, vobject *sender);
 void command_spaces();
 
 } // namespace dse
+
+namespace ksmguig {
+
+// The dataset-header editor as the Information dialog reaches it.
+bool info_header_editor_is_open();
+void info_edit_header(const char *name, int apply);
+void info_close_header_editor();
+// Makes the next refresh of the Information dialog return at once (the header editor sets it
+// before it calls the main program's apply function, and clears it after).
+void info_skip_next_refresh(bool skip);
+
+} // namespace ksmguig

@@ -2,7 +2,8 @@
 // system, raster size and cell type, null value, data file size) in one read-only window, one
 // per process, refreshed by name.
 #include "ksmguig/info_dialog.h"
-#include "chsr_internal.h"
+#include "dshdr_edit_internal.h"
+#include "ksmguig/chsr.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -238,3 +239,10 @@ int g_show_info_is_open() {
 vdialog *g_show_info_dialog() {
     return g.dialog;
 }
+
+namespace {
+// The file chooser's Information button opens this dialog.
+const bool g_info_named =
+    (ksmguig::chsr_header_tools().show_info_from_name = &g_show_info_from_name,
+     ksmguig::chsr_header_tools().show_info_is_open = &g_show_info_is_open, true);
+} // namespace

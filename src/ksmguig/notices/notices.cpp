@@ -2,12 +2,14 @@
 // warnings from worker threads, yes/no questions and confirmations. None blocks.
 #include "ksmguig/notices.h"
 
-#include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/platform/threads.h"
+#include "ksmguig/error_stream.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/resources.h"
+#include "notices_internal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -41,7 +43,8 @@ bool print_without_kit(const std::string &text) {
     if (vstartupDone())
         return false;
     ksmguig::print_error_stream(
-        ksmguig::format_text("%s: %s\n", progname ? progname : "kestrum", text.c_str()).c_str());
+        kestrum::text::format_text("%s: %s\n", progname ? progname : "kestrum", text.c_str())
+            .c_str());
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Preference and start-up texts: rectangles, the last-path table, geometry strings, integers.
 #include "pref_text.h"
 
+#include "ksmguig/prefs.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdint>

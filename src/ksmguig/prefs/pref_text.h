@@ -1,6 +1,6 @@
 #pragma once
 // The texts the preference store and the start-up keep: rectangles with their screen size, the
-// last-path table, window geometry strings and 32-bit integers. No toolkit here.
+// last-path table and 32-bit integers (window geometry strings: ksmguig/prefs.h). No toolkit here.
 #include "rovuzu/vbase.h"
 
 #include <string>
@@ -26,10 +26,5 @@ using LastPathTable = std::vector<std::pair<std::string, std::string>>;
 LastPathTable lastdir_parse(const char *text);
 // Each pair as extension, line feed, path, line feed.
 std::string lastdir_format(const LastPathTable &table);
-
-// Applies "WxH+X+Y" (any leading part of it) to a window rectangle: 1 field sets the width, 2
-// also the height, 3 also x, 4 also y, measured from the top of a screen of height root_h.
-// Returns the number of fields read.
-int geometry_apply(const char *geometry, vrect *rect, int root_h);
 
 } // namespace ksmguig

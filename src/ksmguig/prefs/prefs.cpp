@@ -3,10 +3,10 @@
 // saves of an open batch, which are held until it closes.
 #include "ksmguig/prefs.h"
 
-#include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/registry.h"
+#include "kestrum/platform/text.h"
 #include "pref_text.h"
 
 #include <cmath>
@@ -28,8 +28,8 @@ const std::vector<std::string> &text_keys() {
         std::vector<std::string> k;
         for (int major = kMajor; major >= 6; --major)
             for (int minor = major == kMajor ? kMinor : 9; minor >= 0; --minor)
-                k.push_back(ksmguig::format_text("Software\\Nordvane Imaging\\%s %d.%d", "Kestrum",
-                                                 major, minor));
+                k.push_back(kestrum::text::format_text("Software\\Nordvane Imaging\\%s %d.%d",
+                                                       "Kestrum", major, minor));
         return k;
     }();
     return keys;
@@ -61,10 +61,10 @@ const HeldSave *held_save(const char *name) {
 }
 
 void report_key_failure(const char *name, const char *shown) {
-    ksm_message_box(
-        ksmguig::format_text("Could not set preference key %s value %s in registry", name, shown)
-            .c_str(),
-        "Kestrum", KSM_MB_ICONERROR);
+    ksm_message_box(kestrum::text::format_text(
+                        "Could not set preference key %s value %s in registry", name, shown)
+                        .c_str(),
+                    "Kestrum", KSM_MB_ICONERROR);
 }
 
 // The text of a value: the first key of the read order that holds it, from one reading of the
@@ -130,7 +130,7 @@ char *g_load_string_app_pref(const char *name, const char *dflt, const char *) {
 }
 
 int g_save_int_pref(const char *name, int value) {
-    return write_text(name, ksmguig::format_text("%u", unsigned(value))) ? 1 : 0;
+    return write_text(name, kestrum::text::format_text("%u", unsigned(value))) ? 1 : 0;
 }
 int g_save_int_app_pref(const char *name, int value, const char *) {
     return g_save_int_pref(name, value);
@@ -147,9 +147,9 @@ int g_save_double_pref(const char *name, double value) {
     // Fixed-point with 17 decimals keeps every value from about 1e-3 up, but a smaller one loses
     // its digits (1e-20 would read back as 0): such a value is written in exponent form, which
     // the same C conversion reads.
-    std::string text = ksmguig::format_text("%.17lf", value);
+    std::string text = kestrum::text::format_text("%.17lf", value);
     if (std::isfinite(value) && std::strtod(text.c_str(), nullptr) != value)
-        text = ksmguig::format_text("%.17g", value);
+        text = kestrum::text::format_text("%.17g", value);
     return write_text(name, text) ? 1 : 0;
 }
 double g_load_double_pref(const char *name, double dflt) {
@@ -161,7 +161,7 @@ double g_load_double_app_pref(const char *name, double dflt, const char *) {
 }
 
 int g_save_bool_pref(const char *name, int value) {
-    return write_text(name, ksmguig::format_text("%ld", long(value))) ? 1 : 0;
+    return write_text(name, kestrum::text::format_text("%ld", long(value))) ? 1 : 0;
 }
 int g_load_bool_pref(const char *name, int dflt) {
     auto v = read_text(name);
@@ -169,7 +169,7 @@ int g_load_bool_pref(const char *name, int dflt) {
 }
 
 int g_save_binary_pref(const char *name, const void *data, std::uint32_t size) {
-    std::string shown = ksmguig::format_text("(%u bytes)", unsigned(size));
+    std::string shown = kestrum::text::format_text("(%u bytes)", unsigned(size));
     return write_value(name, KSM_REG_BINARY, data, size, shown.c_str()) ? 0 : 1;
 }
 

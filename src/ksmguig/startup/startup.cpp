@@ -3,15 +3,17 @@
 // starts, clean-up, and the state dictionary.
 #include "ksmguig/startup.h"
 
-#include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/util/dib.h"
 #include "kestrum/util/lists.h"
+#include "ksmguig/error_stream.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
+#include "startup_internal.h"
 
 #include <clocale>
 #include <cstdarg>
@@ -165,12 +167,12 @@ void remove_first(std::vector<char *> &words, const char *word, bool with_value)
 }
 
 std::string font_path(const char *home, const char *file) {
-    return ksmguig::format_text("%s/win32_fonts/%s", home, file);
+    return kestrum::text::format_text("%s/win32_fonts/%s", home, file);
 }
 
 void message_box_hook(const char *text, const char *, int) {
     if (!vstartupDone()) {
-        ksmguig::print_error_stream(ksmguig::format_text("%s: %s\n", progname, text).c_str());
+        ksmguig::print_error_stream(kestrum::text::format_text("%s: %s\n", progname, text).c_str());
         return;
     }
     if (veventIsGuiThread())

@@ -6,7 +6,7 @@
 #include "kestrum/platform/environment.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
-#include "ksmguig/notices.h"
+#include "kestrum/platform/text.h"
 #include "ksmguig/resources.h"
 #include "tif_icon.h"
 
@@ -213,7 +213,8 @@ vimage *g_icon_image(vresource *dictionary, const char *name) {
             return img;
     if (vimage *img = g_image_plus(dictionary, name, __FILE__, __LINE__))
         return img;
-    g_pop_warning(nullptr, "Icon with name %s does not exist\n", name);
+    ksm_message_box(kestrum::text::format_text("Icon with name %s does not exist\n", name).c_str(),
+                    nullptr, 0);
     return g_image_plus(dictionary, "default", __FILE__, __LINE__);
 }
 

@@ -1,10 +1,10 @@
 // The colour-table strip "g_lut_display": a look-up table drawn as bands of its colours, of equal
 // length or on a logarithmic scale, along the item's width or height; the option menu of the
 // installation's look-up tables; menus from arrays of strings.
+#include "kestrum/platform/console.h"
 #include "kestrum/records/lut.h"
 #include "kestrum/util/install_dirs.h"
 #include "kestrum/util/lists.h"
-#include "ksmguig/notices.h"
 #include "ksmguig/widgets.h"
 #include "widget_kit.h"
 
@@ -205,7 +205,7 @@ void g_setup_lut_menu(vwindow *parent, voptionmenu *menu, int selection, const c
         return;
     char dir[KSM_INSTALL_PATH_SIZE + 1];
     if (KSM_get_lut_dir(dir) != 0) {
-        g_pop_warning(parent, "Could not find lut directory.\n");
+        ksm_message_box("Could not find lut directory.\n", nullptr, 0);
         return;
     }
     int count = 0;

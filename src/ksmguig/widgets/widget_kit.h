@@ -1,5 +1,6 @@
 #pragma once
 // What the widget classes and dialogs of the library share with each other and with the tests.
+#include "ksmguig/widgets.h"
 #include "rovuzu/rovuzu.h"
 
 namespace ksmguig {
@@ -7,11 +8,6 @@ namespace ksmguig {
 // The content area of a scroll container: its origin relative to the container's bottom-left
 // corner (y-up; a content taller than the view starts below it) and its size.
 void scont_content_rect(vcontainer *container, vrect *content);
-// Sets the content area: its size, and the scrolling that puts its origin there.
-void scont_set_content_rect(vcontainer *container, const vrect *content);
-// The size the container's items want: its arrangement's natural size, or the extent of the
-// items' rectangles without one.
-void container_natural_size(vcontainer *container, int *width, int *height);
 // The common rule of g_scontainer and g_fcont after a change of the container's rectangle.
 void scont_fit_content(vcontainer *container);
 // The g_fcont reaction to a new focused item: the content scrolls by the least amount that

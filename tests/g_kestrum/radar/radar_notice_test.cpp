@@ -2,7 +2,7 @@
 // reports, twice as wide as its text needs once it is reused, and heard by the notice log.
 #include "radar_gui.h"
 
-#include "glue_internal.h"
+#include "notices_internal.h"
 
 #include "ksmguig/notices.h"
 #include "rovuzu/vitems.h"

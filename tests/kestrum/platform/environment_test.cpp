@@ -69,17 +69,34 @@ TEST_F(Environment, DerivedFromTheProgramDirectory) {
     EXPECT_EQ(env("KESTRUM"), install + "/bin/linuxish");
 }
 
+// The installation's folders follow the search path the process had: its own, or the system's
+// default when it had none (what every exec searches then).
 TEST_F(Environment, PathGainsEachDirectoryOnce) {
-    setenv("PATH", "/usr/bin:/bin", 1);
-    std::string d = install;
-    w32_set_environment(d.data());
-    w32_set_environment(d.data());
-    ASSERT_EQ(KSM_setup_environment(install.c_str()), 0);
-    std::string path = env("PATH");
-    for (const std::string &dir : {install + "/bin/linux", install + "/bin/linux/ghostscript/bin",
-                                   install + "/bin/linux/ksm_pbmplus", install + "/bin/pcscripts"})
-        EXPECT_EQ(count_entries(path, dir), 1) << dir << " in " << path;
-    EXPECT_EQ(path.rfind("/usr/bin:/bin:", 0), 0u);
+    char standard[256] = "";
+    ASSERT_GT(confstr(_CS_PATH, standard, sizeof standard), 1u);
+    const struct {
+        const char *given; // null: no PATH
+        std::string first;
+    } cases[] = {{"/usr/bin:/bin", "/usr/bin:/bin:"},
+                 {nullptr, std::string(standard) + ":"},
+                 {"", std::string(standard) + ":"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "(none)");
+        if (c.given)
+            setenv("PATH", c.given, 1);
+        else
+            unsetenv("PATH");
+        std::string d = install;
+        w32_set_environment(d.data());
+        w32_set_environment(d.data());
+        ASSERT_EQ(KSM_setup_environment(install.c_str()), 0);
+        std::string path = env("PATH");
+        for (const std::string &dir :
+             {install + "/bin/linux", install + "/bin/linux/ghostscript/bin",
+              install + "/bin/linux/ksm_pbmplus", install + "/bin/pcscripts"})
+            EXPECT_EQ(count_entries(path, dir), 1) << dir << " in " << path;
+        EXPECT_EQ(path.rfind(c.first, 0), 0u) << path;
+    }
 }
 
 TEST_F(Environment, TemporaryDirectoryFallsBackToTheWorkingDirectory) {

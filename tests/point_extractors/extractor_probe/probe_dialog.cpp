@@ -13,7 +13,6 @@
 // Notices print "notice: <text>".
 #include "probe_dialog.h"
 
-#include "glue_internal.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/rectify/gridding.h"
@@ -21,6 +20,7 @@
 #include "kestrum/rectify/point_extractor.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/startup.h"
+#include "notices_internal.h"
 #include "rovuzu/rovuzu.h"
 
 #include <QApplication>

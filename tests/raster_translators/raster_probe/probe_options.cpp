@@ -10,12 +10,12 @@
 // last step; an open one is then closed). Notices print "notice: <text>".
 #include "probe_options.h"
 
-#include "glue_internal.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/records/rasterinfo.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/startup.h"
+#include "notices_internal.h"
 #include "rovuzu/rovuzu.h"
 
 #include <QApplication>

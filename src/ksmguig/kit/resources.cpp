@@ -7,7 +7,7 @@
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "ksmguig/commands.h"
-#include "pref_text.h"
+#include "ksmguig/prefs.h"
 
 #include <cstdlib>
 #include <map>

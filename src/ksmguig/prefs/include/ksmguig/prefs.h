@@ -57,3 +57,12 @@ void g_setup_res();
 void g_close_resfile();
 void g_prefs_flush();
 vresource *g_get_prefs_res(); // always null
+
+namespace ksmguig {
+
+// Applies the command line's window geometry "WxH+X+Y" (any leading part of it) to a window
+// rectangle: 1 field sets the width, 2 also the height, 3 also x, 4 also y, measured from the top
+// of a screen of height root_h. Returns the number of fields read.
+int geometry_apply(const char *geometry, vrect *rect, int root_h);
+
+} // namespace ksmguig

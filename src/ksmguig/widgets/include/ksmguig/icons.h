@@ -7,6 +7,12 @@
 // shared file chooser once per process; later calls do nothing. Returns 1.
 int g_ksmguig_init();
 
+namespace ksmguig {
+// The last step of g_ksmguig_init, which makes the shared file chooser: the chooser stands on the
+// widgets, and names its maker here as the library is loaded.
+void set_file_chooser_maker(void (*make)());
+} // namespace ksmguig
+
 // Gives the window (or, with for_application non-zero, the application) an icon: the pictures
 // "ksm_icon_16" ... "ksm_icon_96" of the dictionary "ksm_icon_dict" (else its "ksm_icon_32x32")
 // with the first 10 characters of `label` written on those of 32 pixels and more. Nothing for a

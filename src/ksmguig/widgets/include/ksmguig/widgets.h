@@ -136,3 +136,14 @@ vmenu *g_menu_from_string_array(const char *const *strings, int count);
 int g_dump_cont(vcontainer *container, const char *file);
 int g_dump_dialog(vdialog *dialog, const char *file);
 void g_dump_springdom(vspringdom *domain, const char *file);
+
+namespace ksmguig {
+
+// The container helpers that dialogs which size their own containers share (the class editor).
+// Sets the content area: its size, and the scrolling that puts its origin there.
+void scont_set_content_rect(vcontainer *container, const vrect *content);
+// The size the container's items want: its arrangement's natural size, or the extent of the
+// items' rectangles without one.
+void container_natural_size(vcontainer *container, int *width, int *height);
+
+} // namespace ksmguig

@@ -51,3 +51,11 @@ void g_confirm_info(vwindow *parent, const char *text, vnoticeHook hook);
 // "Save", "Discard" and Cancel: callback(0), (1) or (2). A null text asks "Save changes before
 // exiting?".
 void g_save_before_exit(vwindow *parent, const char *text, void (*callback)(int choice));
+
+namespace ksmguig {
+
+// g_thread_pop_warning for callers that must never wait (the core library's message boxes,
+// which may come while a library lock is held).
+void thread_warning_nowait(const char *text);
+
+} // namespace ksmguig

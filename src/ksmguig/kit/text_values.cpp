@@ -3,11 +3,12 @@
 #include "ksmguig/text_values.h"
 
 #include "glue_internal.h"
+#include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "kestrum/platform/text.h"
 #include "kestrum/util/strings.h"
 #include "ksmguig/dialog_utils.h"
-#include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 
 #include <climits>
@@ -218,10 +219,12 @@ double g_get_val_with_units(vtextitem *item, char **units_out) {
             break;
         }
     if (!known)
-        g_pop_warning(nullptr,
-                      "Unknown units string '%s' entered.\nValid units are: in \" '' pt mm cm m "
-                      "km\nPlease try again.",
-                      units);
+        ksm_message_box(kestrum::text::format_text(
+                            "Unknown units string '%s' entered.\nValid units are: in \" '' pt mm "
+                            "cm m km\nPlease try again.",
+                            units)
+                            .c_str(),
+                        nullptr, 0);
     if (units_out)
         *units_out = units;
     else

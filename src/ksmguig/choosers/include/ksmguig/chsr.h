@@ -97,3 +97,16 @@ void g_filechsr_create();
 // Removes the dialog's apply handler (OK and Apply then reach no notify); 0 puts it back.
 void g_chsr_disable_apply(int flag);
 vfsDir *g_chsr_vfsOpenDir(const char *path);
+
+namespace ksmguig {
+// The dataset information dialog and the comment editor, which the dialog's Information and
+// Comments buttons open: they stand on the choosers, and name themselves here as the library is
+// loaded.
+struct ChsrHeaderTools {
+    int (*show_info_from_name)(const char *name, int apply) = nullptr;
+    int (*show_info_is_open)() = nullptr;
+    int (*comment_edit)(const char *path, int type) = nullptr;
+    int (*comment_editor_is_open)() = nullptr;
+};
+ChsrHeaderTools &chsr_header_tools();
+} // namespace ksmguig

@@ -80,3 +80,15 @@ void g_create_dialog_command_space(vdialog *dialog, const g_command_entry *table
                                    vcommandHandler default_handler);
 void g_create_application_command_space(const g_command_entry *table,
                                         vcommandHandler default_handler);
+
+namespace ksmguig {
+
+// The window options of the command line, applied to the first dialog a program loads: pointers
+// into the program's argv ("-name" and "-title" share one). Start-up sets them.
+struct WindowOptions {
+    const char *title = nullptr;
+    const char *geometry = nullptr;
+};
+WindowOptions &window_options();
+
+} // namespace ksmguig

@@ -35,3 +35,11 @@ using g_input_func = void (*)(int fd);
 int g_add_input(int fd, void *unused, g_input_func fn);
 // 1, or -1 when the descriptor is not registered.
 int g_remove_input(int fd);
+
+namespace ksmguig {
+
+// A client event for a caller that must not wait: one from the pool when it holds any, else a
+// new one made directly (the toolkit allows that in any thread).
+vevent *create_mtclient_nowait();
+
+} // namespace ksmguig

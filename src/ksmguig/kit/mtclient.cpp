@@ -3,9 +3,9 @@
 #include "ksmguig/mtclient.h"
 
 #include "glue_internal.h"
+#include "kestrum/platform/console.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/threads.h"
-#include "ksmguig/notices.h"
 
 #include <chrono>
 #include <thread>
@@ -217,10 +217,8 @@ int g_send_data_at(void *arg, int priority, g_send_data_func fn, std::uint32_t t
     vevent *ev = g_create_mtclient();
     if (!ev) {
         safe_free(rec);
-        if (ksmguig::is_gui_thread())
-            g_pop_warning(nullptr, "Could not create client event");
-        else
-            g_thread_pop_warning(nullptr, "Could not create client event");
+        // A message box becomes a notice, from the GUI thread or a worker, once start-up runs.
+        ksm_message_box("Could not create client event", nullptr, 0);
         return 0;
     }
     veventSetPriority(ev, priority);

@@ -1,24 +1,28 @@
 #!/usr/bin/env python3
-"""The main program's floors, checked on the include graph in one pass.
+"""The floors of a program or library (cmake/KestrumFloors.cmake), checked on the include graph in
+one pass.
 
-    g_kestrum_floors_check.py <source dir> <compile_commands.json> <floors file> <wrong-way list>
+    floors_check.py <source dir> <compile_commands.json> <floors file> <folder>
+                    [--wrong-way <list>] [--current-window <floor>,...]
 
-The floors file holds one line a floor: its name, a colon, the floors it stands on, a bar, the
-floors it still reaches the wrong way, a bar, the folder of its public headers. A floor is a folder
-of src/g_kestrum; its public headers are in its public folder, its private headers anywhere else
-in the folder.
+The floors file holds one line a floor, lowest first: its name, a colon, the floors it stands on,
+a bar, the floors it still reaches the wrong way, a bar, the folder of its public headers. A floor
+is a folder of <folder> (src/g_kestrum, src/ksmguig); its public headers are in its public folder,
+its private headers anywhere else in the folder.
 Checked:
+- the order: a floor stands only on floors below it;
 - the build: the include path of each floor's sources holds the public headers of the floors it
   stands on, and of another floor nothing but the public headers of a floor it stands on or still
   reaches;
 - the sources: every quoted or angled include of a floor's sources and headers that resolves to a
   header of another floor resolves to a public header of a floor it stands on, or is listed in the
-  wrong-way list (lines "file -> header", both relative to src/g_kestrum); a public header includes
+  wrong-way list (lines "file -> header", both relative to <folder>); a public header includes
   only public headers;
-- the current window: `current_dest` is named only in shell/ and batch/, or by a file listed
+- with --current-window: `current_dest` is named only in the floors given, or by a file listed
   ("file -> current_dest");
-- the list: every line of it is still an include of the sources (or a use of the current window), and every floor that still
-  reaches another has a line for it, so that the list only shrinks.
+- the list: every line of it is still an include of the sources (or a use of the current
+  window), and every floor that still reaches another has a line for it, so that the list only
+  shrinks.
 """
 import json
 import os
@@ -29,9 +33,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from layering_check import INCLUDE, include_dirs  # noqa: E402
 
 SOURCES = (".cpp", ".h", ".c", ".def")
-# The current window is the shell's and the batch request road's; a feature is given its window.
+# The current window of the main program is the shell's and the batch request road's; a feature
+# is given its window.
 CURRENT_WINDOW = re.compile(r"\bcurrent_dest\b")
-OWN_CURRENT_WINDOW = ("shell", "batch")
 
 
 def reach(floor, header, path, reached, seen):
@@ -50,8 +54,12 @@ def reach(floor, header, path, reached, seen):
 
 
 def main():
-    source, commands_file, floors_file, wrong_way_file = sys.argv[1:5]
-    root = os.path.realpath(os.path.join(source, "src", "g_kestrum"))
+    source, commands_file, floors_file, program = sys.argv[1:5]
+    options = dict(zip(sys.argv[5::2], sys.argv[6::2]))
+    wrong_way_file = options.get("--wrong-way")
+    own_current_window = options["--current-window"].split(",") \
+        if "--current-window" in options else None
+    root = os.path.realpath(os.path.join(source, program))
     sees, legacy, public = {}, {}, {}
     order = []
     for line in open(floors_file):
@@ -66,7 +74,7 @@ def main():
         public[name] = os.path.realpath(pub.strip() or os.path.join(root, name, "include"))
 
     allowed = set()
-    for n, line in enumerate(open(wrong_way_file), 1):
+    for n, line in enumerate(open(wrong_way_file) if wrong_way_file else [], 1):
         line = line.split("#", 1)[0].strip()
         if line:
             where, _, what = line.partition("->")
@@ -122,6 +130,8 @@ def main():
                 faults.append(f"{f}: the public headers of {other}, a floor it does not stand on, "
                               f"are on its include path")
         for below in sees[f]:
+            if below not in order[:order.index(f)]:
+                faults.append(f"{f}: stands on {below}, which is not a floor below it")
             if public[below] not in paths[f]:
                 faults.append(f"{f}: the public headers of {below}, which it stands on, are "
                               f"missing from its include path")
@@ -139,11 +149,12 @@ def main():
                 path = os.path.join(folder, n)
                 files += 1
                 text = open(path, encoding="utf-8", errors="replace").read()
-                if f not in OWN_CURRENT_WINDOW and CURRENT_WINDOW.search(text):
+                if (own_current_window is not None and f not in own_current_window
+                        and CURRENT_WINDOW.search(text)):
                     if (rel(path), "current_dest") in allowed:
                         used.add((rel(path), "current_dest"))
                     else:
-                        faults.append(f"src/g_kestrum/{rel(path)}: uses current_dest, which only "
+                        faults.append(f"{program}/{rel(path)}: uses current_dest, which only "
                                       f"the shell and the batch engine use: take the window as "
                                       f"an argument")
                 for kind, name in INCLUDE.findall(text):
@@ -159,13 +170,13 @@ def main():
                         used.add((where, what))
                         reach(f, found, own_path, reached, set())
                     elif target != f and not is_public(found):
-                        faults.append(f"src/g_kestrum/{where}: includes {what}, a private header "
+                        faults.append(f"{program}/{where}: includes {what}, a private header "
                                       f"of {target}")
                     elif target != f and target not in sees[f]:
-                        faults.append(f"src/g_kestrum/{where}: includes {what} of {target}, a "
+                        faults.append(f"{program}/{where}: includes {what} of {target}, a "
                                       f"floor that {f} does not stand on")
                     elif target == f and is_public(path) and not is_public(found):
-                        faults.append(f"src/g_kestrum/{where}: a public header includes the "
+                        faults.append(f"{program}/{where}: a public header includes the "
                                       f"private {what}")
 
     for where, what in sorted(allowed - used):
