@@ -183,6 +183,9 @@
 //   size-...                 the layout of annotation objects (probe_size.h)
 //   objset-...               the annotation object-set services' steps (probe_objset.h)
 // Notices are printed as "notice: <text>", announcements as "notify: 0x<flag> refresh|no-refresh".
+// PROBE_EMPTY_ENTRY=FeatureLinks::annot_open, CanvasService::zoom_command or WindowCommands
+// empties that entry of the floors' tables (or takes the callback table's lookup away) before
+// the start-up.
 #include "../support/notice_icons.h"
 #include "alg_properties.h"
 #include "alg_window.h"
@@ -202,12 +205,14 @@
 #include "camera_wizard.h"
 #include "canvas.h"
 #include "canvas_position.h"
+#include "canvas_service.h"
 #include "cell_profile.h"
 #include "current_window.h"
 #include "diagram.h"
 #include "diagram_arrow.h"
 #include "dig_config.h"
 #include "dig_session.h"
+#include "feature_links.h"
 #include "filter.h"
 #include "formula.h"
 #include "gcp.h"
@@ -251,6 +256,7 @@
 #include "sunangle.h"
 #include "transform.h"
 #include "traverse.h"
+#include "window_commands.h"
 #include "zoom.h"
 
 #include "kestrum/platform/environment.h"
@@ -2168,9 +2174,29 @@ void run_steps() {
     exit(0);
 }
 
+// The entry PROBE_EMPTY_ENTRY names, emptied (see the head of this file).
+void empty_table_entry(const std::string &entry) {
+    if (entry == "FeatureLinks::annot_open") {
+        FeatureLinks links = feature_links();
+        links.annot_open = nullptr;
+        feature_links_install(links);
+    } else if (entry == "CanvasService::zoom_command") {
+        CanvasService service = canvas_service();
+        service.zoom_command = nullptr;
+        canvas_service_install(service);
+    } else if (entry == "WindowCommands") {
+        window_commands_register(nullptr);
+    } else {
+        fprintf(stderr, "no table entry %s to empty\n", entry.c_str());
+        exit(2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (const char *entry = getenv("PROBE_EMPTY_ENTRY"))
+        empty_table_entry(entry);
     setenv("QT_QPA_PLATFORM", getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "offscreen",
            0);
     ksmguig::set_notice_observer(&log_notice);

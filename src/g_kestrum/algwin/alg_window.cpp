@@ -588,7 +588,7 @@ int alg_window_command(int command, vobject *) {
     switch (command) {
     case 0:
         rotation_commit();
-        window_command_run("refresh_cb");
+        window_command_run(window_commands::refresh);
         return 1;
     case 1: {
         if (!alg_window_dest()) {
@@ -603,13 +603,13 @@ int alg_window_command(int command, vobject *) {
         return 1;
     }
     case 2:
-        window_command_run("stop_cb");
+        window_command_run(window_commands::stop);
         return 1;
     case 4:
-        window_command_run("preferences_cb");
+        window_command_run(window_commands::preferences);
         return 1;
     case 10:
-        window_command_run("geoposition_cb");
+        window_command_run(window_commands::geoposition);
         return 1;
     case 11:
         if (!alg_window_dest())

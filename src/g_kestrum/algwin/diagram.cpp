@@ -494,10 +494,6 @@ void follow_layer(Algorithm *a, Stream *layer) {
     }
 }
 
-void run_callback(const char *name, vdialogItem *item) {
-    window_command_run(name, item);
-}
-
 void diagram_color_chooser_cb(vcolorchsr *, const vcolorSpec *chosen) {
     if (!chosen)
         return;
@@ -681,7 +677,7 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
         feature_links().shell_dataset_chooser_open_for_layer(d->layer);
         break;
     case DIAG_FORMULA:
-        run_callback("formula_open_cb", button);
+        window_command_run(window_commands::formula_open, button);
         break;
     case DIAG_HISTONLY:
     case DIAG_NOTRANSFORM:
@@ -694,19 +690,19 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
             a->current_transform = static_cast<Transform *>(d->item);
             a->current_transform_input = static_cast<StreamInput *>(d->extra);
             diagram_mark_transform(d->item, d->extra, false);
-            run_callback("transform_open_cb", button);
+            window_command_run(window_commands::transform_open, button);
         } else {
             a->current_kernel = static_cast<Kernel *>(d->item);
             a->current_kernel_input = static_cast<StreamInput *>(d->extra);
             diagram_mark_filter(d->item, d->extra, false);
-            run_callback("filter_open_cb", button);
+            window_command_run(window_commands::filter_open, button);
         }
         guarded(CHANGE_LAYER);
         return;
     }
     case DIAG_NOSHADE:
     case DIAG_SHADE:
-        run_callback("sunangle_open_cb", button);
+        window_command_run(window_commands::sunangle_open, button);
         break;
     case DIAG_COLOR:
         g_color_chooser_open(&diagram_color_chooser_cb);

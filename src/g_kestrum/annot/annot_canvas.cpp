@@ -180,7 +180,7 @@ int annot_canvas_command(vdialogItem *item, int command, vdict *context) {
     } else if (command >= 18 && command <= 24) {
         // Swallowed.
     } else if (command == 25) {
-        window_command_run("open_hardcopy_cb");
+        window_command_run(window_commands::open_hardcopy);
     } else if (auto super =
                    vclassSuper<vobjectIssueMethod>(annot_canvas_get_class(), vobjectISSUE)) {
         super(item, command, context);

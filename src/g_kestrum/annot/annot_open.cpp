@@ -442,7 +442,7 @@ void annot_page_mode_warning(AnnotDataStruct *s, Algorithm *a, DestStruct *windo
         vnoticeSetCancelTitle(n, "&Close");
         vnoticeShowCancel(n, 1);
         vnoticeSetOkHook(n, [](vnotice *, vevent *) -> vbool {
-            window_command_run("pagesize_cb");
+            window_command_run(window_commands::pagesize);
             return 0;
         });
         annot_page_mode_notice = n;

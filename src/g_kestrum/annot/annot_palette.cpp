@@ -618,10 +618,10 @@ void annot_special_palette_cb(vdialogItem *item, vevent *, int code) {
         annot_info_open(window, 1);
         break;
     case 3:
-        window_command_run("extract_traverse_cb");
+        window_command_run(window_commands::extract_traverse);
         break;
     case 4:
-        window_command_run("scatter_cb");
+        window_command_run(window_commands::scatter);
         break;
     case 5:
         g_ksm_help(nullptr, "ANNOTATION");

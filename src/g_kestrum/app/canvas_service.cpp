@@ -1,6 +1,7 @@
 // The table through which the feature floors reach the shell's canvas: no-ops until the shell
 // installs its own.
 #include "canvas_service.h"
+#include "unfilled_entries.h"
 
 namespace {
 
@@ -44,4 +45,33 @@ CanvasService canvas_service_install(const CanvasService &service) {
     CanvasService was = table();
     table() = service;
     return was;
+}
+
+std::vector<const char *> canvas_service_unfilled() {
+    const CanvasService &s = table();
+#define ENTRY(member) TableEntry(#member, s.member != nullptr)
+    const TableEntry entries[] = {
+        ENTRY(get_class),
+        ENTRY(of_item),
+        ENTRY(expose),
+        ENTRY(paint_rect),
+        ENTRY(changed_hook),
+        ENTRY(update_algorithm),
+        ENTRY(auto_refresh),
+        ENTRY(redraw_transforms),
+        ENTRY(rethink_alg),
+        ENTRY(fit_extents),
+        ENTRY(set_cursor),
+        ENTRY(set_popup_menu),
+        ENTRY(set_view_mode_from_alg_window),
+        ENTRY(get_geolink_mode),
+        ENTRY(load_lut),
+        ENTRY(pointer_event),
+        ENTRY(set_pointer_mode_all),
+        ENTRY(set_cursor_hcursor),
+        ENTRY(set_cursor_pencil),
+        ENTRY(zoom_command),
+    };
+#undef ENTRY
+    return unfilled_entries<CanvasService>(entries);
 }

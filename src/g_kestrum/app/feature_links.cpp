@@ -1,6 +1,7 @@
 // The table through which one feature reaches another: no-ops until the shell installs the
 // features' own functions.
 #include "feature_links.h"
+#include "unfilled_entries.h"
 
 namespace {
 
@@ -47,4 +48,32 @@ FeatureLinks feature_links_install(const FeatureLinks &links) {
     FeatureLinks was = table();
     table() = links;
     return was;
+}
+
+std::vector<const char *> feature_links_unfilled() {
+    const FeatureLinks &f = table();
+#define ENTRY(member) TableEntry(#member, f.member != nullptr)
+    const TableEntry entries[] = {
+        ENTRY(annot_open_for_layer),
+        ENTRY(annot_selected_objects),
+        ENTRY(scatter_raise_windows),
+        ENTRY(view3d_toggle_stereo),
+        ENTRY(view3d_resurface),
+        ENTRY(view3d_toggle_fog),
+        ENTRY(view3d_slider_class),
+        ENTRY(view3d_setup_settings_items),
+        ENTRY(view3d_setup_color_items),
+        ENTRY(view3d_screen_draws),
+        ENTRY(algwin_mode_menu_select),
+        ENTRY(algwin_lut_menu_build),
+        ENTRY(algwin_set_current_layer_color),
+        ENTRY(shell_apply_dataset_to_current_layer),
+        ENTRY(shell_menus_find),
+        ENTRY(shell_usermenu_build),
+        ENTRY(shell_usermenu_entry_of),
+        ENTRY(annot_open),
+        ENTRY(shell_dataset_chooser_open_for_layer),
+    };
+#undef ENTRY
+    return unfilled_entries<FeatureLinks>(entries);
 }

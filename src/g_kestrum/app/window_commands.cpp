@@ -2,15 +2,21 @@
 // it registers.
 #include "window_commands.h"
 
+#include "ksmguig/notices.h"
+
 namespace {
 window_command_lookup registered = nullptr;
 } // namespace
 
-bool window_command_run(const char *name, vobject *item) {
-    window_command command = registered && name ? registered(name) : nullptr;
-    if (!command)
+bool window_command_run(WindowCommand command, vobject *item) {
+    window_command found = registered && command.name ? registered(command.name) : nullptr;
+    if (!found) {
+        // The button or menu entry the user chose would otherwise do nothing at all.
+        g_pop_warning(nullptr, "Warning: Could not find CALLBACK %s\n",
+                      command.name ? command.name : "");
         return false;
-    command(item);
+    }
+    found(item);
     return true;
 }
 
@@ -18,4 +24,8 @@ window_command_lookup window_commands_register(window_command_lookup lookup) {
     window_command_lookup was = registered;
     registered = lookup;
     return was;
+}
+
+bool window_commands_registered() {
+    return registered != nullptr;
 }

@@ -408,7 +408,7 @@ void scatter_cb(vobject *) {
     if (!si->dataset_name.empty())
         scatter_set_chooser_name(si->dataset_name.c_str());
     // Raster-region annotation on the current image window (one is opened when there is none).
-    if (!window_command_run("annotate_region_cb") || !app_current_window())
+    if (!window_command_run(window_commands::annotate_region) || !app_current_window())
         g_pop_warning(si->p_dialog, "%s", "Could not start Annotation System");
 }
 

@@ -14,8 +14,10 @@
 #include "be_gui_items.h"
 #include "be_spool.h"
 #include "canvas.h"
+#include "canvas_service.h"
 #include "dataset_load.h"
 #include "dig_serial.h"
+#include "feature_links.h"
 #include "geocodetool.h"
 #include "gridwizard.h"
 #include "later.h"
@@ -31,6 +33,7 @@
 #include "scatter.h"
 #include "unsaved_work.h"
 #include "view_callbacks.h"
+#include "window_commands.h"
 #include "zoom.h"
 
 #include "kestrum/engine/pe_init.h"
@@ -110,6 +113,25 @@ void block_kill_requests() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The tables through which the floors reach one another are whole before anything starts: an
+// empty entry would leave a button or menu entry doing nothing, or crash the program when used.
+bool floor_links_filled(const char *program) {
+    bool filled = true;
+    const auto report = [&](const char *table, const std::vector<const char *> &unfilled) {
+        for (const char *entry : unfilled) {
+            fprintf(stderr, "%s: the table entry %s::%s is not filled\n", program, table, entry);
+            filled = false;
+        }
+    };
+    report("FeatureLinks", feature_links_unfilled());
+    report("CanvasService", canvas_service_unfilled());
+    if (!window_commands_registered()) {
+        fprintf(stderr, "%s: no callback table is registered for the window commands\n", program);
+        filled = false;
+    }
+    return filled;
 }
 
 vbool main_quit_notify(vwindow *) {
@@ -228,6 +250,8 @@ void intern_gui_names() {
 
 int shell_main(int argc, char **argv, const ShellOptions &options) {
     shell_options = options;
+    if (!floor_links_filled(argv[0]))
+        return 1;
     // Before the toolkit starts threads of its own, so that only the watcher hears requests.
     block_kill_requests();
     check_temp_space();

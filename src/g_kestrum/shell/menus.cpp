@@ -124,7 +124,7 @@ void bind_callback_item(UserMenu *menu, int index, menu_action *action, void **d
     const char *data_name = item.args[1];
     // A view mode's item reads its data as the mode's name: naming none, or naming a number, it
     // has none (as an unknown name has), never the item's record or the number.
-    const bool view_mode = found && found == callback_lookup("viewmode_cb");
+    const bool view_mode = found && found == &viewmode_cb;
     if (!data_name || !data_name[0]) {
         *data = view_mode ? nullptr : item_ref(menu, index);
         return;
@@ -213,7 +213,7 @@ void usermenu_add_item(vmenu *kit_menu, UserMenu *menu, int index, menu_action o
     entry->keyStroke = mnemonic;
     if (item.description && item.description[0])
         descriptions()[entry] = item.description;
-    if (action == callback_lookup("viewmode_cb")) {
+    if (action == &viewmode_cb) {
         vmenuItemSetToggle(entry, 1);
         // A 3-D view mode is greyed where the screen cannot draw it: the mode the item's data
         // names, as viewmode_cb reads it.

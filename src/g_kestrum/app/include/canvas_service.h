@@ -5,6 +5,8 @@
 // never includes the shell. Until the shell has filled it, each entry is a no-op answering 0.
 #include "records.h"
 
+#include <vector>
+
 struct Surface;
 
 struct CanvasService {
@@ -44,3 +46,6 @@ struct CanvasService {
 const CanvasService &canvas_service();
 // Called once by the shell; answers the table it replaces.
 CanvasService canvas_service_install(const CanvasService &service);
+// The names of the entries that the installed table leaves empty: the program does not start
+// unless there are none.
+std::vector<const char *> canvas_service_unfilled();

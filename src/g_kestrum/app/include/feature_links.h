@@ -6,6 +6,8 @@
 // null, 0 or false.
 #include "records.h"
 
+#include <vector>
+
 struct VectorObject;
 struct Stream;
 struct UserMenuItem;
@@ -58,3 +60,6 @@ struct FeatureLinks {
 const FeatureLinks &feature_links();
 // Called by the shell; answers the table it replaces.
 FeatureLinks feature_links_install(const FeatureLinks &links);
+// The names of the entries that the installed table leaves empty: the program does not start
+// unless there are none.
+std::vector<const char *> feature_links_unfilled();
