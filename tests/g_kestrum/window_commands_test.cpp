@@ -2,7 +2,7 @@
 // lacks, or a table never registered, warns the user instead of doing nothing.
 #include "window_commands.h"
 
-#include "glue_internal.h"
+#include "notices_internal.h"
 #include "kit_fixture.h"
 
 #include <gtest/gtest.h>
