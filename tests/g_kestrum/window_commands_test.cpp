@@ -2,8 +2,8 @@
 // lacks, or a table never registered, warns the user instead of doing nothing.
 #include "window_commands.h"
 
-#include "notices_internal.h"
 #include "kit_fixture.h"
+#include "notices_internal.h"
 
 #include <gtest/gtest.h>
 
