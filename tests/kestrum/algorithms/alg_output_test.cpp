@@ -2,6 +2,7 @@
 // build it: values or a picture, the declared null value, and what a translated output carries.
 
 #include "kestrum/algorithms/alg_output.h"
+#include "kestrum/algorithms/default_algorithm.h"
 #include "kestrum/engine/pe_init.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
@@ -21,8 +22,8 @@ namespace {
 
 using kestrum_test::TempDir;
 
-// A 6 x 4 dataset of bytes in unit cells of a RAW space, and an algorithm showing it as one
-// pseudo-colour layer, put out into out.kss.
+// The default algorithm of a 6 x 4 dataset of bytes in unit cells of a RAW space, put out as 3 x 2
+// cells into out.kss.
 Algorithm *algorithm(const TempDir &dir) {
     const std::string data = dir.file("in");
     kestrum_test::write_file(data, std::string(24, '\x05'));
@@ -35,31 +36,15 @@ Algorithm *algorithm(const TempDir &dir) {
         "\t\tCellInfo Begin\n\t\t\tXdimension\t= 1\n\t\t\tYdimension\t= 1\n\t\tCellInfo End\n"
         "\t\tNrOfLines\t= 4\n\t\tNrOfCellsPerLine\t= 6\n\t\tNrOfBands\t= 1\n"
         "\tRasterInfo End\nDatasetHeader End\n");
-    const std::string text =
-        "Algorithm Begin\n\tVersion\t= \"7.1\"\n\tName\t= \"saved\"\n"
-        "\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= \"RAW\"\n"
-        "\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
-        "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n\tTopLeftCorner End\n"
-        "\tBottomRightCorner Begin\n\t\tMetersX\t= 6\n\t\tMetersY\t= 4\n"
-        "\tBottomRightCorner End\n\tOutputType\t= Unsigned8BitInteger\n\tNullValue\t= 0\n"
-        "\tSurface Begin\n\t\tName\t= \"values\"\n\t\tColorMode\t= PSEUDO\n"
-        "\t\tStream Begin\n\t\t\tType\t= Pseudo\n\t\t\tDescription\t= \"grey\"\n"
-        "\t\t\tDataset\t= \"" +
-        data +
-        ".kss\"\n\t\t\tStreamInput Begin\n\t\t\t\tStreamInputID\t= 1\n"
-        "\t\t\tStreamInput End\n\t\t\tFormula Begin\n\t\t\t\tFormula\t= \"I1\"\n"
-        "\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n\t\t\t\t\tBandNumber\t= 1\n"
-        "\t\t\t\tFormulaArg End\n\t\t\tFormula End\n\t\tStream End\n"
-        "\tSurface End\nAlgorithm End\n";
-    const std::string path = dir.file("saved.alg");
-    kestrum_test::write_file(path, text);
     Algorithm *a = nullptr;
-    EXPECT_EQ(eg_algorithm_with_transients(&a, path.c_str()), 0) << KSS_error_text();
+    EXPECT_EQ(KSM_create_default_alg_from_dataset_fspec(&a, (data + ".kss").c_str(), 100.0f), 0)
+        << KSS_error_text();
     if (a == nullptr)
         return nullptr;
-    a->OutputWidth = a->CanvasWidth = 3;
-    a->OutputHeight = a->CanvasHeight = 2;
-    a->OutputFile = strsave(dir.file("out.kss").c_str());
+    alg_set_output(a, dir.file("out.kss").c_str(), 3, 2, CellType_Unsigned8BitInteger, 0, 72, 72,
+                   0);
+    a->CanvasWidth = 3;
+    a->CanvasHeight = 2;
     return a;
 }
 
@@ -98,8 +83,10 @@ TEST_F(AlgOutput, ValuesOrPicturesWithTheCellsAndNullAskedFor) {
         double null_value;
         int bands;
         const char *first_band;
-    } cases[] = {
-        {3, 1, 7, 1, "grey"}, {3, 0, 7, 1, "grey"}, {1, 0, 0, 3, "Red"}, {4, 1, 9, 1, "Red"}};
+    } cases[] = {{3, 1, 7, 1, "Pseudo Layer"},
+                 {3, 0, 7, 1, "Pseudo Layer"},
+                 {1, 0, 0, 3, "Red"},
+                 {4, 1, 9, 1, "Red"}};
     for (const auto &c : cases) {
         const AlgOutputRequest q{c.mode,       out.c_str(), CellType_Unsigned8BitInteger,
                                  2.5,          1.5,         c.null_set,
