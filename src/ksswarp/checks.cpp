@@ -29,11 +29,7 @@ namespace ksswarp {
 
 namespace {
 
-bool is_kss_name(const std::string &path) {
-    return path.size() > 4 && KSS_strcasecmp(path.c_str() + path.size() - 4, ".kss") == 0;
-}
-
-// The name with its extension (after the last dot of the last component) replaced.
+// The input's name with its extension (after the last dot of the last component) replaced.
 std::string with_extension(const std::string &path, const char *ext) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
@@ -59,7 +55,7 @@ bool output_is_input(const WarpRun &run) {
     std::vector<std::string> inputs{run.from_path, with_extension(run.from_path, ".kss")};
     if (run.from_header && run.from_header->DataFile)
         inputs.emplace_back(run.from_header->DataFile);
-    const std::string outputs[2] = {output_header_path(run), output_data_path(run)};
+    const std::string outputs[2] = {run.to_header_path, run.to_data_path};
     for (const std::string &o : outputs)
         for (const std::string &i : inputs)
             if (same_file(o, i))
@@ -87,16 +83,14 @@ int build_output_header(WarpRun &run) {
     safe_free(h->Name);
     h->Name = strsave(run.to_path.c_str());
     safe_free(h->DataFile);
-    h->DataFile = strsave(output_data_path(run).c_str());
+    h->DataFile = strsave(run.to_data_path.c_str());
     h->DataSetType =
         run.output_kind == kNativeOutput ? DataSetType_KSStorage : DataSetType_Translated;
     r.translator = nullptr;
     if (run.output_kind == kGeoTiffOutput) {
-        const std::string path = run.to_path;
-        const std::string ext = path.substr(path.rfind('.'));
         if (ksm_raster_get_translator_list() != nullptr)
-            r.translator = find_translator_from_ext_mode(ext.c_str(), TRANSLATOR_READ_WRITE,
-                                                         TRANSLATOR_WRITE, 0);
+            r.translator = find_translator_from_ext_mode(
+                run.to_extension.c_str(), TRANSLATOR_READ_WRITE, TRANSLATOR_WRITE, 0);
         if (r.translator == nullptr) {
             kss_error::raster_filetype_unknown();
             warp_message(run, KSS_error_text());
@@ -161,16 +155,6 @@ uint64_t status_value(const char *key) {
 }
 
 } // namespace
-
-std::string output_header_path(const WarpRun &run) {
-    return run.output_kind == kNativeOutput ? run.to_path : with_extension(run.to_path, ".kss");
-}
-
-std::string output_data_path(const WarpRun &run) {
-    if (run.output_kind == kNativeOutput && is_kss_name(run.to_path))
-        return run.to_path.substr(0, run.to_path.size() - 4);
-    return run.to_path;
-}
 
 void memory_status(uint64_t *physical, uint64_t *address_space) {
     if (const char *given = std::getenv("KSSWARP_MEMORY")) {
@@ -294,7 +278,7 @@ int check_before_run(WarpRun &run) {
     DatasetHeader *existing = nullptr;
     // The data file the run would replace counts as well, also without a header beside it.
     struct stat data_stat {};
-    const std::string data_path = output_data_path(run);
+    const std::string &data_path = run.to_data_path;
     const bool data_exists = !data_path.empty() && stat(data_path.c_str(), &data_stat) == 0 &&
                              S_ISREG(data_stat.st_mode);
     if ((eg_dshdr(&existing, run.to_path.c_str()) == 0 || data_exists) && !run.overwrite) {

@@ -76,14 +76,17 @@ void take_file_option(WarpRun &run, const char *text) {
         run.compression_ratio = static_cast<uint8_t>(std::strtol(value, nullptr, 10));
 }
 
-// The output kind by the name's extension, letter case ignored. A name without extension is
-// a native dataset whose header takes ".kss".
-void settle_output_kind(WarpRun &run) {
-    const std::string &path = run.to_path;
+// The output by its name, worked out once: its extension, its kind by the extension (letter case
+// ignored; a name without one is a native dataset whose header takes ".kss"), its header (a native
+// output's own name, else the name with ".kss" for its extension) and its data file (a native
+// output's name without ".kss", else the name itself).
+void settle_output_name(WarpRun &run) {
+    std::string &path = run.to_path;
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const char *ext = has_ext ? path.c_str() + dot : "";
+    run.to_extension = has_ext ? path.substr(dot) : "";
+    const char *ext = run.to_extension.c_str();
     if (same_word(ext, ".tif") || same_word(ext, ".tiff"))
         run.output_kind = kGeoTiffOutput;
     else if (same_word(ext, ".kwv"))
@@ -93,7 +96,11 @@ void settle_output_kind(WarpRun &run) {
     else
         run.output_kind = kGeoTiffOutput; // another format through the translator claiming it
     if (!has_ext && !path.empty())
-        run.to_path += ".kss";
+        path += ".kss";
+    const bool native = run.output_kind == kNativeOutput;
+    const bool kss_name = path.size() > 4 && same_word(path.c_str() + path.size() - 4, ".kss");
+    run.to_header_path = native ? path : path.substr(0, dot) + ".kss";
+    run.to_data_path = native && kss_name ? path.substr(0, path.size() - 4) : path;
 }
 
 // The files a run wrote, in fixed storage that the kill handler reads without locking.
@@ -426,7 +433,7 @@ int parse_options(WarpRun &run, int argc, char **argv) {
             }
             run.to_path = out;
             safe_free(out);
-            settle_output_kind(run);
+            settle_output_name(run);
         }
     }
     return 0;

@@ -310,7 +310,7 @@ int open_output(WarpRun &run) {
         o.strip.push_back(static_cast<unsigned char *>(malloc_or_die(bytes)));
     // The old header and data file stay held until the new ones are both in place: a failed
     // or stopped run puts them back.
-    o.held.hold({output_header_path(run), output_data_path(run)});
+    o.held.hold({run.to_header_path, run.to_data_path});
     if (run.output_kind == kKwvOutput) {
         // The compressor creates its file in place: under a name beside the output, which the
         // file replaces when whole.

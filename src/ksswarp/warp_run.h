@@ -86,6 +86,9 @@ struct WarpRun {
     double cell_width = 0, cell_height = 0;
     uint8_t fast_transform = 1;
     std::string from_path, to_path;
+    // The output's header, data file and extension, worked out with its kind when its name is
+    // read.
+    std::string to_header_path, to_data_path, to_extension;
     CoordSpace to_space{}; // owns its strings
     double null_value = 0, null_substitute = 0;
     uint8_t has_null = 0;
@@ -174,9 +177,6 @@ void cell_size_in_space(const WarpRun &run, const CoordSpace *space, double *wid
 double null_substitute_for(double null_value, int cell_type);
 
 // ---- checks.cpp ----
-// The output's header file and data file.
-std::string output_header_path(const WarpRun &run);
-std::string output_data_path(const WarpRun &run);
 int run_warp(WarpRun &run);
 int check_before_run(WarpRun &run);
 int size_tile_cache(WarpRun &run, int *count);

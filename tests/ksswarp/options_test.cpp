@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using kestrum_test::capture_library_errors;
 using kestrum_test::capture_library_output;
 using ksswarp::WarpRun;
@@ -145,6 +147,27 @@ TEST(KsswarpOptions, OutputKindFollowsTheExtension) {
         EXPECT_EQ(run.output_kind, c.kind) << c.name;
         EXPECT_EQ(run.to_path, dir.file(c.path));
         EXPECT_EQ(run.from_path, dir.file("in.kss"));
+    }
+}
+
+TEST(KsswarpOptions, OutputHeaderAndDataFileComeWithItsName) {
+    kestrum_test::TempDir dir;
+    kestrum_test::write_file(dir.file("in.kss"), "");
+    ASSERT_EQ(mkdir(dir.file("my.d").c_str(), 0700), 0);
+    const struct {
+        const char *name, *header, *data, *extension;
+    } cases[] = {{"out.TIFF", "out.kss", "out.TIFF", ".TIFF"},
+                 {"out.kwv", "out.kss", "out.kwv", ".kwv"},
+                 {"out.img", "out.kss", "out.img", ".img"},
+                 {"out.KSS", "out.KSS", "out", ".KSS"},
+                 {"out", "out.kss", "out", ""},
+                 {"my.d/out", "my.d/out.kss", "my.d/out", ""}};
+    for (const auto &c : cases) {
+        WarpRun run;
+        ASSERT_EQ(parse(run, {"-tpoly", dir.file("in.kss"), dir.file(c.name)}), 0) << c.name;
+        EXPECT_EQ(run.to_header_path, dir.file(c.header)) << c.name;
+        EXPECT_EQ(run.to_data_path, dir.file(c.data)) << c.name;
+        EXPECT_EQ(run.to_extension, c.extension) << c.name;
     }
 }
 

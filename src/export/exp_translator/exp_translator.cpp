@@ -396,13 +396,6 @@ void check_null_value(const Job &job) {
         std::fprintf(out(), "Null value (%f) > maximum (%f) for specified output type", v, hi);
 }
 
-void store_byte(unsigned char value, void *line, int32_t index, int cell_type) {
-    convtype1(&value, 2,
-              static_cast<unsigned char *>(line) +
-                  static_cast<size_t>(index) * static_cast<size_t>(celltypesize(cell_type)),
-              cell_type);
-}
-
 struct Writer {
     Job &job;
     VDataset *vds = nullptr;
@@ -416,10 +409,7 @@ struct Writer {
     kestrum::WriteBeside beside;
 
     ~Writer() {
-        if (stats) {
-            ef_raster_rgb_stats(stats);
-            stats->~RasterRGBStats();
-        }
+        alg_output_free_colour_cube(&stats);
         if (header)
             ef_dshdr(header);
         vds_close(&vds);
@@ -448,93 +438,26 @@ struct Writer {
         return true;
     }
 
-    bool colour_header() {
-        Algorithm *a = job.a;
-        if (!PE_setup_picture_dsh(a, job.output.c_str(), job.colour_mode == 1 ? 3 : 1,
-                                  job.cell_type, job.cell_across, job.cell_down, &header)) {
+    // The header of the output, through a translator with the colour cube of a colour table.
+    bool output_header() {
+        const TranslatorOptions &o = *job.options;
+        const AlgOutputRequest request{
+            job.colour_mode,  job.output.c_str(), job.cell_type,  job.cell_across,   job.cell_down,
+            job.null_present, job.null_value,     job.translator, &job.save_options, o.x_dpi,
+            o.y_dpi};
+        char *error = nullptr;
+        if (!alg_output_header(vds, job.a, &request, &header, &error)) {
+            if (error && *error)
+                std::fputs(error, out());
+            safe_free(error);
+            return false;
+        }
+        if (job.translator && job.colour_mode == 2 &&
+            alg_output_colour_cube(job.a, header, &stats) != 0) {
             std::fputs(KSS_error_text(), out());
             return false;
         }
-        header->ByteOrder = byteorder();
         return true;
-    }
-
-    bool output_header() {
-        const TranslatorOptions &o = *job.options;
-        if (job.colour_mode == 3) {
-            char *error = nullptr;
-            if (PE_setup_output_dsh(vds, &header, &error) == 0) {
-                if (error && *error)
-                    std::fputs(error, out());
-                safe_free(error);
-                return false;
-            }
-            safe_free(error);
-            header->rasterinfo.cellinfo.Xdimension = job.cell_across;
-            header->rasterinfo.cellinfo.Ydimension = job.cell_down;
-        } else if (!colour_header()) {
-            return false;
-        }
-        RasterInfo &r = header->rasterinfo;
-        r.null_value_set = job.null_present ? 1 : 0;
-        r.NullCellValue = job.null_present ? job.null_value : 0;
-        if (job.translator) {
-            safe_free(header->Name);
-            header->Name = strsave(job.output.c_str());
-            ef_raster_feature_set_contents(&r.feature_set);
-            cp_raster_feature_set_noalloc(&r.feature_set, &job.save_options);
-            r.feature_set.words[1] = o.x_dpi;
-            r.feature_set.words[2] = o.y_dpi;
-            r.feature_set.words[4] = job.colour_mode;
-            header->DataSetType = DataSetType_Translated;
-            r.translator = job.translator;
-            if (job.colour_mode == 2) {
-                safe_free(r.feature_set.block);
-                r.feature_set.block = calloc(1, RASTER_FEATURE_BLOCK_SIZE);
-                if (!r.feature_set.block)
-                    return false;
-                static_assert(sizeof(RasterRGBStats) <= RASTER_FEATURE_BLOCK_SIZE);
-                stats = new (r.feature_set.block) RasterRGBStats{};
-                if (ksm_raster_get_rgb_histograms(job.a, stats) != 0) {
-                    std::fputs(KSS_error_text(), out());
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-    void convert(const uint32_t *colours, std::vector<void *> &lines, int32_t width) {
-        const int mode = job.colour_mode, type = job.cell_type;
-        if (type == 2 && mode == 1) {
-            // Bytes, the usual case: the three channels straight into their bands.
-            auto *r = static_cast<unsigned char *>(lines[0]);
-            auto *g = static_cast<unsigned char *>(lines[1]);
-            auto *b = static_cast<unsigned char *>(lines[2]);
-            for (int32_t i = 0; i < width; i++) {
-                const uint32_t c = colours[i];
-                r[i] = static_cast<unsigned char>(c >> 16);
-                g[i] = static_cast<unsigned char>(c >> 8);
-                b[i] = static_cast<unsigned char>(c);
-            }
-            return;
-        }
-        for (int32_t i = 0; i < width; i++) {
-            const uint32_t c = colours[i];
-            const unsigned red = (c >> 16) & 0xff, green = (c >> 8) & 0xff, blue = c & 0xff;
-            if (mode == 1) {
-                store_byte(static_cast<unsigned char>(red), lines[0], i, type);
-                store_byte(static_cast<unsigned char>(green), lines[1], i, type);
-                store_byte(static_cast<unsigned char>(blue), lines[2], i, type);
-            } else if (mode == 2) {
-                const uint32_t cell =
-                    stats ? stats->cube[(red >> 3) * 1024 + (green >> 3) * 32 + (blue >> 3)] : 0;
-                store_byte(static_cast<unsigned char>(cell & 0xff), lines[0], i, type);
-            } else {
-                store_byte(static_cast<unsigned char>((77 * red + 150 * green + 29 * blue) >> 8),
-                           lines[0], i, type);
-            }
-        }
     }
 
     // The translated file and what the translator wrote with it (a world file) take the
@@ -627,7 +550,8 @@ struct Writer {
                 break;
             }
             if (job.colour_mode != 3)
-                convert(colours.data(), lines, width);
+                alg_output_colour_line(colours.data(), width, job.colour_mode, job.cell_type, stats,
+                                       lines.data());
             if (ep_raster(&raster, lines.data(), 1) != 0) {
                 fail(KSS_error_text());
                 break;
@@ -666,16 +590,8 @@ int start_job(Job &job) {
         if (!job.translator && job.colour_mode != 1)
             s->ColorMode = 6;
     }
-    safe_free(a->OutputFile);
-    a->OutputFile = strsave(job.output.c_str());
-    a->OutputWidth = job.width;
-    a->OutputHeight = job.height;
-    a->OutputType = job.cell_type;
-    a->NullValue = job.null_value;
-    a->DotsPerInchAcross = o.x_dpi;
-    a->DotsPerInchDown = o.y_dpi;
-    if (o.delete_transforms)
-        delete_output_transforms_in_alg(a);
+    alg_set_output(a, job.output.c_str(), job.width, job.height, job.cell_type, job.null_value,
+                   o.x_dpi, o.y_dpi, o.delete_transforms);
     int result = 1;
     {
         Writer w{job, nullptr, nullptr, nullptr, {}, {}, {}};

@@ -9,7 +9,6 @@
 
 #include "kestrum/algorithms/alg_output.h"
 #include "kestrum/coords/conversion.h"
-#include "kestrum/engine/output_header.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/translator.h"
 #include "kestrum/engine/vds.h"
@@ -276,15 +275,6 @@ void check_null_value(const SaveAsStruct *job) {
                              hi);
 }
 
-// A byte into a cell of the output type.
-void store_byte(unsigned char value, void *line, int32_t index, int cell_type) {
-    const unsigned char v = value;
-    convtype1(&v, CellType_Unsigned8BitInteger,
-              static_cast<unsigned char *>(line) +
-                  static_cast<size_t>(index) * static_cast<size_t>(celltypesize(cell_type)),
-              cell_type);
-}
-
 struct Worker {
     SaveAsStruct *job;
     Algorithm *a;
@@ -321,79 +311,42 @@ struct Worker {
         return true;
     }
 
-    bool colour_header() {
-        const g_saveas_info &info = job->info;
-        if (!PE_setup_picture_dsh(a, info.output_file, info.output_mode == 1 ? 3 : 1,
-                                  info.cell_type, info.cell_width, info.cell_height, &header)) {
-            fail(KSS_error_text());
-            return false;
-        }
-        header->rasterinfo.null_value_set = 0;
-        return true;
-    }
-
+    // The header of the output, through a translator with the colour cube of a colour table.
     bool output_header() {
         const g_saveas_info &info = job->info;
-        if (info.output_mode == 3) {
-            char *error = nullptr;
-            if (PE_setup_output_dsh(vds, &header, &error) == 0) {
-                if (error && *error)
-                    g_thread_pop_warning(nullptr, "%s", error);
-                free(error);
-                return false;
-            }
-            free(error);
-            header->rasterinfo.cellinfo.Xdimension = info.cell_width;
-            header->rasterinfo.cellinfo.Ydimension = info.cell_height;
-        } else if (!colour_header()) {
-            return false;
-        }
-        RasterInfo &r = header->rasterinfo;
-        if (info.null_value_set && info.output_mode != 1) {
-            r.null_value_set = 1;
-            r.NullCellValue = info.null_value;
-        } else {
-            r.null_value_set = 0;
-        }
         // Data values hold the null value where the engine has none; a translator takes the
         // header as it opens, so a real output declares the one chosen for it there already.
-        if (info.output_mode == 3 && !info.null_value_set && info.translator &&
-            (info.cell_type == CellType_IEEE4ByteReal ||
-             info.cell_type == CellType_IEEE8ByteReal)) {
-            r.null_value_set = 1;
-            r.NullCellValue = null_value();
+        const bool real =
+            info.cell_type == CellType_IEEE4ByteReal || info.cell_type == CellType_IEEE8ByteReal;
+        const bool declared = info.null_value_set && info.output_mode != 1;
+        const bool chosen_here =
+            info.output_mode == 3 && !info.null_value_set && info.translator && real;
+        const AlgOutputRequest request{info.output_mode,
+                                       info.output_file,
+                                       info.cell_type,
+                                       info.cell_width,
+                                       info.cell_height,
+                                       declared || chosen_here,
+                                       declared ? info.null_value : null_value(),
+                                       info.translator,
+                                       &info.format_options,
+                                       info.x_resolution,
+                                       info.y_resolution};
+        char *error = nullptr;
+        if (!alg_output_header(vds, a, &request, &header, &error)) {
+            if (error && *error)
+                g_thread_pop_warning(nullptr, "%s", error);
+            free(error);
+            return false;
         }
-        if (info.translator) {
-            free(header->Name);
-            header->Name = strsave(info.output_file);
-            ef_raster_feature_set_contents(&r.feature_set);
-            cp_raster_feature_set_noalloc(&r.feature_set, &info.format_options);
-            r.feature_set.words[1] = info.x_resolution;
-            r.feature_set.words[2] = info.y_resolution;
-            r.feature_set.words[4] = info.output_mode;
-            header->DataSetType = DataSetType_Translated;
-            r.translator = info.translator;
-            if (info.output_mode == 2 && !colour_table()) {
-                fail(KSS_error_text());
+        if (info.translator && info.output_mode == 2) {
+            post_label(job, "Generating color table ...");
+            if (alg_output_colour_cube(a, header, &stats) != 0) {
+                g_thread_pop_warning(nullptr, "%s", KSS_error_text());
                 return false;
             }
+            post_label(job, "Writing file " + file_part(job->info.output_file) + " ...");
         }
-        return true;
-    }
-
-    // The colour cube of the output's colours, read from the algorithm once more.
-    bool colour_table() {
-        post_label(job, "Generating color table ...");
-        RasterInfo &r = header->rasterinfo;
-        free(r.feature_set.block);
-        r.feature_set.block = calloc(1, RASTER_FEATURE_BLOCK_SIZE);
-        if (!r.feature_set.block)
-            return false;
-        static_assert(sizeof(RasterRGBStats) <= RASTER_FEATURE_BLOCK_SIZE);
-        stats = new (r.feature_set.block) RasterRGBStats{};
-        if (ksm_raster_get_rgb_histograms(a, stats) != 0)
-            return false;
-        post_label(job, "Writing file " + file_part(job->info.output_file) + " ...");
         return true;
     }
 
@@ -408,27 +361,6 @@ struct Worker {
                                  "Cannot write world file for %s "
                                  "due to RAW datum, projection and/or coordinate system type.",
                                  info.output_file);
-    }
-
-    // Converts a line of colour words by the output mode into the first band lines.
-    void convert(const uint32_t *colours, std::vector<void *> &lines, int32_t width) {
-        const int mode = job->info.output_mode, type = job->info.cell_type;
-        for (int32_t i = 0; i < width; i++) {
-            const uint32_t c = colours[i];
-            const unsigned red = (c >> 16) & 0xff, green = (c >> 8) & 0xff, blue = c & 0xff;
-            if (mode == 1) {
-                store_byte(static_cast<unsigned char>(red), lines[0], i, type);
-                store_byte(static_cast<unsigned char>(green), lines[1], i, type);
-                store_byte(static_cast<unsigned char>(blue), lines[2], i, type);
-            } else if (mode == 2) {
-                const uint32_t cell =
-                    stats ? stats->cube[((red / 8) * 32 + green / 8) * 32 + blue / 8] : 0;
-                store_byte(static_cast<unsigned char>(cell & 0xff), lines[0], i, type);
-            } else {
-                store_byte(static_cast<unsigned char>((77 * red + 150 * green + 29 * blue) / 256),
-                           lines[0], i, type);
-            }
-        }
     }
 
     int run() {
@@ -507,7 +439,8 @@ struct Worker {
                 break;
             }
             if (info.output_mode != 3)
-                convert(colours.data(), lines, width);
+                alg_output_colour_line(colours.data(), width, info.output_mode, info.cell_type,
+                                       stats, lines.data());
             else
                 for (int32_t b = 0; b < bands; b++)
                     nulls |=
@@ -550,11 +483,7 @@ struct Worker {
     }
 
     void finish(bool) {
-        if (stats) {
-            ef_raster_rgb_stats(stats);
-            stats->~RasterRGBStats();
-            stats = nullptr;
-        }
+        alg_output_free_colour_cube(&stats);
         if (header)
             ef_dshdr(header);
         header = nullptr;
@@ -664,16 +593,8 @@ void save_as_dataset_start(Algorithm *, SaveAsStruct *job) {
         if (!info.translator && info.output_mode == 3)
             s->ColorMode = 6;
     }
-    free(a->OutputFile);
-    a->OutputFile = info.output_file ? strsave(info.output_file) : nullptr;
-    a->OutputWidth = info.width;
-    a->OutputHeight = info.height;
-    a->OutputType = info.cell_type;
-    a->NullValue = info.null_value;
-    a->DotsPerInchAcross = info.x_resolution;
-    a->DotsPerInchDown = info.y_resolution;
-    if (info.delete_output_transforms)
-        delete_output_transforms_in_alg(a);
+    alg_set_output(a, info.output_file, info.width, info.height, info.cell_type, info.null_value,
+                   info.x_resolution, info.y_resolution, info.delete_output_transforms);
     reverse_alg_stack(a);
     alg_setup_for_output_default(a);
     const char *out = info.output_file;

@@ -258,12 +258,8 @@ void be_save_prepare(BeSaveInfo *info) {
         a->ViewMode = ViewMode_Planimetric2D;
     for (Surface *s = a->surfaces; s; s = s->next)
         s->ColorMode = ColorMode_DATASET;
-    safe_free(a->OutputFile);
-    a->OutputFile = strsave(info->file);
-    a->OutputWidth = info->width;
-    a->OutputHeight = info->height;
-    a->OutputType = info->cell_type;
-    a->NullValue = info->null_value;
+    alg_set_output(a, info->file, info->width, info->height, info->cell_type, info->null_value,
+                   a->DotsPerInchAcross, a->DotsPerInchDown, 0);
     reverse_alg_stack(a);
     setup_for_output(a);
     if (access(info->file, F_OK) == 0 && access(info->file, W_OK) != 0) {

@@ -89,15 +89,8 @@ int Bil::go(int argc, char **argv) {
     }
 
     const std::string header_name = run.output_header_name();
-    if (!output_is_not_input(c->file_name, header_name.c_str(), h->DataFile))
+    if (!run.open_output(&out, header_name, &outputs, "", "output data file"))
         return 1;
-    if (im_eow_raster(&out, h, nullptr) != 0) {
-        ix_error_text("%s: Unable to open output data file [%s]\n", run.program, h->DataFile);
-        return 1;
-    }
-    outputs.name(run.program, header_name, h->DataFile);
-    if (ix_selected_debug())
-        ix_verbose_text("Debug: Opened files OK\n");
 
     return finish_raw_copy(run, copy_lines(), header_name, &in, &out, outputs);
 }
@@ -147,13 +140,15 @@ bool Bil::copy_lines() {
     return true;
 }
 
+int run_bil(IxRun &run, int argc, char **argv) {
+    Bil bil(run);
+    return bil.go(argc, argv);
+}
+
 } // namespace
 
 int imp_bil_main(int argc, char **argv) {
-    import_signal_set_trap();
-    IxRun run(argc > 0 ? argv[0] : "imp_bil", kSwitches);
-    Bil bil(run);
-    return bil.go(argc, argv);
+    return run_ix_program(argc, argv, "imp_bil", kSwitches, run_bil);
 }
 
 } // namespace kestrum::imp

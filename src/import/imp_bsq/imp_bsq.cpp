@@ -328,16 +328,9 @@ int run_bsq(IxRun &run, int argc, char **argv) {
     }
 
     const std::string header_name = run.output_header_name();
-    if (!output_is_not_input(c->file_name, header_name.c_str(), h->DataFile))
-        return 1;
-    if (im_eow_raster(&files.out, h, nullptr) != 0) {
-        ix_error_text("%s: Unable to open output data file [%s]\n", run.program, h->DataFile);
-        return 1;
-    }
     Outputs outputs;
-    outputs.name(run.program, header_name, h->DataFile);
-    if (ix_selected_debug())
-        ix_verbose_text("Debug: Opened files OK\n");
+    if (!run.open_output(&files.out, header_name, &outputs, "", "output data file"))
+        return 1;
     return finish_raw_copy(run, bsq_copy(in, l, &files.out, run.program), header_name, &in,
                            &files.out, outputs);
 }

@@ -9,6 +9,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/file_replace.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"
@@ -80,7 +81,7 @@ int run_saved_grid(IxRun &ix, int argc, char **argv, bool cps1) {
             ix_verbose_text("CPS-1 Option\n");
         report(program, "CPS-1 Savefile Number: ", number);
     }
-    const std::string header_name = ix_header_name(h);
+    const std::string &header_name = kestrum::import::ix_output_name().header;
     const char *input = ix.control->file_name;
     debug(program, cps1 ? "File Name - Input  CPS   : " : "File Name - Input  SVS   : ", input);
     debug(program, "File Name - Output RASTER: ", h->DataFile);

@@ -10,6 +10,7 @@
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/fmap.h"
 #include "kestrum/platform/memory.h"
@@ -123,7 +124,7 @@ int run_geosoft(IxRun &run, int argc, char **argv) {
         return 0;
     }
 
-    const std::string header_name = std::string(h->DataFile) + ".kss";
+    const std::string &header_name = kestrum::import::ix_output_name().header;
     if (!output_is_not_input(input, header_name.c_str(), h->DataFile))
         return 1;
     Outputs outputs;

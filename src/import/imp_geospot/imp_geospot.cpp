@@ -15,6 +15,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"
@@ -230,7 +231,7 @@ int run_geospot(IxRun &run, int argc, char **argv) {
 
     std::string header_name;
     if (!toc) {
-        header_name = ix_header_name(h);
+        header_name = kestrum::import::ix_output_name().header;
         if (debug) {
             ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);
             ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());

@@ -12,6 +12,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/text.h"
 #include "kestrum/records/dshdr.h"
@@ -36,7 +37,7 @@ int run_gxf(IxRun &run, int argc, char **argv) {
     if (int status = run.parse(argc, argv); status >= 0)
         return status;
     const bool debug = ix_selected_debug() != 0;
-    const std::string header_name = ix_header_name(h);
+    const std::string &header_name = kestrum::import::ix_output_name().header;
     if (debug) {
         ix_verbose_text("Debug: Input Geosoft Gxf file name is %s\n", c->file_name);
         ix_verbose_text("Debug: Output Kestrum file name is %s\n", h->DataFile);

@@ -15,6 +15,7 @@
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
@@ -301,7 +302,7 @@ void write_palette(const Product &p, const std::string &output_header) {
 int import(IxRun &ix, const char *input, Product &p) {
     DatasetHeader *h = ix.header;
     const std::string data_file = h->DataFile ? h->DataFile : "";
-    const std::string header_name = data_file + ".kss";
+    const std::string &header_name = kestrum::import::ix_output_name().header;
     if (open_product(input, h, p) != 0) {
         ix_error_text("Unable to open %s\n", input);
         return kFailed;

@@ -14,6 +14,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"
 #include "kestrum/records/dshdr.h"
@@ -125,7 +126,7 @@ int run_mbrian(IxRun &run, int argc, char **argv) {
         header_name = std::string(c->file_name) + ".kss";
         kestrum::text::set_out(&h->DataFile, c->file_name);
     } else if (!toc) {
-        header_name = ix_header_name(h);
+        header_name = kestrum::import::ix_output_name().header;
     }
     if (debug && !toc) {
         ix_verbose_text("Debug: Output BIL file name is %s\n", h->DataFile);

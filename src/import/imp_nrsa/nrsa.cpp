@@ -12,6 +12,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/generic_file.h"
 #include "kestrum/platform/memory.h"
@@ -279,7 +280,7 @@ int Nrsa::go(int argc, char **argv) {
         ix_error_text("%s\nExiting...\n", why.c_str());
         return 1;
     }
-    const std::string header_name = ix_header_name(h);
+    const std::string &header_name = kestrum::import::ix_output_name().header;
     if (ix_selected_debug()) {
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());
         ix_verbose_text("Opening Kestrum output data file...\n");

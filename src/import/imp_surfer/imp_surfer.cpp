@@ -12,6 +12,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/text.h"
@@ -84,7 +85,7 @@ int run_surfer(IxRun &run, int argc, char **argv) {
     if (int status = run.parse(argc, argv); status >= 0)
         return status;
     const bool verbose = ix_selected_verbose() != 0;
-    const std::string header_name = ix_header_name(h);
+    const std::string &header_name = kestrum::import::ix_output_name().header;
     if (ix_selected_debug()) {
         ix_verbose_text("Debug: Input Surfer grid file name is %s\n", run.control->file_name);
         ix_verbose_text("Debug: Output kss file name is %s\n", header_name.c_str());

@@ -13,6 +13,7 @@
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/files.h"
@@ -145,7 +146,7 @@ int run_translator(IxRun &run, int argc, char **argv) {
     Outputs outputs;
     std::string header_name;
     if (run.header->DataFile && !toc) {
-        header_name = std::string(run.header->DataFile) + ".kss";
+        header_name = kestrum::import::ix_output_name().header;
         // The header is made before anything is read; one made here goes again if the import
         // fails.
         if (!fileexists(header_name.c_str())) {

@@ -122,18 +122,6 @@ bool close_data_file(int fd, kestrum::FileReplacement &file, bool keep) {
     return fd >= 0 && ::close(fd) == 0 && keep;
 }
 
-std::string ix_header_name(DatasetHeader *header) {
-    std::string data = header->DataFile ? header->DataFile : "";
-    if (data.size() > 4 && data.compare(data.size() - 4, 4, ".kss") == 0) {
-        std::string name = data;
-        data.resize(data.size() - 4);
-        safe_free(header->DataFile);
-        header->DataFile = strsave(data.c_str());
-        return name;
-    }
-    return data + ".kss";
-}
-
 std::vector<int32_t> bands_in_list_order(const char *text, int32_t bands) {
     std::vector<int32_t> out;
     const char *p = text ? text : "";

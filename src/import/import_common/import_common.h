@@ -68,10 +68,6 @@ FILE *open_data_stream(const std::string &path);
 // a device's descriptor: false when that failed or without `keep`.
 bool close_data_file(int fd, kestrum::FileReplacement &file, bool keep);
 
-// The header file of an ix-framework output: DataFile with ".kss", unless DataFile already ends
-// in ".kss" (then it is the header's name and DataFile loses the extension).
-std::string ix_header_name(DatasetHeader *header);
-
 // Where an import writes the look-up table of its output (header or data file name): the file
 // part of the name with ".lut" in the installation's lut folder when the user may write there,
 // else in the user's own lut folder under the data directory (made 0700; *private_folder set).

@@ -11,6 +11,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/generic_file.h"
@@ -59,15 +60,15 @@ bool IxRun::settle() {
 }
 
 bool IxRun::open_output(RasterHandle *out, const std::string &header_name, Outputs *outputs,
-                        const char *failure) {
+                        const char *failure, const char *data_file) {
     if (!output_is_not_input(control->file_name, header_name.c_str(), header->DataFile))
         return false;
     if (im_eow_raster(out, header, nullptr) != 0) {
-        ix_error_text("%s: Unable to open the BIL data file [%s]\n", program, header->DataFile);
-        if (failure)
-            ix_error_text("%s", failure);
-        else
+        ix_error_text("%s: Unable to open %s [%s]\n", program, data_file, header->DataFile);
+        if (!failure)
             ix_error_text("%s: ERROR: Unable to open files\n", program);
+        else if (*failure)
+            ix_error_text("%s", failure);
         return false;
     }
     outputs->name(program, header_name, header->DataFile);
@@ -83,7 +84,7 @@ IxFiles::~IxFiles() {
 }
 
 std::string IxRun::output_header_name() const {
-    std::string name = ix_header_name(header);
+    const std::string &name = kestrum::import::ix_output_name().header;
     if (ix_selected_debug()) {
         ix_verbose_text("Debug: Output BIL file name is %s\n", header->DataFile);
         ix_verbose_text("Debug: Output kss file name is %s\n", name.c_str());

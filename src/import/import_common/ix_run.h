@@ -43,10 +43,11 @@ class IxRun {
     // "Debug: Import was successful", and "Debug: closing files" where `closing`, with -g.
     void say_success(bool closing = true) const;
     // The header's data file created and opened into `out`, and the data and header files named
-    // to the kill trap ("Debug: Opened files OK\n" with -g). False after "%s: Unable to open the
-    // BIL data file [%s]\n" and `failure`, by default "%s: ERROR: Unable to open files\n".
+    // to the kill trap ("Debug: Opened files OK\n" with -g). False after "%s: Unable to open
+    // <data_file> [%s]\n" and `failure`, by default "%s: ERROR: Unable to open files\n" (an empty
+    // one adds nothing).
     bool open_output(RasterHandle *out, const std::string &header_name, Outputs *outputs,
-                     const char *failure = nullptr);
+                     const char *failure = nullptr, const char *data_file = "the BIL data file");
 
     ImportControl *control = nullptr;
     DatasetHeader *header = nullptr;

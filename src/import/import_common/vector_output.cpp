@@ -8,6 +8,7 @@
 #include "kestrum/import/import_headers.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
@@ -53,15 +54,9 @@ int VectorOutput::coordtype() const {
 
 bool VectorOutput::open(const char *input_kind) {
     DatasetHeader *h = run_.header;
-    std::string data = h->DataFile ? h->DataFile : "";
-    if (data.size() > 4 && data.compare(data.size() - 4, 4, ".ksv") == 0) {
-        header_name_ = data;
-        data.resize(data.size() - 4);
-        safe_free(h->DataFile);
-        h->DataFile = strsave(data.c_str());
-    } else {
-        header_name_ = data + ".ksv";
-    }
+    const kestrum::import::OutputName &name = kestrum::import::ix_output_name();
+    const std::string &data = name.data;
+    header_name_ = name.vector_header();
     struct stat st {};
     if (stat(header_name_.c_str(), &st) == 0 && !ix_selected_overwrite()) {
         ix_error_text("Output dataset header file %s already exists, and no overwrite "

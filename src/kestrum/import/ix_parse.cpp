@@ -5,6 +5,7 @@
 #include "kestrum/import/import_framework.h"
 #include "kestrum/import/ix_args.h"
 #include "kestrum/import/line_protocol.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/files.h"
@@ -50,6 +51,8 @@ char *absolute_here(const char *path) {
         return strsave(path);
     return out;
 }
+
+kestrum::import::OutputName g_output;
 
 // An existing input found as the library finds datasets, else taken from here.
 char *absolute_input(const char *path) {
@@ -199,6 +202,7 @@ int parse(int argc, char **argv, ImportControl *control, DatasetHeader *header,
     kestrum::import::accept(IX_OVERWRITE);
     FILE *err = ksm_ReturnStdErr();
     const bool export_mode = is_selected(IX_EXPORT);
+    g_output = {};
 
     int c = 0;
     while ((c = ksm_getopt(argc, argv, kOptions)) != -1) {
@@ -346,25 +350,20 @@ int parse(int argc, char **argv, ImportControl *control, DatasetHeader *header,
         safe_free(control->file_name);
         control->file_name = absolute_input(first);
         if (!toc) {
-            char *stripped = strsave_strip_ext(second);
-            safe_free(header->DataFile);
-            header->DataFile = absolute_here(stripped);
-            safe_free(stripped);
-            char *header_file = KSM_replace_ext(header->DataFile, ".kss");
+            g_output = kestrum::import::output_name_of(second);
+            set_out(&header->DataFile, g_output.data.c_str());
+            const char *header_file = g_output.header.c_str();
             // Any file under the header's name counts, readable or not: without -w an import
             // never replaces one.
-            bool taken = fileexists(header_file);
-            if (taken && !is_selected(IX_OVERWRITE)) {
+            if (fileexists(header_file) && !is_selected(IX_OVERWRITE)) {
                 fprintf(err,
                         "Output dataset header file %s already exists, and no overwrite "
                         "switch.\t\nPlease specify overwrite switch -w, and rerun the import.\n",
                         header_file);
                 fflush(err);
-                safe_free(header_file);
                 select(IX_SHOW_USAGE);
                 return 1;
             }
-            safe_free(header_file);
             // The data file it would replace counts as well (a device written through replaces
             // nothing).
             struct stat st {};
@@ -391,6 +390,27 @@ int parse(int argc, char **argv, ImportControl *control, DatasetHeader *header,
 }
 
 } // namespace
+
+namespace kestrum::import {
+
+OutputName output_name_of(const char *given) {
+    const std::string name = given ? given : "";
+    const size_t start = name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1;
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot != std::string::npos && dot > start ? name.substr(0, dot) : name;
+    char *absolute = absolute_here(stem.c_str());
+    OutputName out;
+    out.data = absolute ? absolute : stem;
+    safe_free(absolute);
+    out.header = out.data + ".kss";
+    return out;
+}
+
+const OutputName &ix_output_name() {
+    return g_output;
+}
+
+} // namespace kestrum::import
 
 extern "C" {
 

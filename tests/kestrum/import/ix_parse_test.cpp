@@ -1,6 +1,7 @@
 #include "import/ix_state.h"
 #include "kestrum/import/import_control.h"
 #include "kestrum/import/ix_args.h"
+#include "kestrum/import/output_name.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/options.h"
@@ -229,6 +230,46 @@ TEST_F(IxParse, FileNamesAndOverwrite) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(std::string(header_->DataFile), std::string(cwd) + "/rel/name");
+}
+
+TEST_F(IxParse, TheOutputIsNamedOnceForTheChecksAndTheFiles) {
+    // The data file drops the extension of the last component only; the header the overwrite
+    // check looks for is the one the import writes.
+    const std::string d = dir_.file("");
+    const struct {
+        std::string given, data;
+    } cases[] = {
+        {d + "out.kss", d + "out"},
+        {d + "out", d + "out"},
+        {d + "out.tar.gz", d + "out.tar"},
+        {d + "my.dir/out", d + "my.dir/out"},
+        {d + "my.dir/.out", d + "my.dir/.out"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        ix_accept_all_inputs_r();
+        ASSERT_EQ(parse({"prog", in_, c.given}), 0) << c.given << ": " << errors_;
+        const kestrum::import::OutputName &name = kestrum::import::ix_output_name();
+        EXPECT_EQ(name.data, c.data) << c.given;
+        EXPECT_EQ(name.header, c.data + ".kss") << c.given;
+        EXPECT_EQ(name.vector_header(), c.data + ".ksv") << c.given;
+        EXPECT_EQ(std::string(header_->DataFile), c.data) << c.given;
+    }
+    // A header under another output's name stops nothing; the output's own does.
+    kestrum_test::write_file(dir_.file("out.kss"), "");
+    fresh();
+    ix_accept_all_inputs_r();
+    EXPECT_EQ(parse({"prog", in_, d + "out.tar.gz"}), 0) << errors_;
+    kestrum_test::write_file(dir_.file("out.tar.kss"), "");
+    fresh();
+    ix_accept_all_inputs_r();
+    EXPECT_EQ(parse({"prog", in_, d + "out.tar.gz"}), 1);
+    EXPECT_NE(errors_.find(d + "out.tar.kss already exists"), std::string::npos) << errors_;
+    // A table of contents names no output.
+    fresh();
+    ix_accept_all_inputs_r();
+    EXPECT_EQ(parse({"prog", "-t", in_}), 0);
+    EXPECT_EQ(kestrum::import::ix_output_name().data, "");
 }
 
 TEST_F(IxParse, TapeSkipsAndRewinds) {
