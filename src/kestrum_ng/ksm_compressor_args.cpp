@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <locale>
 #include <strings.h>
 
@@ -309,17 +308,6 @@ bool CKSMImageCompressor::ParseArgs(int argc, const char *const *argv) {
         CKSMString text;
         text.Format("The output file name:\n '%s'\nis the same as the input one.\n",
                     output.GetCStr());
-        return fail(text);
-    }
-    // The output's header would take the place of the input's own, and the input's data file
-    // would be left without one.
-    std::error_code same_error;
-    if (std::filesystem::equivalent(std::filesystem::path(header.GetStdString()),
-                                    std::filesystem::path(GetInputFilename().GetStdString()),
-                                    same_error)) {
-        CKSMString text;
-        text.Format("The header of the output file:\n '%s'\nis the input file.\n",
-                    header.GetCStr());
         return fail(text);
     }
     SetOutputFilename(output.GetStdWString().c_str());

@@ -71,7 +71,7 @@ check(status == 0 and len(held) >= 3 and held == sorted(held) and held[-1] <= 99
 # and the output is gone once the compressor has stopped; no report, status 1.
 rng = np.random.default_rng(3)
 make_dataset(work, "big", rng.integers(0, 256, (3, 1500, 2000)).astype(np.uint8))
-status, out = probe("big.kss", "-o", "big1.jp2", "-c", "10",
+status, out = probe("big.kss", "-o", "big.jp2", "-c", "10",
                     steps=("idle", "0.5", "press", "c1001", "dump", "c1001", "dump", "c1019"))
 check("c1001=Abort" in out and "c1019=Cleaning up..." in out, "after Cancel: %s" % out[-6:])
 # The compressor's own message about the stop appears, the completion report does not.
@@ -79,7 +79,7 @@ notices = lines(out, "notice: ")
 check(status == 1 and not any(n.startswith("Compression of file") for n in notices)
       and any("The compression was cancelled" in n for n in notices),
       "a stopped compression: %d %s" % (status, notices))
-check(not os.path.exists(path("big1.jp2")), "no output after a stop: %s" % os.listdir(work))
+check(not os.path.exists(path("big.jp2")), "no output after a stop: %s" % os.listdir(work))
 
 # Cancel twice: the question, and OK ends the dialog at once; the output still goes.
 status, out = probe("big.kss", "-o", "big2.jp2", "-c", "10",

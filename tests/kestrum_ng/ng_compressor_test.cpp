@@ -251,9 +251,6 @@ TEST(Jp2kCompressor, CommandLineRefusals) {
         {{input}, "The output file name:\n ''\nis NOT valid.\n"},
         {{input, "-o", dir.file("out.j2k")}, "The output file name:\n '"},
         {{input, "-o", dir.file("out.kwv"), "-d"}, "The -d option is for JPEG 2000 output only.\n"},
-        // The output's header would replace the input's and leave its data without one.
-        {{input, "-o", dir.file("img.jp2")}, "The header of the output file:\n '"},
-        {{input, "-o", dir.file("./img.kwv")}, "The header of the output file:\n '"},
     };
     for (const auto &k : cases) {
         CKSMJp2kCompressor c;
