@@ -443,9 +443,14 @@ bool CKSMLayer::ResetBandId(CKSMBandId &band, int index) {
 
 bool CKSMDatasetHeader::ResetBandId(CKSMLayer *layer, int index) const {
     if (layer == nullptr || m_header == nullptr || index < 0 ||
-        index >= m_header->rasterinfo.NrOfBands || m_header->rasterinfo.bandids == nullptr)
+        index >= m_header->rasterinfo.NrOfBands)
         return false;
-    CKSMBandId band(&m_header->rasterinfo.bandids[index], false, false);
+    // A header that names none of its bands still has them: each reads as a blank identifier,
+    // and the layer is bound to its band by number.
+    BandId blank{};
+    BandId *record =
+        m_header->rasterinfo.bandids != nullptr ? &m_header->rasterinfo.bandids[index] : &blank;
+    CKSMBandId band(record, false, false);
     return layer->ResetBandId(band, index + 1);
 }
 
@@ -952,6 +957,13 @@ bool CKSMLayerList::RecreateMultiBandLayers(CKSMDatasetHeader &header) {
     CKSMLayer *current = m_items.front();
     for (int i = 0; i < count && current != nullptr; ++i) {
         header.ResetBandId(current, i);
+        // The layers are the output's bands by their names, so a band without a description
+        // takes its number as the importers name it; else the unnamed bands would merge into one.
+        if (current->Description().GetStdWString().empty()) {
+            CKSMString name;
+            name.Format("band %d", i + 1);
+            current->SetDescription(name);
+        }
         if (i + 1 < count)
             current = AddDuplicatedObject(*current);
     }
