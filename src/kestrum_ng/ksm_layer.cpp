@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -955,15 +957,20 @@ bool CKSMLayerList::RecreateMultiBandLayers(CKSMDatasetHeader &header) {
     if (m_items.empty() || m_items.front() == nullptr)
         return false;
     CKSMLayer *current = m_items.front();
+    std::vector<std::string> names;
     for (int i = 0; i < count && current != nullptr; ++i) {
         header.ResetBandId(current, i);
-        // The layers are the output's bands by their names, so a band without a description
-        // takes its number as the importers name it; else the unnamed bands would merge into one.
-        if (current->Description().GetStdWString().empty()) {
-            CKSMString name;
-            name.Format("band %d", i + 1);
-            current->SetDescription(name);
+        // The layers make the output's bands by their names, so a band without a description, or
+        // with one an earlier band has, takes its number as the importers name a band; else those
+        // bands would merge into one.
+        std::string name = current->Description().GetStdString();
+        if (name.empty() || std::any_of(names.begin(), names.end(), [&name](const std::string &n) {
+                return KSS_strcasecmp(n.c_str(), name.c_str()) == 0;
+            })) {
+            name = "band " + std::to_string(i + 1);
+            current->SetDescription(CKSMString(name.c_str()));
         }
+        names.push_back(name);
         if (i + 1 < count)
             current = AddDuplicatedObject(*current);
     }
