@@ -38,6 +38,9 @@ foreach(group IN LISTS KESTRUM_FLOOR_GROUPS)
                      ${_${group}_options})
     set_tests_properties(layering.${group}_floors PROPERTIES LABELS "layering;build_checks")
 endforeach()
+add_test(NAME build_checks.widget_globals_cases
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/widget_globals_test.py)
+set_tests_properties(build_checks.widget_globals_cases PROPERTIES LABELS build_checks)
 
 # A floor's sources compiled with the floor's own include path do not find the header of a floor
 # above it or beside it, nor a private header of another floor; they find the headers of the
