@@ -300,7 +300,7 @@ void geocode_init_coord_setup_page() {
     if (rotation_text)
         vdialogItemSetNotify(rotation_text, &geocode_coord_rotation_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageCoordSetup))
-        *hooks = {&pass, &pass, &geocode_update_coord_setup_page};
+        hooks->set_hooks(&pass, &pass, &geocode_update_coord_setup_page);
 }
 
 void geocode_init_known_point_reg_page() {
@@ -316,7 +316,7 @@ void geocode_init_known_point_reg_page() {
         if (t)
             vdialogItemSetNotify(t, &geocode_reg_point_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageKnownPointReg))
-        *hooks = {&pass, &pass, &geocode_update_known_point_reg_page};
+        hooks->set_hooks(&pass, &pass, &geocode_update_known_point_reg_page);
 }
 
 void geocode_close_coord_setup_page() {}

@@ -266,8 +266,8 @@ void geocode_init_gcp_setup_page() {
         g_chsr_set_parent(corrected_chooser, wizard());
     }
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageGcpSetup))
-        *hooks = {&geocode_check_gcp_setup_page, &geocode_leave_gcp_setup_page,
-                  &geocode_update_gcp_setup_page};
+        hooks->set_hooks(&geocode_check_gcp_setup_page, &geocode_leave_gcp_setup_page,
+                         &geocode_update_gcp_setup_page);
 }
 
 void geocode_close_gcp_setup_page() {}

@@ -277,8 +277,8 @@ void geocode_init_maptomap_page() {
         if (b)
             vdialogItemSetNotify(b, &geocode_maptomap_button_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageMapToMap))
-        *hooks = {&geocode_check_maptomap_page, &geocode_leave_maptomap_page,
-                  &geocode_update_maptomap_page};
+        hooks->set_hooks(&geocode_check_maptomap_page, &geocode_leave_maptomap_page,
+                         &geocode_update_maptomap_page);
 }
 
 void geocode_close_maptomap_page() {
