@@ -12,6 +12,12 @@ namespace ksswarp {
 using PointTransform = int (*)(double *x, double *y, double *z, double *x_out, double *y_out,
                                double *z_out);
 
+// An estimate of where the transformation carries two points of one line (y), to within *bound
+// in each coordinate: false when there is none. Where it gives one, the transformation carries
+// both points.
+using PointEstimate = bool (*)(const double x[2], double y, double x_out[2], double y_out[2],
+                               double *bound);
+
 class LineApproximator {
   public:
     LineApproximator();
@@ -19,6 +25,11 @@ class LineApproximator {
     void set_geometry(double origin_x, double origin_y, double cell_w, double cell_h);
     // No function disables the approximator.
     void approx_set_transform(PointTransform fn);
+    // Estimates that settle a test of the tolerance wherever they are far enough from it to
+    // decide it as the exact point would, so that a point that is only tested is transformed
+    // only where its estimate does not settle the test: the positions are those of exact
+    // transformations throughout. None (the default) transforms every point tested.
+    void approx_set_estimate(PointEstimate fn) { estimate_ = fn; }
     // Columns and lines of the window, each pair in any order; the next line is its first.
     void approx_set_window(int first_column, int last_column, int first_line, int last_line);
     int approx_current_line() const { return next_line_; }
@@ -37,6 +48,7 @@ class LineApproximator {
     bool transform(int k, double *x, double *y);
 
     PointTransform fn_ = nullptr;
+    PointEstimate estimate_ = nullptr;
     bool window_set_ = false;
     double origin_x_ = 0, origin_y_ = 0, cell_w_ = 1, cell_h_ = 1;
     int first_column_ = 0, last_column_ = 0, first_line_ = 0, last_line_ = 0, n_ = 0;

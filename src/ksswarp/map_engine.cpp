@@ -398,6 +398,21 @@ int shared_point(double *x, double *y, double *z, double *x_out, double *y_out, 
     return rc;
 }
 
+bool shared_estimate_points(const double x[2], double y, double x_out[2], double y_out[2],
+                            double *bound) {
+    return kestrum::geo::shared_estimate(t_shared, t_line, x, y, x_out, y_out, bound);
+}
+
+// The estimates of the calling thread's approximator, which transforms through the geodetic
+// library: those of its current transformation where it may be shared (none otherwise).
+const kestrum::geo::SharedTransformation *g_estimated = nullptr;
+kestrum::geo::LineTerms g_estimated_line;
+
+bool current_estimate_points(const double x[2], double y, double x_out[2], double y_out[2],
+                             double *bound) {
+    return kestrum::geo::shared_estimate(g_estimated, &g_estimated_line, x, y, x_out, y_out, bound);
+}
+
 // The output's lines taken a few at a time by the workers and the calling thread, strip after
 // strip, each strip into one of several sets of strip buffers, while the calling thread writes
 // the finished strips in order. A strip's lines can be taken once the strip whose set it reuses
@@ -532,6 +547,7 @@ bool shared_lines(void *context, int strip, int r0, int count) {
     LineApproximator approx;
     approx.set_geometry(job.origin_x, job.origin_y, job.cw, job.ch);
     approx.approx_set_transform(shared_point);
+    approx.approx_set_estimate(shared_estimate_points);
     bool ok = true;
     for (int c0 = 0; c0 < run.out_cells && ok; c0 += B) {
         const int c1 = std::min(c0 + B, run.out_cells);
@@ -606,6 +622,10 @@ int warp_map_to_map(WarpRun &run) {
     cell_size_in_space(run, &run.to_space, &cw, &ch);
     approx.set_geometry(run.out_origin_x, run.out_origin_y, cw, ch);
     approx.approx_set_transform(gdt_transform);
+    g_estimated = kestrum::geo::shared_transformation();
+    g_estimated_line = {};
+    if (g_estimated)
+        approx.approx_set_estimate(current_estimate_points);
     const bool fast = run.fast_transform != 0;
 
     // With the whole input held, the cells are read where they lie and nothing of the run changes

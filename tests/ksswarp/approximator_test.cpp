@@ -3,9 +3,15 @@
 
 #include "line_approx.h"
 
+#include "kestrum/geo/coordsys.h"
+#include "kestrum/geo/transform.h"
+#include "kestrum/platform/threads.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 using ksswarp::LineApproximator;
 
@@ -97,6 +103,78 @@ TEST(KsswarpApproximator, FailuresAndAnApproximatorNotReady) {
     LineApproximator no_window;
     no_window.approx_set_transform(identity);
     EXPECT_EQ(no_window.approx_next_line(xs, ys, 0.0), -1);
+}
+
+// The geodetic library's transformation between two UTM zones, exact and estimated, along the
+// lines of a grid of 30 m cells.
+const kestrum::geo::SharedTransformation *g_shared = nullptr;
+kestrum::geo::LineTerms g_terms;
+int exact_point(double *x, double *y, double *z, double *xo, double *yo, double *zo) {
+    return kestrum::geo::shared_transform(g_shared, &g_terms, *x, *y, *z, xo, yo, zo);
+}
+bool estimated_points(const double x[2], double y, double xo[2], double yo[2], double *bound) {
+    return kestrum::geo::shared_estimate(g_shared, &g_terms, x, y, xo, yo, bound);
+}
+
+// With the estimates the approximator gives the positions it gives without them, to the bit,
+// block after block of 64 cells across lines of 10000, with half the exact transformations where
+// the lines are straight to well within the tolerance; where it splits lines (zones far apart, a
+// tolerance near the estimates' bound) and where the estimates cannot settle a test (a tolerance
+// below their bound) as well.
+TEST(KsswarpApproximator, EstimatesLeaveEveryPositionAsItIs) {
+    struct Case {
+        const char *to;
+        double origin_x, origin_y, cell, tolerance;
+        bool halved;
+    };
+    const Case cases[] = {{"NUTM56", 180000, 5020000, 30, 1.5, true},
+                          {"NUTM56", -1e6, 6e6, 500, 1.5, false},
+                          {"NUTM56", -1e6, 6e6, 500, 0.3, false},
+                          {"NUTM56", 180000, 5020000, 30, 0.002, false}};
+    ksm_mutex_begin(&KSM_GLOBAL_GDT_MUTEX);
+    int from = gdt_crelock_coord_sys("WGS84", "NUTM55", "natural");
+    ASSERT_GT(from, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.to) + " " + std::to_string(c.tolerance));
+        int to = gdt_crelock_coord_sys("WGS84", c.to, "natural");
+        ASSERT_GT(to, 0);
+        gdt_set_source(&to); // the output's system into the input's
+        gdt_set_target(&from);
+        int mode = 1;
+        gdt_mod_trans_mode(&mode);
+        g_shared = kestrum::geo::shared_transformation();
+        ASSERT_NE(g_shared, nullptr);
+        g_terms = {};
+        LineApproximator exact, estimated;
+        for (LineApproximator *a : {&exact, &estimated}) {
+            a->set_geometry(c.origin_x, c.origin_y, c.cell, c.cell);
+            a->approx_set_transform(exact_point);
+        }
+        estimated.approx_set_estimate(estimated_points);
+        double xs[2][64], ys[2][64];
+        int blocks = 0, differing = 0;
+        for (int l = 0; l < 10000; l += 211)
+            for (int c0 = 0; c0 < 10000; c0 += 64 * 7) {
+                exact.approx_set_window(c0, c0 + 63, l, l);
+                estimated.approx_set_window(c0, c0 + 63, l, l);
+                ASSERT_EQ(exact.approx_next_line(xs[0], ys[0], c.tolerance), 0);
+                ASSERT_EQ(estimated.approx_next_line(xs[1], ys[1], c.tolerance), 0);
+                differing += std::memcmp(xs[0], xs[1], sizeof xs[0]) != 0 ||
+                             std::memcmp(ys[0], ys[1], sizeof ys[0]) != 0;
+                ++blocks;
+            }
+        EXPECT_EQ(differing, 0);
+        if (c.halved) {
+            EXPECT_EQ(exact.transformations(), 4 * blocks);
+            EXPECT_EQ(estimated.transformations(), 2 * blocks);
+        } else {
+            EXPECT_GT(exact.transformations(), 4 * blocks); // lines split
+            EXPECT_LE(estimated.transformations(), exact.transformations());
+        }
+        gdt_delete_coord_sys(&to);
+    }
+    gdt_delete_coord_sys(&from);
+    ksm_mutex_end(&KSM_GLOBAL_GDT_MUTEX);
 }
 
 } // namespace

@@ -211,10 +211,9 @@ const void *change_data(const Transformation *t) {
 
 // One point through a ready transformation; the hot path of gdt_transform and
 // gdt_trans_array.
-// The transverse Mercator inverse of a point whose northing's terms `line` may hold already (it
-// holds them afterwards).
-int inverse_in_line(const Transformation *t, kestrum::geo::LineTerms *line, double x, double y,
-                    double *lam, double *phi) {
+// The terms of the transverse Mercator inverse for northing y, from `line` where it holds them
+// already (it holds them afterwards).
+TranmercRow line_row(const Transformation *t, kestrum::geo::LineTerms *line, double y) {
     static_assert(sizeof(TranmercRow) <= sizeof line->terms);
     TranmercRow row;
     if (line->block == t->source_block && std::memcmp(&line->y, &y, sizeof y) == 0) {
@@ -225,6 +224,13 @@ int inverse_in_line(const Transformation *t, kestrum::geo::LineTerms *line, doub
         line->block = t->source_block;
         line->y = y;
     }
+    return row;
+}
+
+// The transverse Mercator inverse of a point whose northing's terms `line` may hold already.
+int inverse_in_line(const Transformation *t, kestrum::geo::LineTerms *line, double x, double y,
+                    double *lam, double *phi) {
+    const TranmercRow row = line_row(t, line, y);
     return gdt_tranmerc_backward_in_row(t->source_block, &row, x, lam, phi);
 }
 
@@ -489,6 +495,41 @@ int kestrum::geo::shared_transform(const SharedTransformation *shared, double x,
                                    double *x_out, double *y_out, double *z_out) {
     return transform_point(reinterpret_cast<const Transformation *>(shared), x, y, z, x_out, y_out,
                            z_out, false);
+}
+
+bool kestrum::geo::shared_estimate(const SharedTransformation *shared, LineTerms *line,
+                                   const double x[2], double y, double x_out[2], double y_out[2],
+                                   double *bound) {
+    const auto *t = reinterpret_cast<const Transformation *>(shared);
+    // The steps of transform_point, the projections estimated.
+    if (t->conversion != kProjToProj || t->robust_mode != GDT_TRANS_MODE_NONE || t->geocentric_in ||
+        t->geocentric_out)
+        return false;
+    const double in[2] = {x[0] * t->in_factor, x[1] * t->in_factor};
+    const TranmercRow row = line_row(t, line, y * t->in_factor);
+    double lam[2], phi[2];
+    if (gdt_tranmerc_backward_estimate(t->source_block, &row, in, lam, phi) != GDT_PROJ_OK)
+        return false;
+    if (t->datum.change) {
+        // Exactly, as it is cheap beside the projections.
+        for (int k = 0; k < 2; ++k) {
+            double h = 0;
+            if (t->datum.change(change_data(t), &t->source_ell, &t->target_ell, lam[k], phi[k], 0.0,
+                                &lam[k], &phi[k], &h) != 0)
+                return false;
+        }
+    }
+    double px[2], py[2], b = 0;
+    // The footpoint latitude of the row is near the points' (as near as the datums are).
+    const double near[3] = {row.phi1, row.s, row.c};
+    if (gdt_tranmerc_forward_estimate(t->target_block, lam, phi, near, px, py, &b) != GDT_PROJ_OK)
+        return false;
+    for (int k = 0; k < 2; ++k) {
+        x_out[k] = px[k] * t->out_factor;
+        y_out[k] = py[k] * t->out_factor;
+    }
+    *bound = b * std::fabs(t->out_factor);
+    return true;
 }
 
 int kestrum::geo::shared_transform(const SharedTransformation *shared, LineTerms *line, double x,

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -194,6 +195,57 @@ TEST_F(TransformTest, PointsOfALineShareTheTermsOfTheirNorthing) {
             }
         EXPECT_GT(failures, 0);
     }
+}
+
+// Estimates of two points of a line lie within their bound of the points carried exactly, with
+// room to spare, wherever they are given: from one transverse Mercator into another, across a
+// datum change too and with a grid that grows westward and southward; the bound is a few
+// millimetres. None is given where either point is not carried (beyond the pole) or lies too far
+// from a central meridian, nor into a geographic system.
+TEST_F(TransformTest, EstimatesOfPointsLieWithinTheirBound) {
+    struct Pair {
+        const char *from_datum, *from, *to_datum, *to;
+        bool estimates;
+    };
+    const Pair pairs[] = {{"WGS84", "NUTM55", "WGS84", "NUTM56", true},
+                          {"WGS84", "SUTM31", "WGS84", "SUTM28", true},
+                          {"AGD66", "SUTM55", "WGS84", "SUTM54", true},
+                          {"WGS84", "NUTM55", "WGS84", "GEODETIC", false}};
+    kestrum::geo::LineTerms line;
+    for (const Pair &p : pairs) {
+        SCOPED_TRACE(std::string(p.from) + " to " + p.to);
+        pair(system(p.from_datum, p.from, "natural"), system(p.to_datum, p.to, "natural"));
+        int mode = 1;
+        gdt_mod_trans_mode(&mode);
+        const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
+        ASSERT_NE(shared, nullptr);
+        int given = 0, refused = 0;
+        double worst = 0;
+        for (double y = -50000; y <= 10100000; y += 253000)
+            for (double x = -2.5e6; x <= 3.5e6; x += 61000) {
+                const double at[2] = {x, x + 1930.5};
+                double ex[2], ey[2], bound = -1;
+                if (!kestrum::geo::shared_estimate(shared, &line, at, y, ex, ey, &bound)) {
+                    ++refused;
+                    continue;
+                }
+                ++given;
+                ASSERT_GT(bound, 0.0);
+                ASSERT_LT(bound, 0.01);
+                for (int k = 0; k < 2; ++k) {
+                    double ox = 0, oy = 0, oz = 0;
+                    ASSERT_EQ(kestrum::geo::shared_transform(shared, at[k], y, 0.0, &ox, &oy, &oz),
+                              0)
+                        << at[k] << " " << y;
+                    worst = std::max(
+                        {worst, std::fabs(ox - ex[k]) / bound, std::fabs(oy - ey[k]) / bound});
+                }
+            }
+        EXPECT_LT(worst, 1e-3);
+        EXPECT_EQ(given > 0, p.estimates) << given;
+        EXPECT_GT(refused, 0);
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(TransformTest, RobustnessModes) {

@@ -23,6 +23,26 @@ constexpr double utm_zone_0_meridian = degrees(-183);
 
 TranmercBlock templ;
 
+// Two points at a time: the estimates run the series of both in one pass.
+typedef double Pair __attribute__((vector_size(16)));
+
+// The largest latitude and the largest distance from the central meridian the estimates take.
+constexpr double estimate_latitude = 1.5;
+constexpr double estimate_longitude = 1.0;
+
+// The sine and cosine of x from those of a latitude within 0.1 radians of it, by those of the
+// difference: their Taylor series, whose first terms left out are below 3e-17, within a few units
+// in the last place.
+inline void estimate_sincos(Pair x, const double near[3], Pair *s, Pair *c) {
+    const Pair d = x - near[0];
+    const Pair d2 = d * d;
+    const Pair sd =
+        d + d * d2 * (-1.0 / 6 + d2 * (1.0 / 120 + d2 * (-1.0 / 5040 + d2 * (1.0 / 362880))));
+    const Pair cd = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24 + d2 * (-1.0 / 720 + d2 * (1.0 / 40320))));
+    *s = near[1] * cd + near[2] * sd;
+    *c = near[2] * cd - near[1] * sd;
+}
+
 // The registered parameters of the three projections differ only in which carry the "."
 // prefix: "utm" takes its zone and hemisphere from the table and fixes everything else.
 int install(const char *name, bool utm, gdt_init_func init) {
@@ -212,6 +232,94 @@ int gdt_tranmerc_backward_in_row(const void *block, const TranmercRow *row, doub
              120.0) /
             c;
     return kestrum::geo::deliver_geographic(out_lon, out_lat, lon, lat);
+}
+
+int gdt_tranmerc_backward_estimate(const void *block, const TranmercRow *row, const double x[2],
+                                   double lon[2], double lat[2]) {
+    const auto *b = static_cast<const TranmercBlock *>(block);
+    if (b->method != GDT_TM_ELLIPSOID || row->pole || !(std::fabs(row->phi1) <= estimate_latitude))
+        return GDT_PROJ_OUTSIDE;
+    // The exact operation's series, its divisions by constants and by the row's terms turned
+    // into products: some units in the last place of each step.
+    const double ep2 = b->ep2, c1 = row->c1, t1 = row->t1;
+    const double lat_2 = 0.5;
+    const double lat_4 = (5.0 + 3.0 * t1 + 10.0 * c1 - 4.0 * c1 * c1 - 9.0 * ep2) * (1.0 / 24);
+    const double lat_6 =
+        (61.0 + 90.0 * t1 + 298.0 * c1 + 45.0 * t1 * t1 - 252.0 * ep2 - 3.0 * c1 * c1) *
+        (1.0 / 720);
+    const double lon_3 = (1.0 + 2.0 * t1 + c1) * (1.0 / 6);
+    const double lon_5 =
+        (5.0 - 2.0 * c1 + 28.0 * t1 - 3.0 * c1 * c1 + 8.0 * ep2 + 24.0 * t1 * t1) * (1.0 / 120);
+    const Pair in{x[0], x[1]};
+    const Pair xp = ((b->grid_ws ? -in : in) - b->false_east) * (1.0 / b->scale_factor);
+    const Pair d = xp * (1.0 / row->n1);
+    const Pair d2 = d * d;
+    const Pair out_lat = row->phi1 - row->lat_factor * (d2 * (lat_2 - d2 * (lat_4 - d2 * lat_6)));
+    const Pair out_lon = b->centre_merid + d * (1.0 - d2 * (lon_3 - d2 * lon_5)) * (1.0 / row->c);
+    for (int k = 0; k < 2; ++k) {
+        if (!(std::fabs(out_lat[k]) <= estimate_latitude) ||
+            !(std::fabs(out_lon[k] - b->centre_merid) <= estimate_longitude))
+            return GDT_PROJ_OUTSIDE;
+        lon[k] = out_lon[k];
+        lat[k] = out_lat[k];
+    }
+    return GDT_PROJ_OK;
+}
+
+int gdt_tranmerc_forward_estimate(const void *block, const double lon[2], const double lat[2],
+                                  const double near[3], double x[2], double y[2], double *bound) {
+    const auto *b = static_cast<const TranmercBlock *>(block);
+    if (b->method != GDT_TM_ELLIPSOID)
+        return GDT_PROJ_OUTSIDE;
+    for (int k = 0; k < 2; ++k)
+        if (!(std::fabs(lat[k]) <= estimate_latitude) ||
+            !(std::fabs(lon[k] - b->centre_merid) <= estimate_longitude) ||
+            !(std::fabs(lat[k] - near[0]) <= 0.1))
+            return GDT_PROJ_OUTSIDE;
+    const double a = b->radius, e2 = b->e2, ep2 = b->ep2;
+    const Pair phi{lat[0], lat[1]};
+    const Pair dlam = Pair{lon[0], lon[1]} - b->centre_merid;
+    Pair s, c, s2, c2;
+    estimate_sincos(phi, near, &s, &c);
+    s2 = 2.0 * s * c;
+    c2 = (c - s) * (c + s);
+    const double *mc = b->meridian;
+    const Pair m = s2 * (mc[0] + c2 * (mc[1] + c2 * (mc[2] + c2 * mc[3]))) + phi * mc[4];
+    const Pair cs = c * c;
+    const Pair over_c = 1.0 / c;
+    const Pair tan = s * over_c;
+    const Pair t = tan * tan;
+    const Pair cc = ep2 * cs;
+    const Pair aa = dlam * c;
+    const Pair w = 1.0 - e2 * s * s;
+    const Pair n = a / Pair{std::sqrt(w[0]), std::sqrt(w[1])};
+    const Pair a2 = aa * aa;
+    const Pair a4 = a2 * a2;
+    const Pair xp = n * aa *
+                    (1.0 + (1.0 - t + cc) * a2 * (1.0 / 6) +
+                     (5.0 - 18.0 * t + t * t + 72.0 * cc - 58.0 * ep2) * a4 * (1.0 / 120));
+    const Pair yp =
+        m - b->m0 +
+        n * tan *
+            (a2 * 0.5 + (5.0 - t + 9.0 * cc + 4.0 * cc * cc) * a4 * (1.0 / 24) +
+             (61.0 - 58.0 * t + t * t + 600.0 * cc - 330.0 * ep2) * a4 * a2 * (1.0 / 720));
+    Pair xo = b->scale_factor * xp + b->false_east;
+    Pair yo = b->scale_factor * yp + b->false_north;
+    if (b->grid_ws) {
+        xo = -xo;
+        yo = -yo;
+    }
+    for (int k = 0; k < 2; ++k) {
+        x[k] = xo[k];
+        y[k] = yo[k];
+    }
+    // With the latitude and the longitude inside the limits every term of the series is at most
+    // some radii, its factors at most a few: each unit in the last place of a step, and each
+    // 1e-14 radians of the point, moves the result by some 1e-14 radii at most, the false origin
+    // by its own last place. The bound is 1e5 times that.
+    *bound = 1e-9 * std::fabs(a * b->scale_factor) +
+             1e-11 * (std::fabs(b->false_east) + std::fabs(b->false_north));
+    return GDT_PROJ_OK;
 }
 
 int gdt_tranmerc_backward(void *block, double x, double y, double *lon, double *lat) {

@@ -52,4 +52,20 @@ void gdt_tranmerc_backward_row(const void *block, double y, TranmercRow *row);
 int gdt_tranmerc_backward_in_row(const void *block, const TranmercRow *row, double x, double *lon,
                                  double *lat);
 
+// Estimates of the two operations for two points at once, at a fraction of their cost, for a
+// caller that only needs to know where points lie to within a bound (whether a straight line
+// between exact points strays beyond a tolerance). Each gives its estimates only where the
+// operation would succeed and its series are well inside their range: the ellipsoid, latitudes
+// within 1.5 radians of the equator and longitudes within a radian of the central meridian;
+// nonzero (no estimate) otherwise.
+// The backward operation on a row: latitudes and longitudes within 1e-14 radians of the exact
+// ones.
+int gdt_tranmerc_backward_estimate(const void *block, const TranmercRow *row, const double x[2],
+                                   double lon[2], double lat[2]);
+// The forward operation: coordinates within *bound of the exact ones, for latitudes and
+// longitudes that are themselves within 1e-14 radians of the points', from `near`, a latitude
+// with its sine and cosine, within 0.1 radians of both (no estimate otherwise).
+int gdt_tranmerc_forward_estimate(const void *block, const double lon[2], const double lat[2],
+                                  const double near[3], double x[2], double y[2], double *bound);
+
 } // extern "C"

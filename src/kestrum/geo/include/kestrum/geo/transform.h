@@ -70,4 +70,12 @@ struct LineTerms {
 int shared_transform(const SharedTransformation *shared, LineTerms *line, double x, double y,
                      double z, double *x_out, double *y_out, double *z_out);
 
+// Where shared_transform carries two points of height 0 and of one northing, to within *bound in
+// each output coordinate, at a fraction of its cost: for a caller that only needs to know whether
+// the points lie that far from somewhere else. True only where shared_transform would carry both
+// points (it then reports nothing); false when there is no estimate, for any transformation but
+// one from one transverse Mercator to another.
+bool shared_estimate(const SharedTransformation *shared, LineTerms *line, const double x[2],
+                     double y, double x_out[2], double y_out[2], double *bound);
+
 } // namespace kestrum::geo
