@@ -284,6 +284,56 @@ __attribute__((target("avx2"))) void nearest_offsets_avx2(const NearestGeometry 
     if (k < m)
         nearest_offsets(g, mx + k, my + k, mapped + k, m - k, offsets + k);
 }
+
+// Eight cells at a time where the processor has AVX-512, the operations and their order those of
+// the plain code, none of them fused (AVX-512 offers fused multiply-adds, which round once).
+#if defined(__clang__)
+#define KSSWARP_AVX512 __attribute__((target("avx512f,avx512dq")))
+#else
+#define KSSWARP_AVX512 __attribute__((target("avx512f,avx512dq"), optimize("fp-contract=off")))
+#endif
+KSSWARP_AVX512 void nearest_offsets_avx512(const NearestGeometry &g, const double *mx,
+                                           const double *my, const unsigned char *mapped, int m,
+                                           std::ptrdiff_t *offsets) {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    const __m512d cx = _mm512_set1_pd(g.corner_x), cy = _mm512_set1_pd(g.corner_y);
+    const __m512d ct = _mm512_set1_pd(g.cos_t), st = _mm512_set1_pd(g.sin_t);
+    const __m512d sx = _mm512_set1_pd(g.sx), sy = _mm512_set1_pd(g.sy);
+    const __m512d hx = _mm512_set1_pd(g.high_x), hy = _mm512_set1_pd(g.high_y);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512i line_bytes = _mm512_set1_epi64(g.line_bytes), cell = _mm512_set1_epi64(g.cell);
+    const __m512i none = _mm512_set1_epi64(-1);
+    int k = 0;
+    for (; k + 8 <= m; k += 8) {
+        const __m512d du = _mm512_sub_pd(_mm512_loadu_pd(mx + k), cx);
+        const __m512d dv = _mm512_sub_pd(cy, _mm512_loadu_pd(my + k));
+        const __m512d x =
+            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(du, ct), _mm512_mul_pd(dv, st)), sx);
+        const __m512d y =
+            _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(dv, ct), _mm512_mul_pd(du, st)), sy);
+        uint64_t flags;
+        std::memcpy(&flags, mapped + k, sizeof flags);
+        const __mmask8 is_mapped = _mm512_test_epi64_mask(
+            _mm512_cvtepu8_epi64(_mm_cvtsi64_si128(static_cast<long long>(flags))),
+            _mm512_set1_epi64(0xff));
+        // Ordered comparisons: a position that is not a number is outside.
+        const __mmask8 take = is_mapped & _mm512_cmp_pd_mask(x, zero, _CMP_GE_OQ) &
+                              _mm512_cmp_pd_mask(y, zero, _CMP_GE_OQ) &
+                              _mm512_cmp_pd_mask(x, hx, _CMP_LT_OQ) &
+                              _mm512_cmp_pd_mask(y, hy, _CMP_LT_OQ);
+        // Positions outside are zeroed before they are truncated, as they are not used.
+        const __m256i ix = _mm512_cvttpd_epi32(_mm512_maskz_mov_pd(take, x));
+        const __m256i iy = _mm512_cvttpd_epi32(_mm512_maskz_mov_pd(take, y));
+        const __m512i at =
+            _mm512_add_epi64(_mm512_mullo_epi64(_mm512_cvtepi32_epi64(iy), line_bytes),
+                             _mm512_mullo_epi64(_mm512_cvtepi32_epi64(ix), cell));
+        _mm512_storeu_si512(offsets + k, _mm512_mask_mov_epi64(none, take, at));
+    }
+    if (k < m)
+        nearest_offsets(g, mx + k, my + k, mapped + k, m - k, offsets + k);
+}
 #endif
 
 // Where the positions of a strip's cells are: that of line `row`, column c at
@@ -334,6 +384,9 @@ void resample_rows(const StripJob &job, const PositionView &p, Sampler &sampler,
 #if defined(KSSWARP_MAP_AVX2)
     if (geometry.line_bytes <= INT32_MAX && kestrum::cpu::has(kestrum::cpu::Feature::avx2))
         offsets_of = nearest_offsets_avx2;
+    // Products of 64 bits: any line's bytes.
+    if (kestrum::cpu::has(kestrum::cpu::Feature::avx512f) && __builtin_cpu_supports("avx512dq"))
+        offsets_of = nearest_offsets_avx512;
 #endif
     const unsigned char *const first_band = nearest ? run.cache.whole[0] : nullptr;
     for (int row = r0; row < r1; ++row) {

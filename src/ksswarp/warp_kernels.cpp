@@ -22,42 +22,71 @@ void corner_cell(double x, double y, int64_t *i, int64_t *j) {
     truncate_toward_zero(y, -2147483648.0, 2147483647.0, j);
 }
 
+// The nearest cell's rules of store_inside for one band type: the output of an input cell v.
+template <typename T> struct NearestRules {
+    T output_null, substitute, input_null{};
+    bool null_test;
+    float null_float;
+    explicit NearestRules(const Sampler &s) {
+        std::memcpy(&output_null, s.output_null_cell, sizeof(T));
+        std::memcpy(&substitute, s.substitute_cell, sizeof(T));
+        null_test = s.input_has_null;
+        if constexpr (std::is_same_v<T, float>) {
+            input_null = s.input_null_float;
+        } else if constexpr (std::is_same_v<T, double>) {
+            input_null = s.input_null_double;
+        } else {
+            // The null's low bits, as the cell's own bytes are compared with them.
+            const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(s.input_null_int));
+            std::memcpy(&input_null, &low, sizeof(T));
+            null_test = null_test && s.input_null_int_valid;
+        }
+        null_float = s.output_null_float;
+    }
+    T of(T v) const {
+        if (null_test && v == input_null)
+            return output_null;
+        return static_cast<float>(static_cast<double>(v)) == null_float ? substitute : v;
+    }
+};
+
 // Nearest-neighbour cells of one band type from the whole input: `at` holds each cell's offset
 // into a band's data, or -1 for a position outside the input. Each band's cells are read and
 // written in one pass, with the null and substitute rules of store_inside.
 template <typename T>
 void nearest_cells(const Sampler &s, const WarpRun &run, unsigned char *const *cursors, int first,
                    const std::ptrdiff_t *at, int n) {
-    T output_null, substitute, input_null{};
-    std::memcpy(&output_null, s.output_null_cell, sizeof(T));
-    std::memcpy(&substitute, s.substitute_cell, sizeof(T));
-    bool null_test = s.input_has_null;
-    if constexpr (std::is_same_v<T, float>) {
-        input_null = s.input_null_float;
-    } else if constexpr (std::is_same_v<T, double>) {
-        input_null = s.input_null_double;
-    } else {
-        // The null's low bits, as the cell's own bytes are compared with them.
-        const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(s.input_null_int));
-        std::memcpy(&input_null, &low, sizeof(T));
-        null_test = null_test && s.input_null_int_valid;
-    }
     // Locals throughout: the cells are written through bytes, which may alias anything else.
-    const float null_float = s.output_null_float;
+    const NearestRules<T> rules(s);
     const int bands = s.bands;
     for (int b = 0; b < bands; ++b) {
         const unsigned char *const data = run.cache.whole[static_cast<size_t>(b)];
         unsigned char *const dest = cursors[b] + static_cast<size_t>(first) * sizeof(T);
         for (int k = 0; k < n; ++k) {
             const std::ptrdiff_t offset = at[k];
-            T out = output_null;
+            T out = rules.output_null;
             if (offset >= 0) {
                 T v;
                 std::memcpy(&v, data + offset, sizeof(T));
-                if (!(null_test && v == input_null))
-                    out = static_cast<float>(static_cast<double>(v)) == null_float ? substitute : v;
+                out = rules.of(v);
             }
             std::memcpy(dest + static_cast<size_t>(k) * sizeof(T), &out, sizeof(T));
+        }
+    }
+}
+
+// Byte cells through the map of every input byte, without a branch: a cell outside reads the
+// band's first byte and puts the null in its place.
+void nearest_bytes(const Sampler &s, const WarpRun &run, unsigned char *const *cursors, int first,
+                   const std::ptrdiff_t *at, int n) {
+    const unsigned char output_null = s.output_null_cell[0];
+    for (int b = 0; b < s.bands; ++b) {
+        const unsigned char *const data = run.cache.whole[static_cast<size_t>(b)];
+        unsigned char *const dest = cursors[b] + first;
+        for (int k = 0; k < n; ++k) {
+            const std::ptrdiff_t offset = at[k];
+            const unsigned char v = s.byte_cells[data[offset < 0 ? 0 : offset]];
+            dest[k] = offset < 0 ? output_null : v;
         }
     }
 }
@@ -88,10 +117,8 @@ void Sampler::store_nearest_cells(unsigned char *const *cursors, int first,
                                   const std::ptrdiff_t *at, int n) {
     switch (cell_type) {
     case CellType_Unsigned8BitInteger:
-        nearest_cells<uint8_t>(*this, run, cursors, first, at, n);
-        break;
     case CellType_Signed8BitInteger:
-        nearest_cells<int8_t>(*this, run, cursors, first, at, n);
+        nearest_bytes(*this, run, cursors, first, at, n);
         break;
     case CellType_Unsigned16BitInteger:
         nearest_cells<uint16_t>(*this, run, cursors, first, at, n);
@@ -137,6 +164,17 @@ Sampler::Sampler(WarpRun &r) : run(r) {
     std::memset(substitute_cell, 0, sizeof substitute_cell);
     store_value(output_null_cell, r.null_value);
     store_value(substitute_cell, r.null_substitute);
+    if (cell_type == CellType_Signed8BitInteger) {
+        const NearestRules<int8_t> rules(*this);
+        for (int v = 0; v < 256; ++v) {
+            const int8_t out = rules.of(static_cast<int8_t>(v));
+            std::memcpy(&byte_cells[v], &out, 1);
+        }
+    } else if (cell_type == CellType_Unsigned8BitInteger) {
+        const NearestRules<uint8_t> rules(*this);
+        for (int v = 0; v < 256; ++v)
+            byte_cells[v] = rules.of(static_cast<uint8_t>(v));
+    }
 }
 
 double Sampler::interpolate_bilinear(double x, double y, int band, int32_t ix, int32_t iy,

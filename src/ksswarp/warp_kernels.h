@@ -90,6 +90,9 @@ struct Sampler {
     double null_substitute;
     unsigned char output_null_cell[8];
     unsigned char substitute_cell[8];
+    // A byte input's nearest cells: the output byte of each input byte, with the null and
+    // substitute rules of store_inside.
+    unsigned char byte_cells[256];
 
     // An input position (x, y) into the output cell at dest. Outside when the truncated
     // position is outside the input (so -1 < x < 0 samples the first column).
