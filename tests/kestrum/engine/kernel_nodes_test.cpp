@@ -230,9 +230,12 @@ TEST(KernelNode, KernelsAreTheSameOnEveryPath) {
         {Kernel_Convolution, 3, 3, {1, 2, 0, -1, 3, 5, 0, -2, 1}, 3, 0},
         {Kernel_Convolution, 1, 5, {0.1, 0.2, 0.4, 0.2, 0.1}, 1, 0},
         {Kernel_Convolution, 5, 3, {0, 1, 0, 1, 2, 1, 0, 3, 0, 1, 2, 1, 0, 5, 0}, -2.5, 0},
+        {Kernel_Convolution, 3, 3, {0.3, -1, 2, 1e-300, 7, -0.1, 1, 1, 1}, -0.125, 0},
+        {Kernel_Convolution, 3, 1, {1e-300, -3e-300, 2e-301}, 0x1p+60, 0},
+        {Kernel_Convolution, 1, 3, {1e300, 2e300, -1e300}, 0x1p-1020, 0},
         {Kernel_Threshold, 3, 3, {1, 2, 1, 2, 4, 2, 1, 2, 1}, 16, 6},
     };
-    for (int width : {1, 3, 5, 7, 8, 9, 11, 12, 13, 17, 33}) {
+    for (int width : {1, 3, 5, 7, 8, 9, 11, 12, 13, 17, 33, 34, 35, 40, 71}) {
         std::vector<SourceLine> lines;
         for (int y = 0; y < 9; ++y) {
             SourceLine line;

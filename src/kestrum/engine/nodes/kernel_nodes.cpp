@@ -91,6 +91,15 @@ void convolve(const KernelNode *k, int32_t first, int32_t last, const double *co
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// s + p with s as the first operand, as the plain loop's `s += p` has it: where both are NaN the
+// processor keeps the first one's, and compilers take the two orders for the same and may swap
+// them (to read p from memory, say), which would change the sign or payload of a NaN cell.
+__attribute__((target("avx2"))) inline __m256d add_onto(__m256d s, __m256d p) {
+    __m256d sum;
+    asm("vaddpd %2, %1, %0" : "=x"(sum) : "x"(s), "x"(p));
+    return sum;
+}
+
 // Four output cells in a register `s`: each cell's products added in the plain loop's order (row
 // by row, column by column, onto 0), every product and sum rounded on its own as there.
 __attribute__((target("avx2"))) inline __m256d window_sum(const KernelNode *k, int32_t x,
@@ -100,25 +109,59 @@ __attribute__((target("avx2"))) inline __m256d window_sum(const KernelNode *k, i
         const double *row = w[i] + x - k->half;
         const double *c = k->coefficients[i];
         for (int32_t j = 0; j < k->cols; ++j)
-            s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(c[j]), _mm256_loadu_pd(row + j)));
+            s = add_onto(s, _mm256_mul_pd(_mm256_set1_pd(c[j]), _mm256_loadu_pd(row + j)));
     }
     return s;
 }
 
-// The convolution eight and four cells at a time where the processor has AVX2, the division by
-// the scale factor too: the same to the bit as the plain loop, which does the cells left over.
+// Thirty-two output cells in eight registers, each summed as window_sum sums its four: a cell's
+// sum is a chain of additions that cannot be reordered, so many cells' chains are under way at
+// once.
+__attribute__((target("avx2"))) inline void window_sums32(const KernelNode *k, int32_t x,
+                                                          const double *const *w, __m256d *s) {
+    for (int v = 0; v < 8; ++v)
+        s[v] = _mm256_setzero_pd();
+    const int32_t rows = k->rows, cols = k->cols;
+    for (int32_t i = 0; i < rows; ++i) {
+        const double *row = w[i] + x - k->half;
+        const double *c = k->coefficients[i];
+        for (int32_t j = 0; j < cols; ++j) {
+            const __m256d cj = _mm256_set1_pd(c[j]);
+            for (int v = 0; v < 8; ++v)
+                s[v] = add_onto(s[v], _mm256_mul_pd(cj, _mm256_loadu_pd(row + j + 4 * v)));
+        }
+    }
+}
+
+// A window sum divided by the scale factor, or multiplied by its reciprocal where that is exact.
+__attribute__((target("avx2"))) inline __m256d scaled(__m256d sum, bool power_of_two, __m256d scale,
+                                                      __m256d reciprocal) {
+    return power_of_two ? _mm256_mul_pd(sum, reciprocal) : _mm256_div_pd(sum, scale);
+}
+
+// The convolution thirty-two and four cells at a time where the processor has AVX2, the division
+// by the scale factor too: the same to the bit as the plain loop, which does the cells left over.
+// A scale factor that is a power of two divides as its reciprocal multiplies, exactly (both round
+// the same exact quotient once), and one of 1 leaves the sums as they are.
 __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t first, int32_t last,
                                                    const double *const *w, void *out) {
     double *o = static_cast<double *>(out);
+    int exponent = 0;
+    const bool power_of_two =
+        std::fabs(std::frexp(k->scale, &exponent)) == 0.5 && exponent > -1021 && exponent < 1023;
     const __m256d scale = _mm256_set1_pd(k->scale);
+    const __m256d reciprocal = _mm256_set1_pd(power_of_two ? 1.0 / k->scale : 1.0);
+    const bool unit = k->scale == 1.0;
     int32_t x = first;
-    for (; x + 7 <= last; x += 8) {
-        const __m256d a = window_sum(k, x, w), b = window_sum(k, x + 4, w);
-        _mm256_storeu_pd(o + x, _mm256_div_pd(a, scale));
-        _mm256_storeu_pd(o + x + 4, _mm256_div_pd(b, scale));
+    for (; x + 31 <= last; x += 32) {
+        __m256d s[8];
+        window_sums32(k, x, w, s);
+        for (int v = 0; v < 8; ++v)
+            _mm256_storeu_pd(o + x + 4 * v,
+                             unit ? s[v] : scaled(s[v], power_of_two, scale, reciprocal));
     }
     for (; x + 3 <= last; x += 4)
-        _mm256_storeu_pd(o + x, _mm256_div_pd(window_sum(k, x, w), scale));
+        _mm256_storeu_pd(o + x, scaled(window_sum(k, x, w), power_of_two, scale, reciprocal));
     if (x <= last)
         convolve(k, x, last, w, out);
 }
