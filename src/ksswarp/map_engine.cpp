@@ -316,19 +316,20 @@ KSSWARP_AVX512 void nearest_offsets_avx512(const NearestGeometry &g, const doubl
         uint64_t flags;
         std::memcpy(&flags, mapped + k, sizeof flags);
         const __mmask8 is_mapped = _mm512_test_epi64_mask(
-            _mm512_cvtepu8_epi64(_mm_cvtsi64_si128(static_cast<long long>(flags))),
+            _mm512_maskz_cvtepu8_epi64(0xff, _mm_cvtsi64_si128(static_cast<long long>(flags))),
             _mm512_set1_epi64(0xff));
         // Ordered comparisons: a position that is not a number is outside.
         const __mmask8 take = is_mapped & _mm512_cmp_pd_mask(x, zero, _CMP_GE_OQ) &
                               _mm512_cmp_pd_mask(y, zero, _CMP_GE_OQ) &
                               _mm512_cmp_pd_mask(x, hx, _CMP_LT_OQ) &
                               _mm512_cmp_pd_mask(y, hy, _CMP_LT_OQ);
-        // Positions outside are zeroed before they are truncated, as they are not used.
-        const __m256i ix = _mm512_cvttpd_epi32(_mm512_maskz_mov_pd(take, x));
-        const __m256i iy = _mm512_cvttpd_epi32(_mm512_maskz_mov_pd(take, y));
+        // Positions outside are not truncated but zeroed, as they are not used (the zeroing forms
+        // throughout, as the others leave lanes undefined that compilers warn of).
+        const __m256i ix = _mm512_maskz_cvttpd_epi32(take, x);
+        const __m256i iy = _mm512_maskz_cvttpd_epi32(take, y);
         const __m512i at =
-            _mm512_add_epi64(_mm512_mullo_epi64(_mm512_cvtepi32_epi64(iy), line_bytes),
-                             _mm512_mullo_epi64(_mm512_cvtepi32_epi64(ix), cell));
+            _mm512_add_epi64(_mm512_mullo_epi64(_mm512_maskz_cvtepi32_epi64(0xff, iy), line_bytes),
+                             _mm512_mullo_epi64(_mm512_maskz_cvtepi32_epi64(0xff, ix), cell));
         _mm512_storeu_si512(offsets + k, _mm512_mask_mov_epi64(none, take, at));
     }
     if (k < m)
@@ -350,7 +351,8 @@ PositionView whole_strip(const StripPositions &p, size_t cells) {
 }
 
 // Lines r0 .. r1 - 1 of a strip, columns c0 .. c1 - 1, resampled from their positions: every
-// band of every cell, as the line-by-line engine does for the same positions.
+// band of every cell, as the line-by-line engine does for the same positions (NearestBlocks for
+// nearest-neighbour sampling from an input held whole).
 void resample_rows(const StripJob &job, const PositionView &p, Sampler &sampler, int r0, int r1,
                    int c0, int c1) {
     WarpRun &run = *job.run;
@@ -368,27 +370,6 @@ void resample_rows(const StripJob &job, const PositionView &p, Sampler &sampler,
     double xs[kRun], ys[kRun];
     const double corner_x = job.corner.x, corner_y = job.corner.y;
     const double cos_t = job.cos_t, sin_t = job.sin_t, sx = job.sx, sy = job.sy;
-    const bool nearest = sampler.nearest_whole();
-    std::ptrdiff_t offsets[kRun];
-    const NearestGeometry geometry{corner_x,
-                                   corner_y,
-                                   cos_t,
-                                   sin_t,
-                                   sx,
-                                   sy,
-                                   static_cast<double>(sampler.cells),
-                                   static_cast<double>(sampler.lines),
-                                   static_cast<std::ptrdiff_t>(run.cache.whole_line_bytes),
-                                   sampler.cell_bytes};
-    auto offsets_of = nearest_offsets;
-#if defined(KSSWARP_MAP_AVX2)
-    if (geometry.line_bytes <= INT32_MAX && kestrum::cpu::has(kestrum::cpu::Feature::avx2))
-        offsets_of = nearest_offsets_avx2;
-    // Products of 64 bits: any line's bytes.
-    if (kestrum::cpu::has(kestrum::cpu::Feature::avx512f) && __builtin_cpu_supports("avx512dq"))
-        offsets_of = nearest_offsets_avx512;
-#endif
-    const unsigned char *const first_band = nearest ? run.cache.whole[0] : nullptr;
     for (int row = r0; row < r1; ++row) {
         const size_t base = static_cast<size_t>(row) * n;
         for (int b = 0; b < run.in_bands; ++b)
@@ -399,17 +380,6 @@ void resample_rows(const StripJob &job, const PositionView &p, Sampler &sampler,
                               static_cast<size_t>(k0 - p.first_column);
             const double *mx = p.mx + at, *my = p.my + at;
             const unsigned char *mapped = p.mapped + at;
-            if (nearest) {
-                // Straight to each cell's offset in the input, with store_exact's outside test.
-                offsets_of(geometry, mx, my, mapped, m, offsets);
-                // The cells lie along lines of the input that the hardware does not foresee:
-                // asked for a run ahead, they are read from memory side by side.
-                for (int k = 0; k < m; ++k)
-                    if (offsets[k] >= 0)
-                        __builtin_prefetch(first_band + offsets[k]);
-                sampler.store_nearest_cells(cur, k0, offsets, m);
-                continue;
-            }
             for (int k = 0; k < m; ++k) {
                 const double du = mx[k] - corner_x, dv = corner_y - my[k];
                 const double x = (du * cos_t + dv * sin_t) * sx;
@@ -422,6 +392,106 @@ void resample_rows(const StripJob &job, const PositionView &p, Sampler &sampler,
     }
 }
 
+// Nearest-neighbour blocks resampled one behind: a block's offsets are found and its input cells
+// asked of memory when it is added, and the cells of the block added before it are then stored.
+// The cells lie along input lines that the hardware does not foresee, so a block's cells arrive
+// while the next block's positions are worked out instead of while its own cells wait for them.
+// The offsets and cells are those resample_rows gives.
+class NearestBlocks {
+  public:
+    NearestBlocks(const StripJob &job, Sampler &sampler) : job_(job), sampler_(sampler) {
+        const WarpRun &run = *job.run;
+        geometry_ = {job.corner.x,
+                     job.corner.y,
+                     job.cos_t,
+                     job.sin_t,
+                     job.sx,
+                     job.sy,
+                     static_cast<double>(sampler.cells),
+                     static_cast<double>(sampler.lines),
+                     static_cast<std::ptrdiff_t>(run.cache.whole_line_bytes),
+                     sampler.cell_bytes};
+        offsets_of_ = nearest_offsets;
+#if defined(KSSWARP_MAP_AVX2)
+        if (geometry_.line_bytes <= INT32_MAX && kestrum::cpu::has(kestrum::cpu::Feature::avx2))
+            offsets_of_ = nearest_offsets_avx2;
+        // Products of 64 bits: any line's bytes.
+        if (kestrum::cpu::has(kestrum::cpu::Feature::avx512f) && __builtin_cpu_supports("avx512dq"))
+            offsets_of_ = nearest_offsets_avx512;
+#endif
+        first_band_ = run.cache.whole.empty() ? nullptr : run.cache.whole[0];
+    }
+    NearestBlocks(const NearestBlocks &) = delete;
+    NearestBlocks &operator=(const NearestBlocks &) = delete;
+
+    // Lines r0 .. r1 - 1, columns c0 .. c1 - 1 into the strip buffers `out`; the block before
+    // is stored.
+    void add(const PositionView &p, const std::vector<unsigned char *> *out, int r0, int r1, int c0,
+             int c1) {
+        Block &b = blocks_[next_];
+        b = {out, r0, r1, c0, c1};
+        const size_t m = static_cast<size_t>(c1 - c0);
+        std::vector<std::ptrdiff_t> &offsets = offsets_[next_];
+        if (offsets.size() < static_cast<size_t>(r1 - r0) * m)
+            offsets.resize(static_cast<size_t>(r1 - r0) * m);
+        for (int row = r0; row < r1; ++row) {
+            const size_t at = static_cast<size_t>(row - p.first_row) * p.stride +
+                              static_cast<size_t>(c0 - p.first_column);
+            std::ptrdiff_t *const o = offsets.data() + static_cast<size_t>(row - r0) * m;
+            offsets_of_(geometry_, p.mx + at, p.my + at, p.mapped + at, static_cast<int>(m), o);
+            // The cells side by side are read from memory together, a block ahead of their use.
+            for (size_t k = 0; k < m; ++k)
+                if (o[k] >= 0)
+                    __builtin_prefetch(first_band_ + o[k]);
+        }
+        next_ ^= 1;
+        if (pending_)
+            store(next_);
+        pending_ = true;
+    }
+    // Stores the block added last.
+    void finish() {
+        if (pending_)
+            store(next_ ^ 1);
+        pending_ = false;
+    }
+
+  private:
+    struct Block {
+        const std::vector<unsigned char *> *out;
+        int r0, r1, c0, c1;
+    };
+    void store(int which) {
+        const Block &b = blocks_[which];
+        const WarpRun &run = *job_.run;
+        const size_t n = static_cast<size_t>(run.out_cells);
+        const size_t cb = static_cast<size_t>(run.in_cell_bytes);
+        const size_t m = static_cast<size_t>(b.c1 - b.c0);
+        cursors_.resize(static_cast<size_t>(run.in_bands));
+        for (int row = b.r0; row < b.r1; ++row) {
+            const size_t base = static_cast<size_t>(row) * n;
+            for (int band = 0; band < run.in_bands; ++band)
+                cursors_[static_cast<size_t>(band)] =
+                    (*b.out)[static_cast<size_t>(band)] + base * cb;
+            sampler_.store_nearest_cells(
+                cursors_.data(), b.c0, offsets_[which].data() + static_cast<size_t>(row - b.r0) * m,
+                static_cast<int>(m));
+        }
+    }
+
+    const StripJob &job_;
+    Sampler &sampler_;
+    NearestGeometry geometry_{};
+    void (*offsets_of_)(const NearestGeometry &, const double *, const double *,
+                        const unsigned char *, int, std::ptrdiff_t *) = nullptr;
+    const unsigned char *first_band_ = nullptr;
+    Block blocks_[2]{};
+    std::vector<std::ptrdiff_t> offsets_[2];
+    std::vector<unsigned char *> cursors_;
+    int next_ = 0;
+    bool pending_ = false;
+};
+
 // A worker's lines of a strip resampled from the positions computed before, block by block, so
 // that the input cells that one block's lines read stay in the worker's caches from one line to
 // the next.
@@ -430,6 +500,13 @@ void resample_strip_lines(void *context, int r0, int count) {
     Sampler sampler(*job.run);
     const int r1 = r0 + count;
     const PositionView view = whole_strip(*job.positions, static_cast<size_t>(job.run->out_cells));
+    if (sampler.nearest_whole()) {
+        NearestBlocks blocks(job, sampler);
+        for (int c0 = 0; c0 < job.run->out_cells; c0 += job.block)
+            blocks.add(view, job.out, r0, r1, c0, std::min(c0 + job.block, job.run->out_cells));
+        blocks.finish();
+        return;
+    }
     for (int c0 = 0; c0 < job.run->out_cells; c0 += job.block)
         resample_rows(job, view, sampler, r0, r1, c0, std::min(c0 + job.block, job.run->out_cells));
 }
@@ -595,6 +672,8 @@ bool shared_lines(void *context, int strip, int r0, int count) {
     StripJob resample = job.resample;
     resample.out = &job.sets[strip % job.set_count];
     Sampler sampler(run);
+    const bool nearest = sampler.nearest_whole();
+    NearestBlocks blocks(resample, sampler);
     const int r1 = r0 + count;
     const int first_line = strip * B;
     LineApproximator approx;
@@ -632,9 +711,13 @@ bool shared_lines(void *context, int strip, int r0, int count) {
             }
         }
         ok = ok && !t_failed;
-        if (ok)
+        if (ok && nearest)
+            blocks.add(view, resample.out, r0, r1, c0, c1);
+        else if (ok)
             resample_rows(resample, view, sampler, r0, r1, c0, c1);
     }
+    if (ok)
+        blocks.finish();
     return ok;
 }
 
