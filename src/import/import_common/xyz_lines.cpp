@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,50 @@ int64_t whole(double value) {
     return std::isfinite(value) && std::fabs(value) < 9e18 ? static_cast<int64_t>(value) : -1;
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Whether the C library reads numbers with a decimal point, as the quick reading does.
+bool point_is_decimal() {
+    const char *point = std::localeconv()->decimal_point;
+    return point != nullptr && point[0] == '.' && point[1] == '\0';
+}
+
+// strtod's number and end for a plain decimal such as "-12.25" (with `point` true when the
+// library's decimal point is "."): its digits, at most 2^53 as a
+// whole number, divided by an exact power of ten is the nearest double, as strtod's is (one
+// correctly rounded operation on two exact operands). Anything else (an exponent, hexadecimal,
+// infinity, more digits, another decimal point) is strtod's to read.
+double read_number(const char *text, char **end, bool point) {
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    const char *const first = p;
+    for (; *p >= '0' && *p <= '9' && count < 19; ++p, ++count)
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    const bool whole_digits = p > first;
+    if (*p == '.') {
+        ++p;
+        for (; *p >= '0' && *p <= '9' && count < 19; ++p, ++count, ++decimals)
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    const bool any = whole_digits || decimals > 0;
+    const unsigned char next = static_cast<unsigned char>(*p);
+    if (!any || (next >= '0' && next <= '9') || next == '.' || std::isalpha(next) ||
+        digits > (uint64_t{1} << 53) || decimals > 22 || !point)
+        return std::strtod(text, end);
+    *end = const_cast<char *>(p);
+    const double value = static_cast<double>(digits) / kExactTens[decimals];
+    return negative ? -value : value;
+}
+
 } // namespace
 
 XyzLine parse_xyz_line(const char *line, double *x, double *y, double *z) {
@@ -38,15 +83,16 @@ XyzLine parse_xyz_line(const char *line, double *x, double *y, double *z) {
     if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
         return XyzLine::skipped;
     char *end = nullptr;
-    *x = std::strtod(p, &end);
+    const bool point = point_is_decimal();
+    *x = read_number(p, &end, point);
     if (end == p || !*end)
         return XyzLine::bad;
     p = end + 1;
-    *y = std::strtod(p, &end);
+    *y = read_number(p, &end, point);
     if (end == p || !*end)
         return XyzLine::bad;
     p = end + 1;
-    *z = std::strtod(p, &end);
+    *z = read_number(p, &end, point);
     if (end == p)
         return XyzLine::bad;
     return std::isfinite(*x) && std::isfinite(*y) ? XyzLine::triple : XyzLine::bad;
