@@ -199,12 +199,13 @@ int run_own_program(int (*run)(int, char **), int argc, char **argv) {
     return run(argc, argv);
 }
 
+// The stream is the reading thread's own: it is read without taking its lock for each line.
 bool read_text_line(FILE *in, char *line, int size) {
-    if (!std::fgets(line, size, in))
+    if (!fgets_unlocked(line, size, in))
         return false;
     if (!std::strchr(line, '\n')) {
         int c;
-        while ((c = std::fgetc(in)) != EOF && c != '\n') {
+        while ((c = getc_unlocked(in)) != EOF && c != '\n') {
         }
     }
     return true;

@@ -41,11 +41,11 @@ bool point_is_decimal() {
     return point != nullptr && point[0] == '.' && point[1] == '\0';
 }
 
-// strtod's number and end for a plain decimal such as "-12.25" (with `point` true when the
-// library's decimal point is "."): its digits, at most 2^53 as a
-// whole number, divided by an exact power of ten is the nearest double, as strtod's is (one
-// correctly rounded operation on two exact operands). Anything else (an exponent, hexadecimal,
-// infinity, more digits, another decimal point) is strtod's to read.
+// strtod's number and end for a plain decimal such as "-12.25", where `point` says the library's
+// decimal point is ".": its digits, at most 2^53 as a whole number, divided by an exact power of
+// ten is the nearest double, as strtod's is (one correctly rounded operation on two exact
+// operands). Anything else (an exponent, hexadecimal, infinity, more digits, another decimal
+// point) is strtod's to read.
 double read_number(const char *text, char **end, bool point) {
     const char *p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -66,24 +66,23 @@ double read_number(const char *text, char **end, bool point) {
     }
     const bool any = whole_digits || decimals > 0;
     const unsigned char next = static_cast<unsigned char>(*p);
-    if (!any || (next >= '0' && next <= '9') || next == '.' || std::isalpha(next) ||
-        digits > (uint64_t{1} << 53) || decimals > 22 || !point)
+    if (!any || (next >= '0' && next <= '9') || next == '.' ||
+        static_cast<unsigned>((next | 0x20) - 'a') < 26u || digits > (uint64_t{1} << 53) ||
+        decimals > 22 || !point)
         return std::strtod(text, end);
     *end = const_cast<char *>(p);
     const double value = static_cast<double>(digits) / kExactTens[decimals];
     return negative ? -value : value;
 }
 
-} // namespace
-
-XyzLine parse_xyz_line(const char *line, double *x, double *y, double *z) {
+// A line's numbers, `point` saying whether the library's decimal point is ".".
+XyzLine parse_line(const char *line, double *x, double *y, double *z, bool point) {
     const char *p = line;
     while (*p == ' ' || *p == '\t')
         ++p;
     if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
         return XyzLine::skipped;
     char *end = nullptr;
-    const bool point = point_is_decimal();
     *x = read_number(p, &end, point);
     if (end == p || !*end)
         return XyzLine::bad;
@@ -98,8 +97,15 @@ XyzLine parse_xyz_line(const char *line, double *x, double *y, double *z) {
     return std::isfinite(*x) && std::isfinite(*y) ? XyzLine::triple : XyzLine::bad;
 }
 
+} // namespace
+
+XyzLine parse_xyz_line(const char *line, double *x, double *y, double *z) {
+    return parse_line(line, x, y, z, point_is_decimal());
+}
+
 XyzStatus find_xyz_extent(FILE *in, XyzGrid *g) {
     char line[513];
+    const bool point = point_is_decimal();
     double x, y, z;
     g->x_min = g->y_min = DBL_MAX;
     g->x_max = g->y_max = -DBL_MAX;
@@ -107,7 +113,7 @@ XyzStatus find_xyz_extent(FILE *in, XyzGrid *g) {
     int64_t number = 0;
     while (read_text_line(in, line, sizeof line)) {
         ++number;
-        const XyzLine kind = parse_xyz_line(line, &x, &y, &z);
+        const XyzLine kind = parse_line(line, &x, &y, &z, point);
         if (kind == XyzLine::bad) {
             g->bad_line = number;
             std::rewind(in);
@@ -126,7 +132,7 @@ XyzStatus find_xyz_extent(FILE *in, XyzGrid *g) {
         return XyzStatus::zero_step;
     double x_next = DBL_MAX, x_before = -DBL_MAX, y_next = DBL_MAX, y_before = -DBL_MAX;
     while (read_text_line(in, line, sizeof line)) {
-        if (parse_xyz_line(line, &x, &y, &z) != XyzLine::triple)
+        if (parse_line(line, &x, &y, &z, point) != XyzLine::triple)
             continue;
         if (x > g->x_min && x < x_next)
             x_next = x;
@@ -202,11 +208,12 @@ bool place_xyz(FILE *in, XyzGrid *grid, bool helava, int32_t lines_before, int32
                GridImage *image, XyzRegistration *reg, void (*progress)(int)) {
     const XyzGrid &g = *grid;
     char line[513];
+    const bool point = point_is_decimal();
     double x, y, z;
     int64_t number = 0;
     while (read_text_line(in, line, sizeof line)) {
         ++number;
-        const XyzLine kind = parse_xyz_line(line, &x, &y, &z);
+        const XyzLine kind = parse_line(line, &x, &y, &z, point);
         if (kind == XyzLine::bad) {
             grid->bad_line = number;
             return false;
