@@ -12,17 +12,18 @@ cmake --build --preset test -j "$jobs"
 export KESTRUM="$PWD/build/test/kestrum"
 # The display engine's threads under ThreadSanitizer, in a tree of their own: its build takes, at
 # the lowest priority, the processor time that the tests leave while they wait on processes,
-# timeouts and the display; its tests run after them.
+# timeouts and the display; its tests start, at the tests' own priority, as soon as it is built,
+# beside the last of the other tests.
 # (A process group of its own, so that a failed run ends the whole build; the same session, so
 # that the priority counts against the tests.)
 set -m
-nice -n 19 scripts/tsan_stress.sh --build >build/tsan-build.log 2>&1 &
-tsan_build=$!
+(nice -n 19 scripts/tsan_stress.sh --build && scripts/tsan_stress.sh) >build/tsan.log 2>&1 &
+tsan=$!
 set +m
-trap 'kill -- -$tsan_build 2>/dev/null || true' EXIT
+trap 'kill -- -$tsan 2>/dev/null || true' EXIT
 # Two tests more than processors: most end-to-end tests spend much of their time waiting on the
 # programs they drive, timers and the display, so as many as processors would leave them idle.
 ctest --preset test -j "$((jobs + 2))" "$@"
-wait $tsan_build || { cat build/tsan-build.log; exit 1; }
+wait $tsan || { cat build/tsan.log; exit 1; }
 trap - EXIT
-scripts/tsan_stress.sh
+tail -n 1 build/tsan.log
