@@ -17,11 +17,7 @@ if [[ ${1:-} == --session ]]; then
     screen_3d_open "$alg" "$out"
     xdotool mousemove 0 0 # (no item of the menu under the pointer)
     screen_3d_mark
-    letter=$(awk -F'"' '/CALLBACK viewmode_cb 3DFLYTHROUGH/ {
-        i = index($2, "&"); print tolower(substr($2, i + 1, 1)); exit }' "$KESTRUM/config/viewmenu.ksm")
-    [[ -n $letter ]] || fail "no 3D Flythrough item in the installed View menu"
-    menu alt+v || fail "no View menu"
-    sleep 0.3
+    screen_3d_view_menu 3DFLYTHROUGH
     xdotool key "$letter"
     close_menu() { menu_shown && xdotool key Escape || true; }
     screen_3d_wait "$out" "$wait" close_menu
