@@ -136,10 +136,15 @@ void setProjView(int kind, KSM3d_view *view) {
             glMultMatrixf(s->model_matrix);
         glGetFloatv(GL_MODELVIEW_MATRIX, s->model_matrix);
     }
-    if (!(s->fly_through && kind == 1)) {
+    // In fly-through the eye is a place on the terrain's own axes: the normal mode's turns of
+    // the terrain (the model matrix) are not applied.
+    if (!s->fly_through) {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(s->view_matrix);
         glMultMatrixf(s->model_matrix);
+    } else if (kind != 1) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(s->view_matrix);
     }
 }
 
@@ -197,6 +202,10 @@ void ksm3d_reset_view(KSM3d_view *view) {
 }
 
 void ksm3d_to_flythru(KSM3d_view *view) {
+    // A view that starts to fly takes off from over the terrain under its eye; one already
+    // flying keeps its eye where it flew (or where its algorithm kept it).
+    if (!view->view->fly_through)
+        reSurface(view, view->algorithm);
     view->view->fly_through = 1;
     setProjView(1, view);
     setProjView(2, view);

@@ -336,12 +336,23 @@ void ksm3d_resurface(KSM3d_view *view, unsigned surface) {
         h = ksm3d_z_value_xy100(view, st->eye[0], st->eye[1], surface);
     else if (s->min_height <= s->max_height)
         h = (static_cast<double>(s->min_height) + s->max_height) / 2;
-    if (std::isnan(s->zscale_requested) || std::isnan(s->zoffset_requested) ||
-        std::isnan(s->base_factor))
+    if (std::isnan(s->base_factor)) {
         st->eye[2] = 0;
-    else
-        st->eye[2] = static_cast<float>(((h * s->zscale_requested) / 100 - s->zoffset_requested) *
-                                        s->base_factor * 1.25);
+        return;
+    }
+    double eye = 0;
+    if (!std::isnan(s->zscale_requested) && !std::isnan(s->zoffset_requested))
+        eye = ((h * s->zscale_requested) / 100 - s->zoffset_requested) * s->base_factor * 1.25;
+    // The terrain as the frame draws it under the eye (a surface without heights lies flat): an
+    // eye at or below it, or just above it, sees nothing of it but its edge, so the eye goes at
+    // least a quarter of the relief that the automatic height scale gives above it.
+    constexpr double clearance = 8.5 / 4;
+    double zscale = std::isnan(s->zscale_requested) ? 0.0001 : s->zscale_requested;
+    if (zscale < 0.0001)
+        zscale = 0.0001;
+    const double zoffset = std::isnan(s->zoffset_requested) ? 0 : s->zoffset_requested;
+    const double ground = (h * zscale / 100 + zoffset) * s->base_factor;
+    st->eye[2] = static_cast<float>(std::max(eye, ground + clearance));
 }
 
 void ksm3d_sinfo_transform(const mri *m, const sinfo *s, double *out) {

@@ -1,6 +1,7 @@
 // The 3-D view block of an algorithm copied into a view and back, and the single settings that a
 // view's control panel changes.
 #include "ksm3d_internal.h"
+#include "surface.h"
 
 #include "kestrum/records/algorithm.h"
 
@@ -36,9 +37,9 @@ bool nonzero(double v) {
 
 } // namespace
 
-void reSurface(KSM3d_view *view, Algorithm *) {
-    // The eye height follows the shown surface; a view without a surface keeps its eye.
-    (void)view;
+void reSurface(KSM3d_view *view, Algorithm *algorithm) {
+    const Surface *current = algorithm ? algorithm->current_surface : nullptr;
+    ksm3d_resurface(view, current ? current->buffer_id : 0);
 }
 
 void ksm3d_d3info_from_alg(KSM3d_view *view, Algorithm *algorithm) {

@@ -20,13 +20,8 @@ if [[ ${1:-} == --session ]]; then
     screen_3d_open "$alg" "$out"
     xdotool mousemove 0 0 # (no item of the menu under the pointer)
     screen_3d_mark
-    # The View menu by Alt+V (again while it does not show: a key can come before the program is
-    # ready for it), then 3D Perspective by its letter in the installed menu file.
-    letter=$(awk -F'"' '/CALLBACK viewmode_cb 3DPERSPECTIVE/ {
-        i = index($2, "&"); print tolower(substr($2, i + 1, 1)); exit }' "$KESTRUM/config/viewmenu.ksm")
-    [[ -n $letter ]] || fail "no 3D Perspective item in the installed View menu"
-    menu alt+v || fail "no View menu"
-    sleep 0.3
+    # The View menu, then 3D Perspective by its letter.
+    screen_3d_view_menu 3DPERSPECTIVE
     for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
         xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
             grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' &&

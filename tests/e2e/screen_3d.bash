@@ -1,5 +1,6 @@
-# The parts of the 3-D screen tests (g_kestrum_3d_screen.sh, g_kestrum_algwin_3d_screen.sh) that
-# both use: sourced by a test script, which gives fail() and here (its own folder).
+# The parts of the 3-D screen tests (g_kestrum_3d_screen.sh, g_kestrum_algwin_3d_screen.sh,
+# g_kestrum_flythrough_screen.sh) that they share: sourced by a test script, which gives fail()
+# and here (its own folder).
 #
 # In a session (on the X display), screen_3d_open ALG OUT starts the installed main program on
 # the algorithm (with the window waits of window_waits.bash) and sets main, pid and win (the main
@@ -66,6 +67,16 @@ dialogs() { # the program's visible dialogs titled as its messages are, new sinc
     return 0
 }
 screen_3d_mark() { shown_before=$(dialogs | tr '\n' ' '); }
+# screen_3d_view_menu MODE opens the View menu by Alt+V (again while it does not show: a key can
+# come before the program is ready for it) and sets letter, the letter of the item of the view
+# mode (3DPERSPECTIVE, 3DFLYTHROUGH) in the installed menu file.
+screen_3d_view_menu() {
+    letter=$(awk -F'"' -v mode="$1" '$0 ~ "CALLBACK viewmode_cb " mode "( |$)" {
+        i = index($2, "&"); print tolower(substr($2, i + 1, 1)); exit }' "$KESTRUM/config/viewmenu.ksm")
+    [[ -n $letter ]] || fail "no $1 item in the installed View menu"
+    menu alt+v || fail "no View menu"
+    sleep 0.3
+}
 screen_3d_wait() {
     local out=$1 wait=$2 close=$3 w
     for _ in $(seq 1 "$wait"); do

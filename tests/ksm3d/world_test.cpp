@@ -205,9 +205,20 @@ TEST(World, ModelTransformAndEyeOnTheTerrain) {
     st->eye[0] = 30; // the data's columns beyond 150 have no colour
     ksm3d_resurface(w.view, 1);
     EXPECT_NEAR(st->eye[2], 199199 / 2.0 * s.base_factor * 1.25, 1e-4);
-    s.zoffset_requested = NAN;
-    ksm3d_resurface(w.view, 1);
-    EXPECT_EQ(st->eye[2], 0);
+    // An eye that would not be over the terrain as drawn goes a quarter of the automatic relief
+    // (8.5) above it: without an offset the ground lies unshifted, without a scale (no heights)
+    // flat, and an offset that raises the ground would leave the eye under it.
+    const double middle = 199199 / 2.0 * s.base_factor;
+    const struct {
+        double zscale, zoffset, eye;
+    } over[] = {{100, NAN, middle + 8.5 / 4},
+                {NAN, 0, middle * 0.000001 + 8.5 / 4},
+                {100, 100000, middle + 100000 * s.base_factor + 8.5 / 4}};
+    for (const auto &c : over) {
+        s.zscale_requested = c.zscale, s.zoffset_requested = c.zoffset;
+        ksm3d_resurface(w.view, 1);
+        EXPECT_NEAR(st->eye[2], c.eye, 1e-4) << c.zscale << " " << c.zoffset;
+    }
     st->eye[2] = 5;
     ksm3d_resurface(w.view, 9); // no such surface: unchanged
     EXPECT_EQ(st->eye[2], 5);
