@@ -332,6 +332,10 @@ float tile_rate(float rate, double cell_bits, uint64_t head, uint32_t tiles, uin
         return b < 30.0f ? 30.0f : b;
     };
     const float want = budget(rate, static_cast<float>(head) / static_cast<float>(tiles));
+    // A tile whose budget is at the floor is cut otherwise by the whole image's codec than by a
+    // codec of the tile alone given the same budget (a narrow tile at the image's right edge).
+    if (want <= 30.0f)
+        return 0;
     const float own = static_cast<float>(own_head);
     const float scaled = static_cast<float>(cell_bits / static_cast<double>(want + own));
     for (int step = 0; step < 64; ++step)
@@ -339,7 +343,7 @@ float tile_rate(float rate, double cell_bits, uint64_t head, uint32_t tiles, uin
             float q = scaled;
             for (int k = 0; k < step; ++k)
                 q = std::nextafter(q, toward);
-            if (q > 0 && budget(q / 8.0f, own) == want)
+            if (q / 8.0f > 1.0f && budget(q / 8.0f, own) == want)
                 return q / 8.0f;
         }
     return 0;
@@ -403,8 +407,9 @@ struct TileCoding {
         const double bits_per_cell = static_cast<double>(image.numcomps) * image.comps[0].prec;
         const auto rate_of = [&](uint32_t cells, uint32_t lines, std::string &text) -> float {
             text = "-";
-            if (p.tcp_rates[0] <= 0)
-                return p.tcp_rates[0];
+            // OpenJPEG codes a rate of 1 or less without a budget, as at rate 0.
+            if (p.tcp_rates[0] <= 1.0f)
+                return 0.0f;
             opj_cparameters_t own = p;
             own.cp_tx0 = own.cp_ty0 = 0;
             own.cp_comment = text.data();
@@ -436,7 +441,7 @@ struct TileCoding {
                     continue;
                 rate[short_across][short_down] =
                     rate_of(cells, lines, comment[short_across][short_down]);
-                if (p.tcp_rates[0] > 0 && rate[short_across][short_down] <= 0)
+                if (p.tcp_rates[0] > 1.0f && rate[short_across][short_down] <= 0)
                     return false;
             }
         return true;

@@ -180,26 +180,34 @@ TEST(WaveletCompress, TheBytesDoNotDependOnTheEncodersThreads) {
     };
     // Tiles cut short at the right and at the bottom, and none: with threads to spare the tiles
     // of the second are coded apart, each by a codec of its own, at the rate too.
-    for (const auto [width, height] : {std::pair{300u, 200u}, std::pair{320u, 256u}})
-        for (int ratio : {0, 10}) {
-            std::string first;
-            for (int threads : {1, 4, 0}) {
-                WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
-                Source src;
-                src.value = value;
-                const std::string path = dir.file("t" + std::to_string(threads) + ".kwv");
-                const Compression r =
-                    compress(path, width, height, 3, WVL_COMPRESS_RGB, ratio, src);
-                ASSERT_EQ(r.write, 0);
-                ASSERT_EQ(r.close, 0);
-                const std::string bytes = kestrum_test::read_file(path);
-                if (first.empty())
-                    first = bytes;
-                else
-                    EXPECT_TRUE(bytes == first) << width << " x " << height << ", " << threads
-                                                << " threads, ratio " << ratio;
-            }
+    // Two bands 130 cells wide: the tiles at the right edge, two cells wide, get the least
+    // budget there is; at rate 1 the codec takes no budget at all.
+    struct Case {
+        uint32_t width, height, bands;
+        int format, ratio;
+    };
+    const Case cases[] = {
+        {300, 200, 3, WVL_COMPRESS_RGB, 0},       {300, 200, 3, WVL_COMPRESS_RGB, 10},
+        {320, 256, 3, WVL_COMPRESS_RGB, 0},       {320, 256, 3, WVL_COMPRESS_RGB, 10},
+        {130, 90, 2, WVL_COMPRESS_MULTIBAND, 20}, {64, 128, 2, WVL_COMPRESS_MULTIBAND, 1}};
+    for (const auto [width, height, bands, format, ratio] : cases) {
+        std::string first;
+        for (int threads : {1, 4, 0}) {
+            WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, threads);
+            Source src;
+            src.value = value;
+            const std::string path = dir.file("t" + std::to_string(threads) + ".kwv");
+            const Compression r = compress(path, width, height, bands, format, ratio, src);
+            ASSERT_EQ(r.write, 0);
+            ASSERT_EQ(r.close, 0);
+            const std::string bytes = kestrum_test::read_file(path);
+            if (first.empty())
+                first = bytes;
+            else
+                EXPECT_TRUE(bytes == first)
+                    << width << " x " << height << ", " << threads << " threads, ratio " << ratio;
         }
+    }
     WVLkwvSetConfig(WVL_CONFIG_ENCODER_THREADS, 0);
 }
 
@@ -217,9 +225,9 @@ class PulledFile : public CWVLFile {
 };
 
 // Pulled files are coded in strips of 256 lines: with threads to spare each strip by a codec of
-// its own, its tile-part set behind the whole image's header. Their bytes are those of one codec
-// coding the strips in turn (one thread), lossless and at rates, with a shorter last strip, a
-// signed band of 12 bits and an opacity band.
+// its own, its tile-part set behind the whole image's header. Their bytes are those of one
+// codec coding the strips in turn (one thread), lossless and at rates, with a shorter last
+// strip, a signed band of 12 bits and an opacity band.
 TEST(WaveletCompress, PulledStripsCodedApartAreTheBytesOfOneCodec) {
     kestrum_test::TempDir dir;
     struct Case {
