@@ -8,16 +8,16 @@
 
 #include <memory>
 
-template <class T> class g_single_dialog : public vwindowObject {
+template <class T, class Dialog = vdialog> class g_single_dialog : public vwindowObject {
   public:
-    explicit g_single_dialog(vdialog *d) : dialog(d) {}
+    explicit g_single_dialog(Dialog *d) : dialog(d) {}
     ~g_single_dialog() override {
         if (current_ == this)
             current_ = nullptr;
     }
     // Gives the dialog its object, which becomes the program's one; answers it (null for a null
     // dialog).
-    template <class... Args> static T *adopt(vdialog *d, Args &&...args) {
+    template <class... Args> static T *adopt(Dialog *d, Args &&...args) {
         if (!d)
             return nullptr;
         T *made = vwindowAdopt(d, std::make_unique<T>(d, std::forward<Args>(args)...));
@@ -30,9 +30,9 @@ template <class T> class g_single_dialog : public vwindowObject {
             vwindowReleaseObject(t->dialog, t);
     }
     static T *the() { return current_; }
-    static vdialog *the_dialog() { return current_ ? current_->dialog : nullptr; }
+    static Dialog *the_dialog() { return current_ ? current_->dialog : nullptr; }
 
-    vdialog *const dialog;
+    Dialog *const dialog;
 
   private:
     inline static T *current_ = nullptr;
