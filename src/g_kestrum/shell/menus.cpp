@@ -643,6 +643,10 @@ void menus_setup(vdialog *dialog) {
     toolbars_setup(bar_menus["toolbar_menu"], dialog);
 }
 
+vdialog *menus_dialog() {
+    return toolbar_window();
+}
+
 vmenu *menus_find(const char *tag) {
     auto it = bar_menus.find(tag);
     return it == bar_menus.end() ? nullptr : it->second;
