@@ -576,7 +576,7 @@ vdialog *shell_dialog(const std::string &name) {
     if (name == "scatter_image")
         return p_current_si ? p_current_si->p_dialog : nullptr;
     if (name == "scatter_setup")
-        return scatter_setup_dialog;
+        return scatter_setup_dialog();
     if (name == "annot_align_dialog")
         return annot_align_dialog();
     if (name == "annot_dialog")
@@ -1513,9 +1513,9 @@ void run_steps() {
             std::string name;
             words >> name;
             if (auto *b = dynamic_cast<vbutton *>(
-                    scatter_setup_dialog ? g_item_recurse_plus(scatter_setup_dialog, name.c_str(),
-                                                               __FILE__, __LINE__)
-                                         : nullptr))
+                    scatter_setup_dialog() ? g_item_recurse_plus(scatter_setup_dialog(),
+                                                                 name.c_str(), __FILE__, __LINE__)
+                                           : nullptr))
                 vbuttonPress(b);
             idle();
         } else if (step == "scatter-colour") {
@@ -1529,8 +1529,8 @@ void run_steps() {
             std::string name;
             std::getline(words >> std::ws, name);
             auto *o = dynamic_cast<voptionmenu *>(
-                scatter_setup_dialog
-                    ? g_item_recurse_plus(scatter_setup_dialog, "lut_opmenu", __FILE__, __LINE__)
+                scatter_setup_dialog()
+                    ? g_item_recurse_plus(scatter_setup_dialog(), "lut_opmenu", __FILE__, __LINE__)
                     : nullptr);
             const int index = o ? g_get_menu_item_index(voptionmenuGetMenu(o), name.c_str()) : -1;
             if (index < 0) {

@@ -2,6 +2,7 @@
 #include "glue_fixture.h"
 
 #include "kestrum/records/dshdr.h"
+#include "ksmguig/dialog_object.h"
 
 #include <gtest/gtest.h>
 
@@ -177,3 +178,47 @@ TEST(DialogUtils, SmallAnswers) {
 }
 
 } // namespace
+
+namespace {
+
+struct OneOf : g_single_dialog<OneOf> {
+    OneOf(vdialog *d, int *gone) : g_single_dialog(d), gone_(gone) {}
+    ~OneOf() override { ++*gone_; }
+    int *gone_;
+};
+
+} // namespace
+
+// The program's one dialog of a kind is found through its object while it lives, the newest
+// when another takes its place, and never after it has gone.
+TEST(DialogUtils, ADialogOfWhichTheProgramHasOneIsFoundOnlyWhileItLives) {
+    glue_test::start();
+    int gone = 0;
+    EXPECT_EQ(OneOf::the_dialog(), nullptr);
+    EXPECT_EQ(OneOf::adopt(nullptr, &gone), nullptr);
+    vdialog *first = vdialogCreate();
+    OneOf *one = OneOf::adopt(first, &gone);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(OneOf::the(), one);
+    EXPECT_EQ(OneOf::the_dialog(), first);
+    EXPECT_EQ(vwindowObjectOf<OneOf>(first), one);
+    // A second takes its place; the first keeps its own object until it goes.
+    vdialog *second = vdialogCreate();
+    OneOf::adopt(second, &gone);
+    EXPECT_EQ(OneOf::the_dialog(), second);
+    vdialogDestroy(first);
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(OneOf::the_dialog(), second);
+    vdialogDestroy(second);
+    EXPECT_EQ(gone, 2);
+    EXPECT_EQ(OneOf::the(), nullptr);
+    // Released, the object goes and the dialog stays.
+    vdialog *third = vdialogCreate();
+    OneOf::adopt(third, &gone);
+    OneOf::release();
+    EXPECT_EQ(gone, 3);
+    EXPECT_EQ(OneOf::the_dialog(), nullptr);
+    EXPECT_EQ(vwindowObjectOf<OneOf>(third), nullptr);
+    vdialogDestroy(third);
+    EXPECT_EQ(gone, 3);
+}

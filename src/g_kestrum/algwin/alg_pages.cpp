@@ -20,6 +20,7 @@
 #include "kestrum/util/angles.h"
 #include "ksm3d/ksm3d.h"
 #include "ksmguig/choosers.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/load_layer.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/prefs.h"
@@ -37,16 +38,29 @@ namespace {
 constexpr double kInchesPerMetre = 39.37008;
 constexpr const char *kTerrainPref = "KSM3D_DEFAULT_TERRAIN_DETAIL";
 
-vdialog *window = nullptr;
-vtextitem *rotation_item = nullptr;
-vlabel *datum_label = nullptr, *projection_label = nullptr;
-int rotation_decimal = 0; // the rotation was last typed as a decimal number
+// The algorithm window's algorithm page and 3-D view settings, kept by the window: their items
+// and how the rotation was last typed.
+struct AlgPages : g_single_dialog<AlgPages> {
+    using g_single_dialog::g_single_dialog;
+    vtextitem *rotation_item = nullptr;
+    vlabel *datum_label = nullptr, *projection_label = nullptr;
+    int rotation_decimal = 0; // the rotation was last typed as a decimal number
 
-voptionmenu *draw_mode = nullptr;
-vcontrol *slider = nullptr;
-vlabel *min_label = nullptr, *max_label = nullptr, *info_label = nullptr;
-vtoggle *stereo = nullptr, *bounding_box = nullptr, *lights = nullptr;
-bool stereo_first_use = true;
+    voptionmenu *draw_mode = nullptr;
+    vcontrol *slider = nullptr;
+    vlabel *min_label = nullptr, *max_label = nullptr, *info_label = nullptr;
+    vtoggle *stereo = nullptr, *bounding_box = nullptr, *lights = nullptr;
+    bool stereo_first_use = true;
+};
+// The pages of the window they were last set up in (the algorithm window, one per process).
+AlgPages *pages() {
+    return AlgPages::the();
+}
+// The pages of a window, made when it has none yet.
+AlgPages *pages_of(vdialog *dialog) {
+    AlgPages *p = pages();
+    return p && p->dialog == dialog ? p : AlgPages::adopt(dialog);
+}
 
 const int kDrawModes[] = {3, 7, 8, 9};
 const char *const kDrawModeNames[] = {"Wireframe", "Smooth Shaded", "Textured", "Auto"};
@@ -113,7 +127,10 @@ void apply_extents(Algorithm *a, const Dscoord &top_left, const Dscoord &bottom_
 }
 
 void refuse(const CoordSpace &space) {
-    g_pop_warning(window, "Invalid or incompatible datum or projection \"%s\", \"%s\"",
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
+    g_pop_warning(sd->dialog, "Invalid or incompatible datum or projection \"%s\", \"%s\"",
                   space.datum ? space.datum : "", space.projection ? space.projection : "");
 }
 
@@ -137,26 +154,35 @@ bool convert_rectangle(const CoordSpace *from, const CoordSpace *to, const Exten
 }
 
 void memory_estimate(long side) {
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
     const Algorithm *a = algorithm();
     const double per_surface = std::max(1.0, double(side) * double(side) * 12.0 / 1048576.0);
     char text[160];
     snprintf(text, sizeof text, "%.0lf Mb of memory required for %ldx%ld terrain detail",
              per_surface * (a ? nr_surfaces_in_alg(a) : 0), side, side);
-    set_label(info_label, text);
+    set_label(sd->info_label, text);
 }
 
 void toggle_stereo() {
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
     if (!feature_links().view3d_toggle_stereo(canvas())) {
-        g_pop_warning(window, "%s", KSS_error_text());
-        if (stereo)
-            vtoggleSetValue(stereo, 0);
+        g_pop_warning(sd->dialog, "%s", KSS_error_text());
+        if (sd->stereo)
+            vtoggleSetValue(sd->stereo, 0);
     }
 }
 
 void stereo_answer(int answer, void *) {
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
     if (answer != 1) {
-        if (stereo)
-            vtoggleSetValue(stereo, 0);
+        if (sd->stereo)
+            vtoggleSetValue(sd->stereo, 0);
         return;
     }
     if (KSM3d_view *v = view()) {
@@ -172,49 +198,57 @@ void stereo_answer(int answer, void *) {
 void (*alg_pages_ask)(vwindow *, const char *, g_answer_func, void *) = &g_getyn;
 
 void alg_pages_setup(vdialog *dialog) {
-    window = dialog;
-    rotation_item = find_as<vtextitem>(dialog, "algorithm_proj2");
-    datum_label = find_as<vlabel>(dialog, "datum_label");
-    projection_label = find_as<vlabel>(dialog, "text_label_proj");
-    if (rotation_item)
-        vdialogItemSetNotify(rotation_item, &rotation_text_changed);
+    AlgPages *sd = pages_of(dialog);
+    if (!sd)
+        return;
+    sd->rotation_item = find_as<vtextitem>(dialog, "algorithm_proj2");
+    sd->datum_label = find_as<vlabel>(dialog, "datum_label");
+    sd->projection_label = find_as<vlabel>(dialog, "text_label_proj");
+    if (sd->rotation_item)
+        vdialogItemSetNotify(sd->rotation_item, &rotation_text_changed);
 }
 
 void alg_page_update() {
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
     Algorithm *a = algorithm();
-    if (!window || !a || !pref_reproject_on_fly())
+    if (!sd->dialog || !a || !pref_reproject_on_fly())
         return;
     const CoordSpace &cs = a->coordspace;
     if (cs.datum)
-        set_label(datum_label, cs.datum);
+        set_label(sd->datum_label, cs.datum);
     if (cs.projection)
-        set_label(projection_label, cs.projection);
-    if (!rotation_item)
+        set_label(sd->projection_label, cs.projection);
+    if (!sd->rotation_item)
         return;
     const double degrees = cs.rotation * 180.0 / M_PI;
-    if (rotation_decimal) {
-        g_text_force_float_with_precision(rotation_item, degrees, 4, nullptr, nullptr);
-        vdialogItemSetNotify(rotation_item, &rotation_text_changed);
+    if (sd->rotation_decimal) {
+        g_text_force_float_with_precision(sd->rotation_item, degrees, 4, nullptr, nullptr);
+        vdialogItemSetNotify(sd->rotation_item, &rotation_text_changed);
     } else {
         char text[64] = {};
         d_to_dmsstr(text, sizeof text, degrees);
-        vtextitemSetText(rotation_item, text);
+        vtextitemSetText(sd->rotation_item, text);
     }
     if (is_raw_cspace(&cs))
-        vdialogItemDisable(rotation_item);
+        vdialogItemDisable(sd->rotation_item);
     else
-        vdialogItemEnable(rotation_item);
+        vdialogItemEnable(sd->rotation_item);
 }
 
 double rotation_text_value(vtextitem *item) {
+    AlgPages *sd = pages();
+    if (!sd)
+        return 0;
     char *text = g_get_as_text(item, "0");
     double degrees = 0;
     if (text && strchr(text, ':')) {
         degrees = dmsstr_to_d(text);
-        rotation_decimal = 0;
+        sd->rotation_decimal = 0;
     } else {
         degrees = atof(text ? text : "0");
-        rotation_decimal = 1;
+        sd->rotation_decimal = 1;
     }
     safe_free(text);
     return degrees;
@@ -233,11 +267,17 @@ void rotation_text_changed(vdialogItem *item, vevent *, int code) {
 }
 
 void rotation_commit() {
-    if (rotation_item)
-        rotation_apply(rotation_text_value(rotation_item));
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
+    if (sd->rotation_item)
+        rotation_apply(rotation_text_value(sd->rotation_item));
 }
 
 int rotation_apply(double degrees) {
+    AlgPages *sd = pages();
+    if (!sd)
+        return 0;
     Algorithm *a = algorithm();
     if (!a)
         return 0;
@@ -253,7 +293,7 @@ int rotation_apply(double degrees) {
     ef_coordspace(space);
     if (!ok) {
         // The new space cannot hold the algorithm: nothing changes.
-        g_pop_warning(window, "%s", KSS_error_text());
+        g_pop_warning(sd->dialog, "%s", KSS_error_text());
         alg_page_update();
         return 0;
     }
@@ -293,6 +333,9 @@ CoordSpace *alg_chosen_space(const CoordSpace *old, const char *projection, cons
 }
 
 int proj_dat_chosen(vdialog *, const char *projection, const char *datum) {
+    AlgPages *sd = pages();
+    if (!sd)
+        return 0;
     Algorithm *a = algorithm();
     if (!a)
         return 1;
@@ -333,7 +376,7 @@ int proj_dat_chosen(vdialog *, const char *projection, const char *datum) {
         // The algorithm cannot be placed in the new space: it stays as it was.
         old.rotation = old_rotation;
         a->TopLeftCorner = old_tl, a->BottomRightCorner = old_br;
-        g_pop_warning(window, "%s", KSS_error_text());
+        g_pop_warning(sd->dialog, "%s", KSS_error_text());
         ef_coordspace(space);
         return 0;
     }
@@ -359,61 +402,69 @@ int proj_dat_chosen(vdialog *, const char *projection, const char *datum) {
 }
 
 void alg_datum_button() {
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
     Algorithm *a = algorithm();
     if (!a)
         return;
-    g_select_proj_dat(window, a->coordspace.projection, a->coordspace.datum, &proj_dat_chosen);
+    g_select_proj_dat(sd->dialog, a->coordspace.projection, a->coordspace.datum, &proj_dat_chosen);
 }
 
 void terrain_items_setup(vdialog *dialog) {
-    window = dialog;
-    if ((draw_mode = find_as<voptionmenu>(dialog, "3d_draw_mode"))) {
+    AlgPages *sd = pages_of(dialog);
+    if (!sd)
+        return;
+    if ((sd->draw_mode = find_as<voptionmenu>(dialog, "3d_draw_mode"))) {
         vmenu *m = vmenuCreate();
         for (const char *name : kDrawModeNames)
             vmenuAppendItem(m, vmenuItemCreate(name));
-        voptionmenuSetMenu(draw_mode, m);
+        voptionmenuSetMenu(sd->draw_mode, m);
     }
-    slider = find_as<vcontrol>(dialog, "terrain_slider");
-    min_label = find_as<vlabel>(dialog, "min_label");
-    max_label = find_as<vlabel>(dialog, "max_label");
-    info_label = find_as<vlabel>(dialog, "info_label");
-    stereo = find_as<vtoggle>(dialog, "stereo");
-    bounding_box = find_as<vtoggle>(dialog, "bounding_box");
-    lights = find_as<vtoggle>(dialog, "lights");
-    if (stereo && !getenv("WIN32_SHOW_STEREO")) {
-        vdialogItemHide(stereo);
-        vdialogItemDisable(stereo);
+    sd->slider = find_as<vcontrol>(dialog, "terrain_slider");
+    sd->min_label = find_as<vlabel>(dialog, "min_label");
+    sd->max_label = find_as<vlabel>(dialog, "max_label");
+    sd->info_label = find_as<vlabel>(dialog, "info_label");
+    sd->stereo = find_as<vtoggle>(dialog, "stereo");
+    sd->bounding_box = find_as<vtoggle>(dialog, "bounding_box");
+    sd->lights = find_as<vtoggle>(dialog, "lights");
+    if (sd->stereo && !getenv("WIN32_SHOW_STEREO")) {
+        vdialogItemHide(sd->stereo);
+        vdialogItemDisable(sd->stereo);
     }
 }
 
 void alg_window_3d_refresh() {
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
     Algorithm *a = algorithm();
-    if (!window || !a)
+    if (!sd->dialog || !a)
         return;
     KSM3d_view *v = view();
-    if (draw_mode) {
+    if (sd->draw_mode) {
         const int mode = KSM3d_get_draw_mode(v);
         int index = 3;
         for (int i = 0; i < 3; i++)
             if (kDrawModes[i] == mode)
                 index = i;
-        voptionmenuSetSelection(draw_mode, index);
+        voptionmenuSetSelection(sd->draw_mode, index);
     }
-    if (v && stereo)
-        vtoggleSetValue(stereo, KSM3d_get_stereo_mode(v) != 0);
+    if (v && sd->stereo)
+        vtoggleSetValue(sd->stereo, KSM3d_get_stereo_mode(v) != 0);
     const long t = KSM3d_tile_size(display());
     int width = 0, height = 0, most = 1;
     if (!KSM3d_calc_max_alg_size(a, display(), v, &width, &height, &most))
         width = height = static_cast<int>(t), most = 1;
     char text[64];
-    if (slider) {
-        vcontrolSetRange(slider, 1, most);
-        vcontrolSetIncrements(slider, 1, 1);
+    if (sd->slider) {
+        vcontrolSetRange(sd->slider, 1, most);
+        vcontrolSetIncrements(sd->slider, 1, 1);
     }
     snprintf(text, sizeof text, "%ldx%ld", t, t);
-    set_label(min_label, text);
+    set_label(sd->min_label, text);
     snprintf(text, sizeof text, "%ldx%ld", long(width), long(height));
-    set_label(max_label, text);
+    set_label(sd->max_label, text);
     int steps;
     if (KSM3d_get_grid_width(v) == 0) {
         steps = std::clamp(static_cast<int>(g_load_int_pref(kTerrainPref, int(t)) / t), 1, most);
@@ -426,24 +477,27 @@ void alg_window_3d_refresh() {
         const int g = std::max(KSM3d_get_grid_width(v), KSM3d_get_grid_height(v));
         steps = t > 1 ? static_cast<int>((g - 1) / (t - 1)) : 1;
     }
-    if (slider)
-        vcontrolSetValue(slider, steps);
-    memory_estimate((slider ? vcontrolGetValue(slider) : steps) * (t - 1) + 1);
+    if (sd->slider)
+        vcontrolSetValue(sd->slider, steps);
+    memory_estimate((sd->slider ? vcontrolGetValue(sd->slider) : steps) * (t - 1) + 1);
 }
 
 void terrain_command(int command) {
+    AlgPages *sd = pages();
+    if (!sd)
+        return;
     Algorithm *a = algorithm();
     KSM3d_view *v = view();
     if (!alg_window_dest() || !a)
         return;
     switch (command) {
     case 47: {
-        const int i = draw_mode ? voptionmenuGetSelection(draw_mode) : -1;
+        const int i = sd->draw_mode ? voptionmenuGetSelection(sd->draw_mode) : -1;
         KSM3d_set_draw_mode(v, i >= 0 && i < 3 ? kDrawModes[i] : 9);
         break;
     }
     case 48: {
-        int value = slider ? vcontrolGetValue(slider) : 1, w = 0, h = 0;
+        int value = sd->slider ? vcontrolGetValue(sd->slider) : 1, w = 0, h = 0;
         if (!KSM3d_calc_alg_size(a, display(), v, &w, &h, &value))
             break;
         const int n = std::max(w, h);
@@ -457,13 +511,13 @@ void terrain_command(int command) {
         break;
     }
     case 49:
-        KSM3d_set_display_bbox(v, bounding_box && vtoggleGetValue(bounding_box) ? 1 : 0);
+        KSM3d_set_display_bbox(v, sd->bounding_box && vtoggleGetValue(sd->bounding_box) ? 1 : 0);
         KSM3d_draw_scene(v);
         break;
     case 50:
-        if (stereo_first_use && KSM3d_get_stereo_mode(v) == 0) {
-            stereo_first_use = false;
-            alg_pages_ask(window,
+        if (sd->stereo_first_use && KSM3d_get_stereo_mode(v) == 0) {
+            sd->stereo_first_use = false;
+            alg_pages_ask(sd->dialog,
                           "Before enabling stereo, you must turn on the Crystal Eyes "
                           "emitter/sync doubler, and set the refresh frequency of your video mode "
                           "to 70Hz or less.\n\nPress Escape key in the image window to exit "
@@ -474,7 +528,7 @@ void terrain_command(int command) {
         toggle_stereo();
         break;
     case 51:
-        if (lights && vtoggleGetValue(lights))
+        if (sd->lights && vtoggleGetValue(sd->lights))
             KSM3d_set_lights_on(v);
         else
             KSM3d_set_lights_off(v);

@@ -20,6 +20,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -41,18 +42,28 @@ constexpr int kListenFlags = 0x96c020;
 // The tree ends a rename on any change of the layers, the current layer or a layer's type.
 constexpr int kTreeListenFlags = CHANGE_LAYERS | CHANGE_LAYER | CHANGE_LAYER_TYPE;
 
-vdialog *window = nullptr;
-vnotebook *notebook = nullptr;
-vnotebookPage *page_layer = nullptr, *page_surface = nullptr, *page_algorithm = nullptr,
-              *page_3d_view = nullptr, *page_3d_properties = nullptr;
-vtextitem *desc_text = nullptr;
-vtoggle *feather = nullptr, *smoothing = nullptr;
-voptionmenu *view_mode = nullptr;
-vmenuItem *change_raster = nullptr;
+// The algorithm window's object, kept by the window: its notebook and pages, description,
+// switches, view-mode menu and the Change Raster Dataset entry.
+struct AlgWindow : g_single_dialog<AlgWindow> {
+    using g_single_dialog::g_single_dialog;
+    vnotebook *notebook = nullptr;
+    vnotebookPage *page_layer = nullptr, *page_surface = nullptr, *page_algorithm = nullptr,
+                  *page_3d_view = nullptr, *page_3d_properties = nullptr;
+    vtextitem *desc_text = nullptr;
+    vtoggle *feather = nullptr, *smoothing = nullptr;
+    voptionmenu *view_mode = nullptr;
+    vmenuItem *change_raster = nullptr;
+};
+AlgWindow *alg() {
+    return AlgWindow::the();
+}
 vimage **icons = nullptr;
 
 vdialogItem *find(const char *name) {
-    return window ? g_item_recurse_plus(window, name, __FILE__, __LINE__) : nullptr;
+    AlgWindow *sd = alg();
+    if (!sd)
+        return {};
+    return sd->dialog ? g_item_recurse_plus(sd->dialog, name, __FILE__, __LINE__) : nullptr;
 }
 template <class T> T *find_as(const char *name) {
     return dynamic_cast<T *>(find(name));
@@ -207,13 +218,19 @@ void description_notify(vdialogItem *item, vevent *, int code) {
 }
 
 void compose_pressed(vdialogItem *item, vevent *, int code) {
-    if (code != vnotifyACTIVATE || !item->popup || !window)
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
+    if (code != vnotifyACTIVATE || !item->popup || !sd->dialog)
         return;
     const vrect r = vdialogItemGetDialogRect(item);
-    vmenuPopup(item->popup, window, r.x, r.y);
+    vmenuPopup(item->popup, sd->dialog, r.x, r.y);
 }
 
 void build_compose_menu() {
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
     vdialogItem *compose = find("compose");
     if (!compose)
         return;
@@ -222,31 +239,46 @@ void build_compose_menu() {
     vobjectSetTag(add, vnameInternGlobal("add_vector"));
     vmenuItemSetSubmenu(add, vmenuCreate());
     vmenuAppendItem(menu, add);
-    change_raster = vmenuItemCreate("Change Raster Dataset");
-    vobjectSetTag(change_raster, vnameInternGlobal("change_raster"));
-    vmenuAppendItem(menu, change_raster);
+    sd->change_raster = vmenuItemCreate("Change Raster Dataset");
+    vobjectSetTag(sd->change_raster, vnameInternGlobal("change_raster"));
+    vmenuAppendItem(menu, sd->change_raster);
     layer_commands_fill_link_menu(add->submenu);
     vdialogItemSetPopupMenu(compose, menu);
     vdialogItemSetNotify(compose, &compose_pressed);
 }
 
 int page_count() {
-    return notebook ? vnotebookGetPageCount(notebook) : 0;
+    AlgWindow *sd = alg();
+    if (!sd)
+        return 0;
+    return sd->notebook ? vnotebookGetPageCount(sd->notebook) : 0;
 }
 bool has_page(vnotebookPage *p) {
-    return notebook && p && vcontainerGetItemIndex(notebook, p) >= 0;
+    AlgWindow *sd = alg();
+    if (!sd)
+        return false;
+    return sd->notebook && p && vcontainerGetItemIndex(sd->notebook, p) >= 0;
 }
 void remove_page(vnotebookPage *p) {
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
     if (has_page(p))
-        vcontainerRemoveItem(notebook, p);
+        vcontainerRemoveItem(sd->notebook, p);
 }
 void append_page(vnotebookPage *p) {
-    if (notebook && p && !has_page(p))
-        vnotebookAppendPage(notebook, p);
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
+    if (sd->notebook && p && !has_page(p))
+        vnotebookAppendPage(sd->notebook, p);
 }
 void show_layer_page() {
-    if (notebook && page_layer && has_page(page_layer))
-        vnotebookSetCurrentPage(notebook, page_layer);
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
+    if (sd->notebook && sd->page_layer && has_page(sd->page_layer))
+        vnotebookSetCurrentPage(sd->notebook, sd->page_layer);
 }
 
 // Counts layers per raster type over every surface: the mosaic toggle applies when some type
@@ -279,13 +311,16 @@ void apply_change_raster_rule() {
 } // namespace
 
 vdialog *alg_window_dialog() {
-    return window;
+    AlgWindow *sd = alg();
+    if (!sd)
+        return {};
+    return sd->dialog;
 }
 
 vdialog *alg_window_built() {
-    if (!window)
+    if (!alg())
         alg_window_create();
-    return window;
+    return AlgWindow::the_dialog();
 }
 
 DestStruct *alg_window_dest() {
@@ -298,7 +333,10 @@ Algorithm *alg_window_algorithm() {
 }
 
 int alg_window_is_open() {
-    return window && vwindowIsOpen(window) ? 1 : 0;
+    AlgWindow *sd = alg();
+    if (!sd)
+        return 0;
+    return sd->dialog && vwindowIsOpen(sd->dialog) ? 1 : 0;
 }
 
 int alg_window_create() {
@@ -318,7 +356,7 @@ int alg_window_create() {
         g_pop_warning(nullptr, "%s", "Unable to obtain Algorithm Overlays dialog from resources");
         return 0;
     }
-    window = d;
+    AlgWindow *sd = AlgWindow::adopt(d);
     g_set_icon(d, "Algorithm", 0);
     if (vobjectIsKindOf(d, g_vdialogGetDefaultClass())) {
         g_vdialog_set_key_down_notify(d, &ignore_keys);
@@ -349,18 +387,18 @@ int alg_window_create() {
     g_create_dialog_command_space(d, command_table(), &command_handler);
     vdialogSetNotify(d, &window_event);
     vwindowSetCloseHook(d, &close_hook);
-    if ((desc_text = find_as<vtextitem>("alg_desc_text")))
-        vdialogItemSetNotify(desc_text, &description_notify);
-    if ((view_mode = find_as<voptionmenu>("view_mode")))
-        view_mode_option_build(view_mode);
-    notebook = find_as<vnotebook>("overlays_notebook");
-    page_layer = find_as<vnotebookPage>("page_layer");
-    page_surface = find_as<vnotebookPage>("page_surface");
-    page_algorithm = find_as<vnotebookPage>("page_algorithm");
-    page_3d_view = find_as<vnotebookPage>("page_3d_view");
-    page_3d_properties = find_as<vnotebookPage>("page_3d_properties");
-    feather = find_as<vtoggle>("feather_toggle");
-    smoothing = find_as<vtoggle>("smooth_resampling_toggle");
+    if ((sd->desc_text = find_as<vtextitem>("alg_desc_text")))
+        vdialogItemSetNotify(sd->desc_text, &description_notify);
+    if ((sd->view_mode = find_as<voptionmenu>("view_mode")))
+        view_mode_option_build(sd->view_mode);
+    sd->notebook = find_as<vnotebook>("overlays_notebook");
+    sd->page_layer = find_as<vnotebookPage>("page_layer");
+    sd->page_surface = find_as<vnotebookPage>("page_surface");
+    sd->page_algorithm = find_as<vnotebookPage>("page_algorithm");
+    sd->page_3d_view = find_as<vnotebookPage>("page_3d_view");
+    sd->page_3d_properties = find_as<vnotebookPage>("page_3d_properties");
+    sd->feather = find_as<vtoggle>("feather_toggle");
+    sd->smoothing = find_as<vtoggle>("smooth_resampling_toggle");
     alg_pages_setup(d);
     diagram_attach(d);
     feature_links().view3d_setup_settings_items(d);
@@ -369,28 +407,29 @@ int alg_window_create() {
         mode_menu_build(mode);
     terrain_items_setup(d);
     // Pages are added and removed by the refresh: they start without the 3-D pages.
-    remove_page(page_3d_view);
-    remove_page(page_3d_properties);
-    if (notebook)
-        vnotebookReset(notebook);
+    remove_page(sd->page_3d_view);
+    remove_page(sd->page_3d_properties);
+    if (sd->notebook)
+        vnotebookReset(sd->notebook);
     return 1;
 }
 
 int alg_window_open() {
-    if (!window && !alg_window_create())
+    if (!alg() && !alg_window_create())
         return 0;
+    AlgWindow *sd = alg();
     notify_register(kListenFlags, &alg_window_notify);
     notify_register(kTreeListenFlags, &algtree_on_change);
     alg_window_refresh();
     // The glue dialog class puts the window back where it stood last.
-    if (vwindowIsIconified(window))
-        vwindowUniconify(window);
-    vwindowOpen(window);
-    g_set_title_icon(window);
-    vwindowRaise(window);
+    if (vwindowIsIconified(sd->dialog))
+        vwindowUniconify(sd->dialog);
+    vwindowOpen(sd->dialog);
+    g_set_title_icon(sd->dialog);
+    vwindowRaise(sd->dialog);
     if (Algorithm *a = alg_window_algorithm()) {
         mark_current_layer(a);
-        diagram_setup(window);
+        diagram_setup(sd->dialog);
         apply_change_raster_rule();
     }
     status_message("Click on algorithm buttons to edit processing.");
@@ -398,7 +437,10 @@ int alg_window_open() {
 }
 
 void alg_window_refresh() {
-    if (!window)
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
+    if (!sd->dialog)
         return;
     vlistview *view = algtree_view();
     DestStruct *dest = alg_window_dest();
@@ -407,14 +449,14 @@ void alg_window_refresh() {
         diagram_rebuild(1, 0);
         show_layer_page();
         if (page_count() == 4) {
-            remove_page(page_3d_view);
-            remove_page(page_3d_properties);
-            vnotebookReset(notebook);
+            remove_page(sd->page_3d_view);
+            remove_page(sd->page_3d_properties);
+            vnotebookReset(sd->notebook);
         }
-        if (desc_text)
-            vtextitemSetText(desc_text, "");
-        if (smoothing)
-            vtoggleSetValue(smoothing, 0);
+        if (sd->desc_text)
+            vtextitemSetText(sd->desc_text, "");
+        if (sd->smoothing)
+            vtoggleSetValue(sd->smoothing, 0);
         return;
     }
     algtree_detach_list(view);
@@ -423,51 +465,54 @@ void alg_window_refresh() {
     if (!a)
         return;
     tree_select_current_layer();
-    if (desc_text) {
-        vdialogItemEnable(desc_text);
-        vtextitemSetText(desc_text, a->Description ? a->Description : "");
+    if (sd->desc_text) {
+        vdialogItemEnable(sd->desc_text);
+        vtextitemSetText(sd->desc_text, a->Description ? a->Description : "");
     }
-    feather_toggle_update(window, a);
-    if (smoothing)
-        vtoggleSetValue(smoothing, a->SuperSampling == SuperSampling_Bilinear ? 1 : 0);
-    if (view_mode) {
+    feather_toggle_update(sd->dialog, a);
+    if (sd->smoothing)
+        vtoggleSetValue(sd->smoothing, a->SuperSampling == SuperSampling_Bilinear ? 1 : 0);
+    if (sd->view_mode) {
         // The 3-D modes where the screen draws 3-D views, as in the main window's View menu.
         const bool gl = feature_links().view3d_screen_draws();
-        vmenu *m = voptionmenuGetMenu(view_mode);
+        vmenu *m = voptionmenuGetMenu(sd->view_mode);
         for (int i = 0; m && i < vmenuGetItemCount(m); i++) {
             vmenuItem *e = vmenuGetItemAt(m, i);
             const char *tag = e->tag ? e->tag : "";
             vmenuItemEnable(e, gl || strncmp(tag, "2D", 2) == 0);
         }
-        view_mode_option_update(view_mode, a);
+        view_mode_option_update(sd->view_mode, a);
     }
     const int count = page_count();
     const bool three_d =
         a->ViewMode == ViewMode_Perspective3D || a->ViewMode == ViewMode_Flythrough;
     if (three_d && (count == 2 || count == 3)) {
-        append_page(page_3d_view);
-        append_page(page_3d_properties);
+        append_page(sd->page_3d_view);
+        append_page(sd->page_3d_properties);
     } else if (!three_d && (count == 4 || count == 5)) {
         show_layer_page();
-        remove_page(page_3d_view);
-        remove_page(page_3d_properties);
+        remove_page(sd->page_3d_view);
+        remove_page(sd->page_3d_properties);
     }
     const bool reproject = pref_reproject_on_fly();
     if (!reproject && (count == 3 || count == 5)) {
         show_layer_page();
-        remove_page(page_algorithm);
+        remove_page(sd->page_algorithm);
     } else if (reproject && (count == 2 || count == 4)) {
-        append_page(page_algorithm);
-        if (has_page(page_algorithm))
-            vcontainerSetItemIndex(notebook, page_algorithm, 0);
+        append_page(sd->page_algorithm);
+        if (has_page(sd->page_algorithm))
+            vcontainerSetItemIndex(sd->notebook, sd->page_algorithm, 0);
     }
-    if (notebook && count != page_count())
-        vnotebookReset(notebook);
+    if (sd->notebook && count != page_count())
+        vnotebookReset(sd->notebook);
     alg_page_update();
     alg_window_3d_refresh();
 }
 
 void alg_window_notify(int flag, void *) {
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
     diagram_set_layer_color_chooser();
     if (alg_window_dest())
         apply_change_raster_rule();
@@ -511,19 +556,19 @@ void alg_window_notify(int flag, void *) {
         algtree_redraw_arrow_column(algtree_view());
         tree_select_current_layer();
         diagram_rebuild(1, 0);
-        feather_toggle_update(window, a);
+        feather_toggle_update(sd->dialog, a);
         break;
     case CHANGE_LAYER_TYPE:
     case CHANGE_FORMULA:
         diagram_rebuild(1, 0);
-        feather_toggle_update(window, a);
+        feather_toggle_update(sd->dialog, a);
         break;
     case CHANGE_DATASET:
         if (vlistview *view = algtree_view())
             vdialogItemInval(view);
         alg_window_refresh();
         diagram_rebuild(1, 0);
-        feather_toggle_update(window, a);
+        feather_toggle_update(sd->dialog, a);
         break;
     default:
         break;
@@ -531,11 +576,14 @@ void alg_window_notify(int flag, void *) {
 }
 
 void alg_window_close() {
-    if (!window)
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
+    if (!sd->dialog)
         return;
     notify_register(0, &alg_window_notify);
     notify_register(0, &algtree_on_change);
-    vwindowClose(window);
+    vwindowClose(sd->dialog);
 }
 
 void tree_select_current_layer() {
@@ -560,30 +608,44 @@ void tree_select_current_layer() {
 }
 
 void change_raster_entry_enable() {
-    if (change_raster)
-        vmenuItemEnable(change_raster, 1);
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
+    if (sd->change_raster)
+        vmenuItemEnable(sd->change_raster, 1);
 }
 
 void change_raster_entry_disable() {
-    if (change_raster)
-        vmenuItemEnable(change_raster, 0);
+    AlgWindow *sd = alg();
+    if (!sd)
+        return;
+    if (sd->change_raster)
+        vmenuItemEnable(sd->change_raster, 0);
 }
 
 void feather_toggle_update(vdialog *, Algorithm *a) {
-    if (!feather || !a)
+    AlgWindow *sd = alg();
+    if (!sd)
         return;
-    vtoggleSetValue(feather, a->MosaicType == MosaicType_Feather ? 1 : 0);
+    if (!sd->feather || !a)
+        return;
+    vtoggleSetValue(sd->feather, a->MosaicType == MosaicType_Feather ? 1 : 0);
     if (has_mosaic(a))
-        vdialogItemEnable(feather);
+        vdialogItemEnable(sd->feather);
     else
-        vdialogItemDisable(feather);
+        vdialogItemDisable(sd->feather);
 }
 
 int feather_toggle_value() {
-    return feather && vtoggleGetValue(feather) ? 1 : 0;
+    AlgWindow *sd = alg();
+    if (!sd)
+        return 0;
+    return sd->feather && vtoggleGetValue(sd->feather) ? 1 : 0;
 }
 
 int alg_window_command(int command, vobject *) {
+    AlgWindow *sd = alg();
+    vdialog *window = AlgWindow::the_dialog();
     Algorithm *a = alg_window_algorithm();
     switch (command) {
     case 0:
@@ -632,7 +694,7 @@ int alg_window_command(int command, vobject *) {
         return 1;
     case 16:
         if (a) {
-            const int on = smoothing && vtoggleGetValue(smoothing) ? 1 : 0;
+            const int on = sd && sd->smoothing && vtoggleGetValue(sd->smoothing) ? 1 : 0;
             a->SuperSampling = on;
             g_save_int_pref(pref_smoothing_key(), on);
             notify_change(CHANGE_VIEW, nullptr);

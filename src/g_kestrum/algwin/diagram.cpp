@@ -25,12 +25,14 @@
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/widgets.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,15 +45,7 @@ struct BandChooserData {
     Stream *layer;
 };
 
-vdialog *alg_window = nullptr;
-vcontainer *area = nullptr;
-int area_min_w = 0, area_min_h = 0;
-vdialogItem *marked_transform = nullptr, *marked_filter = nullptr;
-bool transform_editor = false, filter_editor = false;
-int row_offset = 0;
 const vclass *select_class = nullptr;
-std::vector<DiagramObjectData *> records;
-std::vector<BandChooserData *> band_records;
 // Icons by name, loaded on first use and kept for the process.
 std::map<std::string, vimage *> &icon_cache() {
     static auto *cache = new std::map<std::string, vimage *>;
@@ -116,11 +110,85 @@ struct Placed {
     vdialogItem *item;
     int x, top, w, h;
 };
-std::vector<Placed> placed;
 
-void place(vdialogItem *item, int x, int top, int w, int h) {
-    vcontainerAppendItem(area, item);
-    placed.push_back({item, x, top, w, h});
+void diagram_listener(int flag, void *);
+class Diagram;
+// The diagram of the window it was last attached to (the algorithm window, one per process),
+// which the editors reach without a window at hand; its window owns it.
+Diagram *attached = nullptr;
+
+// The diagram of one algorithm window: its area, the buttons marked, the records its buttons and
+// band choosers carry, kept by the window for its life.
+class Diagram : public vwindowObject {
+  public:
+    explicit Diagram(vdialog *window) : window_(window) {}
+    ~Diagram() override {
+        if (attached == this) {
+            notify_register(0, &diagram_listener);
+            attached = nullptr;
+        }
+        free_records();
+    }
+    // Finds the area again (the window may have been laid out anew) and rebuilds.
+    void setup();
+    void rebuild(bool leave_empty);
+    bool mark_transform(void *item, void *input, bool announce) {
+        return mark(&marked_transform_, kTransformKinds, 3, item, input, CHANGE_TRANSFORM_SELECTED,
+                    announce);
+    }
+    bool mark_filter(void *item, void *input, bool announce) {
+        return mark(&marked_filter_, kFilterKinds, 2, item, input, CHANGE_KERNEL_SELECTED,
+                    announce);
+    }
+    void show_transform_selection();
+    void clear_transform_selection();
+    void show_filter_selection();
+    void clear_filter_selection();
+    // The record of one of the diagram's buttons (null for other items).
+    DiagramObjectData *data_of(vdialogItem *item) const;
+    void changed(int flag);
+    vcontainer *area() const { return area_; }
+
+  private:
+    static constexpr int kTransformKinds[] = {DIAG_HISTONLY, DIAG_NOTRANSFORM, DIAG_TRANSFORM};
+    static constexpr int kFilterKinds[] = {DIAG_KERNEL, DIAG_NOKERNEL};
+
+    void place(vdialogItem *item, int x, int top, int w, int h) {
+        vcontainerAppendItem(area_, item);
+        placed_.push_back({item, x, top, w, h});
+    }
+    vdialogItem *add_button(int kind, void *item, void *extra, Stream *layer, int x, int top);
+    vdialogItem *add_arrow(int kind, int x, int top, int w, int h, int direction);
+    int add_label(const std::string &text, int x, int top);
+    template <class T>
+    int add_chain(T *first, int empty_kind, int (*kind_of)(const T *), void *extra, Stream *layer,
+                  int x, int top, int slots);
+    void add_gap_arrow(int kind, int from, int to, int top);
+    void add_layer_row(Stream *layer, int top);
+    void add_link_row(Stream *layer, int top);
+    void row_offset(int row, int previous_inputs);
+    void build();
+    void clear_area();
+    void free_records();
+    bool mark(vdialogItem **marked, const int *kinds, int nkinds, void *item, void *input,
+              int announce_flag, bool announce);
+
+    vdialog *window_;
+    vcontainer *area_ = nullptr;
+    int area_min_w_ = 0, area_min_h_ = 0;
+    vdialogItem *marked_transform_ = nullptr, *marked_filter_ = nullptr;
+    bool transform_editor_ = false, filter_editor_ = false;
+    int row_offset_ = 0;
+    std::vector<DiagramObjectData *> records_;
+    std::vector<BandChooserData *> band_records_;
+    std::vector<Placed> placed_;
+};
+
+Diagram *diagram_of(const vdialog *window) {
+    return vwindowObjectOf<Diagram>(window);
+}
+Diagram *diagram() {
+    return attached;
 }
 
 int font_height() {
@@ -132,7 +200,7 @@ int line_height() {
     return font_height() + 20;
 }
 
-vdialogItem *add_button(int kind, void *item, void *extra, Stream *layer, int x, int top) {
+vdialogItem *Diagram::add_button(int kind, void *item, void *extra, Stream *layer, int x, int top) {
     vbutton *b = nullptr;
     if (is_select_kind(kind))
         b = static_cast<vbutton *>(vdialogItemCreate(select_class));
@@ -143,10 +211,10 @@ vdialogItem *add_button(int kind, void *item, void *extra, Stream *layer, int x,
         vobjectSetTag(b, vnameInternGlobal(k->tag));
     auto *data = static_cast<DiagramObjectData *>(calloc(1, sizeof(DiagramObjectData)));
     if (!data) {
-        g_pop_warning(alg_window, "%s", "Unable to allocate space to store button data.\n");
+        g_pop_warning(window_, "%s", "Unable to allocate space to store button data.\n");
     } else {
         *data = {kind, item, is_select_kind(kind) ? extra : nullptr, layer};
-        records.push_back(data);
+        records_.push_back(data);
     }
     vdialogItemSetData(b, data);
     vdialogItemSetNotify(b, &handle_button_down);
@@ -154,7 +222,7 @@ vdialogItem *add_button(int kind, void *item, void *extra, Stream *layer, int x,
     return b;
 }
 
-vdialogItem *add_arrow(int kind, int x, int top, int w, int h, int direction) {
+vdialogItem *Diagram::add_arrow(int kind, int x, int top, int w, int h, int direction) {
     vdialogItem *a = vdialogItemCreate(diagram_arrow_get_class());
     diagram_arrow_set_direction(a, direction);
     vdialogItemSetData(a, reinterpret_cast<void *>(static_cast<intptr_t>(kind)));
@@ -190,7 +258,7 @@ std::string file_label(const char *path) {
     return s;
 }
 
-int add_label(const std::string &text, int x, int top) {
+int Diagram::add_label(const std::string &text, int x, int top) {
     vlabel *l = static_cast<vlabel *>(vdialogItemCreate(vlabelGetDefaultClass()));
     vdialogItemSetTitle(l, text.c_str());
     vdialogItemSetData(l, reinterpret_cast<void *>(static_cast<intptr_t>(DIAG_FILENAME)));
@@ -204,8 +272,8 @@ int add_label(const std::string &text, int x, int top) {
 // The filters or transforms of one line: buttons, or the empty place, then the gap arrow up to
 // the column's end.
 template <class T>
-int add_chain(T *first, int empty_kind, int (*kind_of)(const T *), void *extra, Stream *layer,
-              int x, int top, int slots) {
+int Diagram::add_chain(T *first, int empty_kind, int (*kind_of)(const T *), void *extra,
+                       Stream *layer, int x, int top, int slots) {
     const int n = count(first);
     int cx = x;
     if (n == 0) {
@@ -227,12 +295,12 @@ int transform_kind(const Transform *t) {
     return t->Type == Transform_HistogramOnly ? DIAG_HISTONLY : DIAG_TRANSFORM;
 }
 
-void add_gap_arrow(int kind, int from, int to, int top) {
+void Diagram::add_gap_arrow(int kind, int from, int to, int top) {
     if (to - from > kGap)
         add_arrow(kind, from, top, to - from - kGap, kButton, 0);
 }
 
-void add_layer_row(Stream *layer, int top) {
+void Diagram::add_layer_row(Stream *layer, int top) {
     const int lh = line_height();
     static bool sized = false;
     if (!sized) {
@@ -263,9 +331,9 @@ void add_layer_row(Stream *layer, int top) {
         auto *data = static_cast<BandChooserData *>(calloc(1, sizeof(BandChooserData)));
         if (data) {
             *data = {in->StreamInputID, layer};
-            band_records.push_back(data);
+            band_records_.push_back(data);
         } else {
-            g_pop_warning(alg_window, "%s", "Unable to allocate space to store button data.\n");
+            g_pop_warning(window_, "%s", "Unable to allocate space to store button data.\n");
         }
         vdialogItemSetData(menu, data);
         vdialogItemSetNotify(menu, &band_chooser_notify);
@@ -323,7 +391,7 @@ void add_layer_row(Stream *layer, int top) {
         add_button(DIAG_COLOR, nullptr, nullptr, layer, x, top);
 }
 
-void add_link_row(Stream *layer, int top) {
+void Diagram::add_link_row(Stream *layer, int top) {
     int x = add_label(file_label(layer->Dataset), kGap, top);
     const char *spec = layer->FileExtent ? layer->FileExtent : "";
     const bool file_type = spec[0] == '.';
@@ -341,18 +409,18 @@ void add_link_row(Stream *layer, int top) {
         add_button(DIAG_ANNOTATE, nullptr, nullptr, layer, x, top);
 }
 
-void diagram_row_offset(int row, int previous_inputs) {
+void Diagram::row_offset(int row, int previous_inputs) {
     if (row == 0)
-        row_offset = 0;
+        row_offset_ = 0;
     else
-        row_offset += font_height() + line_height() * previous_inputs + 8;
+        row_offset_ += font_height() + line_height() * previous_inputs + 8;
 }
 
-void diagram_build() {
+void Diagram::build() {
     Algorithm *a = alg_window_algorithm();
-    vdialogItemDisable(area);
-    vcontainerSetArrangement(area, nullptr);
-    placed.clear();
+    vdialogItemDisable(area_);
+    vcontainerSetArrangement(area_, nullptr);
+    placed_.clear();
     int row = 0, previous = 0;
     for (Surface *s = a->surfaces; s; s = s->next) {
         Stream *last = s->streams;
@@ -361,69 +429,73 @@ void diagram_build() {
         for (Stream *l = last; l; l = l->previous) {
             if (!l->diagram_flag)
                 continue;
-            diagram_row_offset(row, previous);
+            row_offset(row, previous);
             if (l->Type == Stream_DynamicLink)
-                add_link_row(l, row_offset + 8);
+                add_link_row(l, row_offset_ + 8);
             else
-                add_layer_row(l, row_offset + 8);
+                add_layer_row(l, row_offset_ + 8);
             const int inputs = count(l->inputs);
             previous = l->Type == Stream_DynamicLink || inputs == 0 ? 1 : inputs;
             row++;
         }
     }
     int w = 0, h = 0;
-    for (const Placed &p : placed) {
+    for (const Placed &p : placed_) {
         w = std::max(w, p.x + p.w + kGap);
         h = std::max(h, p.top + p.h + kGap);
     }
-    if (auto *scroll = dynamic_cast<vscrollContainer *>(area)) {
+    if (auto *scroll = dynamic_cast<vscrollContainer *>(area_)) {
         // The window's scrolling area: the diagram is its content, from the top-left corner,
         // and scrolls when the area is smaller than it.
         vscrollContainerSetContentSize(scroll, w, h);
     } else {
-        w = std::max(w, area_min_w);
-        h = std::max(h, area_min_h);
-        vrect r = *vdialogItemGetRect(area);
+        w = std::max(w, area_min_w_);
+        h = std::max(h, area_min_h_);
+        vrect r = *vdialogItemGetRect(area_);
         const int top_edge = r.y + r.h;
         r.w = static_cast<short>(w);
         r.h = static_cast<short>(h);
         r.y = static_cast<short>(top_edge - h); // the top-left corner stays
-        vdialogItemSetRect(area, &r);
+        vdialogItemSetRect(area_, &r);
     }
-    for (const Placed &p : placed) {
+    for (const Placed &p : placed_) {
         const vrect ir{static_cast<short>(p.x), static_cast<short>(h - p.top - p.h),
                        static_cast<short>(p.w), static_cast<short>(p.h)};
         vdialogItemSetRect(p.item, &ir);
     }
-    vdialogItemEnable(area);
+    vdialogItemEnable(area_);
 }
 
-void clear_area() {
-    std::vector<vdialogItem *> items(area->items.begin(), area->items.end());
+void Diagram::free_records() {
+    for (DiagramObjectData *d : records_)
+        free(d);
+    records_.clear();
+    for (BandChooserData *d : band_records_)
+        free(d);
+    band_records_.clear();
+}
+
+void Diagram::clear_area() {
+    std::vector<vdialogItem *> items(area_->items.begin(), area_->items.end());
     for (vdialogItem *i : items) {
-        vcontainerRemoveItem(area, i);
+        vcontainerRemoveItem(area_, i);
         vinstanceDestroyLater(i);
     }
-    for (DiagramObjectData *d : records)
-        free(d);
-    records.clear();
-    for (BandChooserData *d : band_records)
-        free(d);
-    band_records.clear();
-    marked_transform = marked_filter = nullptr;
-    placed.clear();
+    free_records();
+    marked_transform_ = marked_filter_ = nullptr;
+    placed_.clear();
 }
 
-DiagramObjectData *data_of(vdialogItem *item) {
-    for (DiagramObjectData *d : records)
+DiagramObjectData *Diagram::data_of(vdialogItem *item) const {
+    for (DiagramObjectData *d : records_)
         if (vdialogItemGetData(item) == d)
             return d;
     return nullptr;
 }
 
 // Marks the button of an item and input among the select buttons of the given kinds.
-bool mark(vdialogItem **marked, const int *kinds, int nkinds, void *item, void *input,
-          int announce_flag, bool announce) {
+bool Diagram::mark(vdialogItem **marked, const int *kinds, int nkinds, void *item, void *input,
+                   int announce_flag, bool announce) {
     DiagramObjectData *old = *marked ? data_of(*marked) : nullptr;
     const bool moves = old ? (old->item != item || old->extra != input) : item != nullptr;
     if (!moves)
@@ -431,7 +503,7 @@ bool mark(vdialogItem **marked, const int *kinds, int nkinds, void *item, void *
     if (*marked)
         g_select_buttonSetSelected(static_cast<vbutton *>(*marked), 0);
     *marked = nullptr;
-    for (vdialogItem *i : area ? area->items : std::vector<vdialogItem *>{}) {
+    for (vdialogItem *i : area_ ? area_->items : std::vector<vdialogItem *>{}) {
         DiagramObjectData *d = data_of(i);
         if (!d || d->item != item || d->extra != input)
             continue;
@@ -444,17 +516,6 @@ bool mark(vdialogItem **marked, const int *kinds, int nkinds, void *item, void *
     if (announce)
         notify_change(announce_flag, nullptr);
     return true;
-}
-
-constexpr int kTransformKinds[] = {DIAG_HISTONLY, DIAG_NOTRANSFORM, DIAG_TRANSFORM};
-constexpr int kFilterKinds[] = {DIAG_KERNEL, DIAG_NOKERNEL};
-
-bool diagram_mark_transform(void *item, void *input, bool announce) {
-    return mark(&marked_transform, kTransformKinds, 3, item, input, CHANGE_TRANSFORM_SELECTED,
-                announce);
-}
-bool diagram_mark_filter(void *item, void *input, bool announce) {
-    return mark(&marked_filter, kFilterKinds, 2, item, input, CHANGE_KERNEL_SELECTED, announce);
 }
 
 Algorithm *current_alg() {
@@ -521,11 +582,16 @@ void band_chooser_notify(vdialogItem *item, vevent *, int code) {
 }
 
 void diagram_listener(int flag, void *) {
+    if (Diagram *dg = diagram())
+        dg->changed(flag);
+}
+
+void Diagram::changed(int flag) {
     Algorithm *a = current_alg();
-    if (!area || !a)
+    if (!area_ || !a)
         return;
     if (flag == CHANGE_TRANSFORM) {
-        for (vdialogItem *i : area->items) {
+        for (vdialogItem *i : area_->items) {
             DiagramObjectData *d = data_of(i);
             if (!d || !a->current_transform || d->item != a->current_transform ||
                 d->extra != a->current_transform_input)
@@ -535,11 +601,11 @@ void diagram_listener(int flag, void *) {
             vdialogItemInval(i);
         }
     } else if (flag == CHANGE_TRANSFORM_SELECTED && !diagram_own_change) {
-        diagram_mark_transform(a->current_transform, a->current_transform_input, false);
+        mark_transform(a->current_transform, a->current_transform_input, false);
     } else if (flag == CHANGE_KERNEL_SELECTED && !diagram_own_change) {
-        diagram_mark_filter(a->current_kernel, a->current_kernel_input, false);
+        mark_filter(a->current_kernel, a->current_kernel_input, false);
     } else if (flag == CHANGE_SUN_ANGLE) {
-        for (vdialogItem *i : area->items) {
+        for (vdialogItem *i : area_->items) {
             DiagramObjectData *d = data_of(i);
             if (d && d->layer == a->current_layer &&
                 (d->kind == DIAG_SHADE || d->kind == DIAG_NOSHADE)) {
@@ -551,6 +617,55 @@ void diagram_listener(int flag, void *) {
     }
 }
 
+void Diagram::setup() {
+    area_ = g_item_as<vcontainer>(window_, "diagram_container");
+    if (area_) {
+        area_min_w_ = vdialogItemGetRect(area_)->w;
+        area_min_h_ = vdialogItemGetRect(area_)->h;
+    }
+    rebuild(false);
+}
+
+void Diagram::rebuild(bool leave_empty) {
+    if (!area_)
+        return;
+    clear_area();
+    Algorithm *a = current_alg();
+    if (!leave_empty && a && a->current_layer)
+        build();
+    if (a && transform_editor_)
+        mark_transform(a->current_transform, a->current_transform_input, false);
+    if (a && filter_editor_)
+        mark_filter(a->current_kernel, a->current_kernel_input, true);
+    vdialogItemInval(area_);
+}
+
+void Diagram::show_transform_selection() {
+    transform_editor_ = true;
+    if (Algorithm *a = current_alg())
+        mark_transform(a->current_transform, a->current_transform_input, true);
+}
+
+void Diagram::clear_transform_selection() {
+    if (marked_transform_)
+        g_select_buttonSetSelected(static_cast<vbutton *>(marked_transform_), 0);
+    marked_transform_ = nullptr;
+    transform_editor_ = false;
+}
+
+void Diagram::show_filter_selection() {
+    filter_editor_ = true;
+    if (Algorithm *a = current_alg())
+        mark_filter(a->current_kernel, a->current_kernel_input, true);
+}
+
+void Diagram::clear_filter_selection() {
+    if (marked_filter_)
+        g_select_buttonSetSelected(static_cast<vbutton *>(marked_filter_), 0);
+    marked_filter_ = nullptr;
+    filter_editor_ = false;
+}
+
 } // namespace
 
 void diagram_init_classes() {
@@ -560,59 +675,43 @@ void diagram_init_classes() {
 }
 
 void diagram_attach(vdialog *window) {
+    if (!window)
+        return;
+    attached = diagram_of(window);
+    if (!attached)
+        attached = vwindowAdopt(window, std::make_unique<Diagram>(window));
     notify_register(0x368010, &diagram_listener);
     diagram_setup(window);
 }
 
 void diagram_setup(vdialog *window) {
-    alg_window = window;
-    area = dynamic_cast<vcontainer *>(
-        g_item_recurse_plus(window, "diagram_container", __FILE__, __LINE__));
-    if (area) {
-        area_min_w = vdialogItemGetRect(area)->w;
-        area_min_h = vdialogItemGetRect(area)->h;
-    }
-    diagram_rebuild(1, 0);
+    if (Diagram *dg = diagram_of(window))
+        dg->setup();
 }
 
 void diagram_rebuild(int, int leave_empty) {
-    if (!area)
-        return;
-    clear_area();
-    Algorithm *a = current_alg();
-    if (!leave_empty && a && a->current_layer)
-        diagram_build();
-    if (a && transform_editor)
-        diagram_mark_transform(a->current_transform, a->current_transform_input, false);
-    if (a && filter_editor)
-        diagram_mark_filter(a->current_kernel, a->current_kernel_input, true);
-    vdialogItemInval(area);
+    if (Diagram *dg = diagram())
+        dg->rebuild(leave_empty != 0);
 }
 
 void diagram_show_transform_selection() {
-    transform_editor = true;
-    if (Algorithm *a = current_alg())
-        diagram_mark_transform(a->current_transform, a->current_transform_input, true);
+    if (Diagram *dg = diagram())
+        dg->show_transform_selection();
 }
 
 void diagram_clear_transform_selection() {
-    if (marked_transform)
-        g_select_buttonSetSelected(static_cast<vbutton *>(marked_transform), 0);
-    marked_transform = nullptr;
-    transform_editor = false;
+    if (Diagram *dg = diagram())
+        dg->clear_transform_selection();
 }
 
 void diagram_show_filter_selection() {
-    filter_editor = true;
-    if (Algorithm *a = current_alg())
-        diagram_mark_filter(a->current_kernel, a->current_kernel_input, true);
+    if (Diagram *dg = diagram())
+        dg->show_filter_selection();
 }
 
 void diagram_clear_filter_selection() {
-    if (marked_filter)
-        g_select_buttonSetSelected(static_cast<vbutton *>(marked_filter), 0);
-    marked_filter = nullptr;
-    filter_editor = false;
+    if (Diagram *dg = diagram())
+        dg->clear_filter_selection();
 }
 
 void diagram_show_formula_selection() {}
@@ -654,7 +753,8 @@ bool annotated_by_ksm_vec(const Stream *l) {
 void handle_button_down(vdialogItem *button, vevent *, int code) {
     if (code != vnotifyACTIVATE)
         return;
-    DiagramObjectData *d = data_of(button);
+    Diagram *dg = diagram_of(button ? button->dialog : nullptr);
+    DiagramObjectData *d = dg ? dg->data_of(button) : nullptr;
     Algorithm *a = current_alg();
     if (!d || !a)
         return;
@@ -689,12 +789,12 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
         if (transform) {
             a->current_transform = static_cast<Transform *>(d->item);
             a->current_transform_input = static_cast<StreamInput *>(d->extra);
-            diagram_mark_transform(d->item, d->extra, false);
+            dg->mark_transform(d->item, d->extra, false);
             window_command_run(window_commands::transform_open, button);
         } else {
             a->current_kernel = static_cast<Kernel *>(d->item);
             a->current_kernel_input = static_cast<StreamInput *>(d->extra);
-            diagram_mark_filter(d->item, d->extra, false);
+            dg->mark_filter(d->item, d->extra, false);
             window_command_run(window_commands::filter_open, button);
         }
         guarded(CHANGE_LAYER);
@@ -716,5 +816,6 @@ void handle_button_down(vdialogItem *button, vevent *, int code) {
 }
 
 vcontainer *diagram_area() {
-    return area;
+    Diagram *dg = diagram();
+    return dg ? dg->area() : nullptr;
 }

@@ -10,6 +10,7 @@
 #include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -25,7 +26,13 @@
 
 namespace {
 
-vdialog *editor = nullptr;
+// The batch script editor's object: the dialog keeps it.
+struct EditorDialog : g_single_dialog<EditorDialog> {
+    using g_single_dialog::g_single_dialog;
+};
+vdialog *editor_dialog() {
+    return EditorDialog::the_dialog();
+}
 BeRequestPtr edit_waiting; // the EDIT statement that waits for this editor
 
 // The waiting script goes on: 0 after a save, 1 when the editor closed without one.
@@ -45,8 +52,9 @@ enum { kSave = 1, kSaveAs, kPrint, kClose, kHelp, kRun, kOpen };
 bool run_after_save = false; // Run asked for a name first: the chosen file runs once saved
 
 vtextitem *editor_text(const char *name) {
-    return editor ? dynamic_cast<vtextitem *>(g_item_recurse_plus(editor, name, __FILE__, __LINE__))
-                  : nullptr;
+    return editor_dialog() ? dynamic_cast<vtextitem *>(
+                                 g_item_recurse_plus(editor_dialog(), name, __FILE__, __LINE__))
+                           : nullptr;
 }
 
 std::string text_of(const char *name) {
@@ -62,11 +70,12 @@ void answered(int yes, void *data) {
 }
 
 BeEditorPrompts prompts() {
-    return {[](const std::string &question, std::function<void(bool)> answer) {
-                g_getyn(editor, question.c_str(), &answered,
-                        new std::function<void(bool)>(std::move(answer)));
-            },
-            [](const std::string &warning) { g_pop_warning(editor, "%s", warning.c_str()); }};
+    return {
+        [](const std::string &question, std::function<void(bool)> answer) {
+            g_getyn(editor_dialog(), question.c_str(), &answered,
+                    new std::function<void(bool)>(std::move(answer)));
+        },
+        [](const std::string &warning) { g_pop_warning(editor_dialog(), "%s", warning.c_str()); }};
 }
 
 // The end of a script run from the editor, in the batch output window with the script's own.
@@ -84,7 +93,7 @@ void run_script(const std::string &name) {
     auto *data = new std::string(name);
     if (be_run_batch_script(1, argv, &run_done, data) == 0) {
         delete data;
-        g_pop_warning(editor, "Unable to run \"%s\"", name.c_str());
+        g_pop_warning(editor_dialog(), "Unable to run \"%s\"", name.c_str());
     }
 }
 
@@ -118,7 +127,7 @@ void open_script_chooser(g_chsr_info *&chooser, int type, const char *title, g_c
             return;
         g_chsr_set_current_extent(chooser, ".ksb", "Batch Scripts ");
     }
-    g_chsr_set_parent(chooser, editor);
+    g_chsr_set_parent(chooser, editor_dialog());
     const std::string name = text_of("be_edit_name");
     g_chsr_set_fn(chooser, name.empty() ? nullptr : name.c_str());
     g_chsr_open(chooser);
@@ -143,8 +152,8 @@ int open_chosen(g_chsr_info *, const char *name, void *, int) {
 void close_editor() {
     const std::string text = text_of("be_edit_text");
     be_editor_close(text != saved_text, text_of("be_edit_name"), text, prompts(), [] {
-        if (editor)
-            vdialogClose(editor);
+        if (editor_dialog())
+            vdialogClose(editor_dialog());
         answer_edit(1);
     });
 }
@@ -188,7 +197,7 @@ int editor_command(vcommand *cmd, vobject *) {
     case kPrint: {
         const std::string warning = be_print_text(text_of("be_edit_text").c_str());
         if (!warning.empty())
-            g_pop_warning(editor, "%s", warning.c_str());
+            g_pop_warning(editor_dialog(), "%s", warning.c_str());
         return 1;
     }
     case kClose:
@@ -196,7 +205,7 @@ int editor_command(vcommand *cmd, vobject *) {
         return 1;
     case kHelp:
         if (g_ksm_help(nullptr, "BE_EDIT") != 0)
-            g_pop_warning(editor, "%s", "No Help Available");
+            g_pop_warning(editor_dialog(), "%s", "No Help Available");
         return 1;
     default:
         return 0;
@@ -222,7 +231,7 @@ const g_command_entry *editor_table() {
 }
 
 bool load_editor() {
-    if (editor)
+    if (editor_dialog())
         return true;
     vdialog *d = g_dialog_plus("be_edit_dialog", __FILE__, __LINE__);
     if (!d) {
@@ -237,14 +246,14 @@ bool load_editor() {
     g_set_icon(d, "Edit", 0);
     g_create_dialog_command_space(d, editor_table(), &editor_command);
     vwindowSetCloseHook(d, &close_hook);
-    editor = d;
+    EditorDialog::adopt(d);
     return true;
 }
 
 } // namespace
 
 vdialog *be_editor_dialog() {
-    return editor;
+    return editor_dialog();
 }
 
 void be_editor_open(const char *file) {
@@ -271,8 +280,8 @@ void be_editor_open(const char *file) {
     if (vtextitem *t = editor_text("be_edit_text"))
         vtextitemSetText(t, text.c_str());
     saved_text = text;
-    vdialogOpen(editor);
-    vwindowRaise(editor);
+    vdialogOpen(editor_dialog());
+    vwindowRaise(editor_dialog());
 }
 
 bool be_editor_open_waiting(const char *file, const BeRequestPtr &request) {
@@ -280,7 +289,7 @@ bool be_editor_open_waiting(const char *file, const BeRequestPtr &request) {
         return false;
     answer_edit(1);
     be_editor_open(file);
-    vwindowSetTitle(editor, file);
+    vwindowSetTitle(editor_dialog(), file);
     request->status = 0;
     edit_waiting = request;
     return true;
@@ -289,14 +298,14 @@ bool be_editor_open_waiting(const char *file, const BeRequestPtr &request) {
 void be_editor_close_waiting() {
     if (!edit_waiting)
         return;
-    if (editor && vwindowIsOpen(editor))
-        vdialogClose(editor);
+    if (editor_dialog() && vwindowIsOpen(editor_dialog()))
+        vdialogClose(editor_dialog());
     answer_edit(1);
 }
 
 void batch_gui_cb(vobject *) {
-    if (editor && vwindowIsOpen(editor)) {
-        vwindowRaise(editor);
+    if (editor_dialog() && vwindowIsOpen(editor_dialog())) {
+        vwindowRaise(editor_dialog());
         return;
     }
     be_editor_open(nullptr);

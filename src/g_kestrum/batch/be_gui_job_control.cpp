@@ -7,6 +7,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/mtclient.h"
@@ -25,7 +26,13 @@ namespace {
 
 constexpr const char *kDialog = "Batch Engine Job Control";
 
-vdialog *control = nullptr;
+// The job control window's object: the dialog keeps it.
+struct JobControlDialog : g_single_dialog<JobControlDialog> {
+    using g_single_dialog::g_single_dialog;
+};
+vdialog *control_dialog() {
+    return JobControlDialog::the_dialog();
+}
 std::vector<int> row_jobs; // the job of each row
 int selected_row = -1;
 g_chsr_info *run_chooser = nullptr;
@@ -33,9 +40,9 @@ g_chsr_info *run_chooser = nullptr;
 enum { kRun = 1, kCancel, kClose, kHelp };
 
 vlistview *job_list() {
-    return control ? dynamic_cast<vlistview *>(
-                         g_item_recurse_plus(control, "be_jobs_list", __FILE__, __LINE__))
-                   : nullptr;
+    return control_dialog() ? dynamic_cast<vlistview *>(g_item_recurse_plus(
+                                  control_dialog(), "be_jobs_list", __FILE__, __LINE__))
+                            : nullptr;
 }
 
 const char *state_text(int state) {
@@ -97,7 +104,7 @@ void open_run_chooser() {
         if (!run_chooser)
             return;
     }
-    g_chsr_set_parent(run_chooser, control);
+    g_chsr_set_parent(run_chooser, control_dialog());
     g_chsr_open(run_chooser);
 }
 
@@ -114,12 +121,12 @@ int control_command(vcommand *cmd, vobject *) {
         return 1;
     }
     case kClose:
-        if (control)
-            vdialogClose(control);
+        if (control_dialog())
+            vdialogClose(control_dialog());
         return 1;
     case kHelp:
         if (g_ksm_help(nullptr, "BE_CONTROL") != 0)
-            g_pop_warning(control, "%s", "No Help Available");
+            g_pop_warning(control_dialog(), "%s", "No Help Available");
         return 1;
     default:
         return 0;
@@ -140,7 +147,7 @@ const g_command_entry *control_table() {
 }
 
 bool load_control() {
-    if (control)
+    if (control_dialog())
         return true;
     vdialog *d = g_dialog_plus(kDialog, __FILE__, __LINE__);
     if (!d) {
@@ -149,7 +156,7 @@ bool load_control() {
     }
     g_set_icon(d, "Batch", 0);
     g_create_dialog_command_space(d, control_table(), &control_command);
-    control = d;
+    JobControlDialog::adopt(d);
     if (vlistview *list = job_list())
         vlistviewSetSelectMode(list, vlistviewSELECT_SINGLE);
     return true;
@@ -159,8 +166,8 @@ void open_control() {
     if (!load_control())
         return;
     fill_rows();
-    vdialogOpen(control);
-    vwindowRaise(control);
+    vdialogOpen(control_dialog());
+    vwindowRaise(control_dialog());
 }
 
 // The open batch dialogs (the input dialog, the editor, the wizards), brought to the front
@@ -175,19 +182,19 @@ void raise_batch_dialogs() {
 
 void refresh_on_gui(void *) {
     const bool several = be_spool_rows().size() > 1;
-    if (several && (!control || !vwindowIsOpen(control))) {
+    if (several && (!control_dialog() || !vwindowIsOpen(control_dialog()))) {
         raise_batch_dialogs();
         open_control();
         return;
     }
-    if (control)
+    if (control_dialog())
         fill_rows();
 }
 
 } // namespace
 
 vdialog *be_job_control_dialog() {
-    return control;
+    return control_dialog();
 }
 
 void batch_job_cb(vobject *) {

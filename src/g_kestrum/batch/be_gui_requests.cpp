@@ -11,6 +11,7 @@
 
 #include "kestrum/platform/memory.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -43,12 +44,18 @@ int root_width = 0, root_height = 0;
 constexpr long kOutputLimit = 4194304;
 constexpr long kOutputDrop = 1024;
 
-vdialog *output = nullptr;
+// The batch output window's object: the dialog keeps it.
+struct OutputDialog : g_single_dialog<OutputDialog> {
+    using g_single_dialog::g_single_dialog;
+};
+vdialog *output_dialog() {
+    return OutputDialog::the_dialog();
+}
 
 vtextitem *output_text() {
-    return output ? dynamic_cast<vtextitem *>(
-                        g_item_recurse_plus(output, "be_output_text", __FILE__, __LINE__))
-                  : nullptr;
+    return output_dialog() ? dynamic_cast<vtextitem *>(g_item_recurse_plus(
+                                 output_dialog(), "be_output_text", __FILE__, __LINE__))
+                           : nullptr;
 }
 
 enum { kOutPrint = 1, kOutClear, kOutClose, kOutHelp };
@@ -59,7 +66,7 @@ int output_command(vcommand *cmd, vobject *) {
         vtextitem *t = output_text();
         const std::string warning = be_print_text(t ? vtextitemGetText(t) : "");
         if (!warning.empty())
-            g_pop_warning(output, "%s", warning.c_str());
+            g_pop_warning(output_dialog(), "%s", warning.c_str());
         return 1;
     }
     case kOutClear:
@@ -67,11 +74,11 @@ int output_command(vcommand *cmd, vobject *) {
             vtextitemSetText(t, "");
         return 1;
     case kOutClose:
-        vdialogClose(output);
+        vdialogClose(output_dialog());
         return 1;
     case kOutHelp:
         if (g_ksm_help(nullptr, "BE_OUTPUT") != 0)
-            g_pop_warning(output, "%s", "No Help Available");
+            g_pop_warning(output_dialog(), "%s", "No Help Available");
         return 1;
     default:
         return 0;
@@ -92,7 +99,7 @@ const g_command_entry *output_table() {
 }
 
 bool load_output() {
-    if (output)
+    if (output_dialog())
         return true;
     vdialog *d = g_dialog_plus("be_output_dialog", __FILE__, __LINE__);
     if (!d) {
@@ -105,7 +112,7 @@ bool load_output() {
     }
     g_set_icon(d, "Batch", 0);
     g_create_dialog_command_space(d, output_table(), &output_command);
-    output = d;
+    OutputDialog::adopt(d);
     return true;
 }
 
@@ -117,8 +124,8 @@ void output_append(const std::string &text) {
     vtextitem *t = output_text();
     if (!t)
         return;
-    if (!vwindowIsOpen(output))
-        vdialogOpen(output);
+    if (!vwindowIsOpen(output_dialog()))
+        vdialogOpen(output_dialog());
     long size = static_cast<long>(strlen(vtextitemGetText(t)));
     long drop = 0;
     for (size_t at = 0; at < text.size();) {
@@ -138,21 +145,27 @@ void output_append(const std::string &text) {
 
 // --- the input dialog -------------------------------------------------------------------------
 
-vdialog *input = nullptr;
+// The batch input dialog's object: the dialog keeps it.
+struct InputDialog : g_single_dialog<InputDialog> {
+    using g_single_dialog::g_single_dialog;
+};
+vdialog *input_dialog() {
+    return InputDialog::the_dialog();
+}
 std::vector<std::unique_ptr<BeItem>> ask_items;
 BeRequestPtr ask_waiting; // the ASK END that waits for the answer
 
 vcontainer *input_area() {
-    return input ? dynamic_cast<vcontainer *>(
-                       g_item_recurse_plus(input, "be_input_container", __FILE__, __LINE__))
-                 : nullptr;
+    return input_dialog() ? dynamic_cast<vcontainer *>(g_item_recurse_plus(
+                                input_dialog(), "be_input_container", __FILE__, __LINE__))
+                          : nullptr;
 }
 
 void answer_ask(int status) {
     BeRequestPtr r = ask_waiting;
     ask_waiting.reset();
-    if (input && vwindowIsOpen(input))
-        vdialogClose(input);
+    if (input_dialog() && vwindowIsOpen(input_dialog()))
+        vdialogClose(input_dialog());
     if (!r)
         return;
     r->status = status;
@@ -174,7 +187,7 @@ int input_command(vcommand *cmd, vobject *) {
         return 1;
     case kInHelp:
         if (g_ksm_help(nullptr, "BE_INPUT") != 0)
-            g_pop_warning(input, "%s", "No Help Available");
+            g_pop_warning(input_dialog(), "%s", "No Help Available");
         return 1;
     default:
         return 0;
@@ -196,7 +209,7 @@ const g_command_entry *input_table() {
 }
 
 bool load_input() {
-    if (input)
+    if (input_dialog())
         return true;
     vdialog *d = g_dialog_plus("be_input_dialog", __FILE__, __LINE__);
     if (!d) {
@@ -210,7 +223,7 @@ bool load_input() {
     g_set_icon(d, "Batch", 0);
     g_create_dialog_command_space(d, input_table(), &input_command);
     vwindowSetCloseHook(d, &input_close_hook);
-    input = d;
+    InputDialog::adopt(d);
     return true;
 }
 
@@ -250,9 +263,9 @@ void lay_out_input() {
     constexpr int kFrame = 8, kScrollBar = 20;
     const vrect *r = vdialogItemGetRect(area);
     if (r && need + kFrame > r->h) {
-        vrect w = *vwindowGetRect(input);
+        vrect w = *vwindowGetRect(input_dialog());
         w.h += need + kFrame - r->h;
-        vwindowSetRect(input, &w);
+        vwindowSetRect(input_dialog(), &w);
     }
     r = vdialogItemGetRect(area);
     if (auto *scroll = dynamic_cast<vscrollContainer *>(area))
@@ -270,15 +283,15 @@ void clear_input() {
             vcontainerDeleteItem(area, a->item);
     }
     ask_items.clear();
-    if (input)
-        vwindowSetTitle(input, "Batch Input");
+    if (input_dialog())
+        vwindowSetTitle(input_dialog(), "Batch Input");
 }
 
 void add_ask_item(const BeGuiRequest &r) {
     vcontainer *area = input_area();
     if (!area)
         return;
-    std::unique_ptr<BeItem> item = be_item_make(r, input);
+    std::unique_ptr<BeItem> item = be_item_make(r, input_dialog());
     if (!item)
         return;
     vcontainerAppendItem(area, item->item);
@@ -354,7 +367,7 @@ vbool warning_dismissed(vnotice *, vevent *) {
 }
 
 void show_warning(const BeRequestPtr &r) {
-    vwindow *parent = input && vwindowIsOpen(input) ? input : nullptr;
+    vwindow *parent = input_dialog() && vwindowIsOpen(input_dialog()) ? input_dialog() : nullptr;
     warning_waiting = r;
     g_confirm(parent, r->text.empty() ? "" : r->text[0].c_str(), &warning_dismissed);
 }
@@ -377,11 +390,11 @@ void edit_file(const BeRequestPtr &r) {
 }
 
 void close_windows() {
-    if (input) {
+    if (input_dialog()) {
         if (ask_waiting)
             answer_ask(1);
-        else if (vwindowIsOpen(input))
-            vdialogClose(input);
+        else if (vwindowIsOpen(input_dialog()))
+            vdialogClose(input_dialog());
         clear_input();
         lay_out_input();
     }
@@ -404,7 +417,7 @@ void be_gui_request_handler(const BeRequestPtr &r) {
         break;
     case BE_REQ_ASK_TITLE:
         if (load_input() && !r->text.empty())
-            vwindowSetTitle(input, r->text[0].c_str());
+            vwindowSetTitle(input_dialog(), r->text[0].c_str());
         break;
     case BE_REQ_ASK_HARDCOPY:
     case BE_REQ_ASK_DATUM:
@@ -438,8 +451,8 @@ void be_gui_request_handler(const BeRequestPtr &r) {
             answer_ask(1);
         ask_waiting = r;
         lay_out_input();
-        vdialogOpen(input);
-        vwindowRaise(input);
+        vdialogOpen(input_dialog());
+        vwindowRaise(input_dialog());
         // Typing goes to the first item that takes an answer.
         for (auto &a : ask_items)
             if (a->value && a->target >= 0) {
@@ -539,11 +552,11 @@ void be_gui_setup() {
 }
 
 vdialog *be_output_dialog() {
-    return output;
+    return output_dialog();
 }
 
 vdialog *be_input_dialog() {
-    return input;
+    return input_dialog();
 }
 
 std::string be_output_window_text() {

@@ -3,6 +3,7 @@
 #include "be_gui.h"
 
 #include "kestrum/platform/process.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/progress.h"
 #include "rovuzu/vwindow.h"
 
@@ -10,7 +11,13 @@
 
 namespace {
 
-vdialog *status = nullptr;
+// The batch status window's object: the dialog keeps it.
+struct StatusDialog : g_single_dialog<StatusDialog> {
+    using g_single_dialog::g_single_dialog;
+};
+vdialog *status_dialog() {
+    return StatusDialog::the_dialog();
+}
 int watched = -1;
 int kills = 0;
 
@@ -24,8 +31,8 @@ void stop_notify(vdialogItem *, vevent *, int) {
 }
 
 vbool close_hook(vwindow *) {
-    vdialog *d = status;
-    status = nullptr;
+    vdialog *d = status_dialog();
+    StatusDialog::release();
     g_progress_destroy(d);
     return 0;
 }
@@ -33,48 +40,48 @@ vbool close_hook(vwindow *) {
 } // namespace
 
 void be_status_open() {
-    if (!status) {
-        status = g_progress_create("Kestrum Batch Status", 1);
-        if (!status)
+    if (!status_dialog()) {
+        StatusDialog::adopt(g_progress_create("Kestrum Batch Status", 1));
+        if (!status_dialog())
             return;
-        g_set_progress_stop_notify(status, &stop_notify);
-        vwindowSetCloseHook(status, &close_hook);
-        g_progress_set_running(status, watched > 0);
+        g_set_progress_stop_notify(status_dialog(), &stop_notify);
+        vwindowSetCloseHook(status_dialog(), &close_hook);
+        g_progress_set_running(status_dialog(), watched > 0);
     }
-    g_progress_open(status);
+    g_progress_open(status_dialog());
 }
 
 void be_status_append(const char *text) {
-    if (status && text)
-        g_progress_append_text(status, text);
+    if (status_dialog() && text)
+        g_progress_append_text(status_dialog(), text);
 }
 
 void be_status_set_message(const char *text) {
-    if (status && text)
-        g_progress_set_label(status, text);
+    if (status_dialog() && text)
+        g_progress_set_label(status_dialog(), text);
 }
 
 void be_status_close() {
-    if (!status)
+    if (!status_dialog())
         return;
-    vdialog *d = status;
-    status = nullptr;
+    vdialog *d = status_dialog();
+    StatusDialog::release();
     g_progress_destroy(d);
 }
 
 void be_status_set_title(const char *title) {
-    if (status && title)
-        vwindowSetTitle(status, title);
+    if (status_dialog() && title)
+        vwindowSetTitle(status_dialog(), title);
 }
 
 void be_status_set_gauge(double percent) {
-    if (status)
-        g_progress_update(status, unsigned(std::lround(std::fmax(0, percent))));
+    if (status_dialog())
+        g_progress_update(status_dialog(), unsigned(std::lround(std::fmax(0, percent))));
 }
 
 void be_status_watch(int pid) {
     watched = pid;
-    g_progress_set_running(status, pid > 0);
+    g_progress_set_running(status_dialog(), pid > 0);
 }
 
 int be_status_watched() {
@@ -89,5 +96,5 @@ bool be_status_take_kill() {
 }
 
 vdialog *be_status_dialog() {
-    return status;
+    return status_dialog();
 }

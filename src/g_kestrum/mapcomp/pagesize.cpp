@@ -21,9 +21,11 @@
 #include "ksmguig/resources.h"
 #include "ksmguig/vdialog_ext.h"
 #include "ksmguig/widgets.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,8 +35,23 @@ const char *const kModeTexts[] = {"Fixed Page: Extents from Zoom", "Auto Vary: P
 const char *const kBorders[] = {"border_top", "border_bottom", "border_right", "border_left"};
 const char *const kExtents[] = {"extents_tl_x", "extents_tl_y", "extents_br_x", "extents_br_y"};
 
-vdialog *dialog = nullptr;
-std::map<std::string, vdialogItem *> items;
+// The dialog's object: the dialog and its items by name, found on first use; the dialog keeps
+// it, and the one pointer to it goes with it.
+struct PageDialog : vwindowObject {
+    explicit PageDialog(vdialog *d);
+    ~PageDialog() override;
+    vdialog *const dialog;
+    std::map<std::string, vdialogItem *> items;
+};
+PageDialog *page = nullptr;
+PageDialog::PageDialog(vdialog *d) : dialog(d) {}
+PageDialog::~PageDialog() {
+    if (page == this)
+        page = nullptr;
+}
+vdialog *page_dialog() {
+    return page ? page->dialog : nullptr;
+}
 g_colorchooser_info *colour_chooser = nullptr;
 vclass *toggle_class = nullptr;
 bool refreshing = false;
@@ -53,11 +70,13 @@ DestStruct *window_shown() {
 std::map<vnotice *, std::function<void(int)>> asked;
 
 vdialogItem *item(const char *name) {
-    auto it = items.find(name);
-    if (it != items.end())
+    if (!page)
+        return nullptr;
+    auto it = page->items.find(name);
+    if (it != page->items.end())
         return it->second;
-    vdialogItem *found = dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
-    items[name] = found;
+    vdialogItem *found = g_item_as(page->dialog, name);
+    page->items[name] = found;
     return found;
 }
 
@@ -101,7 +120,7 @@ class DialogFields : public PageFields {
             voptionmenuSetSelection(o, index);
     }
     void warning(const std::string &text, bool over_dialog) override {
-        g_pop_warning(over_dialog ? dialog : nullptr, "%s", text.c_str());
+        g_pop_warning(over_dialog ? page_dialog() : nullptr, "%s", text.c_str());
     }
     int choose(const std::string &, const std::string &, const std::string &) override { return 0; }
     void ask(const std::string &text, const std::string &first, const std::string &second,
@@ -175,7 +194,7 @@ vbool notice_closed(vwindow *w) {
 
 // The dialog holds the keyboard focus.
 bool has_focus() {
-    return dialog && vwindowGetFocusWindow() == dialog;
+    return page_dialog() && vwindowGetFocusWindow() == page_dialog();
 }
 
 // A committed entry of a text field, while the dialog has the focus.
@@ -183,7 +202,7 @@ void text_notify(vdialogItem *i, vevent *, int code) {
     if (code != vnotifyCOMMIT || !has_focus())
         return;
     std::string tag;
-    for (const auto &[n, it] : items)
+    for (const auto &[n, it] : page ? page->items : std::map<std::string, vdialogItem *>{})
         if (it == i)
             tag = n;
     PageModel &m = pagesize_model();
@@ -266,10 +285,10 @@ int pagesize_command(vcommand *cmd, vobject *) {
     switch (vcommandGetSelector(cmd)) {
     case 0:
         apply();
-        vdialogClose(dialog);
+        vdialogClose(page_dialog());
         break;
     case 1:
-        vdialogClose(dialog);
+        vdialogClose(page_dialog());
         break;
     case 2:
         apply();
@@ -282,7 +301,7 @@ int pagesize_command(vcommand *cmd, vobject *) {
         break;
     case 5:
         if (g_ksm_help(nullptr, "PAGESIZE") != 0)
-            g_pop_warning(dialog, "%s", "No Help Available");
+            g_pop_warning(page_dialog(), "%s", "No Help Available");
         break;
     case 6:
         m.page_snapshot();
@@ -303,7 +322,7 @@ int pagesize_command(vcommand *cmd, vobject *) {
 
 // Kind 5 with bit 0x2: a resize; kind 12: the window manager's close (1) or activation (5).
 vbool pagesize_dialog_hook(vwindow *) {
-    vdialogClose(dialog);
+    vdialogClose(page_dialog());
     return 0;
 }
 
@@ -346,12 +365,12 @@ bool first_opening(const Algorithm *algorithm) {
     g_opmenu_init();
     register_toggle_class();
     pagesize_preview_register_class();
-    dialog = g_dialog_plus("page_dialog", __FILE__, __LINE__);
+    vdialog *dialog = g_dialog_plus("page_dialog", __FILE__, __LINE__);
     if (!dialog) {
         g_pop_warning(nullptr, "%s", "Unable to Locate PageSize Dialog in Resource File");
         return false;
     }
-    items.clear();
+    page = vwindowAdopt(dialog, std::make_unique<PageDialog>(dialog));
     g_set_icon(dialog, "Page", 0);
     for (const char *e : kExtents)
         vdialogItemSetNotify(item(e), &text_notify);
@@ -384,9 +403,7 @@ bool first_opening(const Algorithm *algorithm) {
     if (vtextitem *t = text_item("extents_br_x"))
         vtextitemSetJustification(t, 1);
     if (!pagesize_print_setup()) {
-        vdialogDestroy(dialog);
-        dialog = nullptr;
-        items.clear();
+        vdialogDestroy(dialog); // and its object with it
         return false;
     }
     static vname names[9] = {vnameInternGlobal("ok"),
@@ -434,24 +451,24 @@ bool first_opening(const Algorithm *algorithm) {
 }
 
 void pagesize_dialog_open(const Algorithm *algorithm) {
-    if (!dialog) {
+    if (!page_dialog()) {
         first_opening(algorithm);
         return;
     }
     PageModel &m = pagesize_model();
     m.metric = metric_display();
-    if (vwindowIsIconified(dialog))
-        vwindowUniconify(dialog);
+    if (vwindowIsIconified(page_dialog()))
+        vwindowUniconify(page_dialog());
     if (algorithm)
         m.pagesize_load_alg(algorithm);
     else
         m.pagesize_load_defaults();
     if (!refreshing) {
         refreshing = true;
-        vdialogOpen(dialog);
-        g_set_title_icon(dialog);
-        vwindowRaise(dialog);
-        g_set_icon(dialog, "Page", 0);
+        vdialogOpen(page_dialog());
+        g_set_title_icon(page_dialog());
+        vwindowRaise(page_dialog());
+        g_set_icon(page_dialog(), "Page", 0);
         pagesize_open(window_shown(), 0);
         refreshing = false;
     }
@@ -464,7 +481,7 @@ void pagesize_dialog_open(const Algorithm *algorithm) {
 void pagesize_change_listener(int flag, void *) {
     // A change announced anywhere: the dialog follows the window that is current now.
     shown = app_current_window();
-    if (!dialog || !vwindowIsOpen(dialog) || vwindowIsIconified(dialog))
+    if (!page_dialog() || !vwindowIsOpen(page_dialog()) || vwindowIsIconified(page_dialog()))
         return;
     // The window's algorithm refitted to the window, while the dialog shows it (a refit on every
     // announcement moved the conversions of rotated annotated windows).
@@ -506,7 +523,7 @@ PageFields &pagesize_fields() {
 }
 
 vdialogItem *pagesize_item(const char *name) {
-    return dialog ? item(name) : nullptr;
+    return page_dialog() ? item(name) : nullptr;
 }
 
 void pagesize_two_choice_notice(const std::string &text, const std::string &first,
@@ -522,14 +539,14 @@ void pagesize_two_choice_notice(const std::string &text, const std::string &firs
     vnoticeSetNoHook(n, &notice_answered);
     vwindowSetCloseHook(n, &notice_closed);
     asked[n] = std::move(answer);
-    if (dialog)
-        vwindowPlace(n, dialog, 6, 6);
+    if (page_dialog())
+        vwindowPlace(n, page_dialog(), 6, 6);
     g_notice_shown(text.c_str());
     vnoticeOpen(n);
 }
 
 void pagesize_mode_item_states(int mode) {
-    if (!dialog)
+    if (!page_dialog())
         return;
     enable("standard", mode != 1);
     editable("scale", mode == 1 || mode == 2);
@@ -547,7 +564,7 @@ void pagesize_mode_item_states(int mode) {
 }
 
 void pagesize_enable_items(int on) {
-    if (!dialog)
+    if (!page_dialog())
         return;
     const char *commands[] = {"constraint",
                               "standard",
@@ -590,7 +607,7 @@ void pagesize_open(DestStruct *window, int raise) {
     shown = window;
     if (window && window->algorithm) {
         pagesize_dialog_open(window->algorithm);
-        if (!dialog)
+        if (!page_dialog())
             return;
         pagesize_mode_item_states(fields.menu("constraint"));
         pagesize_enable_items(1);
@@ -598,8 +615,8 @@ void pagesize_open(DestStruct *window, int raise) {
         pagesize_dialog_open(nullptr);
         pagesize_enable_items(0);
     }
-    if (raise && dialog)
-        vwindowRaise(dialog);
+    if (raise && page_dialog())
+        vwindowRaise(page_dialog());
 }
 
 void pagesize_register_listener() {
@@ -608,5 +625,5 @@ void pagesize_register_listener() {
 }
 
 vdialog *pagesize_dialog() {
-    return dialog;
+    return page_dialog();
 }

@@ -10,16 +10,26 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmguig/mtclient.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
 
 enum : int { PAGE_OBJECT = 1, CONTENTS_OBJECT = 2 };
 
-vdomainview *view = nullptr;
+// The preview's object: its view, kept by the page set-up dialog.
+struct PreviewObject : vwindowObject {
+    explicit PreviewObject(vdomainview *v) : view(v) {}
+    vdomainview *const view;
+};
+vdomainview *preview_view() {
+    const PreviewObject *o = vwindowObjectOf<PreviewObject>(pagesize_dialog());
+    return o ? o->view : nullptr;
+}
 vclass *view_class = nullptr;
 bool redraw_posted = false;
 vimage *thumbnail = nullptr; // kept for the program's life
@@ -77,6 +87,7 @@ void redraw_event(void *);
 // A view whose size changed since the layout asks for a new layout (its drawing may run inside
 // a paint, so the layout is redone from the event loop).
 void follow_view_later() {
+    vdomainview *view = preview_view();
     const vrect *r = view ? vdialogItemGetRect(view) : nullptr;
     if (r && (r->w != shown_w || r->h != shown_h) && !redraw_posted)
         redraw_posted = g_send_data(nullptr, 0, &redraw_event) != 0;
@@ -87,6 +98,7 @@ void post_line() {
 }
 
 void pagesize_thumbnail_line(void *arg) {
+    vdomainview *view = preview_view();
     if (!job || reinterpret_cast<std::uintptr_t>(arg) != generation || !thumbnail)
         return;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(job->width));
@@ -202,6 +214,7 @@ void redraw_event(void *) {
 }
 
 void view_set_rect(vobject *object, const vrect *r) {
+    vdomainview *view = preview_view();
     vclassSuper<vobjectRectMethod>(view_class, vobjectSET_RECT)(object, r);
     if (view && object == view)
         follow_view_later();
@@ -250,15 +263,17 @@ PagePreviewLayout page_preview_layout(int view_w, int view_h, double W, double H
     return out;
 }
 
-void pagesize_preview_setup(vdialog *, vdialogItem *layout) {
-    view = dynamic_cast<vdomainview *>(layout);
-    if (!view)
+void pagesize_preview_setup(vdialog *dialog, vdialogItem *layout) {
+    auto *view = dynamic_cast<vdomainview *>(layout);
+    if (!view || !dialog)
         return;
+    vwindowAdopt(dialog, std::make_unique<PreviewObject>(view));
     vdomainviewSetPointerBehaviour(view, 0);
     vdomainviewSetDrawObjectProc(view, &pagesize_draw_object);
 }
 
 void pagesize_clear_preview() {
+    vdomainview *view = preview_view();
     if (!view)
         return;
     vdomain *d = vdomainviewGetDomain(view);
@@ -273,6 +288,7 @@ void pagesize_clear_preview() {
 }
 
 void pagesize_draw_preview() {
+    vdomainview *view = preview_view();
     vdomain *d = view ? vdomainviewGetDomain(view) : nullptr;
     if (!d)
         return;
@@ -316,6 +332,7 @@ void pagesize_draw_preview() {
 }
 
 bool pagesize_preview_follow_view() {
+    vdomainview *view = preview_view();
     const vrect *r = view && pagesize_dialog() ? vdialogItemGetRect(view) : nullptr;
     if (!r || (r->w == shown_w && r->h == shown_h))
         return false;
@@ -328,6 +345,7 @@ bool pagesize_preview_waiting() {
 }
 
 vimage *pagesize_preview_snapshot() {
+    vdomainview *view = preview_view();
     vdialog *d = pagesize_dialog();
     if (!d || !view)
         return nullptr;

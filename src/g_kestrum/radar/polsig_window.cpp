@@ -15,6 +15,7 @@
 #include "kestrum/platform/memory.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -31,8 +32,21 @@
 
 namespace {
 
-vdialog *g_window = nullptr;
-vdialog *g_setup = nullptr;
+// The signature window's object, kept by the window: its set-up dialog and the program's main
+// window, which the window's Close never closes.
+struct PolsigWindow : g_single_dialog<PolsigWindow> {
+    PolsigWindow(vdialog *window, vdialog *setup_dialog, vdialog *main)
+        : g_single_dialog(window), setup(setup_dialog), main_window(main) {}
+    vdialog *const setup;
+    vdialog *const main_window;
+};
+vdialog *signature_window() {
+    return PolsigWindow::the_dialog();
+}
+vdialog *setup_dialog() {
+    const PolsigWindow *w = PolsigWindow::the();
+    return w ? w->setup : nullptr;
+}
 polsig_record *g_current = nullptr;
 void (*g_close_callback)() = nullptr;
 vtimer *g_timer = nullptr;
@@ -54,7 +68,7 @@ enum Command {
 };
 
 vdialogItem *item(const char *name) {
-    return radar_item(g_window, name);
+    return radar_item(signature_window(), name);
 }
 
 int int_field(const char *name) {
@@ -88,7 +102,7 @@ vdialog *issuer(vobject *sender) {
         return d;
     if (auto *i = dynamic_cast<vdialogItem *>(sender))
         return vdialogItemGetDialog(i);
-    return g_window;
+    return signature_window();
 }
 
 int polsig_command(vcommand *command, vobject *sender) {
@@ -106,9 +120,9 @@ int polsig_command(vcommand *command, vobject *sender) {
         start_timer();
         return 1;
     case kSetup:
-        if (g_setup != nullptr) {
-            g_window_place(g_setup, g_window, vrectPLACE_AFTER, vrectPLACE_CENTER);
-            g_show_raised(g_setup);
+        if (setup_dialog() != nullptr) {
+            g_window_place(setup_dialog(), signature_window(), vrectPLACE_AFTER, vrectPLACE_CENTER);
+            g_show_raised(setup_dialog());
         }
         return 1;
     case kClose:
@@ -185,16 +199,9 @@ void group_notify(vdialogItem *i, vevent *, int code) {
 
 } // namespace
 
-namespace {
-vdialog *g_main_window = nullptr;
-}
-
 vdialog *polsig_main_window() {
-    return g_main_window;
-}
-
-void polsig_set_main_window(vdialog *main) {
-    g_main_window = main;
+    const PolsigWindow *w = PolsigWindow::the();
+    return w ? w->main_window : nullptr;
 }
 
 namespace {
@@ -220,24 +227,25 @@ int polsig_check_readable(const char *name) {
     return 0;
 }
 
-vdialog *polsig_open(void (*close_callback)()) {
+vdialog *polsig_open(void (*close_callback)(), vdialog *main_window) {
     g_ksmguig_init();
     radar_register_resource();
     polsig_register_classes();
-    g_window = g_dialog_plus("ksradar_polsig_dialog", __FILE__, __LINE__);
-    if (g_window == nullptr)
+    PolsigWindow::release();
+    vdialog *window = g_dialog_plus("ksradar_polsig_dialog", __FILE__, __LINE__);
+    if (window == nullptr)
         return nullptr;
-    command_space(g_window);
-    g_setup = g_dialog_plus("ksradar_polsig_setup_dialog", __FILE__, __LINE__);
-    if (g_setup == nullptr) {
+    command_space(window);
+    vdialog *setup = g_dialog_plus("ksradar_polsig_setup_dialog", __FILE__, __LINE__);
+    if (setup == nullptr) {
         // The window is not opened without its set-up dialog; the program goes on.
         std::fprintf(stderr, "%s:  unable to obtain dialog from resource file\n", "g_kestrum");
         g_pop_warning(nullptr, "%s:  unable to obtain dialog from resource file", "g_kestrum");
-        g_window = nullptr;
         return nullptr;
     }
-    command_space(g_setup);
-    polsig_hook_z_scale(g_setup);
+    PolsigWindow::adopt(window, setup, main_window);
+    command_space(setup);
+    polsig_hook_z_scale(setup);
     for (const char *n : {"line_text", "cell_text", "window_size_text"})
         if (vdialogItem *i = item(n))
             vdialogItemSetNotify(i, &field_notify);
@@ -259,20 +267,20 @@ vdialog *polsig_open(void (*close_callback)()) {
     if (auto *t = dynamic_cast<vtextitem *>(item("window_size_text")); t && !*vtextitemGetText(t))
         vtextitemSetText(t, "1");
     polsig_reset_controls();
-    const char *title = vwindowGetTitle(g_window);
+    const char *title = vwindowGetTitle(signature_window());
     g_title = title ? title : "";
-    radar_place_dialog(g_window);
-    vdialogOpen(g_window);
-    g_set_title_icon(g_window);
-    vwindowRaise(g_window);
-    polsig_create_record(g_window);
+    radar_place_dialog(signature_window());
+    vdialogOpen(signature_window());
+    g_set_title_icon(signature_window());
+    vwindowRaise(signature_window());
+    polsig_create_record(signature_window());
     polsig_recompute(nullptr);
     g_close_callback = close_callback;
-    return g_window;
+    return signature_window();
 }
 
 vdialog *polsig_window() {
-    return g_window;
+    return signature_window();
 }
 
 polsig_record *polsig_current() {
@@ -284,12 +292,12 @@ void polsig_set_current(polsig_record *r) {
 }
 
 vdialog *polsig_setup_dialog() {
-    return g_setup;
+    return setup_dialog();
 }
 
 int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
     if (grid_x < 2 || grid_y < 2) {
-        g_pop_warning(g_window, "%s",
+        g_pop_warning(signature_window(), "%s",
                       "Algorithm Grid size must be greater than 1 for both X and Y");
         return -1;
     }
@@ -305,7 +313,7 @@ int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
         r->heights = static_cast<uint32_t *>(
             std::malloc(static_cast<size_t>(grid_x) * static_cast<size_t>(grid_y) * 4));
         if (r->heights == nullptr) {
-            g_pop_warning(g_window,
+            g_pop_warning(signature_window(),
                           "Error: Could not allocate buffer (%dx%dx%d = %lld bytes)for Algorithm "
                           "Data.\nTry setting Height Grid X and Y smaller",
                           grid_x, grid_y, 4, static_cast<long long>(grid_x) * grid_y * 4);
@@ -326,7 +334,7 @@ int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
         set_int_field("cell_text", r->cell = r->n_cells - half - 1);
     if (r->line + half >= r->n_lines)
         set_int_field("line_text", r->line = r->n_lines - half - 1);
-    r->sig_type = g_exclusive_get_value(g_window, "signature_type") > 0 ? 1 : 0;
+    r->sig_type = g_exclusive_get_value(signature_window(), "signature_type") > 0 ? 1 : 0;
     if (r->canvas != nullptr) {
         const vrect rect = vdialogItemGetDialogRect(r->canvas);
         r->width = rect.w;
@@ -341,7 +349,8 @@ int polsig_setup_and_compute(polsig_record *r, int grid_x, int grid_y) {
     polsig_unblock_windows();
     r->x_min = x0, r->x_max = x1, r->y_min = y0, r->y_max = y1, r->z_min = z0, r->z_max = z1;
     // The reference signature is no picture of the user's data: the title says so.
-    vwindowSetTitle(g_window, (g_title + (reference ? " (reference signature)" : "")).c_str());
+    vwindowSetTitle(signature_window(),
+                    (g_title + (reference ? " (reference signature)" : "")).c_str());
     polsig_invalidate(r);
     return 0;
 }
@@ -354,7 +363,7 @@ void polsig_recompute(const char *file_name) {
     if (file_name != nullptr) {
         g_current->file_name = strsave(file_name);
     } else {
-        char *text = radar_get_text(g_window, "input_name");
+        char *text = radar_get_text(signature_window(), "input_name");
         if (text == nullptr || *text == '\0') {
             safe_free(text);
             return;
@@ -364,5 +373,5 @@ void polsig_recompute(const char *file_name) {
     polsig_size(g_current->file_name, &g_current->n_cells, &g_current->n_lines);
     g_current->z_scale = polsig_read_z_scale();
     if (polsig_setup_and_compute(g_current, 31, 31) != 0)
-        g_pop_warning(g_window, "%s", KSS_error_text() ? KSS_error_text() : "");
+        g_pop_warning(signature_window(), "%s", KSS_error_text() ? KSS_error_text() : "");
 }

@@ -502,8 +502,8 @@ enum MemberIndex {
     kMembers
 };
 
+// Each front end's object: its dialog, status window and choosers, for the program's life.
 RadarFrontEnd g_front[kMembers];
-vdialog *g_slot[kMembers];
 
 template <int N> int child_message(int kind, char *text, int length) {
     return radar_front_end_message(g_front[N], kind, text, length);
@@ -648,7 +648,7 @@ vdialog *create(int n) {
 }
 
 void open_member(int n, vdialog *(*creator)()) {
-    radar_open_dialog(nullptr, &g_slot[n], creator);
+    radar_open_dialog(nullptr, &g_front[n].dialog, creator);
 }
 
 } // namespace

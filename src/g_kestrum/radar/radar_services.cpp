@@ -13,6 +13,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/util/numbers.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -263,7 +264,13 @@ void float_field_notify(vdialogItem *item, vevent *, int code) {
     }
 }
 
-vnotice *g_notice = nullptr;
+// The notice the radar dialogs share: one for the whole process, which keeps this object.
+struct SharedNotice : g_single_dialog<SharedNotice, vnotice> {
+    using g_single_dialog::g_single_dialog;
+};
+vnotice *shared_notice() {
+    return SharedNotice::the_dialog();
+}
 
 } // namespace
 
@@ -346,25 +353,25 @@ char *radar_get_text(vdialog *dialog, const char *name) {
 }
 
 void radar_item_notice(vdialogItem *item, const char *text) {
-    const bool later = g_notice != nullptr;
+    const bool later = shared_notice() != nullptr;
     if (!later) {
         // One notice window for the whole process; its buttons and the window system close it.
-        g_notice = vnoticeCreate();
-        vwindowSetStyle(g_notice, 6);
-        vnoticeSetTitle(g_notice, g_get_title());
+        SharedNotice::adopt(vnoticeCreate());
+        vwindowSetStyle(shared_notice(), 6);
+        vnoticeSetTitle(shared_notice(), g_get_title());
     }
-    vnoticeSetText(g_notice, _vcharScribeASCIIToWindows(text ? text : "").c_str());
+    vnoticeSetText(shared_notice(), _vcharScribeASCIIToWindows(text ? text : "").c_str());
     g_notice_shown(text ? text : "");
-    const bool was_open = vwindowIsOpen(g_notice) != 0;
+    const bool was_open = vwindowIsOpen(shared_notice()) != 0;
     vdialog *dialog = item ? vdialogItemGetDialog(item) : nullptr;
     if (dialog != nullptr)
-        vwindowSetLeader(g_notice, dialog);
+        vwindowSetLeader(shared_notice(), dialog);
     // Opening lays the notice out for its text; a reused notice is twice as wide as that.
-    vnoticeOpen(g_notice);
+    vnoticeOpen(shared_notice());
     if (later) {
-        vrect r = *vwindowGetRect(g_notice);
+        vrect r = *vwindowGetRect(shared_notice());
         r.w = short(2 * r.w);
-        vwindowSetRect(g_notice, &r);
+        vwindowSetRect(shared_notice(), &r);
     }
     if (!was_open) {
         if (dialog != nullptr) {
@@ -373,17 +380,17 @@ void radar_item_notice(vdialogItem *item, const char *text) {
             const vrect *d = vwindowGetRect(dialog);
             over.x = short(over.x + d->x);
             over.y = short(over.y + d->y);
-            vwindowPlaceRect(g_notice, &over, vrectPLACE_CENTER, vrectPLACE_CENTER);
+            vwindowPlaceRect(shared_notice(), &over, vrectPLACE_CENTER, vrectPLACE_CENTER);
         } else {
-            vwindowPlace(g_notice, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+            vwindowPlace(shared_notice(), vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
         }
     }
-    vwindowRaise(g_notice);
+    vwindowRaise(shared_notice());
     vwindowBeep();
 }
 
 vnotice *radar_shared_notice() {
-    return g_notice;
+    return shared_notice();
 }
 
 void radar_item_message(vdialogItem *item, const char *format, ...) {

@@ -142,7 +142,9 @@ int scatter_read_region_formula(const char *text, ScatterBox *box);
 extern ScatterInfo *scatter_list;
 extern ScatterInfo *p_current_si;
 extern int scatter_window_count;
-extern vdialog *scatter_setup_dialog;
+// The setup dialog of the scattergram windows (null before the first is opened): its object,
+// kept by the dialog, is the current setup.
+vdialog *scatter_setup_dialog();
 extern int resize_requests, resize_served;
 
 // ---- windows (scattergram windows and their setup) ----

@@ -31,8 +31,8 @@ g_chsr_info *open_chooser = nullptr, *save_chooser = nullptr, *ellipse_chooser =
 g_colorchooser_info *scatter_colour_chooser = nullptr, *region_colour_chooser = nullptr;
 
 vdialogItem *setup_item(const char *name) {
-    return scatter_setup_dialog
-               ? g_item_recurse_plus(scatter_setup_dialog, name, __FILE__, __LINE__)
+    return scatter_setup_dialog()
+               ? g_item_recurse_plus(scatter_setup_dialog(), name, __FILE__, __LINE__)
                : nullptr;
 }
 
@@ -104,7 +104,7 @@ int open_input_answer(g_chsr_info *, const char *name, void *, int) {
 }
 
 int save_answer(g_chsr_info *, const char *name, void *, int) {
-    return scatter_save_cb(name, scatter_setup_dialog);
+    return scatter_save_cb(name, scatter_setup_dialog());
 }
 
 // The high bytes of a chosen colour's components.
@@ -245,13 +245,13 @@ void scatter_setup_connect() {
     open_chooser =
         g_chsr_create_info(10, "Open Dataset or Algorithm", nullptr, &open_input_answer, nullptr);
     if (open_chooser) {
-        open_chooser->parent = scatter_setup_dialog;
+        open_chooser->parent = scatter_setup_dialog();
         g_chsr_set_gui(open_chooser, text("dataset_text"), button("dataset_button"));
     }
     save_chooser = g_chsr_create_info(13, "Save Scattergram as Dataset and Algorithm", nullptr,
                                       &save_answer, nullptr);
     if (save_chooser) {
-        save_chooser->parent = scatter_setup_dialog;
+        save_chooser->parent = scatter_setup_dialog();
         g_chsr_set_gui(save_chooser, nullptr, button("save_button"));
     }
     scatter_colour_chooser = g_color_chooser_set_gui_with_title(
@@ -260,11 +260,11 @@ void scatter_setup_connect() {
     region_colour_chooser = g_color_chooser_set_gui_with_title(
         "Region Color", text("region_color_text"), setup_item("region_color_button"),
         &region_colour_chosen, 65535, 0, 0, nullptr);
-    vdialogSetNotify(scatter_setup_dialog, &setup_notify);
+    vdialogSetNotify(scatter_setup_dialog(), &setup_notify);
     ellipse_chooser =
         g_chsr_create_info(10, "Open Dataset", nullptr, &open_ellipse_answer, nullptr);
     if (ellipse_chooser) {
-        ellipse_chooser->parent = scatter_setup_dialog;
+        ellipse_chooser->parent = scatter_setup_dialog();
         g_chsr_set_gui(ellipse_chooser, text("ellipse_dataset_text"),
                        button("ellipse_dataset_button"));
     }
@@ -282,9 +282,9 @@ void scatter_setup_connect() {
     static const g_command_entry table[] = {{&display, 0, 0}, {&cancel, 1, 'q'}, {&help, 5, 'h'},
                                             {&clone, 3, '0'}, {&print, 4, 0},    {&limits, 6, 0},
                                             {&del, 7, 0},     {nullptr, 0, 0}};
-    g_create_dialog_command_space(scatter_setup_dialog, table, &scatter_setup_command);
+    g_create_dialog_command_space(scatter_setup_dialog(), table, &scatter_setup_command);
     if (auto *o = dynamic_cast<voptionmenu *>(setup_item("lut_opmenu"))) {
-        g_setup_lut_menu(scatter_setup_dialog, o, 0, "SOLID COLOR");
+        g_setup_lut_menu(scatter_setup_dialog(), o, 0, "SOLID COLOR");
         vdialogItemSetNotify(o, &lut_menu_notify);
     }
     for (const char *name : {"display_button", "save_button", "print_button", "limits_to_actual"})
@@ -300,9 +300,9 @@ void scatter_setup_free() {
         g_colorchooser_free_info(*c);
         *c = nullptr;
     }
-    if (scatter_setup_dialog) {
-        vdialogClose(scatter_setup_dialog);
-        vdialogSetNotify(scatter_setup_dialog, nullptr);
+    if (scatter_setup_dialog()) {
+        vdialogClose(scatter_setup_dialog());
+        vdialogSetNotify(scatter_setup_dialog(), nullptr);
     }
 }
 
@@ -323,7 +323,7 @@ void scatter_lut_select(ScatterInfo *si, const char *name) {
     g_item_set_enabled(setup_item("scatter_color_text"), false);
     show_freq_labels(si, true);
     if (eg_lut_standard(&si->p_lut, name) != 0) {
-        g_pop_warning(scatter_setup_dialog, "eg_lut_standard() failed on \"%s\"", name);
+        g_pop_warning(scatter_setup_dialog(), "eg_lut_standard() failed on \"%s\"", name);
         si->p_lut = nullptr;
     }
     if (si->p_lut_display) {
@@ -433,7 +433,7 @@ void setup_band_menus(ScatterInfo *si, int x, int y) {
 
 void scatter_setup_refresh() {
     ScatterInfo *si = p_current_si;
-    if (!si || !scatter_setup_dialog)
+    if (!si || !scatter_setup_dialog())
         return;
     if (auto *t = dynamic_cast<vtextitem *>(setup_item("dataset_text")))
         g_position_text(t, si->dataset_name.c_str());
@@ -479,14 +479,14 @@ int scatter_setup_command(vcommand *cmd, vobject *) {
         }
         return 1;
     case 1:
-        vdialogClose(scatter_setup_dialog);
+        vdialogClose(scatter_setup_dialog());
         return 1;
     case 3:
         scatter_clone();
         return 1;
     case 4:
         if (!si->p_algorithm) {
-            g_pop_warning(scatter_setup_dialog, "%s", "No Scattergram to Print");
+            g_pop_warning(scatter_setup_dialog(), "%s", "No Scattergram to Print");
             return 1;
         }
         scatter_busy_on();
@@ -497,11 +497,11 @@ int scatter_setup_command(vcommand *cmd, vobject *) {
         return 1;
     case 5:
         if (g_ksm_help(nullptr, "SCATTERGRAM") != 0)
-            g_pop_warning(scatter_setup_dialog, "%s", "No Help Available");
+            g_pop_warning(scatter_setup_dialog(), "%s", "No Help Available");
         return 1;
     case 6: {
         if (DBL_MAX - std::fabs(si->actual_limits.x_min) < 1) {
-            g_pop_warning(scatter_setup_dialog, "%s", "Input limits not available");
+            g_pop_warning(scatter_setup_dialog(), "%s", "Input limits not available");
             return 1;
         }
         si->input_limits = si->actual_limits;

@@ -450,10 +450,10 @@ void scatter_show_image(ScatterInfo *si) {
     si->p_image = vimageCreateFromPixels(w, h, si->p_pixels.data());
     vdialogItemInval(si->p_view);
     scatter_update_labels(si);
-    if (si->auto_display && scatter_setup_dialog)
+    if (si->auto_display && scatter_setup_dialog())
         for (const char *name : {"save_button", "print_button", "limits_to_actual"})
             if (vdialogItem *i =
-                    g_item_recurse_plus(scatter_setup_dialog, name, __FILE__, __LINE__))
+                    g_item_recurse_plus(scatter_setup_dialog(), name, __FILE__, __LINE__))
                 vdialogItemEnable(i);
 }
 

@@ -19,16 +19,34 @@
 #include "ksmguig/vdialog_ext.h"
 #include "ksmguig/widgets.h"
 #include "rovuzu/rovuzu.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <strings.h>
 
 ScatterInfo *scatter_list = nullptr;
 ScatterInfo *p_current_si = nullptr;
 int scatter_window_count = 0;
-vdialog *scatter_setup_dialog = nullptr;
+namespace {
+// The setup dialog's object, kept by the dialog; the setup the scattergram windows share.
+struct ScatterSetup : vwindowObject {
+    explicit ScatterSetup(vdialog *d) : dialog(d) {}
+    ~ScatterSetup() override;
+    vdialog *const dialog;
+};
+ScatterSetup *scatter_setup = nullptr;
+ScatterSetup::~ScatterSetup() {
+    if (scatter_setup == this)
+        scatter_setup = nullptr;
+}
+} // namespace
+
+vdialog *scatter_setup_dialog() {
+    return scatter_setup ? scatter_setup->dialog : nullptr;
+}
 int resize_requests = 0, resize_served = 1;
 
 namespace {
@@ -125,18 +143,18 @@ int scatter_image_command(vcommand *cmd, vobject *target) {
         vdialogClose(d);
         return 1;
     case 2:
-        if (!scatter_setup_dialog)
+        if (!scatter_setup_dialog())
             return 1;
-        if (vwindowIsIconified(scatter_setup_dialog))
-            vwindowUniconify(scatter_setup_dialog);
-        vwindowRaise(scatter_setup_dialog);
+        if (vwindowIsIconified(scatter_setup_dialog()))
+            vwindowUniconify(scatter_setup_dialog());
+        vwindowRaise(scatter_setup_dialog());
         if (!setup_placed) {
-            g_window_place(scatter_setup_dialog, nullptr, 6, 6);
+            g_window_place(scatter_setup_dialog(), nullptr, 6, 6);
             setup_placed = true;
         }
-        vdialogOpen(scatter_setup_dialog);
-        g_set_title_icon(scatter_setup_dialog);
-        vwindowRaise(scatter_setup_dialog);
+        vdialogOpen(scatter_setup_dialog());
+        g_set_title_icon(scatter_setup_dialog());
+        vwindowRaise(scatter_setup_dialog());
         return 1;
     case 5:
         if (g_ksm_help(nullptr, "SCATTERGRAM") != 0)
@@ -387,11 +405,12 @@ void scatter_cb(vobject *) {
         g_pop_warning(nullptr, "%s", "Unable to obtain Scattergram image dialog");
         delete si;
         scatter_list = nullptr;
-        scatter_setup_dialog = nullptr;
+        scatter_setup = nullptr;
         return;
     }
-    scatter_setup_dialog = g_dialog_plus("scatter_setup", __FILE__, __LINE__);
-    if (!scatter_setup_dialog) {
+    vdialog *setup = g_dialog_plus("scatter_setup", __FILE__, __LINE__);
+    scatter_setup = setup ? vwindowAdopt(setup, std::make_unique<ScatterSetup>(setup)) : nullptr;
+    if (!setup) {
         g_pop_warning(nullptr, "%s", "Unable to obtain Scattergram setup dialog");
         vdialogDestroy(si->p_dialog);
         delete si;

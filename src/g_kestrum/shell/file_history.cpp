@@ -10,9 +10,11 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "ksmguig/prefs.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,22 @@ std::vector<FileHistoryEntry *> &retired_lists() {
     return *lists;
 }
 
-// The menu file's placeholder entry (kept while it is out of the menu), the block's index and
-// the callback that the entries take over from the placeholder.
-vmenuItem *placeholder = nullptr;
-int block_index = -1;
-menu_action block_action = nullptr;
+// The history's block of the File menu, kept by the main window: the menu file's placeholder
+// entry (kept while it is out of the menu), the block's index and the callback that the entries
+// take over from the placeholder.
+struct HistoryBlock : vwindowObject {
+    vmenuItem *placeholder = nullptr;
+    int index = -1;
+    menu_action action = nullptr;
+};
+// The block of the main window's File menu, made on first use.
+HistoryBlock *history_block() {
+    vdialog *window = menus_dialog();
+    if (!window)
+        return nullptr;
+    HistoryBlock *b = vwindowObjectOf<HistoryBlock>(window);
+    return b ? b : vwindowAdopt(window, std::make_unique<HistoryBlock>());
+}
 
 FileHistoryEntry *new_entry(const char *fspec, const char *desc) {
     auto *e = static_cast<FileHistoryEntry *>(malloc_or_die(sizeof(FileHistoryEntry)));
@@ -200,8 +213,10 @@ void file_history_save(int max) {
 
 void file_history_rebuild_menu() {
     vmenu *menu = menus_find("file_menu");
-    if (!menu)
+    HistoryBlock *block = history_block();
+    if (!menu || !block)
         return;
+    int &block_index = block->index;
     const int max = pref_file_hist_max();
     // The block: the placeholder, or the run of entries numbered from 1.
     int start = -1;
@@ -218,8 +233,8 @@ void file_history_rebuild_menu() {
         block_index = start;
         vmenuItem *first = vmenuGetItemAt(menu, start);
         if (first->title == kPlaceholder) {
-            placeholder = first;
-            block_action = menu_item_action(first);
+            block->placeholder = first;
+            block->action = menu_item_action(first);
             vmenuRemoveItem(menu, first);
         } else {
             for (int n = 1; start < vmenuGetItemCount(menu) &&
@@ -234,14 +249,14 @@ void file_history_rebuild_menu() {
     int k = 0;
     for (FileHistoryEntry *e = file_history; e && max > 0 && k < max; e = e->next, k++) {
         vmenuItem *item = menu_insert_item(entry_title(k + 1, e->desc).c_str(), menu,
-                                           block_index + k, block_action, e->fspec);
+                                           block_index + k, block->action, e->fspec);
         // The entry's number chooses it.
         item->keyStroke = entry_title(k + 1, nullptr)[0];
         file_history_names().insert(e->fspec);
     }
-    if (k == 0 && placeholder) {
-        vmenuInsertItem(menu, placeholder, block_index);
-        vmenuItemEnable(placeholder, 0);
+    if (k == 0 && block->placeholder) {
+        vmenuInsertItem(menu, block->placeholder, block_index);
+        vmenuItemEnable(block->placeholder, 0);
     }
     // No menu entry refers to a replaced list any more.
     for (FileHistoryEntry *old : retired_lists())

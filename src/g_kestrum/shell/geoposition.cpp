@@ -16,6 +16,7 @@
 #include "kestrum/records/algorithm.h"
 #include "ksmde/roam.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -91,15 +92,19 @@ struct State {
     Dscoord tl{}, br{}, centre{};
     std::string texts[kFieldCount];
     bool has_text[kFieldCount] = {};
-    vdialogItem *items[kFieldCount] = {};
-    vtoggle *geolink_toggles[5] = {};
     int editing = 0;
 } state;
 
-vdialog *dialog = nullptr;
+// The Geoposition dialog's object, kept by the dialog: its fields and geolink toggles.
+struct GeopositionDialog : g_single_dialog<GeopositionDialog> {
+    using g_single_dialog::g_single_dialog;
+    vdialogItem *items[kFieldCount] = {};
+    vtoggle *geolink_toggles[5] = {};
+};
 
 vtextitem *field_item(int number) {
-    return dynamic_cast<vtextitem *>(state.items[number - kFirstField]);
+    const GeopositionDialog *gd = GeopositionDialog::the();
+    return gd ? dynamic_cast<vtextitem *>(gd->items[number - kFirstField]) : nullptr;
 }
 
 // What the field shows: its item's text, or the text last written into it.
@@ -141,8 +146,9 @@ void set_text_fields(int first, const Dscoord *p, const Dscoord *q) {
 }
 
 void fill_fields() {
-    for (int m = 0; m < 5; m++)
-        if (vtoggle *t = state.geolink_toggles[m])
+    const GeopositionDialog *gd = GeopositionDialog::the();
+    for (int m = 0; gd && m < 5; m++)
+        if (vtoggle *t = gd->geolink_toggles[m])
             vtoggleSetValue(t, m == 0 ? state.geolink <= 1 : state.geolink == m + 1);
     set_number(35, "%.0f", state.width);
     set_number(36, "%.0f", state.height);
@@ -405,23 +411,24 @@ const g_command_entry *command_table() {
 }
 
 bool create_dialog() {
-    dialog = g_dialog_plus("geoposition_dialog", __FILE__, __LINE__);
-    if (!dialog) {
+    GeopositionDialog *gd =
+        GeopositionDialog::adopt(g_dialog_plus("geoposition_dialog", __FILE__, __LINE__));
+    if (!gd) {
         g_pop_warning(nullptr, "%s", "Error obtaining Geoposition dialog from resource file");
         return false;
     }
+    vdialog *dialog = gd->dialog;
     g_set_icon(dialog, "Geoposition", 0);
     if (vdialogItem *fit = g_item_recurse_plus(dialog, "fit_window", __FILE__, __LINE__)) {
         vdialogItemDisable(fit);
         vdialogItemHide(fit);
     }
     for (int m = 0; m < 5; m++)
-        state.geolink_toggles[m] = dynamic_cast<vtoggle *>(
-            g_item_recurse_plus(dialog, kGeolinkNames[m], __FILE__, __LINE__));
+        gd->geolink_toggles[m] = g_item_as<vtoggle>(dialog, kGeolinkNames[m]);
     g_create_dialog_command_space(dialog, command_table(), &geoposition_command);
     for (int i = 0; i < kFieldCount; i++) {
         vdialogItem *item = g_item_recurse_plus(dialog, kFieldNames[i], __FILE__, __LINE__);
-        state.items[i] = item;
+        gd->items[i] = item;
         state.has_text[i] = false;
         if (item) {
             vdialogItemSetData(item, reinterpret_cast<void *>(intptr_t(i + kFirstField)));
@@ -439,15 +446,16 @@ void geoposition_working_corners(Dscoord *top_left, Dscoord *bottom_right) {
 }
 
 vdialog *geoposition_dialog() {
-    return dialog;
+    return GeopositionDialog::the_dialog();
 }
 
 void geoposition_cb(vobject *) {
-    if (!dialog) {
+    if (!GeopositionDialog::the()) {
         state.ready = state.modified = false;
         if (!create_dialog())
             return;
     }
+    vdialog *dialog = GeopositionDialog::the_dialog();
     vdialogOpen(dialog);
     g_set_title_icon(dialog);
     vwindowRaise(dialog);
@@ -459,6 +467,7 @@ void geoposition_cb(vobject *) {
 }
 
 void geoposition_close() {
+    vdialog *dialog = GeopositionDialog::the_dialog();
     if (!dialog)
         return;
     vwindowSetCloseHook(dialog, nullptr);

@@ -23,6 +23,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/util/install_dirs.h"
 #include "kestrum/util/lists.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/ksmguig.h"
@@ -85,9 +86,23 @@ std::vector<ButtonImages> &button_images() {
     return *images;
 }
 
-vmenu *windows_menu = nullptr;
-vmenu *toolbar_menu = nullptr;
-vdialog *toolbar_dialog = nullptr;
+// The main window's menus and toolbars, kept by the main window: its Window and Toolbars menus.
+struct MainMenus : g_single_dialog<MainMenus> {
+    using g_single_dialog::g_single_dialog;
+    vmenu *windows_menu = nullptr;
+    vmenu *toolbar_menu = nullptr;
+};
+vdialog *toolbar_window() {
+    return MainMenus::the_dialog();
+}
+vmenu *window_list_menu() {
+    MainMenus *o = MainMenus::the();
+    return o ? o->windows_menu : nullptr;
+}
+vmenu *toolbars_menu() {
+    MainMenus *o = MainMenus::the();
+    return o ? o->toolbar_menu : nullptr;
+}
 std::map<std::string, vmenu *> bar_menus;
 int icon_w = 26, icon_h = 26;
 std::vector<vcontainer *> toolbar_containers;
@@ -313,10 +328,10 @@ int toolbar_add_item(vcontainer *bar, UserMenu *menu, int index, int x) {
 
 // Lays the shown toolbars out as rows under the menu bar and sizes the main window to them.
 void toolbars_layout() {
-    if (!toolbar_dialog)
+    if (!toolbar_window())
         return;
     vdialogItem *holder =
-        g_item_recurse_plus(toolbar_dialog, "toolbars_container", __FILE__, __LINE__);
+        g_item_recurse_plus(toolbar_window(), "toolbars_container", __FILE__, __LINE__);
     auto *area = dynamic_cast<vcontainer *>(holder);
     if (!area)
         return;
@@ -324,7 +339,7 @@ void toolbars_layout() {
         vcontainerRemoveItem(area, vcontainerGetItemAt(area, 0));
     std::vector<vcontainer *> shown;
     int widest = 0;
-    for (vmenuItem *entry : toolbar_menu ? toolbar_menu->items : std::vector<vmenuItem *>{}) {
+    for (vmenuItem *entry : toolbars_menu() ? toolbars_menu()->items : std::vector<vmenuItem *>{}) {
         if (!entry->toggle || !entry->on)
             continue;
         const int index = atoi(entry->tag ? entry->tag : "-1");
@@ -344,7 +359,7 @@ void toolbars_layout() {
     // The rows are placed here, not by a layout: the container's least size is theirs, so that
     // the main window cannot be made smaller than its menu bar and the rows shown.
     vdialogItemSetMinSize(holder, widest, rows * row_h);
-    vrect wr = *vwindowGetRect(toolbar_dialog);
+    vrect wr = *vwindowGetRect(toolbar_window());
     const int old_h = wr.h;
     wr.h = static_cast<short>(menubar_height + rows * row_h);
     wr.w = static_cast<short>(std::max<int>(wr.w, widest));
@@ -356,7 +371,7 @@ void toolbars_layout() {
         first_layout = false;
     } else
         wr.y = static_cast<short>(wr.y + old_h - wr.h); // the top edge stays
-    vwindowSetRect(toolbar_dialog, &wr);
+    vwindowSetRect(toolbar_window(), &wr);
     int top = rows * row_h;
     for (vcontainer *bar : shown) {
         top -= row_h;
@@ -376,7 +391,7 @@ void toolbars_layout() {
 void add_toolbar(const std::string &path, const std::string &title, bool default_on) {
     const int index = static_cast<int>(toolbar_containers.size());
     vmenuItem *toggle =
-        menu_add_item(title.c_str(), toolbar_menu, &toolbar_toggle_cb, toolbar_dialog);
+        menu_add_item(title.c_str(), toolbars_menu(), &toolbar_toggle_cb, toolbar_window());
     vmenuItemSetToggle(toggle, 1);
     vmenuItemSetOn(toggle, g_load_bool_pref(title.c_str(), default_on ? 1 : 0));
     vobjectSetTag(toggle, vnameInternGlobal(std::to_string(index).c_str()));
@@ -394,8 +409,12 @@ void add_toolbar(const std::string &path, const std::string &title, bool default
 }
 
 void toolbars_setup(vmenu *menu, vdialog *dialog) {
-    toolbar_menu = menu;
-    toolbar_dialog = dialog;
+    // The main window's object, made with its menus.
+    MainMenus *o = MainMenus::the();
+    if (!o || o->dialog != dialog)
+        o = MainMenus::adopt(dialog);
+    if (o)
+        o->toolbar_menu = menu;
     char dir[KSM_INSTALL_PATH_SIZE + 1] = {};
     if (KSM_get_toolbar_dir(dir) != 0) {
         g_pop_warning(main_window, "%s", KSS_error_text());
@@ -415,8 +434,8 @@ void toolbars_setup(vmenu *menu, vdialog *dialog) {
     }
     int count = 0;
     char **names = KSM_get_sorted_directory_list(dir, ".bar", &count, 0, 0);
-    if (standard_added && names && count > 0 && toolbar_menu)
-        menu_add_separator(toolbar_menu);
+    if (standard_added && names && count > 0 && toolbars_menu())
+        menu_add_separator(toolbars_menu());
     for (int i = 0; names && i < count; i++) {
         if (strcmp(names[i], "Standard.bar") == 0 || strcmp(names[i], "Common_Functions.bar") == 0)
             continue;
@@ -578,6 +597,7 @@ void menus_setup(vdialog *dialog) {
     auto *bar = dynamic_cast<vmenubar *>(g_item_plus(dialog, "menu_bar", __FILE__, __LINE__));
     if (!bar)
         return;
+    MainMenus *o = MainMenus::adopt(dialog);
     struct Entry {
         const char *tag, *title;
         int (*file)(char *);
@@ -611,7 +631,7 @@ void menus_setup(vdialog *dialog) {
         if (strcmp(e.tag, "view_menu") == 0)
             notify_register(0x31, &view_menu_listener);
         if (strcmp(e.tag, "windows_menu") == 0) {
-            windows_menu = m;
+            o->windows_menu = m;
             menu_add_separator(m);
         }
         menus.push_back(m);
@@ -621,6 +641,10 @@ void menus_setup(vdialog *dialog) {
         vmenubarAppendMenu(bar, m);
     help_menu_setup(bar_menus["help_menu"]);
     toolbars_setup(bar_menus["toolbar_menu"], dialog);
+}
+
+vdialog *menus_dialog() {
+    return toolbar_window();
 }
 
 vmenu *menus_find(const char *tag) {
@@ -641,25 +665,26 @@ void view_menu_listener(int, void *) {
 }
 
 void windows_menu_add(DestStruct *dest) {
-    if (!windows_menu || !dest)
+    if (!window_list_menu() || !dest)
         return;
-    menu_add_item(dest->title ? dest->title : "", windows_menu, &windows_menu_select_cb, dest);
+    menu_add_item(dest->title ? dest->title : "", window_list_menu(), &windows_menu_select_cb,
+                  dest);
 }
 
 void windows_menu_rename(DestStruct *dest) {
-    if (!windows_menu)
+    if (!window_list_menu())
         return;
-    for (vmenuItem *i : windows_menu->items)
+    for (vmenuItem *i : window_list_menu()->items)
         if (vobjectGetData(i) == dest && actions()[i] == &windows_menu_select_cb)
             vmenuItemSetTitle(i, dest->title ? dest->title : "");
 }
 
 void windows_menu_remove(DestStruct *dest) {
-    if (!windows_menu)
+    if (!window_list_menu())
         return;
-    for (vmenuItem *i : windows_menu->items)
+    for (vmenuItem *i : window_list_menu()->items)
         if (vobjectGetData(i) == dest && actions()[i] == &windows_menu_select_cb) {
-            vmenuRemoveItem(windows_menu, i);
+            vmenuRemoveItem(window_list_menu(), i);
             actions().erase(i);
             vobjectDestroy(i);
             return;

@@ -9,6 +9,7 @@
 #include "kestrum/coords/coord_strings.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
@@ -41,8 +42,11 @@ constexpr const char *kItemNames[ITEM_COUNT] = {
     "en_north",    "height_meters", "delta_km",    "delta_meters", "delta_feet",
     "delta_miles", "delta_cells",   "delta_pixels"};
 
-vdialog *dialog = nullptr;
-vdialogItem *items[ITEM_COUNT] = {};
+// The Position dialog's object, kept by the dialog: its value items.
+struct PositionDialog : g_single_dialog<PositionDialog> {
+    using g_single_dialog::g_single_dialog;
+    vdialogItem *items[ITEM_COUNT] = {};
+};
 
 struct Reference {
     Dscoord world{};
@@ -51,8 +55,9 @@ struct Reference {
 } reference;
 
 void show(Item i, const char *text) {
-    if (items[i])
-        vdialogItemSetTitle(items[i], text);
+    const PositionDialog *pd = PositionDialog::the();
+    if (pd && pd->items[i])
+        vdialogItemSetTitle(pd->items[i], text);
 }
 
 void show_number(Item i, const char *format, double value) {
@@ -136,19 +141,21 @@ void close_notify(vdialogItem *, vevent *, int code) {
 } // namespace
 
 vdialog *position_dialog() {
-    return dialog;
+    return PositionDialog::the_dialog();
 }
 
 void position_cb(vobject *) {
-    if (!dialog) {
-        dialog = g_dialog_plus("pos_dialog", __FILE__, __LINE__);
-        if (!dialog) {
+    PositionDialog *pd = PositionDialog::the();
+    if (!pd) {
+        pd = PositionDialog::adopt(g_dialog_plus("pos_dialog", __FILE__, __LINE__));
+        if (!pd) {
             g_pop_warning(nullptr, "%s", "Unable to Locate Position Dialog in Resource File");
             return;
         }
-        if (vdialogItem *close = g_item_recurse_plus(dialog, "pos_close", __FILE__, __LINE__))
+        if (vdialogItem *close = g_item_as(pd->dialog, "pos_close"))
             vdialogItemSetNotify(close, &close_notify);
     }
+    vdialog *dialog = pd->dialog;
     vdialogOpen(dialog);
     g_set_title_icon(dialog);
     vwindowRaise(dialog);
@@ -156,11 +163,12 @@ void position_cb(vobject *) {
     vwindowSetCloseHook(dialog, &close_hook);
     notify_register(CHANGE_POINTER, &position_pointer_cb);
     for (int i = 0; i < ITEM_COUNT; i++)
-        items[i] = g_item_recurse_plus(dialog, kItemNames[i], __FILE__, __LINE__);
+        pd->items[i] = g_item_as(dialog, kItemNames[i]);
     clear();
 }
 
 void position_close() {
+    vdialog *dialog = PositionDialog::the_dialog();
     if (!dialog)
         return;
     vwindowSetCloseHook(dialog, nullptr);

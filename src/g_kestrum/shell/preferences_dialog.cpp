@@ -14,6 +14,7 @@
 #include "kestrum/platform/registry.h"
 #include "ksmde/realtime.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -26,8 +27,18 @@
 
 namespace {
 
-vdialog *dialog = nullptr;
-vlistview *dsdir_list = nullptr;
+// The Preferences dialog's object, kept by the dialog: its search path list.
+struct PreferencesDialog : g_single_dialog<PreferencesDialog> {
+    using g_single_dialog::g_single_dialog;
+    vlistview *dsdir_list = nullptr;
+};
+vdialog *prefs_dialog() {
+    return PreferencesDialog::the_dialog();
+}
+vlistview *search_list() {
+    PreferencesDialog *o = PreferencesDialog::the();
+    return o ? o->dsdir_list : nullptr;
+}
 g_chsr_info *dsdir_chooser = nullptr;
 bool dsdir_adding = false;
 
@@ -62,7 +73,7 @@ constexpr const char *kDitherNames[] = {"None", "2-Way Error Diffusion",
                                         "Floyd-Steinberg Error Diffusion", "Kernel (Ordered 4x4)"};
 
 vdialogItem *item(const char *name) {
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+    return prefs_dialog() ? g_item_recurse_plus(prefs_dialog(), name, __FILE__, __LINE__) : nullptr;
 }
 
 int item_value(vdialogItem *i) {
@@ -87,11 +98,11 @@ void show_value(vdialogItem *i, int value) {
 void close_dialog() {
     notify_register(0, &preferences_reload_cb);
     preferences_save();
-    vdialogClose(dialog);
+    vdialogClose(prefs_dialog());
 }
 
 void warn_no_selection() {
-    g_pop_warning(dialog, "%s", "Please select an entry in the searth path list.");
+    g_pop_warning(prefs_dialog(), "%s", "Please select an entry in the searth path list.");
 }
 
 void open_chooser(const char *file_name) {
@@ -103,21 +114,21 @@ void open_chooser(const char *file_name) {
 }
 
 void dsdir_edit(bool warn) {
-    const int r = vlistviewGetSelectedRow(dsdir_list);
+    const int r = vlistviewGetSelectedRow(search_list());
     if (r < 0) {
         if (warn)
             warn_no_selection();
         return;
     }
     dsdir_adding = false;
-    open_chooser(vlistviewGetCellText(dsdir_list, r, 0));
+    open_chooser(vlistviewGetCellText(search_list(), r, 0));
 }
 
 void dsdir_command(int command) {
-    if (!dsdir_list)
+    if (!search_list())
         return;
-    const int r = vlistviewGetSelectedRow(dsdir_list);
-    const int rows = vlistviewGetRowCount(dsdir_list);
+    const int r = vlistviewGetSelectedRow(search_list());
+    const int rows = vlistviewGetRowCount(search_list());
     switch (command) {
     case kAdd: {
         dsdir_adding = true;
@@ -134,22 +145,22 @@ void dsdir_command(int command) {
             warn_no_selection();
             return;
         }
-        vlistviewRemoveRow(dsdir_list, r);
-        vlistviewClearSelection(dsdir_list);
+        vlistviewRemoveRow(search_list(), r);
+        vlistviewClearSelection(search_list());
         // Row |r - 1|: the one before, or after deleting the first the one that was third.
-        if (const int next = r == 0 ? 1 : r - 1; next < vlistviewGetRowCount(dsdir_list))
-            vlistviewSelectRow(dsdir_list, next, 1);
+        if (const int next = r == 0 ? 1 : r - 1; next < vlistviewGetRowCount(search_list()))
+            vlistviewSelectRow(search_list(), next, 1);
         break;
     case kUp:
     case kDown: {
         const int to = command == kUp ? r - 1 : r + 1;
         if (r >= 0 && to >= 0 && to < rows) {
-            const std::string moved = vlistviewGetCellText(dsdir_list, r, 0);
-            vlistviewRemoveRow(dsdir_list, r);
-            vlistviewInsertRow(dsdir_list, to);
-            vlistviewSetCellText(dsdir_list, to, 0, moved.c_str());
-            vlistviewClearSelection(dsdir_list);
-            vlistviewSelectRow(dsdir_list, to, 1);
+            const std::string moved = vlistviewGetCellText(search_list(), r, 0);
+            vlistviewRemoveRow(search_list(), r);
+            vlistviewInsertRow(search_list(), to);
+            vlistviewSetCellText(search_list(), to, 0, moved.c_str());
+            vlistviewClearSelection(search_list());
+            vlistviewSelectRow(search_list(), to, 1);
         }
         break;
     }
@@ -209,46 +220,47 @@ void dsdir_list_notify(vdialogItem *, vevent *, int code) {
 }
 
 void fill_search_path() {
-    while (vlistviewGetRowCount(dsdir_list) > 0)
-        vlistviewRemoveRow(dsdir_list, vlistviewGetRowCount(dsdir_list) - 1);
-    vlistviewSetDimensions(dsdir_list, 0, 1);
-    vlistviewSetSelectMode(dsdir_list, vlistviewSELECT_SINGLE);
-    vdialogItemSetNotify(dsdir_list, &dsdir_list_notify);
+    while (vlistviewGetRowCount(search_list()) > 0)
+        vlistviewRemoveRow(search_list(), vlistviewGetRowCount(search_list()) - 1);
+    vlistviewSetDimensions(search_list(), 0, 1);
+    vlistviewSetSelectMode(search_list(), vlistviewSELECT_SINGLE);
+    vdialogItemSetNotify(search_list(), &dsdir_list_notify);
     char *path = KSM_get_data_search_path();
     char **parts = nullptr;
     int count = 0;
     if (path && path[0] && KSM_split_path(&parts, &count, path) == 0)
         for (int i = 0; i < count; i++) {
-            vlistviewInsertRow(dsdir_list, i);
-            vlistviewSetCellText(dsdir_list, i, 0, parts[i]);
+            vlistviewInsertRow(search_list(), i);
+            vlistviewSetCellText(search_list(), i, 0, parts[i]);
         }
     KSM_free_patharray(parts, count);
     safe_free(path);
-    if (vlistviewGetRowCount(dsdir_list) > 0)
-        vlistviewSelectRow(dsdir_list, 0, 1);
+    if (vlistviewGetRowCount(search_list()) > 0)
+        vlistviewSelectRow(search_list(), 0, 1);
 }
 
 } // namespace
 
 bool preferences_dialog_build() {
-    if (dialog)
+    if (prefs_dialog())
         return true;
     slider_3d_get_class(); // before the dialog's sliders are loaded
-    dialog = g_dialog_plus("preferences_dialog", __FILE__, __LINE__);
-    if (!dialog)
+    PreferencesDialog *o =
+        PreferencesDialog::adopt(g_dialog_plus("preferences_dialog", __FILE__, __LINE__));
+    if (!o)
         return false;
-    g_create_dialog_command_space(dialog, command_table(), &preferences_command);
-    vwindowSetCloseHook(dialog, &close_hook);
-    dsdir_list = dynamic_cast<vlistview *>(item("user_dsdir_lv"));
+    g_create_dialog_command_space(prefs_dialog(), command_table(), &preferences_command);
+    vwindowSetCloseHook(prefs_dialog(), &close_hook);
+    o->dsdir_list = g_item_as<vlistview>(o->dialog, "user_dsdir_lv");
     return true;
 }
 
 vdialog *preferences_dialog() {
-    return dialog;
+    return prefs_dialog();
 }
 
 void preferences_dialog_fill_values() {
-    if (!dialog)
+    if (!prefs_dialog())
         return;
     for (const char *name : kValueItems) {
         int value = 0;
@@ -258,7 +270,7 @@ void preferences_dialog_fill_values() {
 }
 
 void preferences_dialog_fill() {
-    if (!dialog)
+    if (!prefs_dialog())
         return;
     if (auto *dither = dynamic_cast<voptionmenu *>(item("prefs_dither_type"));
         dither &&
@@ -268,13 +280,13 @@ void preferences_dialog_fill() {
             vmenuAppendItem(m, vmenuItemCreate(name));
         voptionmenuSetMenu(dither, m);
     }
-    if (dsdir_list)
+    if (search_list())
         fill_search_path();
     preferences_dialog_fill_values();
 }
 
 void preferences_dialog_show() {
-    if (!dialog)
+    if (!prefs_dialog())
         return;
     if (vdialogItem *dither = item("prefs_dither_type")) {
         if (KSMrt_can_dither())
@@ -282,24 +294,24 @@ void preferences_dialog_show() {
         else
             vdialogItemDisable(dither);
     }
-    g_set_icon(dialog, "Prefs", 0);
+    g_set_icon(prefs_dialog(), "Prefs", 0);
     vrect saved{};
-    if (!g_get_rect_resource(dialog, &saved)) {
+    if (!g_get_rect_resource(prefs_dialog(), &saved)) {
         int w = 0, h = 0;
-        vdialogItemNaturalSize(vdialogGetItemList(dialog), &w, &h);
+        vdialogItemNaturalSize(vdialogGetItemList(prefs_dialog()), &w, &h);
         if (w > 0 && h > 0) {
-            vrect r = *vwindowGetRect(dialog);
+            vrect r = *vwindowGetRect(prefs_dialog());
             r.w = w, r.h = h;
-            vwindowSetRect(dialog, &r);
+            vwindowSetRect(prefs_dialog(), &r);
             // Sized, it is placed too: first shown, it comes up in the middle of the screen.
-            vwindowPlace(dialog, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+            vwindowPlace(prefs_dialog(), vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
         }
         if (vdialogItem *box = item("pref_3d_hide_box"))
             vdialogItemHide(box);
     }
-    vdialogOpen(dialog);
-    vwindowRaise(dialog);
-    g_set_title_icon(dialog);
+    vdialogOpen(prefs_dialog());
+    vwindowRaise(prefs_dialog());
+    g_set_title_icon(prefs_dialog());
     notify_register(CHANGE_WINDOW, &preferences_reload_cb);
 }
 
@@ -319,17 +331,17 @@ g_chsr_info *dsdir_chooser_create() {
 }
 
 int dsdir_chooser_cb(g_chsr_info *, const char *name, void *, int) {
-    if (!dsdir_list || !name)
+    if (!search_list() || !name)
         return 1;
-    const int r = vlistviewGetSelectedRow(dsdir_list);
+    const int r = vlistviewGetSelectedRow(search_list());
     if (dsdir_adding) {
-        const int at = r < 0 ? vlistviewGetRowCount(dsdir_list) : r;
-        vlistviewInsertRow(dsdir_list, at);
-        vlistviewSetCellText(dsdir_list, at, 0, name);
-        vlistviewClearSelection(dsdir_list);
-        vlistviewSelectRow(dsdir_list, at, 1);
+        const int at = r < 0 ? vlistviewGetRowCount(search_list()) : r;
+        vlistviewInsertRow(search_list(), at);
+        vlistviewSetCellText(search_list(), at, 0, name);
+        vlistviewClearSelection(search_list());
+        vlistviewSelectRow(search_list(), at, 1);
     } else if (r >= 0) {
-        vlistviewSetCellText(dsdir_list, r, 0, name);
+        vlistviewSetCellText(search_list(), r, 0, name);
     }
     dsdir_save();
     return 1;
@@ -337,10 +349,10 @@ int dsdir_chooser_cb(g_chsr_info *, const char *name, void *, int) {
 
 void dsdir_save() {
     std::string joined;
-    for (int i = 0; dsdir_list && i < vlistviewGetRowCount(dsdir_list); i++) {
+    for (int i = 0; search_list() && i < vlistviewGetRowCount(search_list()); i++) {
         if (i > 0)
             joined += KSM_get_native_path_sep();
-        joined += vlistviewGetCellText(dsdir_list, i, 0);
+        joined += vlistviewGetCellText(search_list(), i, 0);
     }
     KSM_set_environment_variable("KSMDSDIR", "%s", joined.c_str());
     constexpr const char *kCommon = "Software\\Nordvane Imaging\\Common";

@@ -14,8 +14,6 @@
 
 namespace {
 
-vdialog *g_slot = nullptr;
-
 void polsig_show_cell(const Dscoord *coord) {
     const Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
     const Stream *layer = a ? a->current_layer : nullptr;
@@ -47,14 +45,14 @@ void polsig_pointer_listener(int flag, void *data) {
 }
 
 void polsig_closed() {
-    if (g_slot != nullptr)
-        vdialogSetNotify(g_slot, nullptr);
+    if (vdialog *window = polsig_window())
+        vdialogSetNotify(window, nullptr);
     notify_register(0, &polsig_pointer_listener);
 }
 
 void polsig_close() {
-    if (g_slot != nullptr)
-        vdialogClose(g_slot);
+    if (vdialog *window = polsig_window())
+        vdialogClose(window);
     polsig_closed();
 }
 
@@ -73,17 +71,17 @@ void polsig_window_notify(vdialog *, vevent *event) {
 } // namespace
 
 void polarisation_signature_cb(vobject *) {
-    if (g_slot == nullptr) {
-        polsig_set_main_window(main_window);
+    vdialog *window = polsig_window();
+    if (window == nullptr) {
         polsig_set_drag_notify(&polsig_drag_started);
-        g_slot = polsig_open(&polsig_closed);
-        if (g_slot == nullptr)
+        window = polsig_open(&polsig_closed, main_window);
+        if (window == nullptr)
             return;
     }
-    vdialogSetNotify(g_slot, &polsig_window_notify);
+    vdialogSetNotify(window, &polsig_window_notify);
     notify_register(CHANGE_POINTER, &polsig_pointer_listener);
-    if (vwindowIsIconified(g_slot))
-        vwindowUniconify(g_slot);
-    vdialogOpen(g_slot);
-    vwindowRaise(g_slot);
+    if (vwindowIsIconified(window))
+        vwindowUniconify(window);
+    vdialogOpen(window);
+    vwindowRaise(window);
 }

@@ -12,6 +12,7 @@
 #include "kestrum/geo/directions.h"
 #include "kestrum/records/algorithm.h"
 #include "ksmde/realtime.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -38,17 +39,25 @@ struct Fit {
     }
 };
 
-vdialog *dialog = nullptr;
-vspinner *az_spinner = nullptr, *el_spinner = nullptr;
-vtoggle *checkbox = nullptr;
-vdomainview *view = nullptr;
-vdomainObject *marker = nullptr;
-Fit fit;
-int fit_w = -1, fit_h = -1;
-Stream *layer = nullptr;
-Surface *surface = nullptr;
-short drag_x = 0, drag_y = 0;
-bool dragging = false;
+// The dialog's object, kept by the dialog: its items, the marker on the disc and its fit to the
+// view, the layer shown and the drag under way.
+struct SunAngleDialog : g_single_dialog<SunAngleDialog> {
+    using g_single_dialog::g_single_dialog;
+    vspinner *az_spinner = nullptr, *el_spinner = nullptr;
+    vtoggle *checkbox = nullptr;
+    vdomainview *view = nullptr;
+    vdomainObject *marker = nullptr;
+    Fit fit;
+    int fit_w = -1, fit_h = -1;
+    Stream *layer = nullptr;
+    Surface *surface = nullptr;
+    short drag_x = 0, drag_y = 0;
+    bool dragging = false;
+};
+// The dialog's object; the dialog's items and listener act only while it is there.
+SunAngleDialog *sun() {
+    return SunAngleDialog::the();
+}
 vclass *view_class = nullptr;
 
 Fit fit_for(int w, int h) {
@@ -62,7 +71,8 @@ Fit fit_for(int w, int h) {
 }
 
 void view_size(int *w, int *h) {
-    const vrect *r = view ? vdialogItemGetRect(view) : nullptr;
+    SunAngleDialog *sd = sun();
+    const vrect *r = sd && sd->view ? vdialogItemGetRect(sd->view) : nullptr;
     *w = r ? r->w : 0;
     *h = r ? r->h : 0;
 }
@@ -72,38 +82,50 @@ CanvasStruct *current_canvas() {
 }
 
 void set_marker(short x, short y) {
-    if (!marker)
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
+    if (!sd->marker)
         return;
     const vrect r{short(x - 5), short(y - 5), 10, 10};
-    vdomainObjectSet one{marker->domain, {marker}};
-    _vdomainSetObjectBounds(marker->domain, &one, &r);
-    vdialogItemInval(view);
+    vdomainObjectSet one{sd->marker->domain, {sd->marker}};
+    _vdomainSetObjectBounds(sd->marker->domain, &one, &r);
+    vdialogItemInval(sd->view);
 }
 
 void refit();
 
 void marker_place(double azimuth, double elevation) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     refit();
     double u = 0, v = 0, x = 0, y = 0;
     sun_to_unit(azimuth, elevation, &u, &v);
-    fit.to_point(u, v, &x, &y);
+    sd->fit.to_point(u, v, &x, &y);
     set_marker(static_cast<short>(x), static_cast<short>(y));
 }
 
 void show(double azimuth, double elevation) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     marker_place(azimuth, elevation);
-    vspinnerSetValue(az_spinner, static_cast<int>(azimuth));
-    vspinnerSetValue(el_spinner, static_cast<int>(elevation));
+    vspinnerSetValue(sd->az_spinner, static_cast<int>(azimuth));
+    vspinnerSetValue(sd->el_spinner, static_cast<int>(elevation));
 }
 
 // The current layer's angles on every layer of its surface of the same type.
 void set_angles(double azimuth, double elevation) {
-    if (!layer)
+    SunAngleDialog *sd = sun();
+    if (!sd)
         return;
-    layer->SunAzimuth = azimuth;
-    layer->SunAngle = elevation;
-    for (Stream *s = surface ? surface->streams : nullptr; s; s = s->next)
-        if (s != layer && s->Type == layer->Type) {
+    if (!sd->layer)
+        return;
+    sd->layer->SunAzimuth = azimuth;
+    sd->layer->SunAngle = elevation;
+    for (Stream *s = sd->surface ? sd->surface->streams : nullptr; s; s = s->next)
+        if (s != sd->layer && s->Type == sd->layer->Type) {
             s->SunAzimuth = azimuth;
             s->SunAngle = elevation;
         }
@@ -126,36 +148,45 @@ void preview_end(CanvasStruct *c) {
 
 // A 3-D window shows new shading only when it processes its algorithm again.
 void update_3d(CanvasStruct *c) {
-    if (c && layer && layer->DoStaticShade == 1 && c->view_mode >= 1 && c->view_mode <= 4)
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
+    if (c && sd->layer && sd->layer->DoStaticShade == 1 && c->view_mode >= 1 && c->view_mode <= 4)
         canvas_update_algorithm(c);
 }
 
 // The angles of a point of the view (domain coordinates); the point moves to where the stored
 // angles put the marker, on the disc.
 void point_to_layer(short *x, short *y) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     refit();
     double u = 0, v = 0;
-    fit.to_unit(*x, *y, &u, &v);
+    sd->fit.to_unit(*x, *y, &u, &v);
     const bool clamped = u < 0 || u > 1 || v < 0 || v > 1;
     u = std::clamp(u, 0.0, 1.0);
     v = std::clamp(v, 0.0, 1.0);
     double azimuth = 0, elevation = 0;
     unit_to_sun(u, v, &azimuth, &elevation);
     set_angles(azimuth, elevation);
-    vspinnerSetValue(az_spinner, static_cast<int>(azimuth));
-    vspinnerSetValue(el_spinner, static_cast<int>(elevation));
+    vspinnerSetValue(sd->az_spinner, static_cast<int>(azimuth));
+    vspinnerSetValue(sd->el_spinner, static_cast<int>(elevation));
     double u2 = 0, v2 = 0;
     sun_to_unit(azimuth, elevation, &u2, &v2);
     if (u2 != u || v2 != v || clamped) {
         double px = 0, py = 0;
-        fit.to_point(u2, v2, &px, &py);
+        sd->fit.to_point(u2, v2, &px, &py);
         *x = static_cast<short>(px);
         *y = static_cast<short>(py);
     }
 }
 
 int marker_drop(vevent *) {
-    set_marker(drag_x, drag_y);
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return 1;
+    set_marker(sd->drag_x, sd->drag_y);
     if (CanvasStruct *c = current_canvas()) {
         preview_end(c);
         update_3d(c);
@@ -166,24 +197,28 @@ int marker_drop(vevent *) {
 // Press on the marker, drag and release: the angles follow the pointer; the window previews the
 // shading while the button is held.
 int view_track(vobject *, vevent *ev) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return 1;
     short x = 0, y = 0;
-    vdomainviewViewToDomain(view, ev->x, ev->y, &x, &y);
+    vdomainviewViewToDomain(sd->view, ev->x, ev->y, &x, &y);
     if (ev->type == veventBUTTON_DOWN) {
-        const vrect &b = marker ? marker->bounds : vrect{};
-        if (ev->button != 1 || !marker || x < b.x || x >= b.x + b.w || y < b.y || y >= b.y + b.h)
+        const vrect &b = sd->marker ? sd->marker->bounds : vrect{};
+        if (ev->button != 1 || !sd->marker || x < b.x || x >= b.x + b.w || y < b.y ||
+            y >= b.y + b.h)
             return 1;
-        dragging = true;
+        sd->dragging = true;
         point_to_layer(&x, &y);
-        drag_x = x, drag_y = y;
+        sd->drag_x = x, sd->drag_y = y;
         set_marker(x, y);
         preview_begin(current_canvas());
-    } else if (ev->type == veventMOTION && dragging) {
+    } else if (ev->type == veventMOTION && sd->dragging) {
         point_to_layer(&x, &y);
-        drag_x = x, drag_y = y;
+        sd->drag_x = x, sd->drag_y = y;
         set_marker(x, y);
         preview_update(current_canvas());
-    } else if (ev->type == veventBUTTON_UP && dragging) {
-        dragging = false;
+    } else if (ev->type == veventBUTTON_UP && sd->dragging) {
+        sd->dragging = false;
         vevent *drop = veventCreateClient();
         veventSetHandler(drop, &marker_drop);
         veventPost(drop);
@@ -192,13 +227,16 @@ int view_track(vobject *, vevent *ev) {
 }
 
 void view_draw_background(vobject *) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     refit();
-    vdrawSetColor(vdialogDetermineItemColor(view, vcolorATTR_FOREGROUND));
+    vdrawSetColor(vdialogDetermineItemColor(sd->view, vcolorATTR_FOREGROUND));
     vdrawSetLineWidth(1);
-    auto line = [](double u0, double v0, double u1, double v1) {
+    auto line = [sd](double u0, double v0, double u1, double v1) {
         double x0, y0, x1, y1;
-        fit.to_point(u0, v0, &x0, &y0);
-        fit.to_point(u1, v1, &x1, &y1);
+        sd->fit.to_point(u0, v0, &x0, &y0);
+        sd->fit.to_point(u1, v1, &x1, &y1);
         vdrawNewPath();
         vdrawFMoveTo(x0, y0);
         vdrawFLineTo(x1, y1);
@@ -210,8 +248,8 @@ void view_draw_background(vobject *) {
     for (int i = 0; i <= 4; i++) {
         const double r = i / 10.0;
         double x0, y0, x1, y1;
-        fit.to_point(r, r, &x0, &y0);
-        fit.to_point(1 - r, 1 - r, &x1, &y1);
+        sd->fit.to_point(r, r, &x0, &y0);
+        sd->fit.to_point(1 - r, 1 - r, &x1, &y1);
         vrect ring;
         vrectSetPoints(short(x0), short(y0), short(x1), short(y1), &ring);
         vdrawRectEllipsesStroke(&ring, 1);
@@ -219,39 +257,51 @@ void view_draw_background(vobject *) {
 }
 
 void marker_draw(vdomainview *, vdomainObject *, const vrect *r) {
-    vdrawSetColor(vdialogDetermineItemColor(view, vcolorATTR_FOREGROUND));
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
+    vdrawSetColor(vdialogDetermineItemColor(sd->view, vcolorATTR_FOREGROUND));
     vdrawSetLineWidth(1);
     vdrawRectEllipsesStroke(r, 1);
 }
 
 // The fit follows the view's size (however the layout changed it); the marker keeps its angles.
 void refit() {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     int w = 0, h = 0;
     view_size(&w, &h);
-    if (w == fit_w && h == fit_h)
+    if (w == sd->fit_w && h == sd->fit_h)
         return;
-    const Fit old = fit;
-    const bool had = fit_w >= 0;
-    fit_w = w, fit_h = h;
-    fit = fit_for(w, h);
-    if (marker && had) {
+    const Fit old = sd->fit;
+    const bool had = sd->fit_w >= 0;
+    sd->fit_w = w, sd->fit_h = h;
+    sd->fit = fit_for(w, h);
+    if (sd->marker && had) {
         double u = 0, v = 0, x = 0, y = 0;
-        old.to_unit(marker->bounds.x + 5, marker->bounds.y + 5, &u, &v);
-        fit.to_point(u, v, &x, &y);
+        old.to_unit(sd->marker->bounds.x + 5, sd->marker->bounds.y + 5, &u, &v);
+        sd->fit.to_point(u, v, &x, &y);
         set_marker(static_cast<short>(x), static_cast<short>(y));
     }
 }
 
 void view_set_rect(vobject *obj, const vrect *r) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     vclassSuper<vobjectRectMethod>(view_class, vobjectSET_RECT)(obj, r);
-    if (obj == view)
+    if (obj == sd->view)
         refit();
 }
 
 void enable(bool on) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     for (vdialogItem *i :
-         {static_cast<vdialogItem *>(view), static_cast<vdialogItem *>(az_spinner),
-          static_cast<vdialogItem *>(el_spinner), static_cast<vdialogItem *>(checkbox)})
+         {static_cast<vdialogItem *>(sd->view), static_cast<vdialogItem *>(sd->az_spinner),
+          static_cast<vdialogItem *>(sd->el_spinner), static_cast<vdialogItem *>(sd->checkbox)})
         if (i) {
             if (on)
                 vdialogItemEnable(i);
@@ -261,13 +311,16 @@ void enable(bool on) {
 }
 
 void sunangle_update() {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
-    layer = a ? a->current_layer : nullptr;
-    surface = a ? a->current_surface : nullptr;
-    if (layer && surface && layer->Type >= 2 && layer->Type <= 11) {
+    sd->layer = a ? a->current_layer : nullptr;
+    sd->surface = a ? a->current_surface : nullptr;
+    if (sd->layer && sd->surface && sd->layer->Type >= 2 && sd->layer->Type <= 11) {
         enable(true);
-        show(layer->SunAzimuth, layer->SunAngle);
-        vtoggleSetValue(checkbox, layer->DoStaticShade == 1);
+        show(sd->layer->SunAzimuth, sd->layer->SunAngle);
+        vtoggleSetValue(sd->checkbox, sd->layer->DoStaticShade == 1);
     } else {
         enable(false);
     }
@@ -281,24 +334,27 @@ void sunangle_listener(int flag, void *) {
 
 void sunangle_close() {
     notify_register(0, &sunangle_listener);
-    vdialogClose(dialog);
+    vdialogClose(SunAngleDialog::the_dialog());
 }
 
 int sunangle_command(vcommand *cmd, vobject *) {
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return 0;
     switch (vcommandGetSelector(cmd)) {
     case 0:
         sunangle_close();
         return 1;
     case 1:
         if (g_ksm_help(nullptr, "SUNANGLE") != 0)
-            g_pop_warning(dialog, "%s", "No Help Available");
+            g_pop_warning(sd->dialog, "%s", "No Help Available");
         return 1;
     case 2:
     case 3: {
-        if (!layer || !surface)
+        if (!sd->layer || !sd->surface)
             return 1;
-        const double azimuth = vspinnerGetValue(az_spinner);
-        const double elevation = vspinnerGetValue(el_spinner);
+        const double azimuth = vspinnerGetValue(sd->az_spinner);
+        const double elevation = vspinnerGetValue(sd->el_spinner);
         set_angles(azimuth, elevation);
         marker_place(azimuth, elevation);
         CanvasStruct *c = current_canvas();
@@ -309,10 +365,10 @@ int sunangle_command(vcommand *cmd, vobject *) {
     }
     case 4: {
         Algorithm *a = current_dest ? current_dest->algorithm : nullptr;
-        if (!a || !layer || !surface)
+        if (!a || !sd->layer || !sd->surface)
             return 1;
-        layer->DoStaticShade = vtoggleGetValue(checkbox) ? 1 : 0;
-        set_angles(layer->SunAzimuth, layer->SunAngle);
+        sd->layer->DoStaticShade = vtoggleGetValue(sd->checkbox) ? 1 : 0;
+        set_angles(sd->layer->SunAzimuth, sd->layer->SunAngle);
         notify_change(CHANGE_SUN_ANGLE, nullptr);
         canvas_redraw_transforms(current_canvas());
         return 1;
@@ -335,17 +391,19 @@ bool create_dialog() {
         vclassSet(view_class, vdomainviewTRACK, &view_track);
         vclassSet(view_class, vobjectSET_RECT, &view_set_rect);
     }
-    dialog = g_dialog_plus("sunangle_dialog", __FILE__, __LINE__);
+    vdialog *dialog = g_dialog_plus("sunangle_dialog", __FILE__, __LINE__);
     if (!dialog) {
         g_pop_warning(nullptr, "%s", "Unable to obtain Sun Angle dialog");
         return false;
     }
+    SunAngleDialog *sd = SunAngleDialog::adopt(dialog);
     g_set_icon(dialog, "Sun Angle", 0);
-    az_spinner =
+    sd->az_spinner =
         dynamic_cast<vspinner *>(g_item_recurse_plus(dialog, "az_spinner", __FILE__, __LINE__));
-    el_spinner =
+    sd->el_spinner =
         dynamic_cast<vspinner *>(g_item_recurse_plus(dialog, "el_spinner", __FILE__, __LINE__));
-    checkbox = dynamic_cast<vtoggle *>(g_item_recurse_plus(dialog, "checkbox", __FILE__, __LINE__));
+    sd->checkbox =
+        dynamic_cast<vtoggle *>(g_item_recurse_plus(dialog, "checkbox", __FILE__, __LINE__));
     vwindowSetCloseHook(dialog, &close_hook);
     static vname ok = vnameInternGlobal("ok_button"), help = vnameInternGlobal("help_button"),
                  az = vnameInternGlobal("az_spinner"), el = vnameInternGlobal("el_spinner"),
@@ -353,13 +411,13 @@ bool create_dialog() {
     static const g_command_entry table[] = {{&ok, 0, 0}, {&help, 1, 0},  {&az, 2, 0},
                                             {&el, 3, 0}, {&check, 4, 0}, {nullptr, 0, 0}};
     g_create_dialog_command_space(dialog, table, &sunangle_command);
-    view =
+    sd->view =
         dynamic_cast<vdomainview *>(g_item_recurse_plus(dialog, "sunangle_dv", __FILE__, __LINE__));
-    if (view) {
-        vdomainviewSetDrawObjectProc(view, &marker_draw);
+    if (sd->view) {
+        vdomainviewSetDrawObjectProc(sd->view, &marker_draw);
         refit();
         const vrect r{0, 0, 10, 10};
-        marker = vdomainAddObject(vdomainviewGetDomain(view), 1, &r, nullptr);
+        sd->marker = vdomainAddObject(vdomainviewGetDomain(sd->view), 1, &r, nullptr);
         marker_place(360, 90);
     }
     return true;
@@ -387,8 +445,9 @@ void unit_to_sun(double u, double v, double *azimuth, double *elevation) {
 }
 
 void sunangle_open_cb(vobject *) {
-    if (!dialog && !create_dialog())
+    if (!sun() && !create_dialog())
         return;
+    vdialog *dialog = SunAngleDialog::the_dialog();
     notify_register(CHANGE_LAYER | CHANGE_ALGORITHM | CHANGE_WINDOW, &sunangle_listener);
     sunangle_update();
     vdialogOpen(dialog);
@@ -397,19 +456,27 @@ void sunangle_open_cb(vobject *) {
 }
 
 vdialog *sunangle_dialog() {
-    return dialog;
+    return SunAngleDialog::the_dialog();
 }
 
 void sunangle_unit_to_point(double u, double v, short *x, short *y) {
+    *x = *y = 0;
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     refit();
     double px = 0, py = 0;
-    fit.to_point(u, v, &px, &py);
+    sd->fit.to_point(u, v, &px, &py);
     *x = static_cast<short>(px);
     *y = static_cast<short>(py);
 }
 
 void sunangle_marker_centre(short *x, short *y) {
+    *x = *y = 0;
+    SunAngleDialog *sd = sun();
+    if (!sd)
+        return;
     refit();
-    *x = marker ? short(marker->bounds.x + 5) : 0;
-    *y = marker ? short(marker->bounds.y + 5) : 0;
+    *x = sd->marker ? short(sd->marker->bounds.x + 5) : 0;
+    *y = sd->marker ? short(sd->marker->bounds.y + 5) : 0;
 }

@@ -15,6 +15,7 @@
 #include "rovuzu/vmenu.h"
 #include "rovuzu/vresource.h"
 #include "rovuzu/vspring.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -35,6 +36,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace rovuzu {
 namespace {
@@ -44,6 +47,27 @@ const char *kOwnerProperty = "_kit_owner";
 std::vector<vwindow *> &windows() {
     static auto *w = new std::vector<vwindow *>;
     return *w;
+}
+
+// The objects each window keeps for its client, by window.
+using Objects = std::vector<std::unique_ptr<vwindowObject>>;
+std::map<const vwindow *, Objects> &objects() {
+    static auto *o = new std::map<const vwindow *, Objects>;
+    return *o;
+}
+
+// Destroys a window's objects, the last given first; one that gives the window another object
+// while it goes sees that one go too.
+void release_objects(const vwindow *w) {
+    for (auto it = objects().find(w); it != objects().end(); it = objects().find(w)) {
+        if (it->second.empty()) {
+            objects().erase(it);
+            return;
+        }
+        std::unique_ptr<vwindowObject> last = std::move(it->second.back());
+        it->second.pop_back();
+        last.reset();
+    }
 }
 
 // The dialog's top-level widget, a Qt dialog: Return presses the default button, Escape the
@@ -219,6 +243,7 @@ void window_init(vobject *obj) {
 
 void window_destroy(vobject *obj) {
     auto *w = static_cast<vwindow *>(obj);
+    release_objects(w);
     if (vdragGetActive() && vdragGetActive()->from == w)
         vdragCancel(vdragGetActive());
     unregister_window(w);
@@ -474,6 +499,7 @@ void dialog_init(vobject *obj) {
 
 void dialog_destroy(vobject *obj) {
     auto *d = static_cast<vdialog *>(obj);
+    release_objects(d); // they hold the items, which go next
     if (d->root) {
         // Hidden first: removing the items of a window on the screen one by one would pass the
         // focus along them, and each would notify that it took the focus and committed.
@@ -1243,7 +1269,9 @@ void store_items(vcontainer *c, vresource *templ) {
 
 using namespace rovuzu;
 
-vwindow::~vwindow() = default;
+vwindow::~vwindow() {
+    rovuzu::release_objects(this);
+}
 vdialogItem::~vdialogItem() = default;
 vcontainer::~vcontainer() = default;
 vdialog::~vdialog() = default;
@@ -1320,4 +1348,34 @@ QWidget *rovuzu_widget_of(vobject *obj) {
 
 vobject *rovuzu_object_of(QWidget *w) {
     return object_of(w);
+}
+
+vwindowObject *vwindowAdoptObject(vwindow *w, std::unique_ptr<vwindowObject> object) {
+    if (!w || !object)
+        return nullptr;
+    return objects()[w].emplace_back(std::move(object)).get();
+}
+
+vwindowObject *vwindowFindObject(const vwindow *w, bool (*visit)(vwindowObject *)) {
+    auto it = w ? objects().find(w) : objects().end();
+    if (it == objects().end())
+        return nullptr;
+    for (const auto &o : it->second)
+        if (visit(o.get()))
+            return o.get();
+    return nullptr;
+}
+
+void vwindowReleaseObject(vwindow *w, vwindowObject *object) {
+    auto it = w ? objects().find(w) : objects().end();
+    if (it == objects().end())
+        return;
+    Objects &kept = it->second;
+    auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const auto &o) { return o.get() == object; });
+    if (found == kept.end())
+        return;
+    std::unique_ptr<vwindowObject> gone = std::move(*found);
+    kept.erase(found);
+    gone.reset();
 }

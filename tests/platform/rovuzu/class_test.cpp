@@ -2,6 +2,7 @@
 // classes instantiated by name from resources, copies and stored templates.
 #include "kit_fixture.h"
 #include "kit_qt.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +179,56 @@ TEST(Windows, WithoutMinimiseAndMaximiseADialogIsAToolWindow) {
         EXPECT_EQ(rovuzu_widget_of(d)->windowType(), Qt::Dialog) << c.removed;
         vdialogDestroy(d);
     }
+}
+
+namespace {
+
+// A dialog's object: it notes what it found of its item when the dialog destroys it.
+struct Held : vwindowObject {
+    std::vector<std::string> *log;
+    vdialog *dialog;
+    vdialogItem *item;
+    std::string name;
+    Held(std::vector<std::string> *l, vdialog *d, vdialogItem *i, std::string n)
+        : log(l), dialog(d), item(i), name(std::move(n)) {}
+    ~Held() override {
+        // The items are still there; a callback they make now no longer finds the object.
+        log->push_back(name + (item->dialog == dialog ? " with item" : " without item") +
+                       (vwindowObjectOf<Held>(dialog) ? " still found" : ""));
+    }
+};
+struct Other : vwindowObject {
+    std::vector<std::string> *log;
+    explicit Other(std::vector<std::string> *l) : log(l) {}
+    ~Other() override { log->push_back("other"); }
+};
+
+} // namespace
+
+TEST(Windows, ADialogKeepsItsObjectsAndDestroysThemBeforeItsItems) {
+    std::vector<std::string> log;
+    vdialog *d = vdialogCreate();
+    vdialogItem *b = vbuttonCreate();
+    vdialogAppendItem(d, b);
+    EXPECT_EQ(vwindowObjectOf<Held>(d), nullptr);
+    EXPECT_EQ(vwindowObjectOf<Held>(nullptr), nullptr);
+    Held *held = vwindowAdopt(d, std::make_unique<Held>(&log, d, b, "held"));
+    Other *other = vwindowAdopt(d, std::make_unique<Other>(&log));
+    // Found by type, each dialog its own.
+    EXPECT_EQ(vwindowObjectOf<Held>(d), held);
+    EXPECT_EQ(vwindowObjectOf<Other>(d), other);
+    vdialog *e = vdialogCreate();
+    EXPECT_EQ(vwindowObjectOf<Held>(e), nullptr);
+    vdialogDestroy(e);
+    // Released early, an object goes alone.
+    vwindowReleaseObject(d, other);
+    EXPECT_EQ(log, std::vector<std::string>{"other"});
+    EXPECT_EQ(vwindowObjectOf<Other>(d), nullptr);
+    vdialogDestroy(d);
+    EXPECT_EQ(log, (std::vector<std::string>{"other", "held with item"}));
+    // A window destroyed before it was ever opened, and one made again at the same place,
+    // keep nothing of the last.
+    vdialog *again = vdialogCreate();
+    EXPECT_EQ(vwindowObjectOf<Held>(again), nullptr);
+    vdialogDestroy(again);
 }

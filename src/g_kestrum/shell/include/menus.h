@@ -10,6 +10,8 @@ struct UserMenu;
 using menu_action = void (*)(vobject *item);
 
 void menus_setup(vdialog *main_dialog);
+// The window whose menu bar menus_setup filled (null before), which keeps the menus' objects.
+vdialog *menus_dialog();
 // Builds the menu from a description file; a syntax error ends the program with exit code 1.
 void usermenu_build(vmenu *menu, const char *path, menu_action ordinary_action);
 vmenuItem *menu_add_item(const char *label, vmenu *menu, menu_action action, void *data);

@@ -7,6 +7,7 @@
 #include "ksmguig/colors.h"
 #include "ksmguig/commands.h"
 #include "ksmguig/comment_edit.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/dlink_chsr.h"
 #include "ksmguig/drag.h"

@@ -21,3 +21,4 @@
 #include "rovuzu/vservices.h"
 #include "rovuzu/vspring.h"
 #include "rovuzu/vwindow.h"
+#include "rovuzu/vwindow_object.h"
