@@ -129,7 +129,10 @@ class Runner:
                         "[Software\\Nordvane Imaging\\Common]\n"
                         "\"DatasetSearchPath\"=1:%s\\x00\n" % self.work)
         if crash is not None:
-            env.update(LD_PRELOAD=PRELOAD, KESTRUM_IO_CRASH_FOLDER=folder, **crash)
+            # Found through the library path: a preloaded library's own path cannot hold a space.
+            library_path = ":".join(p for p in (TEST_BIN, env.get("LD_LIBRARY_PATH")) if p)
+            env.update(LD_PRELOAD=os.path.basename(PRELOAD), LD_LIBRARY_PATH=library_path,
+                       KESTRUM_IO_CRASH_FOLDER=folder, **crash)
         program = case.program if os.path.isabs(case.program) else os.path.join(BIN,
                                                                                  case.program)
         try:
