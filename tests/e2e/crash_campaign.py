@@ -18,7 +18,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 import numpy as np
 from osgeo import gdal, ogr
@@ -431,7 +430,10 @@ def cases(work, outputs, points):
 
 def main():
     work = workdir()
-    os.environ.setdefault("KSMTMP", tempfile.mkdtemp(prefix="kestrum_tmp_"))
+    if not os.environ.get("KSMTMP"):
+        # Run by hand: the programs' temporary folder in the work folder, which goes with it.
+        os.environ["KSMTMP"] = os.path.join(work, "tmp")
+        os.makedirs(os.environ["KSMTMP"])
     points = inputs(work)
     runner = Runner(work)
     outputs = os.path.join(os.path.realpath(work), "outputs")
