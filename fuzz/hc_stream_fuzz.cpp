@@ -63,6 +63,25 @@ const std::string &out_dir() {
     return fuzz_files::scratch_directory("hc_stream_fuzz");
 }
 
+// hc_bsqtemp spools in the user's folder on the roomiest of /tmp, /usr/tmp and KSMTMP, which it
+// makes when missing: the run takes away (when empty) those it made.
+void remove_made_spool_folders() {
+    static const std::vector<std::string> *const missing = [] {
+        auto *list = new std::vector<std::string>;
+        const char *named = std::getenv("KSMTMP");
+        for (const std::string base : {"/tmp", "/usr/tmp", named ? named : ""}) {
+            const std::string folder = base + "/kestrum-" + std::to_string(geteuid());
+            if (!base.empty() && access(folder.c_str(), F_OK) != 0)
+                list->push_back(folder);
+        }
+        std::atexit([] {
+            for (const std::string &folder : *missing)
+                rmdir(folder.c_str());
+        });
+        return list;
+    }();
+}
+
 const std::vector<Case> &cases() {
     static const std::vector<Case> c = {
         {hc::hc_ppm_main, {"hc_ppm"}},
@@ -113,6 +132,7 @@ const std::vector<Case> &cases() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    remove_made_spool_folders();
     if (size < 1)
         return 0;
     const Case &c = cases()[data[0] % cases().size()];

@@ -25,6 +25,12 @@ struct Result {
     std::string out, err;
 };
 
+// A file of the test's folder as a link line names it where the line's reader splits its fields
+// at blanks: relative to the program's working directory, that folder, whose path may hold one.
+inline std::string line_name(const std::string &path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
 // Runs an installed program of that installation with the arguments, the standard input and
 // extra environment ("NAME=value" words) in directory `dir`, whose folder "tmp" is KSMTMP.
 inline Result run_program(const std::string &dir, const std::string &program,

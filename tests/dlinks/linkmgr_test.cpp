@@ -276,7 +276,8 @@ TEST_F(LinkManager, AVectorLayerIsDrawnInsideTheManagerAsTheVectorLinkDrawsIt) {
 
 TEST_F(LinkManager, LaterStripsReuseTheFirstStripsLayerFileAndTheLastDeletesIt) {
     const std::string psfile = dir.file("layer.ps");
-    const std::string line = layer_line("TRUECOLOUR", "255:0:0", "box.ps", psfile);
+    const std::string line =
+        layer_line("TRUECOLOUR", "255:0:0", "box.ps", dlinks_test::line_name(psfile));
     const Result whole = manager(strip_args(100, 0), layer_line("TRUECOLOUR", "255:0:0", "box.ps"));
     ASSERT_EQ(whole.status, 0) << whole.err;
 
@@ -307,9 +308,8 @@ TEST_F(LinkManager, LaterStripsReuseTheFirstStripsLayerFileAndTheLastDeletesIt) 
 TEST_F(LinkManager, TheTestLinkRunsOnceForTwoStrips) {
     const std::string record =
         dir.file("tmp/kestrum-" + std::to_string(getuid()) + "/dynamiclink.args");
-    const std::string lines =
-        layer_line("TRUECOLOUR", "255:0:0", "box.ps", dir.file("box.layer")) +
-        layer_line("MONOCOLOUR", "0:0:255", "", dir.file("args.layer"), "dl_argtest");
+    const std::string lines = layer_line("TRUECOLOUR", "255:0:0", "box.ps", "box.layer") +
+                              layer_line("MONOCOLOUR", "0:0:255", "", "args.layer", "dl_argtest");
     const Result top = manager(strip_args(50, 0), lines);
     ASSERT_EQ(top.status, 0) << top.err;
     struct stat first {};

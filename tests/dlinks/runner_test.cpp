@@ -65,7 +65,7 @@ std::string description(const std::string &program, const std::string &parameter
     return std::string(mode) + " " + program +
            " RAW RAW RAW METERS 0.0000000000 0.000000 0.000000 100.000000 100.000000 100 100 "
            "72.000000 72.000000 \"" +
-           parameters + "\" \" \" 255 0 0 0 " + cache + "\n";
+           parameters + "\" \" \" 255 0 0 0 " + dlinks_test::line_name(cache) + "\n";
 }
 
 class LinkRunner : public ::testing::Test {
@@ -171,7 +171,8 @@ TEST_F(LinkRunner, DrawsVectorLayersItselfFromTheirTwoQuotedNames) {
     const std::string line =
         "MONOCOLOR KSMPS_KSVEC WGS84 SUTM55 EN METERS 0.0000000000 500000.000000 6006000.000000 "
         "508000.000000 6000000.000000 800 600 72.000000 72.000000 \"\"" +
-        data + "/objects.ksv\"\"" + data + "/page.alg\"\" \" \" 0 0 255 0 " + cache + "\n";
+        data + "/objects.ksv\"\"" + data + "/page.alg\"\" \" \" 0 0 255 0 " +
+        dlinks_test::line_name(cache) + "\n";
     const Result r = dlinks_test::run_program(
         dir.path(), "private/dl_runner",
         {"0", "9", kRoam, "0", "600", "800", "0", "1", "1", "800", "600", bitmap_name("9")},

@@ -34,8 +34,10 @@ const char *const kTriangle =
 // red layer, merged with the raster when the flag is set.
 void write_fixture(const TempDir &dir, bool merge) {
     const std::string data = kestrum_test::data_path("ksmde");
-    kestrum_test::checked_command_output("cp " + data + "/rgb " + data + "/rgb.kss " + data +
-                                         "/rgb.hdr " + dir.path());
+    kestrum_test::checked_command_output("cp " + kestrum_test::shell_quote(data + "/rgb") + " " +
+                                         kestrum_test::shell_quote(data + "/rgb.kss") + " " +
+                                         kestrum_test::shell_quote(data + "/rgb.hdr") + " " +
+                                         kestrum_test::shell_quote(dir.path()));
     const std::string box = dir.file("box.ps");
     kestrum_test::write_file(box, kTriangle);
     std::string alg = kestrum_test::read_file(data + "/rgb.alg");
@@ -57,6 +59,13 @@ void write_fixture(const TempDir &dir, bool merge) {
                                          kestrum_test::shell_quote(dir.file("rgb")) + " " +
                                          kestrum_test::shell_quote(dir.file("gdal.ppm")));
 }
+
+// The temporary folder of the programs: the link lines carry its names in fields split at blanks,
+// so its path holds none.
+struct LinkTemp {
+    TempDir dir{kestrum_test::blank_free_temp_base()};
+    std::string env = "KSMTMP=" + dir.path();
+};
 
 // Our picture differs from GDAL's where stock gs paints the triangle (in at least that share of
 // the cells), and only in red.
@@ -83,8 +92,9 @@ void judge(const Picture &ours, const Picture &gdal, const Picture &stock, doubl
 TEST(WindowLinks, TheEngineMergesTheLayerWhereStockGhostscriptPaintsIt) {
     TempDir dir;
     write_fixture(dir, true);
-    const Result r = dlinks_test::run_program(dir.path(), "ksm_runalg",
-                                              {dir.file("link.alg"), dir.file("run.ppm")}, "");
+    const LinkTemp temp;
+    const Result r = dlinks_test::run_program(
+        dir.path(), "ksm_runalg", {dir.file("link.alg"), dir.file("run.ppm")}, "", {temp.env});
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture stock = dlinks_test::stock_gs(
         dir.path(),
@@ -99,11 +109,12 @@ TEST(WindowLinks, TheEngineMergesTheLayerWhereStockGhostscriptPaintsIt) {
 TEST(WindowLinks, TheWindowShowsTheLayerWhereStockGhostscriptPaintsIt) {
     TempDir dir;
     write_fixture(dir, false);
+    const LinkTemp temp;
     const Result r =
         dlinks_test::run_program(dir.path(), "ksmde_snap",
                                  {dir.file("link.alg"), "320", "256", dir.file("snap.ppm"), "--log",
                                   dir.file("cb.log"), "--links"},
-                                 "", {"QT_QPA_PLATFORM=offscreen"});
+                                 "", {"QT_QPA_PLATFORM=offscreen", temp.env});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string log = kestrum_test::read_file(dir.file("cb.log"));
     const size_t start = log.find("cb 4\n"), done = log.find("cb 5\n");

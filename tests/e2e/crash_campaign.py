@@ -18,7 +18,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 import numpy as np
 from osgeo import gdal, ogr
@@ -129,7 +128,10 @@ class Runner:
                         "[Software\\Nordvane Imaging\\Common]\n"
                         "\"DatasetSearchPath\"=1:%s\\x00\n" % self.work)
         if crash is not None:
-            env.update(LD_PRELOAD=PRELOAD, KESTRUM_IO_CRASH_FOLDER=folder, **crash)
+            # Found through the library path: a preloaded library's own path cannot hold a space.
+            library_path = ":".join(p for p in (TEST_BIN, env.get("LD_LIBRARY_PATH")) if p)
+            env.update(LD_PRELOAD=os.path.basename(PRELOAD), LD_LIBRARY_PATH=library_path,
+                       KESTRUM_IO_CRASH_FOLDER=folder, **crash)
         program = case.program if os.path.isabs(case.program) else os.path.join(BIN,
                                                                                  case.program)
         try:
@@ -428,7 +430,10 @@ def cases(work, outputs, points):
 
 def main():
     work = workdir()
-    os.environ.setdefault("KSMTMP", tempfile.mkdtemp(prefix="kestrum_tmp_"))
+    if not os.environ.get("KSMTMP"):
+        # Run by hand: the programs' temporary folder in the work folder, which goes with it.
+        os.environ["KSMTMP"] = os.path.join(work, "tmp")
+        os.makedirs(os.environ["KSMTMP"])
     points = inputs(work)
     runner = Runner(work)
     outputs = os.path.join(os.path.realpath(work), "outputs")

@@ -231,9 +231,9 @@ got=$(__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json config_of | grep '^device
 window-at 0 0 480 360
 open $KSMTMP/../olinda3d/olinda.alg
 idle
-snapshot image $work/flat.png
+snapshot image "$work/flat.png"
 d3 idle
-snapshot image $work/terrain.png
+snapshot image "$work/terrain.png"
 STEPS
 [[ $(grep -c '^snapshot: written' "$work/olinda.txt") == 2 ]] || fail "snapshots: $(cat "$work/olinda.txt")"
 /usr/bin/python3 - "$work" <<'PY' || fail "the 3-D window"
@@ -267,7 +267,7 @@ open $3
 idle
 d3 fit
 d3 idle
-snapshot image $work/$1.png
+snapshot image "$work/$1.png"
 $4
 STEPS
 }
@@ -308,16 +308,16 @@ d3 idle
 cb edit_alg_cb
 $3
 d3set
-snapshot image $work/$1_first.png
+snapshot image "$work/$1_first.png"
 field zscale_text 200
 d3 idle
-snapshot image $work/$1_z200.png
+snapshot image "$work/$1_z200.png"
 field zoffset_text 30
 d3 idle
-snapshot image $work/$1_z200_30.png
+snapshot image "$work/$1_z200_30.png"
 field transp_text 50
 d3 idle
-snapshot image $work/$1_z200_30_t50.png
+snapshot image "$work/$1_z200_30_t50.png"
 d3 resurface
 cb save_alg_as_cb
 chooser-ok $work/$1_saved.alg
@@ -333,7 +333,7 @@ window-at 0 0 480 360
 open $work/$alg.alg
 idle
 d3 idle
-snapshot image $work/opened_$alg.png
+snapshot image "$work/opened_$alg.png"
 STEPS
 done
 [[ $(grep -c '^snapshot: written' "$work"/{typed,second,z200,z200_30,z200_30_t50}.txt |
@@ -366,13 +366,13 @@ d3set
 press gang_surfaces
 field zscale_text 200
 d3 idle
-snapshot image $work/pending_typed.png
+snapshot image "$work/pending_typed.png"
 alg-select 5
 d3 idle
-snapshot image $work/pending_current.png
+snapshot image "$work/pending_current.png"
 alg-cmd alg_toolbar_new_surface
 d3 idle
-snapshot image $work/pending_added.png
+snapshot image "$work/pending_added.png"
 STEPS
 [[ $(grep -c '^snapshot: written' "$work/pending.txt") == 3 ]] ||
     fail "pending snapshots: $(grep '^snapshot' "$work/pending.txt")"
@@ -394,10 +394,10 @@ d3 mode 2
 cb stop_cb
 d3 idle
 d3 poll
-snapshot image $work/stopped.png
+snapshot image "$work/stopped.png"
 cb refresh_cb
 d3 idle
-snapshot image $work/refreshed.png
+snapshot image "$work/refreshed.png"
 d3set
 field zscale_text 200
 d3 poll

@@ -111,8 +111,8 @@ PY
     echo "alg-cmd alg_toolbar_duplicate"
     echo "# read-back"
     for n in 1 2 3 4 5 6; do
-        echo "alg-rw $work/written$n.alg $work/again$n.alg"
-        echo "alg-rw $work/expected$n.alg $work/expected$n.rw.alg"
+        echo "alg-rw \"$work/written$n.alg\" \"$work/again$n.alg\""
+        echo "alg-rw \"$work/expected$n.alg\" \"$work/expected$n.rw.alg\""
     done
 } >"$work/steps.txt"
 "$probe" <"$work/steps.txt" >"$work/out.txt" 2>"$work/err.txt" ||

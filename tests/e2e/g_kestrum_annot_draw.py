@@ -109,7 +109,7 @@ cases = {
                "stroke\n"),
 }
 
-steps = "".join(f"annot-draw {work}/{n}.ppm {W} {H} {c[0]}\n" for n, c in cases.items()) + "exit\n"
+steps = "".join(f"annot-draw \"{work}/{n}.ppm\" {W} {H} {c[0]}\n" for n, c in cases.items()) + "exit\n"
 out = subprocess.run([probe], input=steps, capture_output=True, text=True)
 if out.returncode != 0:
     sys.exit("probe: " + out.stderr[-2000:])
@@ -176,7 +176,7 @@ extra = [("p25", "type=box pts=20,130;180,20 fill=25"), ("p19", "type=box pts=20
          # A box as the member of a group, on the map and on the page.
          ("map-group", "type=box pts=20,130;180,20 group=1 width=3"),
          ("page-group", f"type=box pts={frac([(20, 130), (180, 20)])} group=1 width=3 page=1")]
-steps = "".join(f"annot-draw {work}/{n}.ppm {W} {H} {c}\n" for n, c in extra) + "exit\n"
+steps = "".join(f"annot-draw \"{work}/{n}.ppm\" {W} {H} {c}\n" for n, c in extra) + "exit\n"
 out = subprocess.run([probe], input=steps, capture_output=True, text=True)
 if out.returncode != 0:
     sys.exit("probe: " + out.stderr[-2000:])

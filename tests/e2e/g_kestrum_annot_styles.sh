@@ -268,7 +268,7 @@ steps() {
         echo "annot-colour ${c%%:*}"
         for pair in "4 2" "10 5" "7 1"; do
             echo "annot-list PatList ${pair% *}"; echo "annot-list PenList ${pair#* }"
-            echo "annot-items line $work/${c#*:}-${pair/ /-}.ppm"
+            echo "annot-items line \"$work/${c#*:}-${pair/ /-}.ppm\""
         done
     done
     echo exit
@@ -276,7 +276,7 @@ steps() {
 steps | run
 after pattern-rows >"$work/rows.txt"
 after pen-dashes >"$work/pens.txt"
-geom=$(after "annot-items line $work/black-4-2.ppm" | awk '$2 == "pattern_detail" || $2 == "pen_detail" { print $2, $3, $4, $5, $6 }')
+geom=$(after "annot-items line \"$work/black-4-2.ppm\"" | awk '$2 == "pattern_detail" || $2 == "pen_detail" { print $2, $3, $4, $5, $6 }')
 [[ $(wc -l <<<"$geom") == 2 ]] || fail "detail items: $geom"
 read -r _ px py pw ph < <(grep pattern_detail <<<"$geom")
 read -r _ qx qy qw qh < <(grep pen_detail <<<"$geom")

@@ -240,13 +240,13 @@ done
 printf '$t = 3\nNEW $t TRANSFORM\nIF $t == EXP THEN GOTO typed\nEXIT 2\ntyped:\nEXIT 4 "exp"\n' \
     >"$work/ttype.ksb"
 set +e
-out=$(timeout 60 "$prog" -b "$work/ttype.ksb" 2>&1)
+out=$(timeout 60 "$prog" -b - <"$work/ttype.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 4 && $out == exp ]] || fail "transform type variable: status $rc: $out"
 # A run that a kill request ends has not succeeded: the program ends by the signal, not with 0.
-printf 'SYSTEM "touch %s/looping"\nagain:\n$i = 1\nGOTO again\n' "$work" >"$work/forever.ksb"
-"$prog" -b "$work/forever.ksb" >"$work/forever.out" 2>&1 &
+printf 'SYSTEM "touch \\"%s/looping\\""\nagain:\n$i = 1\nGOTO again\n' "$work" >"$work/forever.ksb"
+"$prog" -b - <"$work/forever.ksb" >"$work/forever.out" 2>&1 &
 looping=$!
 trap 'kill -KILL "$looping" 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 1 600); do

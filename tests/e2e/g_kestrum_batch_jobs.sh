@@ -17,10 +17,10 @@ printf '$i = 0\nloop:\n$i = $i + 1\nIF $i < 100000000 THEN GOTO loop\n' >"$work/
 printf 'EXIT 0\n' >"$work/quick.ksb"
 out=$("$probe" 2>"$work/err.txt" <<STEPS
 job-control
-batch-queue $work/slow.ksb
+batch-queue "$work/slow.ksb"
 batch-running
 job-control
-batch-queue $work/quick.ksb
+batch-queue "$work/quick.ksb"
 job-control
 press be_jobs_cancel
 job-control
@@ -47,9 +47,9 @@ cb batch_gui_cb
 window-at 0 0 400 300
 idle
 focus-log start
-batch-queue $work/slow.ksb
+batch-queue "$work/slow.ksb"
 batch-running
-batch-queue $work/quick.ksb
+batch-queue "$work/quick.ksb"
 job-control
 focus-log print
 batch-cancel running

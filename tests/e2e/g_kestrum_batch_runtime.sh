@@ -235,7 +235,7 @@ import os, re, sys
 got = re.findall(r"<([^>]*)>", open(sys.argv[1]).read())
 assert got and got[-1] == "", got  # the end element
 got.pop()
-want = open(sys.argv[2]).read().split()
+want = open(sys.argv[2]).read().splitlines()
 assert sorted(got) == sorted(want) and len(got) == len(set(got)), (got, want)
 # A directory's files come before those of its subdirectories.
 for i, p in enumerate(got):

@@ -176,7 +176,7 @@ probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 printf '$a = LOAD ALGORITHM "%s/rgb.alg"\nSAVE $a AS VIRTUAL DATASET "%s/virtual.kss"\nEXIT 0 "saved " + $ERROR\n' \
     "$data" "$work" >"$work/tree/batch/virtual.ksb"
 out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
-batch $work/tree/batch/virtual.ksb
+batch "$work/tree/batch/virtual.ksb"
 window-at 0 0 320 256
 open $work/virtual.kss
 batch-wait
@@ -202,9 +202,9 @@ window-at 0 0 320 256
 open $data/rgb.alg
 batch-wait
 idle
-batch Openmosaic.ksb $work/gen.kss FALSE
+batch Openmosaic.ksb "$work/gen.kss" FALSE
 idle
-batch $work/tree/batch/mosaic_save.ksb
+batch "$work/tree/batch/mosaic_save.ksb"
 exit
 STEPS
 ) || fail "mosaic: probe: $(tail -5 "$work/mosaic.err")"
@@ -231,7 +231,7 @@ idle
 open-new-surface $work/gen.kss
 batch-wait
 idle
-batch $work/tree/batch/mosaic_save.ksb
+batch "$work/tree/batch/mosaic_save.ksb"
 exit
 STEPS
 ) || fail "new surface: probe: $(tail -5 "$work/newsurface.err")"

@@ -73,7 +73,7 @@ cells 2 2 1
 field rows_text 4
 flt
 # saved
-kernel save-as $work/smooth.ker
+kernel save-as "$work/smooth.ker"
 flt
 # subsampled
 flt-cmd res_checkbox
@@ -88,14 +88,14 @@ flt-cmd type_opmenu 0
 flt
 # usercode
 flt-cmd type_opmenu 1
-kernel usercode $work/src/blur.c
+kernel usercode "$work/src/blur.c"
 flt
 # upper-case
-kernel usercode $work/src/blur.C
+kernel usercode "$work/src/blur.C"
 # no-library
-kernel usercode $work/nolib/blur.c
+kernel usercode "$work/nolib/blur.c"
 # outside
-kernel usercode $work/src/blur.c
+kernel usercode "$work/src/blur.c"
 STEPS
 chmod 0444 "$work/smooth.ker"
 cp "$work/smooth.ker" "$work/smooth.before"
@@ -106,10 +106,10 @@ idle
 cb filter_open_cb
 field desc_text Edited
 # read-only
-kernel save-as $work/smooth.ker yes
+kernel save-as "$work/smooth.ker" yes
 flt
 # load
-kernel load $work/ones.ker
+kernel load "$work/ones.ker"
 flt
 # grow
 field rows_text 5
@@ -131,7 +131,7 @@ flt
 flt-cmd next_button
 flt
 # installed
-kernel usercode $uc/blur.c
+kernel usercode "$uc/blur.c"
 flt
 STEPS
 run asym <<STEPS
@@ -140,7 +140,7 @@ open $work/rgb.alg
 idle
 cb filter_open_cb
 # asym
-kernel load $work/asym.ker
+kernel load "$work/asym.ker"
 flt
 saveas "$work/asym.kss" mode 3 type 9 size 160 120 drop
 STEPS
@@ -152,7 +152,7 @@ cb filter_open_cb
 field desc_text x
 flt-cmd type_opmenu 1
 # nolibdl
-kernel usercode $work/src/blur.c
+kernel usercode "$work/src/blur.c"
 STEPS
 KSM_KERNEL_UCPATH="$work/src/linux" run ucpath <<STEPS
 window-at 0 0 320 256
@@ -162,7 +162,7 @@ cb filter_open_cb
 field desc_text x
 flt-cmd type_opmenu 1
 # ucpath
-kernel usercode $work/src/blur.c
+kernel usercode "$work/src/blur.c"
 flt
 STEPS
 out=main

@@ -86,7 +86,7 @@ chooser-ok $work/sum.frm
 frm
 # save-again
 frm-cmd save_button no
-frm-rw $work/sum.frm $work/again.frm
+frm-rw "$work/sum.frm" "$work/again.frm"
 # loaded
 frm-cmd default_button
 frm

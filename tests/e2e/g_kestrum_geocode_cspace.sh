@@ -51,7 +51,7 @@ change() { # opens the dialog from the GCP setup page and picks a space
         case $n in
         a) change WGS84 GEODETIC 2; echo "answer yes" ;;
         b) change WGS84 GEODETIC 2; echo "answer no" ;;
-        c) change WGS84 GEODETIC 2; echo "answer cancel"; echo "snapshot geocode_output_cspace $work/cspace.png"; echo "press geocode_cspace_cancel" ;;
+        c) change WGS84 GEODETIC 2; echo "answer cancel"; echo "snapshot geocode_output_cspace \"$work/cspace.png\""; echo "press geocode_cspace_cancel" ;;
         d) change WGS84 NUTM55 1 ;;
         e) change WGS84 NUTM55 1; echo "answer yes" ;;
         f) change WGS84 GEODETIC 2 ;;

@@ -373,7 +373,7 @@ def run(work, inst):
     real_grid = os.path.join(linux, "ksm_grid")
     os.remove(real_grid)
     record = os.path.join(work, "args.txt")
-    fake_program(real_grid, f"open('{record}', 'w').write(' '.join(sys.argv[1:]))\n"
+    fake_program(real_grid, f"open({record!r}, 'w').write('\\n'.join(sys.argv[1:]))\n"
                  "open(sys.argv[3] + '.seen', 'w').write(open(sys.argv[3]).read())\n"
                  "msg('COMPLETE: 50')\nmsg('COMPLETE: 99')\n")
     unsaved = os.path.join(work, "unsaved.kss")
@@ -381,7 +381,7 @@ def run(work, inst):
         "cb grid_wizard_cb", "grid-button next", "press grid_add_datasource", f"chooser-ok {a}",
         "idle", "grid-tab 5", f"grid-field grid_output_file_text {unsaved}", "grid-button next",
         "answer no", "grid-wait 30", "grid-state"])
-    args = open(record).read().split() if os.path.exists(record) else []
+    args = open(record).read().split("\n") if os.path.exists(record) else []
     tmp = os.path.join(work, "xdg", "kestrum")
     check(len(args) == 3 and args[:2] == ["-X", "dummyport"] and
           args[2].startswith(os.path.join(tmp, "temp_grid_project_file")) and

@@ -17,14 +17,18 @@ block() { # the history block printed by the n-th "history" step
 }
 
 # Six algorithms opened with "File Hist Max" 5; the sixth has a 40-character path. A file that
-# does not parse is not added.
-top=$(mktemp -d /tmp/hXXXXXXXXX)
-trap 'rm -rf "$work" "$top"' EXIT
-long="$top/klmnopqrstuvwxy/0123.alg"
+# does not parse is not added. The files lie in the test's folder, the program's working
+# directory, and are named through it: the folder's own path is longer than a description keeps
+# whole.
+cd "$work"
+top=/proc/self/cwd
+long="$top/klmnopqrstuvwxyz/0123.alg"
 [[ ${#long} == 40 ]] || fail "the long path is ${#long} characters"
-mkdir -p "$(dirname "$long")"
-for f in "$top"/h{1,2,3,4,5}.alg "$long"; do cp "$KESTRUM_TEST_DATA/ksmde/rgb.alg" "$f"; done
-printf 'Algorithm Begin\n\tnot an algorithm\n' >"$top/broken.alg"
+mkdir -p "$work/klmnopqrstuvwxyz"
+for f in h{1,2,3,4,5}.alg klmnopqrstuvwxyz/0123.alg; do
+    cp "$KESTRUM_TEST_DATA/ksmde/rgb.alg" "$work/$f"
+done
+printf 'Algorithm Begin\n\tnot an algorithm\n' >"$work/broken.alg"
 short="${top:0:6}.../0123.alg"
 {
     printf '%s\n' 'pref-set "File Hist Max" 5' prefs-load history
@@ -58,20 +62,23 @@ printf '%s\n' 'pref-set "File Hist Max" 0' prefs-load history "open $top/h1.alg"
 [[ $(block 1) == "File History (off)" && $(block 2) == "File History (off)" ]] ||
     fail "with the history off the block is: $(block 1) / $(block 2)"
 
-# The search path: every edit leaves the store and KSMDSDIR equal to the rows joined by ";".
+# The search path: every edit leaves the store and KSMDSDIR equal to the rows joined by ";". The
+# folders are named through the program's working directory, so that the joined rows stay within
+# the store's 260 bytes wherever the test's folder is.
 mkdir -p "$work/d1" "$work/d2" "$work/d3"
+d=$top
 {
     echo "cb preferences_cb"
     echo "dsdir select -1"
     echo "dsdir edit"
     echo "dsdir delete"
     echo "dsdir add"
-    echo "chooser-ok $work/d1"
+    echo "chooser-ok $d/d1"
     echo "dsdir add"
-    echo "chooser-ok $work/d2"
+    echo "chooser-ok $d/d2"
     echo "dsdir select 0"
     echo "dsdir add"
-    echo "chooser-ok $work/d3"
+    echo "chooser-ok $d/d3"
     echo prefs
     echo "dsdir select 0"
     echo "dsdir up"
@@ -82,7 +89,7 @@ mkdir -p "$work/d1" "$work/d2" "$work/d3"
     echo "dsdir delete"
     echo prefs
     echo "dsdir edit"
-    echo "chooser-ok $work/d2"
+    echo "chooser-ok $d/d2"
     echo prefs
     for _ in 1 2 3; do printf '%s\n' "dsdir select 0" "dsdir delete"; done
     echo prefs
@@ -92,10 +99,10 @@ n=$(grep -cxF "notice: Please select an entry in the searth path list." "$work/o
 ex="$KESTRUM/examples"
 paths=$(grep '^search path: ' "$work/out.txt" | sed 's/^search path: //')
 envs=$(grep '^KSMDSDIR: ' "$work/out.txt" | sed 's/^KSMDSDIR: //')
-want="$work/d3;$ex;$work/d2;$work/d1
-$work/d3;$ex;$work/d1;$work/d2
-$ex;$work/d1;$work/d2
-$ex;$work/d2;$work/d2
+want="$d/d3;$ex;$d/d2;$d/d1
+$d/d3;$ex;$d/d1;$d/d2
+$ex;$d/d1;$d/d2
+$ex;$d/d2;$d/d2
 (none)"
 [[ $paths == "$want" ]] || fail "the stored search path went: $paths"
 [[ $envs == "${want%$'\n(none)'}" ]] || fail "KSMDSDIR went: $envs"

@@ -21,21 +21,19 @@ sized() {
         "$data/rgb.kss" >"$work/$1.kss"
     ln -sf "$data/rgb" "$work/$1"
 }
-cat >"$work/draw.ksb" <<'KSB'
-$w = NEW WINDOW
-$a = NEW ALGORITHM
-SET LAYER DATASET TO $ARGV[1]
-COPY $a TO $w
-GO $w
-EXIT 3 "drawn"
-KSB
+# The script on the standard input, the dataset named in it: the program splits its -b argument at
+# blanks, and the test's folder may hold one.
+draw() {
+    printf '$w = NEW WINDOW\n$a = NEW ALGORITHM\nSET LAYER DATASET TO "%s"\nCOPY $a TO $w\nGO $w\n' "$1"
+    printf 'EXIT 3 "drawn"\n'
+}
 for c in "no_lines 0 320 zero height" "negative 256 -100 zero width" \
     "least -2147483648 320 zero height" \
     "huge 2147483647 2147483647 2147483647 cells per line"; do
     read -r name lines cells want <<<"$c"
     sized "$name" "$lines" "$cells"
     set +e
-    out=$(timeout 120 "$prog" -b "$work/draw.ksb $work/$name.kss" 2>&1)
+    out=$(draw "$work/$name.kss" | timeout 120 "$prog" -b - 2>&1)
     rc=$?
     set -e
     [[ $rc == 1 && $out == *"The Dataset \"$work/$name.kss\" has $want"* ]] ||

@@ -52,7 +52,7 @@ Prog     "the test program"        kstest_prog
 Words    "with switches"           "kstest_prog -d 'Two words' -e x"
 Shell    "a shell's command"       "kstest_prog -e x; kstest_prog"
 Up       "a relative path"         ../kstest_prog
-Abs      "an absolute path"        $work/elsewhere/kstest_prog
+Abs      "an absolute path"        "'$work/elsewhere/kstest_prog'"
 Tools    "a pinnable sub-menu"     MENU
 PIN
 Inner    "inside it"               NOP
@@ -86,7 +86,7 @@ for _ in $(seq 1 600); do (($(wc -l <"$work/started.txt") >= 2)) && break; sleep
     fail "started: $(cat "$work/started.txt" 2>/dev/null)"
 grep -qxF 'notice: Problem starting kstest_prog -e x; kstest_prog: Cannot run command: kstest_prog -e x; kstest_prog' "$work/out.txt" ||
     fail "a shell's command was not refused: $(grep notice "$work/out.txt")"
-[[ $(grep -c '^notice: Problem starting .*kstest_prog: .*refused' "$work/out.txt") == 2 ]] ||
+[[ $(grep -c "^notice: Problem starting .*kstest_prog'\\?: .*refused" "$work/out.txt") == 2 ]] ||
     fail "paths were not refused: $(grep notice "$work/out.txt")"
 read -r _ _ _ on_h < <(grep '^main size:' "$work/out.txt" | sed -n 1p)
 read -r _ _ _ off_h < <(grep '^main size:' "$work/out.txt" | sed -n 2p)

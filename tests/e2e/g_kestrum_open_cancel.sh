@@ -40,7 +40,7 @@ reads() { grep -c '/ramp\.kss$' "$work/reads.txt" || true; }
 timeout 120 env LD_PRELOAD=header_reads.so LD_LIBRARY_PATH="$KESTRUM_TEST_BIN" KESTRUM_HEADER_READS="$work/reads.txt" \
     "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 window-at 0 0 320 256
-batch-queue $work/loop.ksb
+batch-queue "$work/loop.ksb"
 batch-running
 # open
 open $work/ramp.kss

@@ -15,7 +15,7 @@ export CUPS_SERVER="$work/no-cups.sock"
 # Fit to Hardcopy.
 run <<STEPS
 window-at 0 0 400 300
-batch $work/page.ksb
+batch "$work/page.ksb"
 cb pagesize_cb
 idle
 page-focus page_dialog
@@ -49,7 +49,7 @@ grep -rqsF '"Default Hardcopy Control File"=1:laser\x00' "$KSM_REGISTRY_DIR" ||
 grep -rqsF '"Default PC Printing Flag"=1:0\x00' "$KSM_REGISTRY_DIR" || fail "control-file printing not kept"
 run <<STEPS
 window-at 0 0 400 300
-batch $work/page.ksb
+batch "$work/page.ksb"
 cb pagesize_cb
 idle
 page-state
@@ -77,7 +77,7 @@ grep -rqsF '"Default Hardcopy Control File"=1:roll\x00' "$KSM_REGISTRY_DIR" ||
 # Step 3: printing on a printer when there is none: the warning once, the control file kept.
 # The steps that open the dialog and choose printing on a printer, then its state.
 printer_steps() {
-    printf '%s\n' "window-at 0 0 400 300" "batch $work/page.ksb" "cb pagesize_cb" idle \
+    printf '%s\n' "window-at 0 0 400 300" "batch \"$work/page.ksb\"" "cb pagesize_cb" idle \
         "page-focus page_dialog" "press hardcopy_type_pc" idle page-state
 }
 run < <(printer_steps; echo exit)
@@ -93,7 +93,7 @@ has "$(after page-state)" "mode: hc"
 source "$(dirname "$0")/own_cups.bash"
 trap 'own_cups_stop; rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap own_cups_stop EXIT
 own_cups_start "$work/cups" || fail "no CUPS server"
-lpadmin -p ksm_pdf -E -v "file://$work/cups/out/job" -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+lpadmin -p ksm_pdf -E -v file:///dev/null -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
     -o PageSize=A4 2>/dev/null || fail "lpadmin"
 lpadmin -d ksm_pdf && lpoptions -o PageSize=A4 >/dev/null || fail "the default queue and its options"
 run < <(printer_steps; printf '%s\n' "option standard 0" "text page_dialog page_width" \

@@ -13,7 +13,7 @@ name=gkpage
 # Step 1: the dialog over the script's page.
 run <<STEPS
 window-at 0 0 400 300
-batch $work/page.ksb
+batch "$work/page.ksb"
 cb pagesize_cb
 idle
 text page_dialog scale
@@ -78,7 +78,7 @@ PY2
 # the main window has the focus, and the 2-D gate: a window without 2-D view, then none.
 run <<STEPS
 window-at 0 0 400 300
-batch $work/page.ksb
+batch "$work/page.ksb"
 cb pagesize_cb
 idle
 page-focus main
@@ -182,10 +182,10 @@ EXIT 0 "asked"
 KSB
 run <<STEPS
 window-at 0 0 400 300
-batch $work/page.ksb
-batch $work/open.ksb
+batch "$work/page.ksb"
+batch "$work/open.ksb"
 text page_dialog scale
-batch-queue $work/device.ksb
+batch-queue "$work/device.ksb"
 page-ask-button
 chooser-ok $KESTRUM/hardcopy/laser.hc
 ask-ok

@@ -19,9 +19,25 @@ TEST_BIN = os.environ["KESTRUM_TEST_BIN"]
 WRITE_FAILED = re.compile(rb": Tried to write [0-9]+ bytes, return=-1\nWrite error: .+\n")
 
 
+def spool_folders():
+    """The user's spool folders of hc_bsqtemp and hc_dyesub on /tmp, /usr/tmp and KSMTMP."""
+    own = "kestrum-%d" % os.geteuid()
+    return [os.path.join(d, own) for d in ("/tmp", "/usr/tmp", os.environ.get("KSMTMP")) if d]
+
+
+def remove_if_empty(folders):
+    for folder in folders:
+        try:
+            os.rmdir(folder)
+        except OSError:
+            pass
+
+
 def workdir():
     path = tempfile.mkdtemp(prefix="kestrum_hardcopy_")
     atexit.register(shutil.rmtree, path, True)
+    # The spool folders a filter makes for the user during the run go with it (when empty).
+    atexit.register(remove_if_empty, [f for f in spool_folders() if not os.path.exists(f)])
     return path
 
 

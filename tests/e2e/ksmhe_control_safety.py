@@ -77,7 +77,8 @@ def refusals(work, home, pic):
     # (what, filter, output, the word the message names, switches after -h)
     cases = [
         ("an import writing the user's shell start-up",
-         "imp_bil -w -d 2 -i 1 -j 36 -k 1 %s/payload.sh %s/.bashrc.kss" % (folder, home),
+         "imp_bil -w -d 2 -i 1 -j 36 -k 1 %s %s" % (shlex.quote(folder + "/payload.sh"),
+                                                      shlex.quote(home + "/.bashrc.kss")),
          "NONE", "imp_bil", []),
         ("an export", "exp_tiff pic.kss out.tif", "NONE", "exp_tiff", []),
         ("the engine itself", "ksmhe -a pic.alg -h other.hc", "NONE", "ksmhe", []),
@@ -87,19 +88,20 @@ def refusals(work, home, pic):
          "exp_tiff", ["-a", "grid.alg"]),
         ("a batch script as the second stage", "sh -c 'hc_ppm | g_kestrum -b script.bat'",
          "NONE", "g_kestrum", []),
-        ("a TIFF over the user's shell start-up", "hc_tiff -c 5 %s" % bashrc, "NONE", bashrc,
-         []),
+        ("a TIFF over the user's shell start-up", "hc_tiff -c 5 %s" % shlex.quote(bashrc), "NONE",
+         bashrc, []),
         ("separations into the home folder through HOME", "hc_epssep -o $HOME", "NONE", home,
          []),
         ("a TIFF above the folder", "hc_tiff -c 5 ../escape.tif", "NONE", "../escape.tif", []),
         ("a TIFF above the folder through a sub-folder", "hc_tiff sub/../../escape.tif",
          "NONE", "sub/../../escape.tif", []),
-        ("an output file outside", "hc_ppm", "hc_numfile %s/out.ppm" % elsewhere,
+        ("an output file outside", "hc_ppm", "hc_numfile %s" % shlex.quote(elsewhere + "/out.ppm"),
          "%s/out.ppm" % elsewhere, []),
-        ("a switch joined to a path", "hc_colorps -s A4 -o%s/out.eps" % elsewhere, "NONE",
+        ("a switch joined to a path",
+         "hc_colorps -s A4 %s" % shlex.quote("-o%s/out.eps" % elsewhere), "NONE",
          "-o%s/out.eps" % elsewhere, []),
-        ("separations into another folder", "hc_epssep -d 300 -o %s" % elsewhere, "NONE",
-         elsewhere, []),
+        ("separations into another folder", "hc_epssep -d 300 -o %s" % shlex.quote(elsewhere),
+         "NONE", elsewhere, []),
         # -F is the user's own command, but it too starts only hardcopy programs.
         ("an import given with -F", "hc_ppm", "NONE", "imp_bil",
          ["-F", "imp_bil -w pic.kss x"]),
@@ -122,9 +124,10 @@ def refusals(work, home, pic):
     # -F wherever it is.
     allowed = [("a plain name", "hc_tiff -c 5 plain.tif", [], os.path.join(folder, "plain.tif")),
                ("a sub-folder", "hc_tiff -c 5 sub/in.tif", [], os.path.join(folder, "sub/in.tif")),
-               ("the folder by its full name", "hc_tiff %s/full.tif" % folder, [],
+               ("the folder by its full name", "hc_tiff %s" % shlex.quote(folder + "/full.tif"), [],
                 os.path.join(folder, "full.tif")),
-               ("the user's own -F", "hc_ppm", ["-F", "hc_tiff %s/chosen.tif" % elsewhere],
+               ("the user's own -F", "hc_ppm",
+                ["-F", "hc_tiff %s" % shlex.quote(elsewhere + "/chosen.tif")],
                 os.path.join(elsewhere, "chosen.tif"))]
     for n, (what, filter_program, more, out_file) in enumerate(allowed):
         hc = control_file(os.path.join(folder, "plain%d.hc" % n), filter_program, "NONE")

@@ -42,7 +42,9 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -nolisten tcp -noreset "${args[@]}" 3>"$dir/display" >"$dir/log" 2>&1 &
+# The server ends with this script also when the script is killed and its trap cannot run.
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -nolisten tcp -noreset "${args[@]}" \
+    3>"$dir/display" >"$dir/log" 2>&1 &
 server=$!
 number=
 read -r -t 60 number <"$dir/display"
@@ -50,4 +52,7 @@ if [[ ! $number =~ ^[0-9]+$ ]]; then
     echo "own_xvfb: Xvfb did not start: $(cat "$dir/log")" >&2
     exit 1
 fi
+# The folder serves the start alone: gone now, it is not left behind when this script is killed
+# (the server writes on into its log, which it holds open).
+rm -rf "$dir"
 DISPLAY=":$number" "$@"

@@ -122,12 +122,12 @@ session() {
         fail "the session: $(tail -5 "$out/log.txt")"
 }
 screen_3d_read_py='
-import subprocess, sys
+import shlex, subprocess, sys
 import numpy as np
 def read(path):
     # (a grey picture comes as a PGM: made a PPM)
-    ppm = subprocess.run(f"pngtopnm {path} | ppmtoppm", shell=True, capture_output=True,
-                         check=True).stdout
+    ppm = subprocess.run(f"pngtopnm {shlex.quote(path)} | ppmtoppm", shell=True,
+                         capture_output=True, check=True).stdout
     magic, width, height, depth, data = ppm.split(maxsplit=4)
     width, height = int(width), int(height)
     return np.frombuffer(data[-width * height * 3:], np.uint8).reshape(height, width, 3).astype(int)

@@ -19,8 +19,10 @@
 //   state                    prints the windows, the current one and the spooled batch jobs
 //                            ("job <n> <file> Running|Spooled")
 //   batch <words>            runs a batch script as -b does (the script name and its arguments
-//                            in one text split at blanks) and waits for it: prints "batch: job <n>
-//                            status <s> message <text>" (line feeds written as \n)
+//                            in one text split at blanks; a word holding blanks in double quotes,
+//                            as the program's own scripts are started with ready words) and waits
+//                            for it: prints "batch: job <n> status <s> message <text>" (line
+//                            feeds written as \n)
 //   batch-queue <words>      the same without waiting: prints "queued: job <n> <script>" at once
 //                            and the "batch:" line when the job completes
 //   batch-b <words>          queues the script as -b does, with -b's completion: a status other
@@ -102,7 +104,8 @@
 //                            sets the Sun Angle dialog's spinners as the user would
 //   sun-at <u> <v>           drags the sun marker to a point of the disc's unit square and
 //                            drops it; prints the point, the view's size and the stored angles
-//   snapshot <dialog> <png> [w h]   ("main": the main window, "image": the current image window)
+//   snapshot <dialog> <png> [w h]   ("main": the main window, "image": the current image window;
+//                            a file name holding blanks in double quotes)
 //                            saves a picture of an open dialog of the program (resized first
 //                            when a size is given)
 //   diagram [scrolling|press <n>|retype <type>|color <r> <g> <b>]
@@ -1117,7 +1120,7 @@ void batch_done(int job, int status, const char *message, void *) {
 int queue_batch(const std::string &text) {
     std::vector<std::string> words;
     std::istringstream in(text);
-    for (std::string w; in >> w;)
+    for (std::string w; in >> std::quoted(w);)
         words.push_back(w);
     std::vector<char *> argv;
     for (auto &w : words)
@@ -1457,7 +1460,7 @@ void run_steps() {
         } else if (step == "snapshot") {
             std::string name, path;
             int w = 0, h = 0;
-            words >> name >> path >> w >> h;
+            words >> name >> std::quoted(path) >> w >> h;
             vdialog *d = shell_dialog(name);
             if (d && w > 0 && h > 0) {
                 vrect r = *vwindowGetRect(d);
@@ -1656,9 +1659,11 @@ void run_steps() {
             std::getline(words >> std::ws, text);
             const int before = batch_pending;
             const int job = queue_batch(text);
-            if (step == "batch-queue")
-                printf("queued: job %d %s\n", job, text.substr(0, text.find(' ')).c_str());
-            else
+            if (step == "batch-queue") {
+                std::string script;
+                std::istringstream(text) >> std::quoted(script);
+                printf("queued: job %d %s\n", job, script.c_str());
+            } else
                 process_until([&] { return batch_pending <= before; });
         } else if (step == "batch-b") {
             std::string text;
@@ -2018,7 +2023,7 @@ void run_steps() {
             printf("draw-wait: %d\n", polsig_current() ? polsig_current()->serial : -1);
         } else if (step == "grab") {
             std::string name, path;
-            words >> name >> path;
+            words >> name >> std::quoted(path);
             vdialogItem *i = dialog_item(name);
             const vrect r = i ? vdialogItemGetDialogRect(i) : vrect{0, 0, 0, 0};
             vimage *img = r.w > 0 && r.h > 0 ? vimageCreate(r.w, r.h) : nullptr;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -416,7 +417,7 @@ bool alg_probe_step(const std::string &step, std::istringstream &words) {
         printf("alg-write: %d\n", alg() ? ep_algorithm(alg(), path.c_str()) : -1);
     } else if (step == "alg-rw") {
         std::string in, out;
-        words >> in >> out;
+        words >> std::quoted(in) >> std::quoted(out);
         Algorithm *a = nullptr;
         int rc = eg_algorithm(&a, in.c_str());
         if (rc == 0)

@@ -38,7 +38,8 @@
 //                            labels and the terrain-detail preference
 //   annotating on|off        marks the current layer as being annotated, or not
 //   alg-write <path>         writes the current window's algorithm
-//   alg-rw <in> <out>        reads an algorithm and writes it again
+//   alg-rw <in> <out>        reads an algorithm and writes it again (names holding blanks in
+//                            double quotes)
 #include <sstream>
 #include <string>
 

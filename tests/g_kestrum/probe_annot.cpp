@@ -281,7 +281,7 @@ std::vector<KSVDPoint> points_of(const std::string &text) {
 void draw_step(std::istringstream &words) {
     std::string path, word;
     int w = 0, h = 0;
-    words >> path >> w >> h;
+    words >> std::quoted(path) >> w >> h;
     std::string type = "box";
     std::vector<KSVDPoint> pts, curve;
     int fill = 0, pen = 0, arrows = 0, curved = 0, page = 0, group = 0;

@@ -39,6 +39,7 @@
 //   annot-draw <ppm> <w> <h> type=box|oval|poly|polygon|map-box|map-polygon pts=x,y;x,y...
 //              [curve=x,y;...] [fill=n] [pen=n] [width=w] [colour=r,g,b] [arrows=n] [curved=1]
 //              [attrib=text]
+//                            (a file name holding blanks in double quotes)
 //                            draws the object alone on a white image whose pixels are the
 //                            object's coordinates (y upward, one point a pixel) and writes it as
 //                            a binary PPM; prints "annot-draw: pen <pen afterwards> not-all-shown

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 
 namespace {
 
@@ -167,7 +168,7 @@ bool annot_styles_probe_step(const std::string &step, std::istringstream &words)
     }
     if (step == "annot-items") {
         std::string which, path;
-        words >> which >> path;
+        words >> which >> std::quoted(path);
         vdialog *d = by_word(which);
         veventProcessFor(100);
         vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;

@@ -13,7 +13,7 @@
 //   annot-list <item> <row>  chooses a row of a list of an open style dialog (or an entry of an
 //                            option menu) as the user clicks it
 //   annot-colour <r> <g> <b> the open colour chooser answers with that colour (0 to 65535)
-//   annot-items <dialog> <ppm>
+//   annot-items <dialog> <ppm>  (a file name holding blanks in double quotes)
 //                            writes the dialog's picture as a binary PPM and prints each named
 //                            item's rectangle in it ("item: <name> <x> <y> <w> <h>", y down)
 //   pattern-rows             each fill pattern's eight rows ("pattern: <n> r0 .. r7"), top first

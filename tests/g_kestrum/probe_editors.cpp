@@ -448,7 +448,7 @@ void formula_step(const std::string &step, std::istringstream &words) {
     } else if (step == "frm-rw") {
         // A formula file read and written again as the editor's files are.
         std::string in, out;
-        words >> in >> out;
+        words >> std::quoted(in) >> std::quoted(out);
         Formula *f = nullptr;
         if (eg_formula(&f, in.c_str()) != 0 || ep_formula(f, out.c_str()) != 0)
             printf("frm-rw: failed %s\n", KSS_error_text());
@@ -560,9 +560,10 @@ void filter_step(const std::string &step, std::istringstream &words) {
         flt_select_cell(r, c);
         flt_type_in_cell(text.c_str(), false);
     } else if (step == "kernel") {
-        // kernel load|save-as|usercode <path> [yes|no]: a chooser's answer.
+        // kernel load|save-as|usercode <path> [yes|no]: a chooser's answer (a path holding blanks
+        // in double quotes).
         std::string what, path, extra;
-        words >> what >> path >> extra;
+        words >> what >> std::quoted(path) >> extra;
         if (extra == "yes" || extra == "no")
             answer = extra == "yes";
         int rc = 0;

@@ -32,7 +32,8 @@
 //   frm-menu                 lists the dialog's menu entries ("frm-menu: <path> (<command>)")
 //   frm-choose <path>        chooses a menu entry by its path ("Ratios/NDVI")
 //   frm-load <path>          loads a formula file as the Open chooser does; prints the result
-//   frm-rw <in> <out>        reads a formula file and writes it again
+//   frm-rw <in> <out>        reads a formula file and writes it again (names holding blanks in
+//                            double quotes)
 //   flt                      prints the Filter dialog: the current kernel (type, size, scale,
 //                            threshold, name, user code, values), its place in the layer's chain,
 //                            the fields, the enabled items, the pages, the grid and headings

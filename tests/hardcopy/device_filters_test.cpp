@@ -39,12 +39,30 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 using namespace hc_test;
 namespace hc = kestrum::hc;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The spooling filters make the user's spool folder on the roomiest of /tmp, /usr/tmp and
+// KSMTMP when it is missing: the program takes away (when empty) those its tests made.
+[[maybe_unused]] const bool spool_folders_removed = [] {
+    static std::vector<std::string> made;
+    const char *named = std::getenv("KSMTMP");
+    for (const std::string base : {"/tmp", "/usr/tmp", named ? named : ""}) {
+        const std::string folder = base + "/kestrum-" + std::to_string(geteuid());
+        if (!base.empty() && access(folder.c_str(), F_OK) != 0)
+            made.push_back(folder);
+    }
+    std::atexit([] {
+        for (const std::string &folder : made)
+            rmdir(folder.c_str());
+    });
+    return true;
+}();
 
 std::string slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

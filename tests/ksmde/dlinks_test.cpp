@@ -150,6 +150,10 @@ class Links : public ::testing::Test {
     EnvGuard ksmbin{"KSMBIN", ksmde_test::link_bin().c_str()};
     EnvGuard log_env{"KSM_FAKE_DLRUNNER_LOG", log.c_str()};
     EnvGuard declared{"KESTRUM", kestrum_test::installation_declaring({"box_link"}).c_str()};
+    // The layers' cache files, which the runner's lines name in a field split at blanks, in a
+    // runtime folder of the test's own whose path holds none.
+    TempDir caches{kestrum_test::blank_free_temp_base()};
+    EnvGuard cache_env{"XDG_RUNTIME_DIR", caches.path().c_str()};
     EnvGuard mode{"KSM_FAKE_DLRUNNER_MODE", nullptr};
 
     void SetUp() override {
@@ -353,8 +357,9 @@ std::vector<uint8_t> stock_render(const std::string &postscript, int width, int 
     snprintf(cmd, sizeof cmd,
              "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r%g -g%dx%d -sOutputFile=%s %s "
              "2>&1 && tail -c %d %s",
-             dpi, width, height, dir.file("out.ppm").c_str(), dir.file("in.ps").c_str(),
-             3 * width * height, dir.file("out.ppm").c_str());
+             dpi, width, height, kestrum_test::shell_quote(dir.file("out.ppm")).c_str(),
+             kestrum_test::shell_quote(dir.file("in.ps")).c_str(), 3 * width * height,
+             kestrum_test::shell_quote(dir.file("out.ppm")).c_str());
     int status = -1;
     const std::string out = kestrum_test::command_output(cmd, status);
     EXPECT_EQ(status, 0);

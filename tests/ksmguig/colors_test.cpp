@@ -82,8 +82,10 @@ TEST(Colours, EveryNameIsX11TimesTwoFiftySevenAndNamesItsColourFirstInOrder) {
 }
 
 TEST(Colours, TheDictionaryIsWhatTheScriptMakesOfX11sDatabase) {
-    std::string cmd = std::string("python3 ") + std::getenv("KESTRUM_SOURCE_DIR") +
-                      "/scripts/gen_named_colors.py --check";
+    std::string cmd = "python3 " +
+                      kestrum_test::shell_quote(std::string(std::getenv("KESTRUM_SOURCE_DIR")) +
+                                                "/scripts/gen_named_colors.py") +
+                      " --check";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

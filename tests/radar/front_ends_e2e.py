@@ -400,8 +400,9 @@ def diagram(work, tree):
     fresh_registry(work)
     probe = Probe(work, tree, "")
     a, b = os.path.join(work, "d_default.ppm"), os.path.join(work, "d_zero.ppm")
-    probe.run(["cb texture_analysis_cb", "front texturemeasure", f"grab vector_diagram {a}",
-               "pick x_position_vector 0", "pick y_position_vector 0", f"grab vector_diagram {b}"])
+    probe.run(["cb texture_analysis_cb", "front texturemeasure", f"grab vector_diagram \"{a}\"",
+               "pick x_position_vector 0", "pick y_position_vector 0",
+               f"grab vector_diagram \"{b}\""])
     if not os.path.exists(a) or not os.path.exists(b):
         fail(f"no diagram: {probe.out}")
         return

@@ -54,6 +54,12 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::string blank_free_temp_base() {
+    const char *base = getenv("KSMTMP");
+    const std::string tmp = base && *base ? base : "/tmp";
+    return tmp.find(' ') == std::string::npos ? tmp : "/tmp";
+}
+
 std::string data_path(const std::string &name) {
     const char *d = getenv("KESTRUM_TEST_DATA");
     return std::string(d ? d : "tests/data") + "/" + name;

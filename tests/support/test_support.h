@@ -24,6 +24,11 @@ class TempDir {
     std::string path_;
 };
 
+// A folder for the files that a line split at blanks names (the temporary names that the link
+// programs' lines carry): the tests' temporary directory when its path holds no blank, else
+// /tmp.
+std::string blank_free_temp_base();
+
 // Path of a shared fixture under tests/data.
 std::string data_path(const std::string &name);
 std::string read_file(const std::string &path);

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -28,6 +31,40 @@ std::string object_name(const char *name) {
     if (n.empty() || n[0] != '/')
         n.insert(0, "/");
     return n;
+}
+
+// The names of the objects this process created and has not closed. A program that ends without
+// closing them (exit() with its windows open) removes them as it exits: a name outlives its
+// process otherwise, in the machine's shared memory, until it restarts. Only the creating process
+// removes them, not a child forked from it that exits.
+struct Owned {
+    std::mutex lock;
+    std::map<std::string, pid_t> names;
+};
+
+Owned &owned() {
+    // Never destroyed: the exit handler reads it after the static objects are gone.
+    static Owned *const set = [] {
+        auto *s = new Owned;
+        atexit([] {
+            Owned &o = owned();
+            std::lock_guard<std::mutex> hold(o.lock);
+            for (const auto &[name, creator] : o.names)
+                if (creator == getpid())
+                    shm_unlink(name.c_str());
+        });
+        return s;
+    }();
+    return *set;
+}
+
+void remember(const std::string &name, bool created) {
+    Owned &o = owned();
+    std::lock_guard<std::mutex> hold(o.lock);
+    if (created)
+        o.names[name] = getpid();
+    else
+        o.names.erase(name);
 }
 
 // Reports that `call` failed in `function` for the object `name`; `end` follows the text.
@@ -62,6 +99,8 @@ KsmSharedObject *win32_create_shared_object(const char *name, uint32_t count) {
     if (!object) {
         close(fd);
         shm_unlink(n.c_str());
+    } else {
+        remember(object->name, true);
     }
     return object;
 }
@@ -107,8 +146,10 @@ int win32_close_shared_object(KsmSharedObject *object, void *view) {
     int ok = close(object->fd) == 0 ? 1 : 0;
     if (!ok)
         win32_error(1, "CloseHandle failed");
-    if (object->owner)
+    if (object->owner) {
         shm_unlink(object->name.c_str());
+        remember(object->name, false);
+    }
     delete object;
     return ok;
 }

@@ -1,7 +1,8 @@
 # Reads a window of bands of a raw image through GDAL's ENVI driver (the .hdr beside it) and
 # writes each band's cells in the machine's byte order, one file per band:
 #   gdal_window.py <image> <xoff> <yoff> <xsize> <ysize> <first band> <last band> <output prefix>
-# or, with "-", one such set of arguments a line of the standard input.
+# or, with "-", one such set of arguments a line of the standard input, split at tabs (a path
+# may hold blanks).
 import sys
 
 from osgeo import gdal
@@ -22,6 +23,6 @@ def window(image, xoff, yoff, xsize, ysize, first, last, prefix):
 if sys.argv[1:] == ["-"]:
     for line in sys.stdin:
         if line.strip():
-            window(*line.split())
+            window(*line.rstrip("\n").split("\t"))
 else:
     window(*sys.argv[1:])

@@ -555,7 +555,7 @@ TEST_F(BatchLanguage, SystemRunsAProgramAndHandsBackItsResults) {
     EXPECT_NE(access(q.c_str(), F_OK), 0);
     // In the background: nothing waits, nothing is captured, the file appears.
     const std::string m = dir.file("M");
-    EXPECT_EQ(system_of(dir, "touch " + m + " &"), "0||");
+    EXPECT_EQ(system_of(dir, "touch \\\"" + m + "\\\" &"), "0||");
     for (int i = 0; i < 6000 && access(m.c_str(), F_OK) != 0; i++)
         usleep(10000);
     EXPECT_EQ(access(m.c_str(), F_OK), 0);
@@ -584,8 +584,8 @@ TEST_F(BatchLanguage, SystemReturnsWhenItsProgramEndsThoughAProgramItLeftHoldsTh
     // The shell ends at once; the sleep it leaves behind keeps both pipes open for a minute.
     const std::string pid_file = dir.file("P");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(system_of(dir, "sh -c \\\"printf a; printf b >&2; sleep 60 & echo $! > " + pid_file +
-                                 "\\\""),
+    EXPECT_EQ(system_of(dir, "sh -c \\\"printf a; printf b >&2; sleep 60 & echo $! > " +
+                                 kestrum_test::shell_quote(pid_file) + "\\\""),
               "0|a|b");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     const std::string pid = kestrum_test::read_file(pid_file);

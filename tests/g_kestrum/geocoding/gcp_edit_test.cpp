@@ -368,7 +368,8 @@ TEST_F(GcpEditor, Order2FitMatchesGdalAndTheReport) {
     }
     order += "][i])))\n";
     kestrum_test::write_file(py_path, order);
-    std::istringstream sorted(kestrum_test::checked_command_output("python3 " + py_path));
+    std::istringstream sorted(
+        kestrum_test::checked_command_output("python3 " + kestrum_test::shell_quote(py_path)));
     for (int row = 1; row <= 11; ++row) {
         int expected = -1;
         sorted >> expected;

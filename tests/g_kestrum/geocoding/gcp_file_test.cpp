@@ -144,7 +144,7 @@ o.write('# End of GCP details\n')
 )";
     kestrum_test::TempDir dir;
     spit(dir.file("w.py"), script);
-    FILE *p = popen(("python3 " + dir.file("w.py")).c_str(), "r");
+    FILE *p = popen(("python3 " + kestrum_test::shell_quote(dir.file("w.py"))).c_str(), "r");
     std::string out;
     char buffer[4096];
     size_t n;

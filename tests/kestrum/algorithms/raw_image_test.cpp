@@ -155,11 +155,11 @@ TEST(RawImageReader, ReadsWhatGdalReads) {
                 const Case c{&t, il, big, dir.file("image" + n), dir.file("gdal_band" + n + "_")};
                 write_file(c.image, file_bytes(img, il, big != machine_big));
                 write_file(c.image + ".hdr", envi_header(t, il, big));
-                jobs += c.image + " " + std::to_string(first_cell - 1) + " " +
-                        std::to_string(first_line - 1) + " " +
-                        std::to_string(last_cell - first_cell + 1) + " " +
-                        std::to_string(last_line - first_line + 1) + " " +
-                        std::to_string(first_band) + " " + std::to_string(last_band) + " " +
+                jobs += c.image + "\t" + std::to_string(first_cell - 1) + "\t" +
+                        std::to_string(first_line - 1) + "\t" +
+                        std::to_string(last_cell - first_cell + 1) + "\t" +
+                        std::to_string(last_line - first_line + 1) + "\t" +
+                        std::to_string(first_band) + "\t" + std::to_string(last_band) + "\t" +
                         c.prefix + "\n";
                 cases.push_back(c);
             }

@@ -257,8 +257,8 @@ TEST(RegionStatistics, AttachedFromTheStatisticsFileAndAgreeingWithGdal) {
     ASSERT_NE(everything->stats, nullptr);
 
     int status = 0;
-    const std::string info =
-        kestrum_test::command_output("gdalinfo -stats " + dir.file("img") + " 2>&1", status);
+    const std::string info = kestrum_test::command_output(
+        "gdalinfo -stats " + kestrum_test::shell_quote(dir.file("img")) + " 2>&1", status);
     ASSERT_EQ(status, 0) << info;
     for (int b = 0; b < kBands; ++b) {
         EXPECT_EQ(everything->stats->MinimumValue[b], gdal_figure(info, b + 1, "Minimum")) << b;

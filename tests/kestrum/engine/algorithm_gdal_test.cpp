@@ -237,7 +237,7 @@ TEST_F(AlgorithmsAgainstGdal, FormulaeEqualGdalCalcCellForCell) {
             "/usr/bin/gdal_calc.py --quiet --overwrite -A " + shell_quote(data) + " --A_band=1" +
             (check.both ? " -B " + shell_quote(data) + " --B_band=2" : std::string()) +
             " --type=Float64 --format=ENVI --NoDataValue=-9999 --calc=" + shell_quote(check.calc) +
-            " --outfile=" + out);
+            " --outfile=" + shell_quote(out));
         const auto gdal = read_envi(out, true);
         ASSERT_EQ(gdal.size(), ours[check.band].size()) << check.calc;
         for (size_t i = 0; i < gdal.size(); ++i)
@@ -327,7 +327,7 @@ TEST_F(AlgorithmsAgainstGdal, NodeDumpOnTheErrorStream) {
                              dataset_algorithm(data + ".kss", 6, 4, 6, {{"I1*2+I2", {1, 2}}}));
     int status = 0;
     const std::string text = kestrum_test::command_output(
-        "KSM_PE_DUMP=1 " + kestrum_test::installed_binary("ksm_runalg") + " " +
+        "KSM_PE_DUMP=1 " + shell_quote(kestrum_test::installed_binary("ksm_runalg")) + " " +
             shell_quote(dir_.file("dump.alg")) + " " + shell_quote(dir_.file("dump_out.kss")) +
             " 2>&1",
         status);

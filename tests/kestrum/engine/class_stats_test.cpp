@@ -36,7 +36,9 @@ const Expected &numpy_figures() {
     static const Expected expected = [] {
         int status = 0;
         std::string text = kestrum_test::command_output(
-            "/usr/bin/python3 " + kestrum_test::data_path("engine/class_stats.py"), status);
+            "/usr/bin/python3 " +
+                kestrum_test::shell_quote(kestrum_test::data_path("engine/class_stats.py")),
+            status);
         EXPECT_EQ(status, 0);
         Expected e;
         Figures *current = &e.sample;

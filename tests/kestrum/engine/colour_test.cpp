@@ -41,7 +41,9 @@ TEST(Colour, HsvOfPrimariesAndGreys) {
 TEST(Colour, ConversionsAreColorsysRounded) {
     int status = 0;
     const std::string text = kestrum_test::command_output(
-        "/usr/bin/python3 " + kestrum_test::data_path("engine/hsv_colorsys.py"), status);
+        "/usr/bin/python3 " +
+            kestrum_test::shell_quote(kestrum_test::data_path("engine/hsv_colorsys.py")),
+        status);
     ASSERT_EQ(status, 0);
     std::istringstream in(text);
     std::string kind;

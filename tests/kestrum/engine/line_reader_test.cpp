@@ -386,7 +386,7 @@ TEST_F(LineReader, RegriddedIntoLatitudeAndLongitudeAgreesWithGdalwarp) {
         const std::string log = kestrum_test::command_output(
             "gdalwarp -q -overwrite -t_srs EPSG:4326 -r near -et 0.05 " + std::string(te) +
                 " -ts " + std::to_string(cells) + " " + std::to_string(lines) + " -of ENVI " +
-                source + " " + out + " 2>&1",
+                kestrum_test::shell_quote(source) + " " + kestrum_test::shell_quote(out) + " 2>&1",
             status);
         ASSERT_EQ(status, 0) << log;
         const std::string bytes = kestrum_test::read_file(out);

@@ -172,8 +172,11 @@ TEST(GridShiftTest, Ntv2MatchesProjIncludingSubGridEdges) {
         ours.push_back({lo * 180 / M_PI, la * 180 / M_PI, 0});
     }
     EXPECT_GT(exact_edges, 20);
-    const auto proj = kestrum_test::cs2cs("+proj=longlat +ellps=WGS84 +nadgrids=" + f.gsb_path,
-                                          "+proj=longlat +datum=WGS84", input);
+    const auto proj = kestrum_test::cs2cs(
+        // PROJ takes a value holding blanks in double quotes.
+        "+proj=longlat +ellps=WGS84 " +
+            kestrum_test::shell_quote("+nadgrids=\"" + f.gsb_path + "\""),
+        "+proj=longlat +datum=WGS84", input);
     ASSERT_EQ(proj.size(), input.size());
     for (size_t i = 0; i < input.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "point " << pts[i].first << " " << pts[i].second);

@@ -249,7 +249,7 @@ TEST(ZScale, EmptyTableIsOneWhiteEntryAndMissingNameAnError) {
     MapPage page;
     kestrum_test::TempDir dir;
     const std::string lutdir = dir.file("lut");
-    ASSERT_EQ(system(("mkdir -p " + lutdir).c_str()), 0);
+    ASSERT_EQ(system(("mkdir -p " + kestrum_test::shell_quote(lutdir)).c_str()), 0);
     kestrum_test::write_file(lutdir + "/empty.lut", "LookUpTable Begin\n\tNrEntries = 0\n"
                                                     "LookUpTable End\n");
     {

@@ -82,7 +82,7 @@ std::string gdal_burn(int id, const kestrum_test::TempDir &dir) {
                                   // same with -at.
         "gdal_rasterize -q -at -burn 255 -ot Byte -of ENVI -where 'id=" + std::to_string(id) +
             "' -te 500000 6000000 508000 6006000 -ts 800 600 " +
-            quoted(data_dir() + "/objects.geojson") + " " + out + " 2>&1",
+            quoted(data_dir() + "/objects.geojson") + " " + quoted(out) + " 2>&1",
         rc);
     EXPECT_EQ(rc, 0);
     return kestrum_test::read_file(out);
@@ -90,7 +90,7 @@ std::string gdal_burn(int id, const kestrum_test::TempDir &dir) {
 
 TEST(VectorLink, DrawsEveryKindOfObjectWhereGdalPutsIt) {
     std::string command =
-        "KSM_OVERLAY_COLOR=000000 " + kestrum_test::installed_binary("ksmps_ksvec");
+        "KSM_OVERLAY_COLOR=000000 " + quoted(kestrum_test::installed_binary("ksmps_ksvec"));
     for (const std::string &f : link_fields("objects.args"))
         command += " " + quoted(f);
     int rc = -1;
@@ -144,12 +144,12 @@ TEST(VectorLink, DrawsEveryKindOfObjectWhereGdalPutsIt) {
 TEST(VectorLink, TooFewFieldsOrAnLlPageFail) {
     int rc = -1;
     const std::string bin = kestrum_test::installed_binary("ksmps_ksvec");
-    std::string out = kestrum_test::command_output(bin + " POSTSCRIPT WGS84 2>&1", rc);
+    std::string out = kestrum_test::command_output(quoted(bin) + " POSTSCRIPT WGS84 2>&1", rc);
     EXPECT_EQ(WEXITSTATUS(rc), 1);
     EXPECT_EQ(out, "Expected 16 args, received 3, exiting.\n");
     std::vector<std::string> fields = link_fields("objects.args");
     fields[3] = "LL";
-    std::string command = "KSM_OVERLAY_COLOR=000000 " + bin;
+    std::string command = "KSM_OVERLAY_COLOR=000000 " + quoted(bin);
     for (const std::string &f : fields)
         command += " " + quoted(f);
     out = kestrum_test::command_output(command + " 2>&1 >/dev/null", rc);

@@ -235,7 +235,7 @@ std::vector<std::pair<double, double>> gdal_cells(const std::vector<Gcp> &points
     for (const auto &g : geo)
         input << g.first << ' ' << g.second << '\n';
     kestrum_test::write_file(dir + "/check.txt", input.str());
-    cmd << " < " << dir << "/check.txt";
+    cmd << " < " << kestrum_test::shell_quote(dir + "/check.txt");
     int status = 0;
     const std::string out = kestrum_test::command_output(cmd.str(), status);
     EXPECT_EQ(status, 0) << out;

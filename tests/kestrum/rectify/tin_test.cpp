@@ -78,8 +78,9 @@ TEST(Triangulation, SameTrianglesAsScipyDelaunay) {
     kestrum_test::write_file(dir.file("points.txt"), text.str());
     int status = 0;
     const std::string out = kestrum_test::command_output(
-        "/usr/bin/python3 " + kestrum_test::data_path("rectify/delaunay.py") + " " +
-            dir.file("points.txt"),
+        "/usr/bin/python3 " +
+            kestrum_test::shell_quote(kestrum_test::data_path("rectify/delaunay.py")) + " " +
+            kestrum_test::shell_quote(dir.file("points.txt")),
         status);
     ASSERT_EQ(status, 0) << out;
     std::set<Triple> scipy;

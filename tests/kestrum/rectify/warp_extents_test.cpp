@@ -81,7 +81,8 @@ TEST(WarpExtents, RotatedLinearWarpAgreesWithGdalwarp) {
     kestrum_test::TempDir dir;
     std::ostringstream cmd;
     cmd.precision(17);
-    cmd << "cd " << dir.path() << " && gdal_create -q -of GTiff -outsize 400 300 -bands 1 blank.tif"
+    cmd << "cd " << kestrum_test::shell_quote(dir.path())
+        << " && gdal_create -q -of GTiff -outsize 400 300 -bands 1 blank.tif"
         << " && gdal_translate -q -a_srs EPSG:32633";
     for (const Gcp &p : gcps)
         cmd << " -gcp " << p.cell_x << ' ' << p.cell_y << ' ' << p.to_x << ' ' << p.to_y;

@@ -128,8 +128,8 @@ TEST(KsvFile, FontCodesNameTheirFonts) {
 // Records written under a comma-decimal locale read anywhere: the numbers are the C locale's.
 TEST(KsvFile, NumbersIgnoreTheLocale) {
     TempDir locales;
-    std::string make =
-        "localedef -i de_DE -f UTF-8 " + locales.file("de_DE.UTF-8") + " >/dev/null 2>&1";
+    std::string make = "localedef -i de_DE -f UTF-8 " +
+                       kestrum_test::shell_quote(locales.file("de_DE.UTF-8")) + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0)
         KESTRUM_REQUIRE_INSTALLED("no de_DE locale can be made (package locales)");
     std::string old_locpath = getenv("LOCPATH") ? getenv("LOCPATH") : "";

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -30,30 +33,52 @@ const char *const kUserSettings[] = {
 #include "test_user_settings.inc"
 };
 
-// Runs before main. Where the environment is in place (under ctest, or in a child of a test
-// program) nothing changes, also when a test took a variable away for its child. Otherwise the
-// user's settings give way to the tests' own, the other missing variables are put in (those
-// given stay) and the program starts again: the sanitizers read their options only as a process
-// starts.
-[[gnu::constructor]] void put_in_test_environment(int, char **argv, char **) {
-    if (getenv(kInPlace) != nullptr)
-        return;
-    for (const char *name : kUserSettings)
-        unsetenv(name);
-    for (const char *entry : kTestEnvironment) {
-        const char *eq = std::strchr(entry, '=');
-        if (eq == nullptr)
-            continue;
-        const std::string name(entry, static_cast<size_t>(eq - entry));
-        if (getenv(name.c_str()) == nullptr)
-            setenv(name.c_str(), eq + 1, 0);
-    }
-    if (getenv(kInPlace) == nullptr)
-        return; // a build without the variable: nothing to start again for
-    execv("/proc/self/exe", argv);
-    // Without a new start the program runs on in this environment; only the sanitizers' options
-    // are missed.
+// The name of an environment entry "NAME=value".
+std::string name_of(const char *entry) {
+    const char *eq = std::strchr(entry, '=');
+    return eq != nullptr ? std::string(entry, static_cast<size_t>(eq - entry)) : std::string();
 }
+
+// Runs before the load-time code of every library, which reads and writes the user's settings
+// (the core library stores its default dataset search path in the user's registry as it loads),
+// and so before the C library has set up its own view of the environment: it reads the
+// environment the program was given. Where the test environment is in place (under ctest, or in
+// a child of a test program) nothing changes, also when a test took a variable away for its
+// child. Otherwise the program starts again in the environment given with the user's settings
+// taken away and the test environment's variables put in (those given stay): the sanitizers read
+// their options only as a process starts.
+void put_in_test_environment(int, char **argv, char **envp) {
+    std::vector<std::string> entries;
+    for (char **e = envp; e != nullptr && *e != nullptr; ++e) {
+        const std::string name = name_of(*e);
+        if (name == kInPlace)
+            return;
+        if (std::find(std::begin(kUserSettings), std::end(kUserSettings), name) ==
+            std::end(kUserSettings))
+            entries.emplace_back(*e);
+    }
+    bool in_place = false;
+    for (const char *entry : kTestEnvironment) {
+        const std::string name = name_of(entry);
+        in_place = in_place || name == kInPlace;
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const std::string &e) { return name_of(e.c_str()) == name; }))
+            entries.emplace_back(entry);
+    }
+    if (!in_place)
+        return; // a build without the variable: nothing to start again for
+    std::vector<char *> env;
+    for (std::string &e : entries)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    execve("/proc/self/exe", argv, env.data());
+    // Never on in the user's own settings.
+    std::perror("cannot start the test program again in the test environment");
+    _exit(127);
+}
+// An executable's pre-initialisers run before any shared library's constructors.
+[[gnu::used, gnu::section(".preinit_array")]] void (*const put_in_test_environment_first)(
+    int, char **, char **) = &put_in_test_environment;
 
 std::map<std::string, std::string> environment() {
     std::map<std::string, std::string> vars;
