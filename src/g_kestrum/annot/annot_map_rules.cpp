@@ -95,7 +95,7 @@ vbool overwrite_answer(vnotice *, vevent *) {
     if (!g_overwrite_path.empty())
         write_rule(g_overwrite_path.c_str());
     g_overwrite_path.clear();
-    return 0;
+    return 1; // the question closes with its answer
 }
 
 int save_chosen(g_chsr_info *, const char *name, void *, int) {
