@@ -13,21 +13,51 @@ screen_test gkmapdrop
 
 PYTHONPATH="$(dirname "$0")" /usr/bin/python3 - "$work" <<'PY'
 import sys
-from annot_fixture import ramp_alg, ramp_dataset, SPACE
+from annot_fixture import ramp_alg, ramp_dataset, ramp_vector_header
 w = sys.argv[1]
 open(f"{w}/notes", "w").write("")
-open(f"{w}/notes.ksv", "w").write(
-    'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= None\n'
-    '\tDataType\t= Vector\n\tByteOrder\t= LSBFirst\n' + SPACE + '\tVectorInfo Begin\n'
-    '\t\tType\t= KSVEC\n\t\tFileFormat\t= ASCII\n\t\tExtents Begin\n'
-    '\t\t\tTopLeftCorner Begin\n\t\t\t\tEastings\t= 500000\n\t\t\t\tNorthings\t= 6000000\n'
-    '\t\t\tTopLeftCorner End\n\t\t\tBottomRightCorner Begin\n\t\t\t\tEastings\t= 500640\n'
-    '\t\t\t\tNorthings\t= 5999520\n\t\t\tBottomRightCorner End\n\t\tExtents End\n'
-    '\tVectorInfo End\nDatasetHeader End\n')
+ramp_vector_header(w, "notes")
 ramp_alg(w, "ramp", ramp_dataset(w),
          '\t\tStream Begin\n\t\t\tType\t= DynamicLink\n\t\t\tDescription\t= "Annotation Layer"\n'
          '\t\t\tDataset\t= "%s/notes.ksv"\n\t\t\tFilterProgramName\t= "ksmps_ksvec"\n'
          '\t\t\tEditProgram\t= "ksm_vec"\n\t\tStream End\n' % w)
+PY
+
+# What each drop must show: drawn apart from the picture before it (the window's pictures in
+# the work folder), the checks run by the session as it waits and again at the end.
+cat >"$work/drawn.py" <<'PY'
+import sys
+w = sys.argv[1]
+def ppm(name):
+    data = open(f"{w}/{name}.ppm", "rb").read()
+    parts = data.split(maxsplit=4)
+    width = int(parts[1])
+    px = parts[4]
+    return lambda x, y: tuple(px[3 * (y * width + x):3 * (y * width + x) + 3])
+inside = [(x, y) for x in range(84, 317) for y in range(84, 197)]
+def bar_black():
+    box, bar = ppm("map_box"), ppm("scale_bar")
+    # Black the empty rectangle (its outline and cross) did not show.
+    return [p for p in inside if bar(*p) == (0, 0, 0) and box(*p) != (0, 0, 0)]
+def scale_bar():
+    # The scale bar's bar, two of its divisions black, some thousand pixels.
+    black = bar_black()
+    assert len(black) > 1000, ("no scale bar drawn", len(black))
+def arrow():
+    # The north arrow, narrow in the middle, leaves the bar's ends: they show the picture again.
+    arrow = ppm("arrow")
+    ends = [p for p in bar_black() if abs(p[0] - 200) > 30]
+    gone = sum(1 for p in ends if arrow(*p) != (0, 0, 0))
+    assert gone >= 0.98 * len(ends), ("the scale bar stays under the north arrow", gone, len(ends))
+    assert sum(1 for p in inside if arrow(*p) == (0, 0, 0) and abs(p[0] - 200) <= 30) > 100, \
+        "no north arrow drawn"
+def legend():
+    # The z-scale's red end: a colour the ramp under it never shows.
+    legend = ppm("legend")
+    red = sum(1 for p in inside if legend(*p)[0] > 200 and max(legend(*p)[1:]) < 90)
+    assert red > 100, ("no legend drawn", red)
+for stage in sys.argv[2:]:
+    globals()[stage]()
 PY
 
 cat >"$work/session.sh" <<'SESSION'
@@ -37,10 +67,6 @@ set -euo pipefail
 prog=$1 w=$2
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$w/screen.png" || true; }
-geometry() { # x y w h of a window's inside on the screen
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
 drag() { # presses at ($1, $2), moves in steps to ($3, $4) and releases there
     xdotool mousemove "$1" "$2" mousedown 1
     for k in 1 2 3 4 5 6 7 8 9 10; do
@@ -49,75 +75,67 @@ drag() { # presses at ($1, $2), moves in steps to ($3, $4) and releases there
     done
     xdotool mouseup 1
 }
+steady() { # the geometry of the window $1 once two readings a fifth of a second apart agree
+    local last= now
+    while :; do
+        now=$(geometry "$1")
+        [[ $now == "$last" ]] && { echo "$now"; return 0; }
+        last=$now
+        in_budget || break
+        sleep 0.2
+    done
+    echo "$now"
+}
+placed() { # moves the window $1 to ($2, $3) once the window manager has placed it, and waits
+    # until it stays
+    steady "$1" >/dev/null
+    xdotool windowmove --sync "$1" "$2" "$3" 2>/dev/null || true
+    steady "$1" >/dev/null
+}
+drawn() { # waits for the window's picture $2 that differs from $3 and passes the check $4
+    while :; do
+        shot "$image" "$w/$2.ppm" "$w/$3.ppm" || return 1
+        /usr/bin/python3 "$w/drawn.py" "$w" "$4" 2>"$w/drawn.txt" && return 0
+        in_budget || break
+    done
+    tail -1 "$w/drawn.txt" >&2
+    failed_screen
+    return 1
+}
 start_main_window
 choose alt+f o '^Open$' "$w/ramp.alg"
 image=$(window '^\*\*\* 1 : ramp\.alg \*\*\*$')
-sleep 2
-xdotool windowmove --sync "$image" 400 300 2>/dev/null || true
-sleep 1
+placed "$image" 400 300
 chooser=$(from_menu alt+u a '^Select Annotation Layer$')
-read -r cx cy cw ch <<<"$(geometry "$chooser")"
+read -r cx cy cw ch <<<"$(steady "$chooser")"
 xdotool mousemove $((cx + 50)) $((cy + ch - 15)) click 1
 palette=$(window '^Annotation$')
-sleep 2
-read -r px py pw ph <<<"$(geometry "$palette")"
+read -r px py pw ph <<<"$(steady "$palette")"
 # The Map Rectangle tool: the object palette's seventh entry (28-pixel squares from (9, 105)).
 xdotool mousemove $((px + 79)) $((py + 147)) click 1
 items=$(window '^Map Items$')
-sleep 1
-xdotool windowmove --sync "$items" 0 620 2>/dev/null || true
-sleep 1
+placed "$items" 0 620
 read -r ix iy iw ih <<<"$(geometry "$image")"
+shot "$image" "$w/empty.ppm"
 drag $((ix + 80)) $((iy + 80)) $((ix + 320)) $((iy + 200))
-sleep 1
-read -r mx my mw mh <<<"$(geometry "$items")"
-echo "items $mx $my $mw $mh"
+read -r mx my mw mh <<<"$(steady "$items")"
 # The category "Legends", typed into the chooser's list at its top.
 xdotool mousemove $((mx + mw / 2)) $((my + 20)) click 1
 sleep 0.5
 xdotool key L Return
-sleep 1
 # Its rules, 64-pixel images in a row under the category: north arrow, scale bar, z-scale.
 rule() { echo $((mx + 42 + 64 * $1)) $((my + 70)); }
 xdotool mousemove $((ix + 200)) $((iy + 20))
-shot "$image" "$w/map_box.ppm"
+shot "$image" "$w/map_box.ppm" "$w/empty.ppm"
 drag $(rule 1) $((ix + 200)) $((iy + 140))
-sleep 3
-shot "$image" "$w/scale_bar.ppm" "$w/map_box.ppm"
+drawn "$image" scale_bar map_box scale_bar
 drag $(rule 0) $((ix + 200)) $((iy + 140))
-sleep 3
-shot "$image" "$w/arrow.ppm" "$w/scale_bar.ppm"
+drawn "$image" arrow scale_bar arrow
 drag $(rule 2) $((ix + 200)) $((iy + 140))
-sleep 3
-shot "$image" "$w/legend.ppm" "$w/arrow.ppm"
-echo "rectangle 80 80 320 200"
+drawn "$image" legend arrow legend
 SESSION
 screen_session "$work/session.sh" "$prog" "$work"
-/usr/bin/python3 - "$work" <<'PY' || fail "the drawings in the window"
-import sys
-w = sys.argv[1]
-def ppm(name):
-    data = open(f"{w}/{name}.ppm", "rb").read()
-    parts = data.split(maxsplit=4)
-    width = int(parts[1])
-    px = parts[4]
-    return lambda x, y: tuple(px[3 * (y * width + x):3 * (y * width + x) + 3])
-box, bar, arrow, legend = (ppm(n) for n in ("map_box", "scale_bar", "arrow", "legend"))
-inside = [(x, y) for x in range(84, 317) for y in range(84, 197)]
-# Black the empty rectangle (its outline and cross) did not show.
-black = [p for p in inside if bar(*p) == (0, 0, 0) and box(*p) != (0, 0, 0)]
-# The scale bar's bar, two of its divisions black, some thousand pixels.
-assert len(black) > 1000, ("no scale bar drawn", len(black))
-# The north arrow, narrow in the middle, leaves the bar's ends: they show the picture again.
-ends = [p for p in black if abs(p[0] - 200) > 30]
-gone = sum(1 for p in ends if arrow(*p) != (0, 0, 0))
-assert gone >= 0.98 * len(ends), ("the scale bar stays under the north arrow", gone, len(ends))
-assert sum(1 for p in inside if arrow(*p) == (0, 0, 0) and abs(p[0] - 200) <= 30) > 100, \
-    "no north arrow drawn"
-# The z-scale's red end: a colour the ramp under it never shows.
-red = sum(1 for p in inside if legend(*p)[0] > 200 and max(legend(*p)[1:]) < 90)
-assert red > 100, ("no legend drawn", red)
-PY
+/usr/bin/python3 "$work/drawn.py" "$work" scale_bar arrow legend || fail "the drawings in the window"
 
 # A label grid over the whole map: drawn onto the map's own page and onto a page a margin of 100
 # points larger all round, it leaves the same ink, all of it within the map.
