@@ -5,7 +5,8 @@
 #
 # A wait goes on until the state it waits for has come, however long a busy machine takes, up to
 # the run's budget: until KESTRUM_WAIT_DEADLINE (seconds since the epoch), which the first script
-# that sources this file sets KESTRUM_WAIT_BUDGET seconds (270, within the tests' 300) ahead.
+# that sources this file sets KESTRUM_WAIT_BUDGET seconds ahead (the tests give 870, within their
+# 900; 270 by default).
 export KESTRUM_WAIT_DEADLINE=${KESTRUM_WAIT_DEADLINE:-$(($(date +%s) + ${KESTRUM_WAIT_BUDGET:-270}))}
 in_budget() {
     (($(date +%s) < KESTRUM_WAIT_DEADLINE))

@@ -25,7 +25,7 @@ fi
 # too, but they are not what this run checks: Qt's image pool, which the packer runs, is not built
 # with it and makes it report at random, so the tools report nothing while they build.
 TSAN_OPTIONS="report_bugs=0" cmake --build "$tree" -j "$(nproc)" --target ksmde_test kestrum_ng_test g_kestrum_batch_test \
-    g_kestrum_saveas_worker_test ksm3d_test gsnt kestrum_data ksswarp_test ksswarp ksm_raster_gdal \
+    g_kestrum_algwin_saveas_worker_test ksm3d_test gsnt kestrum_data ksswarp_test ksswarp ksm_raster_gdal \
     kestrum_platform_test
 [[ ${1:-} == --build ]] && exit 0
 mkdir -p "$tree/test-home/tmp"
@@ -52,7 +52,7 @@ run g_kestrum_batch_test
 # threads run.
 run ksm3d_test --gtest_repeat=5 --gtest_filter='Processing.*'
 # The Save As Dataset worker against its window: stopped, closed mid-save, two at once.
-run g_kestrum_saveas_worker_test --gtest_repeat=3
+run g_kestrum_algwin_saveas_worker_test --gtest_repeat=3
 # The rectifier's worker threads filling strips for the native, compressed and GeoTIFF outputs.
 run ksswarp_test --gtest_filter='KsswarpMapThreads.*'
 # Replaced files with their write-back worker (not the test that forks: ThreadSanitizer does not

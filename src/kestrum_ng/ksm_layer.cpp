@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -443,9 +445,14 @@ bool CKSMLayer::ResetBandId(CKSMBandId &band, int index) {
 
 bool CKSMDatasetHeader::ResetBandId(CKSMLayer *layer, int index) const {
     if (layer == nullptr || m_header == nullptr || index < 0 ||
-        index >= m_header->rasterinfo.NrOfBands || m_header->rasterinfo.bandids == nullptr)
+        index >= m_header->rasterinfo.NrOfBands)
         return false;
-    CKSMBandId band(&m_header->rasterinfo.bandids[index], false, false);
+    // A header that names none of its bands still has them: each reads as a blank identifier,
+    // and the layer is bound to its band by number.
+    BandId blank{};
+    BandId *record =
+        m_header->rasterinfo.bandids != nullptr ? &m_header->rasterinfo.bandids[index] : &blank;
+    CKSMBandId band(record, false, false);
     return layer->ResetBandId(band, index + 1);
 }
 
@@ -950,8 +957,20 @@ bool CKSMLayerList::RecreateMultiBandLayers(CKSMDatasetHeader &header) {
     if (m_items.empty() || m_items.front() == nullptr)
         return false;
     CKSMLayer *current = m_items.front();
+    std::vector<std::string> names;
     for (int i = 0; i < count && current != nullptr; ++i) {
         header.ResetBandId(current, i);
+        // The layers make the output's bands by their names, so a band without a description, or
+        // with one an earlier band has, takes its number as the importers name a band; else those
+        // bands would merge into one.
+        std::string name = current->Description().GetStdString();
+        if (name.empty() || std::any_of(names.begin(), names.end(), [&name](const std::string &n) {
+                return KSS_strcasecmp(n.c_str(), name.c_str()) == 0;
+            })) {
+            name = "band " + std::to_string(i + 1);
+            current->SetDescription(CKSMString(name.c_str()));
+        }
+        names.push_back(name);
         if (i + 1 < count)
             current = AddDuplicatedObject(*current);
     }

@@ -90,8 +90,10 @@ void ksmde_free_worker_wake(KSMroam_info *rinfo);
 // Wakes the window's worker from its idle wait (a stop request is seen at once).
 void ksmde_wake_worker(KSMroam_info *rinfo);
 
-// The per-surface table of a real-time window (setup.cpp).
-void ksmde_setup_surface_table(KSMroam_info *rinfo);
+// The per-surface table of a real-time window's algorithm (setup.cpp), `surfaces` entries, for
+// the caller to hand over with `worker`, the worker's copy of the algorithm, which it readies for
+// the display engine: each surface of both gets its buffer id, its slot in the table.
+uint8_t *ksmde_setup_surface_table(KSMroam_info *rinfo, Algorithm *worker, int32_t *surfaces);
 
 extern "C" {
 

@@ -8,6 +8,7 @@
 
 #include "kestrum/engine/vds.h"
 #include "kestrum/platform/memory.h"
+#include "kestrum/records/algorithm.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,18 +22,34 @@ KSMroam_genentry *right_of(const KSMroam_genentry *e) {
 
 } // namespace
 
-KSMrt_row_packer::KSMrt_row_packer(KSMroam_info *rinfo, int32_t output_width, int32_t output_height,
-                                   int32_t columns)
-    : width_(output_width), height_(output_height), columns_(columns),
-      surfaces_(rinfo->surface_count) {
+KSMrt_cell_bytes KSMrt_take_cell_bytes(KSMroam_info *rinfo) {
+    KSMrt_cell_bytes bytes;
+    KSMroam_lock(rinfo);
+    if (rinfo->surface_table != nullptr)
+        for (int32_t s = 0; s < rinfo->surface_count; ++s)
+            bytes.push_back(rinfo->surface_table[s * 25]);
+    KSMroam_unlock(rinfo);
+    return bytes;
+}
+
+KSMrt_row_packer::KSMrt_row_packer(const Algorithm *alg, const KSMrt_cell_bytes &cell_bytes,
+                                   int32_t output_width, int32_t output_height, int32_t columns)
+    : width_(output_width), height_(output_height), columns_(columns), surfaces_(0) {
+    // The engine reads only the surfaces the display can show: one the window's algorithm has
+    // may be missing, and those after it are read at a lower position than their slot.
+    for (const Surface *s = alg->surfaces; s != nullptr; s = s->next) {
+        const bool slotted = s->buffer_id >= 1 && s->buffer_id <= std::ssize(cell_bytes);
+        slots_.push_back(slotted ? s->buffer_id - 1 : -1);
+        // A surface without a slot is read and dropped, into a line as long as the most a cell
+        // can carry: two bytes for each of the eight kinds.
+        const size_t bytes = slotted ? cell_bytes[static_cast<size_t>(s->buffer_id - 1)] : 16;
+        lines_.emplace_back(bytes * static_cast<size_t>(std::max(width_, 1)) + 16);
+        ++surfaces_;
+    }
     const size_t slots = static_cast<size_t>(columns_) * static_cast<size_t>(surfaces_);
     run_count_.assign(slots, 0);
     run_capacity_.assign(slots, 0);
     written_.assign(slots, 0);
-    for (int32_t s = 0; s < surfaces_; ++s)
-        lines_.emplace_back(static_cast<size_t>(rinfo->surface_table[s * 25]) *
-                                static_cast<size_t>(std::max(width_, 1)) +
-                            16);
 }
 
 KSMrt_row_packer::~KSMrt_row_packer() = default;
@@ -81,10 +98,11 @@ int KSMrt_row_packer::take_line(VDataset *vds, KSMroam_genentry *first, int32_t 
         for (int32_t c = 0; c < columns_ && e != nullptr; ++c, e = right_of(e)) {
             const size_t slot =
                 static_cast<size_t>(c) * static_cast<size_t>(surfaces_) + static_cast<size_t>(s);
-            if (e->input == nullptr || e->input->surfaces == nullptr ||
-                s >= e->input->surface_count)
+            const int32_t table_slot = slots_[static_cast<size_t>(s)];
+            if (e->input == nullptr || e->input->surfaces == nullptr || table_slot < 0 ||
+                table_slot >= e->input->surface_count)
                 continue;
-            KSMroam_surface_pixels &pair = e->input->surfaces[s];
+            KSMroam_surface_pixels &pair = e->input->surfaces[table_slot];
             if (tile_start || pair.runs == nullptr) {
                 free(pair.runs);
                 run_capacity_[slot] = 16;

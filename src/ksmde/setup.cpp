@@ -149,23 +149,34 @@ void setup_algorithm(KSMroam_info *rinfo, Algorithm *alg, int width, int height,
     KSMroam_setup_alg_abs_limits(rinfo);
     KSMroam_calc_zones(rinfo);
 
+    // The worker's algorithm is made whole, and in real-time mode the surface table with it,
+    // before either is handed over: a worker copies them together under the window lock.
     Algorithm *copy = nullptr;
     cp_algorithm(&copy, alg);
     KSMrt_clone_transform_ids(alg, copy);
+    uint8_t *table = nullptr;
+    int32_t surfaces = 0;
+    if (rinfo->realtime) {
+        KSMrt_save_transforms(alg);
+        // The bins map values made with the saved transforms to what the transforms give now;
+        // the new tiles are made with the transforms as they stand, so the bins are built anew
+        // for them (bins of an earlier edit would apply it a second time).
+        rinfo->rt_pending = 1;
+        table = ksmde_setup_surface_table(rinfo, copy, &surfaces);
+    }
     KSMroam_lock(rinfo);
     Algorithm *old = rinfo->worker_alg;
     rinfo->worker_alg = copy;
+    uint8_t *old_table = nullptr;
+    if (table != nullptr) {
+        old_table = rinfo->surface_table;
+        rinfo->surface_table = table;
+        rinfo->surface_count = surfaces;
+    }
     KSMroam_unlock(rinfo);
+    free(old_table);
     if (old != nullptr)
         ef_algorithm(old);
-    if (!rinfo->realtime)
-        return;
-    KSMrt_save_transforms(alg);
-    // The bins map values made with the saved transforms to what the transforms give now; the
-    // new tiles are made with the transforms as they stand, so the bins are built anew for them
-    // (bins of an earlier edit would apply it a second time).
-    rinfo->rt_pending = 1;
-    ksmde_setup_surface_table(rinfo);
 }
 
 void update_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoord *bottom_right,
@@ -235,23 +246,27 @@ void update_extents(KSMroam_info *rinfo, const Dscoord *top_left, const Dscoord 
 
 } // namespace
 
-void ksmde_setup_surface_table(KSMroam_info *rinfo) {
+uint8_t *ksmde_setup_surface_table(KSMroam_info *rinfo, Algorithm *worker, int32_t *surfaces) {
     Algorithm *alg = rinfo->alg;
-    free(rinfo->surface_table);
-    rinfo->surface_count = nr_surfaces_in_alg(alg);
-    rinfo->surface_table = static_cast<uint8_t *>(KSMroam_alloc(
-        static_cast<uint32_t>(rinfo->surface_count > 0 ? rinfo->surface_count : 1) * 25, 1));
-    KSMrt_setup_surfbuf_ids(rinfo, alg);
-    KSMrt_setup_surfbuf_ids(rinfo, rinfo->worker_alg);
+    *surfaces = nr_surfaces_in_alg(alg);
+    auto *table = static_cast<uint8_t *>(
+        KSMroam_alloc(static_cast<uint32_t>(*surfaces > 0 ? *surfaces : 1) * 25, 1));
+    // A surface's buffer id is its position in the window's algorithm, and its slot in the
+    // table and in the tiles: the worker's algorithm keeps the ids of the surfaces it keeps.
+    for (Algorithm *a : {alg, worker}) {
+        int id = 1;
+        for (Surface *s = a->surfaces; s != nullptr; s = s->next)
+            s->buffer_id = id++;
+    }
     KSMrt_setup_rtbin_ids(rinfo, alg);
-    vds_setup_alg_for_de(rinfo->worker_alg);
+    vds_setup_alg_for_de(worker);
     // Kinds present and shaded, per surface: 1 Red ... 8 Height (bytes 1 to 8, shaded 13 to 20);
     // byte 0 the most bytes a cell of the surface can carry.
     const bool intensity_layer = got_active_intensity_stream_in_alg(alg) != 0;
     uint32_t total = 0;
     int index = 0;
     for (Surface *s = alg->surfaces; s != nullptr; s = s->next, index++) {
-        uint8_t *entry = rinfo->surface_table + index * 25;
+        uint8_t *entry = table + index * 25;
         bool shaded_surface = false;
         for (const Stream *l = s->streams; l != nullptr; l = l->next)
             shaded_surface = shaded_surface || (!l->TurnedOff && l->DoStaticShade);
@@ -282,14 +297,13 @@ void ksmde_setup_surface_table(KSMroam_info *rinfo) {
             count += two_bytes[k] || entry[12 + k] ? 2 : entry[k];
         entry[0] = static_cast<uint8_t>(count);
         total += static_cast<uint32_t>(count);
-        if (shaded_surface) {
-            int j = 0;
-            for (Surface *w = rinfo->worker_alg->surfaces; w != nullptr; w = w->next, j++)
-                if (j == index)
+        if (shaded_surface)
+            for (Surface *w = worker->surfaces; w != nullptr; w = w->next)
+                if (w->buffer_id == index + 1)
                     w->ColorMode = 5;
-        }
     }
     rinfo->input_image_size = static_cast<int32_t>(total * ROAM_TILE_PIXELS);
+    return table;
 }
 
 bool ksmde_cell_coord(const KSMroam_info *rinfo, double x, double y, Dscoord *out) {

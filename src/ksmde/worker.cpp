@@ -88,8 +88,11 @@ KSMroam_genentry *entry_of(tilenode *n) {
     return reinterpret_cast<KSMroam_genentry *>(n);
 }
 
-// Makes the worker's private copy of the window's algorithm, under the window lock.
-void make_copy(KSMroam_info *rinfo, Algorithm **copy) {
+// Makes the worker's private copy of the window's algorithm and takes the surface table's cell
+// sizes with it, under the window lock: the set-up replaces both at once under that lock, so the
+// lines read with the copy fit the sizes. A set-up asks the worker to stop before it replaces
+// them, and a worker ends, its copy with it, once it has seen that request.
+void make_copy(KSMroam_info *rinfo, Algorithm **copy, KSMrt_cell_bytes *cell_bytes) {
     if (*copy != nullptr)
         return;
     KSMroam_lock(rinfo);
@@ -97,6 +100,7 @@ void make_copy(KSMroam_info *rinfo, Algorithm **copy) {
         cp_algorithm(copy, rinfo->worker_alg);
         KSMrt_clone_transform_ids(rinfo->worker_alg, *copy);
     }
+    *cell_bytes = KSMrt_take_cell_bytes(rinfo);
     KSMroam_unlock(rinfo);
     if (*copy != nullptr) {
         (*copy)->DoOptimisation = 1;
@@ -191,7 +195,7 @@ void probe_empty_view(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry *tl,
     finish_empty_rows(rinfo, tl, columns, rows);
 }
 
-void histogram_step(KSMroam_info *rinfo, Algorithm **copy) {
+void histogram_step(KSMroam_info *rinfo, Algorithm **copy, KSMrt_cell_bytes *cell_bytes) {
     KSMroam_lock(rinfo);
     if (rinfo->stop_request && !rinfo->processing_stopped)
         rinfo->hist_deadline = 0;
@@ -201,7 +205,7 @@ void histogram_step(KSMroam_info *rinfo, Algorithm **copy) {
     if (rinfo->hist_deadline != 0 && !KSMroam_check_next_block(rinfo, ROAM_PRIORITY_VISIBLE) &&
         ksmde_deadline_passed(rinfo->hist_deadline, g_clock())) {
         KSMroam_unlock(rinfo);
-        make_copy(rinfo, copy);
+        make_copy(rinfo, copy, cell_bytes);
         if (*copy != nullptr)
             KSMroam_calc_histograms(rinfo, *copy);
         KSMroam_lock(rinfo);
@@ -210,126 +214,10 @@ void histogram_step(KSMroam_info *rinfo, Algorithm **copy) {
     KSMroam_unlock(rinfo);
 }
 
-void thread_proc(void *arg) {
-    auto *rinfo = static_cast<KSMroam_info *>(arg);
-    Algorithm *copy = nullptr;
-    bool stopped = false;
-    for (;;) {
-        bool found = false, restart = false;
-        for (int p = ROAM_PRIORITY_VISIBLE; p >= ROAM_PRIORITY_FAR && !restart; p--) {
-            while (KSMroam_block *b = KSMroam_get_next_block(rinfo, p)) {
-                found = true;
-                if (rinfo->stop_request) {
-                    const int32_t columns =
-                        b->top_right->node.column - b->top_left->node.column + 1;
-                    const int32_t rows = b->bottom_left->node.row - b->top_left->node.row + 1;
-                    drop_rows(rinfo, b->top_left, columns, rows);
-                } else {
-                    make_copy(rinfo, &copy);
-                    if (copy != nullptr) {
-                        copy->ProcessVectors = 0;
-                        copy->CalcHistograms = 0;
-                    }
-                    KSMroam_process_tiles(rinfo, copy, b->top_left, b->top_right, b->bottom_left,
-                                          b->bottom_right, p);
-                }
-                free(b);
-                if (p != ROAM_PRIORITY_VISIBLE) {
-                    restart = true;
-                    break;
-                }
-            }
-            histogram_step(rinfo, &copy);
-        }
-        if (!restart && rinfo->stop_request) {
-            rinfo->stop_request = 0;
-            stopped = true;
-            break;
-        }
-        if (!found)
-            idle_sleep(rinfo);
-    }
-    if (copy != nullptr)
-        ef_algorithm(copy);
-    // Nothing touches the window once the running flag is clear: its destruction waits for it.
-    // A stop dropped what was queued (the tiles of a view that has since changed may be among
-    // them): the poll that asks for them again, and starts a worker for them, is wanted at once.
-    KSMroam_lock(rinfo);
-    rinfo->running = 0;
-    const bool report = stopped && rinfo->poll_wanted == 0;
-    if (report)
-        rinfo->poll_wanted = 1;
-    KSMroam_unlock(rinfo);
-    if (report)
-        ksmde_cb_poll_wanted_after_end(rinfo);
-}
-
-} // namespace
-
-void ksmde_hold_workers(bool hold) {
-    g_hold_workers = hold;
-}
-
-void ksmde_free_worker_wake(KSMroam_info *rinfo) {
-    delete static_cast<Wake *>(rinfo->worker_wake);
-    rinfo->worker_wake = nullptr;
-}
-
-void ksmde_wake_worker(KSMroam_info *rinfo) {
-    KSMroam_lock(rinfo);
-    if (auto *w = static_cast<Wake *>(rinfo->worker_wake)) {
-        std::lock_guard<std::mutex> lock(w->m);
-        w->pending = true;
-        w->cv.notify_one();
-    }
-    KSMroam_unlock(rinfo);
-}
-
-void ksmde_set_clock(uint32_t (*clock)(void)) {
-    g_clock = clock != nullptr ? clock : fast_time;
-}
-
-uint32_t ksmde_now(void) {
-    return g_clock();
-}
-
-bool ksmde_deadline_passed(uint32_t deadline, uint32_t now) {
-    // The fast clock wraps at 4,194,304,000 microseconds: a deadline has passed when `now` lies
-    // less than half a wrap after it.
-    return ksm_fast_time_difference(deadline, now) < 2097152000u;
-}
-
-extern "C" {
-
-void KSMroam_setup_threads(KSMroam_info *rinfo) {
-    if (g_hold_workers)
-        return;
-    KSMroam_lock(rinfo);
-    if (rinfo->worker_wake == nullptr)
-        rinfo->worker_wake = new Wake;
-    if (rinfo->running) {
-        auto *w = static_cast<Wake *>(rinfo->worker_wake);
-        std::lock_guard<std::mutex> lock(w->m);
-        w->pending = true;
-        w->cv.notify_one();
-    } else {
-        ksm_thread_init();
-        PE_initialise(progname);
-        rinfo->running = 1;
-        rinfo->thread = _null_thread_id;
-        if (ksm_thread_spawn(&rinfo->thread, nullptr, thread_proc, rinfo) == 0) {
-            perror("Roam Thread spawn failure");
-            rinfo->running = 0;
-        }
-    }
-    KSMroam_unlock(rinfo);
-}
-
-void KSMroam_shutdown_threads(void) {}
-
-void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry *tl,
-                           KSMroam_genentry *tr, KSMroam_genentry *bl, KSMroam_genentry *br,
-                           int priority) {
+// Renders one block with `alg`, whose real-time lines are sized from `cell_bytes`.
+void process_tiles(KSMroam_info *rinfo, Algorithm *alg, const KSMrt_cell_bytes &cell_bytes,
+                   KSMroam_genentry *tl, KSMroam_genentry *tr, KSMroam_genentry *bl,
+                   KSMroam_genentry *br, int priority) {
     int32_t columns = tr->node.column - tl->node.column + 1;
     int32_t rows = bl->node.row - tl->node.row + 1;
     if (alg == nullptr) { // no algorithm to render: the tiles return to EMPTY
@@ -442,7 +330,7 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
             std::vector<uint32_t> line(static_cast<size_t>(line_px), 0);
             std::unique_ptr<KSMrt_row_packer> packer;
             if (rinfo->realtime)
-                packer = std::make_unique<KSMrt_row_packer>(rinfo, ow, oh, columns);
+                packer = std::make_unique<KSMrt_row_packer>(alg, cell_bytes, ow, oh, columns);
             for (int32_t y = 0; y < oh && current != nullptr && !rinfo->stop_request; y++) {
                 if (packer != nullptr) {
                     if (packer->take_line(vds, current, y, y < data_h) != 0) {
@@ -516,6 +404,130 @@ void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry
     // The rows not finished: stopped, given up, or stopped before opening.
     if (current != nullptr)
         drop_rows(rinfo, current, columns, rows);
+}
+
+void thread_proc(void *arg) {
+    auto *rinfo = static_cast<KSMroam_info *>(arg);
+    Algorithm *copy = nullptr;
+    KSMrt_cell_bytes cell_bytes;
+    bool stopped = false;
+    for (;;) {
+        bool found = false, restart = false;
+        for (int p = ROAM_PRIORITY_VISIBLE; p >= ROAM_PRIORITY_FAR && !restart; p--) {
+            while (KSMroam_block *b = KSMroam_get_next_block(rinfo, p)) {
+                found = true;
+                if (rinfo->stop_request) {
+                    const int32_t columns =
+                        b->top_right->node.column - b->top_left->node.column + 1;
+                    const int32_t rows = b->bottom_left->node.row - b->top_left->node.row + 1;
+                    drop_rows(rinfo, b->top_left, columns, rows);
+                } else {
+                    make_copy(rinfo, &copy, &cell_bytes);
+                    if (copy != nullptr) {
+                        copy->ProcessVectors = 0;
+                        copy->CalcHistograms = 0;
+                    }
+                    process_tiles(rinfo, copy, cell_bytes, b->top_left, b->top_right,
+                                  b->bottom_left, b->bottom_right, p);
+                }
+                free(b);
+                if (p != ROAM_PRIORITY_VISIBLE) {
+                    restart = true;
+                    break;
+                }
+            }
+            histogram_step(rinfo, &copy, &cell_bytes);
+        }
+        if (!restart && rinfo->stop_request) {
+            rinfo->stop_request = 0;
+            stopped = true;
+            break;
+        }
+        if (!found)
+            idle_sleep(rinfo);
+    }
+    if (copy != nullptr)
+        ef_algorithm(copy);
+    // Nothing touches the window once the running flag is clear: its destruction waits for it.
+    // A stop dropped what was queued (the tiles of a view that has since changed may be among
+    // them): the poll that asks for them again, and starts a worker for them, is wanted at once.
+    KSMroam_lock(rinfo);
+    rinfo->running = 0;
+    const bool report = stopped && rinfo->poll_wanted == 0;
+    if (report)
+        rinfo->poll_wanted = 1;
+    KSMroam_unlock(rinfo);
+    if (report)
+        ksmde_cb_poll_wanted_after_end(rinfo);
+}
+
+} // namespace
+
+void ksmde_hold_workers(bool hold) {
+    g_hold_workers = hold;
+}
+
+void ksmde_free_worker_wake(KSMroam_info *rinfo) {
+    delete static_cast<Wake *>(rinfo->worker_wake);
+    rinfo->worker_wake = nullptr;
+}
+
+void ksmde_wake_worker(KSMroam_info *rinfo) {
+    KSMroam_lock(rinfo);
+    if (auto *w = static_cast<Wake *>(rinfo->worker_wake)) {
+        std::lock_guard<std::mutex> lock(w->m);
+        w->pending = true;
+        w->cv.notify_one();
+    }
+    KSMroam_unlock(rinfo);
+}
+
+void ksmde_set_clock(uint32_t (*clock)(void)) {
+    g_clock = clock != nullptr ? clock : fast_time;
+}
+
+uint32_t ksmde_now(void) {
+    return g_clock();
+}
+
+bool ksmde_deadline_passed(uint32_t deadline, uint32_t now) {
+    // The fast clock wraps at 4,194,304,000 microseconds: a deadline has passed when `now` lies
+    // less than half a wrap after it.
+    return ksm_fast_time_difference(deadline, now) < 2097152000u;
+}
+
+extern "C" {
+
+void KSMroam_setup_threads(KSMroam_info *rinfo) {
+    if (g_hold_workers)
+        return;
+    KSMroam_lock(rinfo);
+    if (rinfo->worker_wake == nullptr)
+        rinfo->worker_wake = new Wake;
+    if (rinfo->running) {
+        auto *w = static_cast<Wake *>(rinfo->worker_wake);
+        std::lock_guard<std::mutex> lock(w->m);
+        w->pending = true;
+        w->cv.notify_one();
+    } else {
+        ksm_thread_init();
+        PE_initialise(progname);
+        rinfo->running = 1;
+        rinfo->thread = _null_thread_id;
+        if (ksm_thread_spawn(&rinfo->thread, nullptr, thread_proc, rinfo) == 0) {
+            perror("Roam Thread spawn failure");
+            rinfo->running = 0;
+        }
+    }
+    KSMroam_unlock(rinfo);
+}
+
+void KSMroam_shutdown_threads(void) {}
+
+void KSMroam_process_tiles(KSMroam_info *rinfo, Algorithm *alg, KSMroam_genentry *tl,
+                           KSMroam_genentry *tr, KSMroam_genentry *bl, KSMroam_genentry *br,
+                           int priority) {
+    process_tiles(rinfo, alg, KSMrt_take_cell_bytes(rinfo), tl, tr, bl, br, priority);
 }
 
 KSMroam_input_image *KSMroam_alloc_input_image(KSMroam_info *rinfo) {

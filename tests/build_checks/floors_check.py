@@ -4,6 +4,7 @@ one pass.
 
     floors_check.py <source dir> <compile_commands.json> <floors file> <folder>
                     [--wrong-way <list>] [--current-window <floor>,...]
+                    [--widget-globals <list>]
 
 The floors file holds one line a floor, lowest first: its name, a colon, the floors it stands on,
 a bar, the floors it still reaches the wrong way, a bar, the folder of its public headers. A floor
@@ -20,6 +21,8 @@ Checked:
   only public headers;
 - with --current-window: `current_dest` is named only in the floors given, or by a file listed
   ("file -> current_dest");
+- with --widget-globals: no source keeps more widget pointers at file scope than the list gives
+  it, nor fewer (widget_globals.py), so that the count only falls, floor by floor, to none;
 - the list: every line of it is still an include of the sources (or a use of the current
   window), and every floor that still reaches another has a line for it, so that the list only
   shrinks.
@@ -31,6 +34,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from layering_check import INCLUDE, include_dirs  # noqa: E402
+import widget_globals  # noqa: E402
 
 SOURCES = (".cpp", ".h", ".c", ".def")
 # The current window of the main program is the shell's and the batch request road's; a feature
@@ -187,11 +191,19 @@ def main():
             if (f, other) not in reached:
                 faults.append(f"{f}: reaches {other} no more: take {other} from its LEGACY floors")
 
+    widgets = ""
+    if "--widget-globals" in options:
+        found, per_floor = widget_globals.check(root, options["--widget-globals"])
+        faults += [f"{program}/{fault}" if not fault.startswith(options["--widget-globals"])
+                   else fault for fault in found]
+        widgets = (f", {sum(per_floor.values())} widget pointers kept at file scope (" +
+                   ", ".join(f"{f} {n}" for f, n in sorted(per_floor.items()) if n) + ")")
+
     for fault in faults:
         print("FAIL " + fault)
     print(f"{len(order)} floors, {files} files, {checked} includes of the program's floors "
           f"checked, {len(used)} wrong-way includes and uses of the current window still "
-          f"listed")
+          f"listed{widgets}")
     return 1 if faults else 0
 
 

@@ -17,9 +17,12 @@ set_tests_properties(layering.include_graph PROPERTIES LABELS "layering;build_ch
 
 # The floors of the main program and of the GUI glue library (cmake/KestrumFloors.cmake), checked
 # the same way. The main program's includes that still run the wrong way are listed, each by
-# file, in g_kestrum_wrong_way.txt; only its shell and batch engine name the current window.
+# file, in g_kestrum_wrong_way.txt; only its shell and batch engine name the current window; the
+# widget pointers its sources still keep at file scope are listed, each by file, in
+# g_kestrum_widget_globals.txt.
 set(_g_kestrum_options --wrong-way ${CMAKE_CURRENT_LIST_DIR}/g_kestrum_wrong_way.txt
-    --current-window shell,batch)
+    --current-window shell,batch
+    --widget-globals ${CMAKE_CURRENT_LIST_DIR}/g_kestrum_widget_globals.txt)
 set(_ksmguig_options "")
 foreach(group IN LISTS KESTRUM_FLOOR_GROUPS)
     string(TOUPPER ${group} g)
@@ -38,6 +41,9 @@ foreach(group IN LISTS KESTRUM_FLOOR_GROUPS)
                      ${_${group}_options})
     set_tests_properties(layering.${group}_floors PROPERTIES LABELS "layering;build_checks")
 endforeach()
+add_test(NAME build_checks.widget_globals_cases
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/widget_globals_test.py)
+set_tests_properties(build_checks.widget_globals_cases PROPERTIES LABELS build_checks)
 
 # A floor's sources compiled with the floor's own include path do not find the header of a floor
 # above it or beside it, nor a private header of another floor; they find the headers of the

@@ -120,8 +120,11 @@ PY
 out="$work/out.txt"
 part() { awk -v p="step: # $1" '$0 == p {on = 1; next} /^step: # / {on = 0} on' "$out"; }
 has() { part "$1" | grep -qxF -- "$2" || fail "$1: no line \"$2\""; }
-# The announcements of a part, in order, on one line.
-flags() { part "$1" | sed -n 's/^notify: \(0x[0-9a-f]*\) .*/\1/p' | grep -v '^0x40$' | tr '\n' ' '; }
+# The edits' announcements of a part, in order, on one line. The image window's own (its
+# processing started and done, its extents) come whenever its worker gets there and stay out.
+flags() {
+    part "$1" | sed -n 's/^notify: \(0x[0-9a-f]*\) .*/\1/p' | grep -Ev '^0x(4|8|40)$' | tr '\n' ' '
+}
 
 # The surfaces of an algorithm file: from the first surface on (the page and the date stay out).
 surfaces() { sed -n '/^\tSurface Begin/,$p' "$1"; }

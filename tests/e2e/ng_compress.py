@@ -5,6 +5,7 @@ own encoder, the wavelet format, sizes under -show, bit depths, a stop, a short 
 command line's refusals; every run ends with no thread left."""
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -263,6 +264,31 @@ run("compress", "l7.kss", "-o", "direct.jp2", "-multi", "-n", "false", "-c", "1"
 _, got = gdal_bands(path("direct.jp2"), promote=False)
 check(len(got) == 6 and all((got[i] == L7BANDS[i]).all() for i in range(6)),
       "direct multi-band output: %d bands" % len(got))
+# Bands the header leaves unnamed (no BandId at all, or the first alone named) or names alike
+# are still each a band of the output: in the JPEG 2000 file, and in the wavelet file as our
+# reader reads it back through its header.
+unnamed = np.random.default_rng(5).integers(0, 256, (3, 30, 40))
+for case, ids in (("noids", []), ("oneid", ["B1"]), ("sameid", ["B", "b", "C"])):
+    synthetic(case, unnamed, "Unsigned8BitInteger")
+    with open(path(case + ".kss")) as f:
+        text = re.sub("\t\tBandId Begin\n.*?\t\tBandId End\n", "", f.read(), flags=re.S)
+    with open(path(case + ".kss"), "w") as f:
+        f.write(text.replace("\tRasterInfo End\n", "".join(
+            '\t\tBandId Begin\n\t\t\tValue\t\t= "%s"\n\t\tBandId End\n' % v for v in ids) +
+            "\tRasterInfo End\n"))
+    for out in ("_c.jp2", "_w.kwv"):
+        run("compress", case + ".kss", "-o", case + out, "-multi", "-n", "false", "-c", "1",
+            "-nowait")
+    r = subprocess.run([os.path.join(os.environ["KESTRUM_BIN"], "exp_erdasimg"),
+                        case + "_w.kss", case + "_w.img"], capture_output=True, text=True,
+                       cwd=work)
+    check(r.returncode == 0, "exp_erdasimg %s_w.kss: %s" % (case, r.stderr[-300:]))
+    for out in ("_c.jp2", "_w.kwv", "_w.img"):
+        _, got = gdal_bands(path(case + out), promote=False)
+        check(len(got) == 3 and all((got[i] == unnamed[i]).all() for i in range(3)),
+              "%s%s: %d bands, %s equal to the input's" % (
+                  case, out, len(got),
+                  [bool((g == unnamed[i]).all()) for i, g in enumerate(got[:3])]))
 
 # An algorithm file compresses to the colour lines it reads as (ng_probe rgb: blue, green, red).
 for f in ("rgb_composite.alg", "valley_image", "valley_image.kss"):

@@ -3,9 +3,10 @@
 # focus gives a window the focus, window waits for a window by its name and gone until none
 # shows, menu opens a menu of the main window ($main) by its key, popups lists the program's
 # pop-up windows, from_menu waits for the window that a menu item opens, choose types a name into
-# a file chooser that one opens, shot reads a window's steady picture, notices lists the
-# program's notices, new_notice waits for a new one and answer answers one, notice_like draws
-# the picture of a notice that shows a given text and geometry gives a window's place and size.
+# a file chooser that one opens (typed_keys giving the name's letters keys first), shot reads a
+# window's steady picture, notices lists the program's notices, new_notice waits for a new one and
+# answer answers one, notice_like draws the picture of a notice that shows a given text and
+# geometry gives a window's place and size.
 # A script that defines screen has the whole screen saved by it when one of them fails. Each
 # waits for the state it needs as long as the run's budget allows (in_budget,
 # scripts/main_window.bash, which this file sources).
@@ -128,8 +129,27 @@ choose() { # a file chooser from a menu of the main window: $1 the menu key, $2 
     if [[ -z ${chosen:-} ]]; then xdotool key Tab Tab; fi
     chosen=1
     xdotool key ctrl+a
+    typed_keys "$4"
     xdotool type --delay 20 "$4"
     xdotool key Return
+}
+
+typed_keys() { # gives each letter of $1 outside ASCII a key of its own on the display before it
+    # is typed: xdotool types a letter that no key gives by giving a spare key that letter and
+    # taking it back at once, and a program that reads the press after the key was taken back
+    # (any program on a busy machine) sees another letter or none
+    local letters letter code
+    letters=$(printf '%s' "$1" | LC_ALL=C.UTF-8 grep -o '[^ -~]' | LC_ALL=C.UTF-8 sort -u || true)
+    [[ -n $letters ]] || return 0
+    local -a spare
+    mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | sort -rn)
+    while read -r letter; do
+        code=$(LC_ALL=C.UTF-8 bash -c 'printf "U%04X" "'"'"'$1"' _ "$letter")
+        xmodmap -pke | grep -qw "$code" && continue
+        ((${#spare[@]} > 0)) || { echo "no spare key for $letter" >&2; return 1; }
+        xmodmap -e "keycode ${spare[0]} = $code $code"
+        spare=("${spare[@]:1}")
+    done <<<"$letters"
 }
 
 notices() { # the program's ($pid) notices that show, sorted: dialog windows with its title

@@ -1,7 +1,8 @@
 // A real-time window drawn end to end through the test driver: its first picture is GDAL's
-// reading of the fixture; an inverted red transform applied with KSMrt_trans_update gives the
-// same picture with red inverted by netpbm, without rendering again, and new extents after the
-// edit show GDAL's picture of them with red inverted; a new look-up table shows its colours.
+// reading of the fixture, also from a surface after one whose layers are all off; an inverted red
+// transform applied with KSMrt_trans_update gives the same picture with red inverted by netpbm,
+// without rendering again, and new extents after the edit show GDAL's picture of them with red
+// inverted; a new look-up table shows its colours.
 
 #include "test_driver.h"
 
@@ -44,6 +45,14 @@ std::string pixels_of(const std::string &ppm) {
     for (int line = 0; line < 3 && at != std::string::npos; ++line)
         at = ppm.find('\n', at) + 1;
     return ppm.substr(at);
+}
+
+// GDAL's picture of the fixture's dataset: its pixel bytes.
+std::string gdal_pixels() {
+    TempDir dir;
+    run("gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + dir.file("gdal.ppm") +
+        "'");
+    return pixels_of(kestrum_test::read_file(dir.file("gdal.ppm")));
 }
 
 class RealtimeWindow : public ::testing::Test {
@@ -97,11 +106,8 @@ class RealtimeWindow : public ::testing::Test {
 TEST_F(RealtimeWindow, AnInvertedRedTransformIsAppliedWithoutRenderingAgain) {
     open("rgb.alg");
     TempDir dir;
-    run("gdal_translate -q -of PNM '" + data_path("ksmde/rgb") + "' '" + dir.file("gdal.ppm") +
-        "'");
     const std::string before = ksmde_test::ppm_of(canvas.image);
-    ASSERT_TRUE(pixels_of(before) == pixels_of(kestrum_test::read_file(dir.file("gdal.ppm"))))
-        << "the real-time picture differs from GDAL's";
+    ASSERT_TRUE(pixels_of(before) == gdal_pixels()) << "the real-time picture differs from GDAL's";
     const int starts = g_starts;
 
     KSMrt_trans_init(rinfo);
@@ -134,6 +140,15 @@ TEST_F(RealtimeWindow, AnInvertedRedTransformIsAppliedWithoutRenderingAgain) {
     d->Points[1].y = 1;
     apply();
     EXPECT_TRUE(ksmde_test::ppm_of(canvas.image) == before);
+}
+
+// The display shows no surface whose layers are all off, and the engine reads the surfaces after
+// it one place higher: each is still stored, and drawn, as its own surface.
+TEST_F(RealtimeWindow, ASurfaceAfterOneWithItsLayersOffShowsItsPicture) {
+    open("rgb_second.alg");
+    ASSERT_EQ(rinfo->surface_count, 2);
+    EXPECT_TRUE(pixels_of(ksmde_test::ppm_of(canvas.image)) == gdal_pixels())
+        << "the second surface's picture differs from GDAL's";
 }
 
 // New extents render the window's tiles again with the transforms as they stand: the edit

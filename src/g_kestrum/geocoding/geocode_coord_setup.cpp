@@ -17,19 +17,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <strings.h>
 
 namespace {
 
-vtextitem *datum_text = nullptr, *proj_text = nullptr, *rotation_text = nullptr;
-vbutton *datum_button = nullptr, *proj_button = nullptr;
-voptionmenu *sys_menu = nullptr, *units_menu = nullptr;
-vdialogItem *port_label = nullptr;
-vtextitem *cellx = nullptr, *celly = nullptr, *east = nullptr, *north = nullptr, *dimx = nullptr,
-          *dimy = nullptr;
-vdialogItem *label_x = nullptr, *label_y = nullptr;
+// The items of the Coordinate System Setup page.
+struct CoordSetupPage : GeocodePageObject {
+    vtextitem *datum_text = nullptr, *proj_text = nullptr, *rotation_text = nullptr;
+    vbutton *datum_button = nullptr, *proj_button = nullptr;
+    voptionmenu *sys_menu = nullptr, *units_menu = nullptr;
+    vdialogItem *port_label = nullptr;
+};
+
+// The items of the Registration Point Edit page.
+struct KnownPointPage : GeocodePageObject {
+    vtextitem *cellx = nullptr, *celly = nullptr, *east = nullptr, *north = nullptr,
+              *dimx = nullptr, *dimy = nullptr;
+    vdialogItem *label_x = nullptr, *label_y = nullptr;
+};
+
+CoordSetupPage *coord_page() {
+    return geocode_page_object<CoordSetupPage>(GeoPageCoordSetup);
+}
+
+KnownPointPage *point_page() {
+    return geocode_page_object<KnownPointPage>(GeoPageKnownPointReg);
+}
+
 bool rotation_decimal = true, dimx_decimal = true, dimy_decimal = true;
 
 DatasetHeader *input_header() {
@@ -98,6 +115,9 @@ double number_of(vtextitem *t) {
 }
 
 void geocode_coord_units_rule() {
+    CoordSetupPage *cs = coord_page();
+    if (!cs)
+        return;
     DatasetHeader *h = input_header();
     if (!h)
         return;
@@ -106,13 +126,13 @@ void geocode_coord_units_rule() {
     if (natural) {
         safe_free(c.units);
         c.units = strsave("natural");
-        if (vmenu *m = units_menu ? voptionmenuGetMenu(units_menu) : nullptr)
+        if (vmenu *m = cs->units_menu ? voptionmenuGetMenu(cs->units_menu) : nullptr)
             for (int i = 0; i < vmenuGetItemCount(m); ++i)
                 if (strcasecmp(vmenuGetItemAt(m, i)->title.c_str(), "natural") == 0)
-                    voptionmenuSetSelection(units_menu, i);
+                    voptionmenuSetSelection(cs->units_menu, i);
     }
-    g_item_set_shown(units_menu, !natural);
-    g_item_set_shown(port_label, natural);
+    g_item_set_shown(cs->units_menu, !natural);
+    g_item_set_shown(cs->port_label, natural);
 }
 
 void geocode_coord_rotation_notify(vdialogItem *item, vevent *, int code) {
@@ -133,8 +153,8 @@ int geocode_coord_datum_chosen(vdialog *, char *name) {
         geocode_info->dirty = true;
         safe_free(h->coordspace.datum);
         h->coordspace.datum = strsave(name);
-        if (datum_text)
-            vtextitemSetText(datum_text, name);
+        if (CoordSetupPage *cs = coord_page(); cs && cs->datum_text)
+            vtextitemSetText(cs->datum_text, name);
     }
     safe_free(name);
     return 1;
@@ -146,29 +166,35 @@ int geocode_coord_proj_chosen(vdialog *, const char *name) {
         geocode_info->dirty = true;
         safe_free(h->coordspace.projection);
         h->coordspace.projection = strsave(name);
-        if (proj_text)
-            vtextitemSetText(proj_text, name);
+        if (CoordSetupPage *cs = coord_page(); cs && cs->proj_text)
+            vtextitemSetText(cs->proj_text, name);
         geocode_coord_units_rule();
     }
     return 1;
 }
 
 void geocode_coord_button_notify(vdialogItem *item, vevent *, int) {
-    if (item == datum_button)
+    CoordSetupPage *cs = coord_page();
+    if (!cs)
+        return;
+    if (item == cs->datum_button)
         g_select_datum(geocode_get_dialog(), &geocode_coord_datum_chosen);
-    else if (item == proj_button)
+    else if (item == cs->proj_button)
         g_select_proj(geocode_get_dialog(), &geocode_coord_proj_chosen);
 }
 
 void geocode_coord_menu_notify(vdialogItem *item, vevent *, int) {
+    CoordSetupPage *cs = coord_page();
+    if (!cs)
+        return;
     DatasetHeader *h = input_header();
     if (!h)
         return;
-    if (item == sys_menu) {
-        const int i = voptionmenuGetSelection(sys_menu);
+    if (item == cs->sys_menu) {
+        const int i = voptionmenuGetSelection(cs->sys_menu);
         h->coordspace.coordinate_type = i == 1 ? CoordSys_EN : i == 2 ? CoordSys_LL : CoordSys_RAW;
-    } else if (item == units_menu) {
-        if (char *units = g_unit_menu_get_string(units_menu)) {
+    } else if (item == cs->units_menu) {
+        if (char *units = g_unit_menu_get_string(cs->units_menu)) {
             safe_free(h->coordspace.units);
             h->coordspace.units = units;
         }
@@ -176,32 +202,38 @@ void geocode_coord_menu_notify(vdialogItem *item, vevent *, int) {
 }
 
 int geocode_update_coord_setup_page(int, int) {
+    CoordSetupPage *cs = coord_page();
+    if (!cs)
+        return 0;
     DatasetHeader *h = input_header();
     if (!h)
         return 0;
     CoordSpace &c = h->coordspace;
-    if (proj_text)
-        vtextitemSetText(proj_text, c.projection ? c.projection : "");
-    if (datum_text)
-        vtextitemSetText(datum_text, c.datum ? c.datum : "");
+    if (cs->proj_text)
+        vtextitemSetText(cs->proj_text, c.projection ? c.projection : "");
+    if (cs->datum_text)
+        vtextitemSetText(cs->datum_text, c.datum ? c.datum : "");
     if (c.coordinate_type < CoordSys_RAW || c.coordinate_type > CoordSys_LL)
         c.coordinate_type = CoordSys_RAW;
-    if (sys_menu)
-        voptionmenuSetSelection(sys_menu, c.coordinate_type - 1);
+    if (cs->sys_menu)
+        voptionmenuSetSelection(cs->sys_menu, c.coordinate_type - 1);
     geocode_coord_units_rule();
-    if (units_menu) {
-        vmenu *m = voptionmenuGetMenu(units_menu);
+    if (cs->units_menu) {
+        vmenu *m = voptionmenuGetMenu(cs->units_menu);
         int shown = 0;
         for (int i = 0; m && c.units && i < vmenuGetItemCount(m); ++i)
             if (strcasecmp(vmenuGetItemAt(m, i)->title.c_str(), c.units) == 0)
                 shown = i;
-        voptionmenuSetSelection(units_menu, shown);
+        voptionmenuSetSelection(cs->units_menu, shown);
     }
-    show_angle(rotation_text, c.rotation * 180.0 / std::numbers::pi, rotation_decimal, 4);
+    show_angle(cs->rotation_text, c.rotation * 180.0 / std::numbers::pi, rotation_decimal, 4);
     return 0;
 }
 
 void geocode_reg_point_notify(vdialogItem *item, vevent *, int code) {
+    KnownPointPage *kp = point_page();
+    if (!kp)
+        return;
     DatasetHeader *h = input_header();
     if (!h)
         return;
@@ -212,25 +244,28 @@ void geocode_reg_point_notify(vdialogItem *item, vevent *, int code) {
     const int type = h->coordspace.coordinate_type;
     auto *t = static_cast<vtextitem *>(item);
     vexFrame([&] {
-        if (t == cellx) {
+        if (t == kp->cellx) {
             r.RegistrationCellX = number_of(t);
-        } else if (t == celly) {
+        } else if (t == kp->celly) {
             r.RegistrationCellY = number_of(t);
-        } else if (t == dimx || t == dimy) {
-            bool *flag = t == dimx ? &dimx_decimal : &dimy_decimal;
+        } else if (t == kp->dimx || t == kp->dimy) {
+            bool *flag = t == kp->dimx ? &dimx_decimal : &dimy_decimal;
             const double v = geodetic(h->coordspace) ? angle_of(t, flag) : number_of(t);
-            (t == dimx ? r.cellinfo.Xdimension : r.cellinfo.Ydimension) = v;
-        } else if (t == east || t == north) {
+            (t == kp->dimx ? r.cellinfo.Xdimension : r.cellinfo.Ydimension) = v;
+        } else if (t == kp->east || t == kp->north) {
             if (type == CoordSys_RAW || type == CoordSys_EN)
-                (t == east ? r.RegistrationCoord.x : r.RegistrationCoord.y) = number_of(t);
+                (t == kp->east ? r.RegistrationCoord.x : r.RegistrationCoord.y) = number_of(t);
             else if (type == CoordSys_LL)
-                (t == east ? r.RegistrationCoord.y : r.RegistrationCoord.x) =
+                (t == kp->east ? r.RegistrationCoord.y : r.RegistrationCoord.x) =
                     geocode_get_angle_radians(t);
         }
     });
 }
 
 int geocode_update_known_point_reg_page(int, int) {
+    KnownPointPage *kp = point_page();
+    if (!kp)
+        return 0;
     DatasetHeader *h = input_header();
     if (!h)
         return 0;
@@ -239,84 +274,90 @@ int geocode_update_known_point_reg_page(int, int) {
     switch (c.coordinate_type) {
     case CoordSys_RAW:
     case CoordSys_EN:
-        vdialogItemSetTitle(label_x, c.coordinate_type == CoordSys_RAW ? "X:" : "Eastings:");
-        vdialogItemSetTitle(label_y, c.coordinate_type == CoordSys_RAW ? "Y:" : "Northings:");
-        show_number(east, r.RegistrationCoord.x);
-        show_number(north, r.RegistrationCoord.y);
+        vdialogItemSetTitle(kp->label_x, c.coordinate_type == CoordSys_RAW ? "X:" : "Eastings:");
+        vdialogItemSetTitle(kp->label_y, c.coordinate_type == CoordSys_RAW ? "Y:" : "Northings:");
+        show_number(kp->east, r.RegistrationCoord.x);
+        show_number(kp->north, r.RegistrationCoord.y);
         break;
     case CoordSys_LL:
-        vdialogItemSetTitle(label_x, "Latitude:");
-        vdialogItemSetTitle(label_y, "Longitude:");
-        show_number(east, r.RegistrationCoord.y * 180.0 / std::numbers::pi);
-        show_number(north, r.RegistrationCoord.x * 180.0 / std::numbers::pi);
+        vdialogItemSetTitle(kp->label_x, "Latitude:");
+        vdialogItemSetTitle(kp->label_y, "Longitude:");
+        show_number(kp->east, r.RegistrationCoord.y * 180.0 / std::numbers::pi);
+        show_number(kp->north, r.RegistrationCoord.x * 180.0 / std::numbers::pi);
         break;
     default:
         return -1;
     }
-    show_number(cellx, r.RegistrationCellX);
-    show_number(celly, r.RegistrationCellY);
+    show_number(kp->cellx, r.RegistrationCellX);
+    show_number(kp->celly, r.RegistrationCellY);
     if (geodetic(c)) {
-        show_angle(dimx, r.cellinfo.Xdimension, dimx_decimal, -1);
-        show_angle(dimy, r.cellinfo.Ydimension, dimy_decimal, -1);
+        show_angle(kp->dimx, r.cellinfo.Xdimension, dimx_decimal, -1);
+        show_angle(kp->dimy, r.cellinfo.Ydimension, dimy_decimal, -1);
     } else {
-        show_number(dimx, r.cellinfo.Xdimension);
-        show_number(dimy, r.cellinfo.Ydimension);
+        show_number(kp->dimx, r.cellinfo.Xdimension);
+        show_number(kp->dimy, r.cellinfo.Ydimension);
     }
     return 0;
-}
-
-template <class T> T *find(const char *name) {
-    return dynamic_cast<T *>(g_item_recurse_plus(geocode_get_dialog(), name, __FILE__, __LINE__));
 }
 
 } // namespace
 
 void geocode_init_coord_setup_page() {
-    datum_text = find<vtextitem>("geocode_coord_datum");
-    proj_text = find<vtextitem>("geocode_coord_proj");
-    datum_button = find<vbutton>("geocode_coord_datum_button");
-    proj_button = find<vbutton>("geocode_coord_proj_button");
-    sys_menu = find<voptionmenu>("geocode_coord_sys");
-    units_menu = find<voptionmenu>("geocode_coord_units");
-    port_label = find<vdialogItem>("port_label");
-    rotation_text = find<vtextitem>("geocode_coord_rotation");
-    for (vtextitem *t : {datum_text, proj_text})
+    CoordSetupPage *cs =
+        geocode_set_page_object(GeoPageCoordSetup, std::make_unique<CoordSetupPage>());
+    if (!cs)
+        return;
+    vdialog *d = geocode_get_dialog();
+    cs->datum_text = g_item_as<vtextitem>(d, "geocode_coord_datum");
+    cs->proj_text = g_item_as<vtextitem>(d, "geocode_coord_proj");
+    cs->datum_button = g_item_as<vbutton>(d, "geocode_coord_datum_button");
+    cs->proj_button = g_item_as<vbutton>(d, "geocode_coord_proj_button");
+    cs->sys_menu = g_item_as<voptionmenu>(d, "geocode_coord_sys");
+    cs->units_menu = g_item_as<voptionmenu>(d, "geocode_coord_units");
+    cs->port_label = g_item_as<vdialogItem>(d, "cs->port_label");
+    cs->rotation_text = g_item_as<vtextitem>(d, "geocode_coord_rotation");
+    for (vtextitem *t : {cs->datum_text, cs->proj_text})
         if (t)
             vtextitemSetEditable(t, 0);
-    for (vbutton *b : {datum_button, proj_button})
+    for (vbutton *b : {cs->datum_button, cs->proj_button})
         if (b)
             vdialogItemSetNotify(b, &geocode_coord_button_notify);
-    if (sys_menu) {
+    if (cs->sys_menu) {
         vmenu *m = vmenuCreate();
         for (const char *e : {"RAW", "Eastings/Northings", "Latitude/Longitude"})
             vmenuAppendItem(m, vmenuItemCreate(e));
-        voptionmenuSetMenu(sys_menu, m);
-        vdialogItemSetNotify(sys_menu, &geocode_coord_menu_notify);
+        voptionmenuSetMenu(cs->sys_menu, m);
+        vdialogItemSetNotify(cs->sys_menu, &geocode_coord_menu_notify);
     }
-    if (units_menu) {
-        voptionmenuSetMenu(units_menu, g_unit_menu_create());
-        vdialogItemSetNotify(units_menu, &geocode_coord_menu_notify);
+    if (cs->units_menu) {
+        voptionmenuSetMenu(cs->units_menu, g_unit_menu_create());
+        vdialogItemSetNotify(cs->units_menu, &geocode_coord_menu_notify);
     }
-    if (rotation_text)
-        vdialogItemSetNotify(rotation_text, &geocode_coord_rotation_notify);
+    if (cs->rotation_text)
+        vdialogItemSetNotify(cs->rotation_text, &geocode_coord_rotation_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageCoordSetup))
-        *hooks = {&pass, &pass, &geocode_update_coord_setup_page};
+        hooks->set_hooks(&pass, &pass, &geocode_update_coord_setup_page);
 }
 
 void geocode_init_known_point_reg_page() {
-    cellx = find<vtextitem>("geocode_reg_cellx");
-    celly = find<vtextitem>("geocode_reg_celly");
-    east = find<vtextitem>("geocode_reg_east");
-    north = find<vtextitem>("geocode_reg_north");
-    dimx = find<vtextitem>("geocode_reg_dimx");
-    dimy = find<vtextitem>("geocode_reg_dimy");
-    label_x = find<vdialogItem>("geocode_reg_point_label_x");
-    label_y = find<vdialogItem>("geocode_reg_point_label_y");
-    for (vtextitem *t : {cellx, celly, east, north, dimx, dimy})
+    KnownPointPage *kp =
+        geocode_set_page_object(GeoPageKnownPointReg, std::make_unique<KnownPointPage>());
+    if (!kp)
+        return;
+    vdialog *d = geocode_get_dialog();
+    kp->cellx = g_item_as<vtextitem>(d, "geocode_reg_cellx");
+    kp->celly = g_item_as<vtextitem>(d, "geocode_reg_celly");
+    kp->east = g_item_as<vtextitem>(d, "geocode_reg_east");
+    kp->north = g_item_as<vtextitem>(d, "geocode_reg_north");
+    kp->dimx = g_item_as<vtextitem>(d, "geocode_reg_dimx");
+    kp->dimy = g_item_as<vtextitem>(d, "geocode_reg_dimy");
+    kp->label_x = g_item_as<vdialogItem>(d, "geocode_reg_point_label_x");
+    kp->label_y = g_item_as<vdialogItem>(d, "geocode_reg_point_label_y");
+    for (vtextitem *t : {kp->cellx, kp->celly, kp->east, kp->north, kp->dimx, kp->dimy})
         if (t)
             vdialogItemSetNotify(t, &geocode_reg_point_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageKnownPointReg))
-        *hooks = {&pass, &pass, &geocode_update_known_point_reg_page};
+        hooks->set_hooks(&pass, &pass, &geocode_update_known_point_reg_page);
 }
 
 void geocode_close_coord_setup_page() {}

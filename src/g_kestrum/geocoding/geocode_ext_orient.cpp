@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -30,13 +31,15 @@ const char *const kTextNames[7] = {"geocode_extorient_omega", "geocode_extorient
                                    "geocode_extorient_kappa", "geocode_extorient_scale",
                                    "geocode_extorient_expX",  "geocode_extorient_expY",
                                    "geocode_extorient_expZ"};
-vtextitem *texts[7] = {};
-vdialogItem *datum_text = nullptr, *proj_text = nullptr, *cspace_text = nullptr;
-vbutton *change_button = nullptr;
+// The items of the Exterior Orientation Setup page: the seven values, then the space's.
+struct ExteriorPage : GeocodePageObject {
+    vtextitem *texts[7] = {};
+    vdialogItem *datum_text = nullptr, *proj_text = nullptr, *cspace_text = nullptr;
+    vbutton *change_button = nullptr;
+};
 
-template <typename T> T *item(const char *name) {
-    vdialog *d = geocode_get_dialog();
-    return d ? dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__)) : nullptr;
+ExteriorPage *page() {
+    return geocode_page_object<ExteriorPage>(GeoPageExterior);
 }
 
 DatasetHeader *input() {
@@ -72,6 +75,9 @@ void set_string(char **member, const char *value) {
 }
 
 void geocode_extorient_notify(vdialogItem *, vevent *, int code, void *) {
+    ExteriorPage *ep = page();
+    if (!ep)
+        return;
     if (geocode_info)
         geocode_info->dirty = true;
     GivenOrthoInfo *o = orientation();
@@ -79,7 +85,7 @@ void geocode_extorient_notify(vdialogItem *, vevent *, int code, void *) {
         return;
     // A text that is no number ends the reading there, as the kit's exception would.
     for (int i = 0; i < 7; ++i) {
-        const char *text = texts[i] ? vtextitemGetText(texts[i]) : nullptr;
+        const char *text = ep->texts[i] ? vtextitemGetText(ep->texts[i]) : nullptr;
         char *end = nullptr;
         const double v = text ? std::strtod(text, &end) : 0.0;
         if (!text || end == text)
@@ -89,12 +95,15 @@ void geocode_extorient_notify(vdialogItem *, vevent *, int code, void *) {
 }
 
 int geocode_update_exterior_page(int, int) {
+    ExteriorPage *ep = page();
+    if (!ep)
+        return 0;
     GivenOrthoInfo *o = orientation();
     if (!o)
         return 0;
     for (int i = 0; i < 7; ++i)
-        if (texts[i])
-            g_text_force_float(texts[i], *member(*o, i), &geocode_extorient_notify, nullptr);
+        if (ep->texts[i])
+            g_text_force_float(ep->texts[i], *member(*o, i), &geocode_extorient_notify, nullptr);
     CoordSpace &cs = o->CoordinateSpace;
     if (empty(cs.datum))
         set_string(&cs.datum, "NAD27");
@@ -102,9 +111,9 @@ int geocode_update_exterior_page(int, int) {
         set_string(&cs.projection, "NUTM11");
     if (cs.coordinate_type == 0)
         cs.coordinate_type = CoordSys_EN;
-    show(datum_text, cs.datum);
-    show(proj_text, cs.projection);
-    show(cspace_text, g_coordsystype_get_as_string(cs.coordinate_type));
+    show(ep->datum_text, cs.datum);
+    show(ep->proj_text, cs.projection);
+    show(ep->cspace_text, g_coordsystype_get_as_string(cs.coordinate_type));
     return 0;
 }
 
@@ -213,27 +222,43 @@ int geocode_leave_fiducial_edit_page(int, int) {
 } // namespace
 
 vbutton *geocode_get_extorient_change_button() {
-    return change_button;
+    ExteriorPage *ep = page();
+    if (!ep)
+        return nullptr;
+    return ep->change_button;
 }
 vdialogItem *geocode_get_extorient_datum_text() {
-    return datum_text;
+    ExteriorPage *ep = page();
+    if (!ep)
+        return nullptr;
+    return ep->datum_text;
 }
 vdialogItem *geocode_get_extorient_proj_text() {
-    return proj_text;
+    ExteriorPage *ep = page();
+    if (!ep)
+        return nullptr;
+    return ep->proj_text;
 }
 vdialogItem *geocode_get_extorient_cspace_text() {
-    return cspace_text;
+    ExteriorPage *ep = page();
+    if (!ep)
+        return nullptr;
+    return ep->cspace_text;
 }
 
 void geocode_init_exterior_page() {
+    ExteriorPage *ep = geocode_set_page_object(GeoPageExterior, std::make_unique<ExteriorPage>());
+    if (!ep)
+        return;
+    vdialog *d = geocode_get_dialog();
     for (int i = 0; i < 7; ++i)
-        texts[i] = item<vtextitem>(kTextNames[i]);
-    datum_text = item<vdialogItem>("geocode_extorient_datum_text");
-    proj_text = item<vdialogItem>("geocode_extorient_proj_text");
-    cspace_text = item<vdialogItem>("geocode_extorient_cspace");
-    change_button = item<vbutton>("geocode_extorient_change_cspace");
-    if (change_button)
-        vdialogItemSetNotify(change_button, &geocode_change_cspace_notify);
+        ep->texts[i] = g_item_as<vtextitem>(d, kTextNames[i]);
+    ep->datum_text = g_item_as<vdialogItem>(d, "geocode_extorient_datum_text");
+    ep->proj_text = g_item_as<vdialogItem>(d, "geocode_extorient_proj_text");
+    ep->cspace_text = g_item_as<vdialogItem>(d, "geocode_extorient_cspace");
+    ep->change_button = g_item_as<vbutton>(d, "geocode_extorient_change_cspace");
+    if (ep->change_button)
+        vdialogItemSetNotify(ep->change_button, &geocode_change_cspace_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageExterior)) {
         hooks->check = &geocode_check_exterior_page;
         hooks->enter = &geocode_update_exterior_page;

@@ -154,9 +154,11 @@ int geocode_leave_gcp_edit_page(int, int) {
 } // namespace
 
 void geocode_init_gcp_edit_page() {
-    if (GeocodePageInfo *hooks = geocode_page_info(GeoPageGcpEdit))
-        *hooks = {&geocode_check_gcp_edit_page, &geocode_leave_gcp_edit_page,
-                  &geocode_update_gcp_edit_page};
+    if (GeocodePageInfo *hooks = geocode_page_info(GeoPageGcpEdit)) {
+        hooks->check = &geocode_check_gcp_edit_page;
+        hooks->leave = &geocode_leave_gcp_edit_page;
+        hooks->enter = &geocode_update_gcp_edit_page;
+    }
     gcp_edit_build();
     static const char *const tips[8][2] = {{"gcp_edit_load_points", "Load GCP points from file"},
                                            {"gcp_edit_save_points", "Save GCP points to file"},

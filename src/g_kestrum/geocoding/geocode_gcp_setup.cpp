@@ -20,19 +20,27 @@
 #include "rovuzu/rovuzu.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
-vtoggle *image_toggle = nullptr;
-vtextitem *alg_text = nullptr;
-vbutton *alg_button = nullptr;
-vtoggle *digitizer_toggle = nullptr;
-vbutton *session_button = nullptr;
-vtoggle *manual_toggle = nullptr;
-vdialogItem *datum_label = nullptr;
-vdialogItem *proj_label = nullptr;
-vdialogItem *cspace_label = nullptr;
-g_chsr_info *corrected_chooser = nullptr;
+// The page's items and the chooser of the corrected algorithm or dataset.
+struct GcpSetupPage : GeocodePageObject {
+    vtoggle *image_toggle = nullptr;
+    vtextitem *alg_text = nullptr;
+    vbutton *alg_button = nullptr;
+    vtoggle *digitizer_toggle = nullptr;
+    vbutton *session_button = nullptr;
+    vtoggle *manual_toggle = nullptr;
+    vdialogItem *datum_label = nullptr;
+    vdialogItem *proj_label = nullptr;
+    vdialogItem *cspace_label = nullptr;
+    g_chsr_info *corrected_chooser = nullptr;
+};
+
+GcpSetupPage *page() {
+    return geocode_page_object<GcpSetupPage>(GeoPageGcpSetup);
+}
 
 vwindow *wizard() {
     return reinterpret_cast<vwindow *>(geocode_get_dialog());
@@ -41,11 +49,6 @@ vwindow *wizard() {
 WarpControl *warp_of_input() {
     GeocodeToolInfo *info = geocode_info;
     return info && info->header ? info->header->rasterinfo.warp_control : nullptr;
-}
-
-vdialogItem *find(const char *name) {
-    vdialog *d = geocode_get_dialog();
-    return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
 }
 
 void point_editor_at_input() {
@@ -69,6 +72,9 @@ void fill_default(char *&field, const char *value) {
 }
 
 void geocode_gcp_setup_toggle_notify(vdialogItem *item, vevent *, int) {
+    GcpSetupPage *gs = page();
+    if (!gs)
+        return;
     GeocodeToolInfo *info = geocode_info;
     if (!info || !info->gcp) {
         g_pop_warning(wizard(), "Error obtaining gcp info struct from global information\n");
@@ -79,29 +85,29 @@ void geocode_gcp_setup_toggle_notify(vdialogItem *item, vevent *, int) {
     WarpControl *w = warp_of_input();
     auto *t = dynamic_cast<vtoggle *>(item);
     const bool on = t && vtoggleGetValue(t);
-    if (t && t == image_toggle) {
+    if (t && t == gs->image_toggle) {
         if (w)
             w->ChooseGcpsFromImage = on;
         if (on) {
-            g_item_set_enabled(alg_text, true);
-            g_item_set_shown(alg_button, true);
+            g_item_set_enabled(gs->alg_text, true);
+            g_item_set_shown(gs->alg_button, true);
             g->sources |= GcpFromImages;
-            if (alg_text)
-                vtextitemSetText(alg_text, w && w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
+            if (gs->alg_text)
+                vtextitemSetText(gs->alg_text, w && w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
         } else {
             g->sources &= ~GcpFromImages;
-            g_item_set_enabled(alg_text, false);
-            g_item_set_shown(alg_button, false);
+            g_item_set_enabled(gs->alg_text, false);
+            g_item_set_shown(gs->alg_button, false);
         }
-    } else if (t && t == digitizer_toggle) {
+    } else if (t && t == gs->digitizer_toggle) {
         if (w)
             w->ChooseGcpsFromDigitizer = on;
         if (on)
             g->sources |= GcpFromDigitizer;
         else
             g->sources &= ~GcpFromDigitizer;
-        g_item_set_shown(session_button, on);
-    } else if (t && t == manual_toggle) {
+        g_item_set_shown(gs->session_button, on);
+    } else if (t && t == gs->manual_toggle) {
         if (on)
             g->sources |= GcpFromTyping;
         else
@@ -118,6 +124,9 @@ int corrected_chosen(g_chsr_info *chooser, const char *name, void *, int) {
 }
 
 int geocode_update_gcp_setup_page(int, int) {
+    GcpSetupPage *gs = page();
+    if (!gs)
+        return 0;
     GeocodeToolInfo *info = geocode_info;
     WarpControl *w = warp_of_input();
     if (!info || !info->gcp || !w)
@@ -126,33 +135,33 @@ int geocode_update_gcp_setup_page(int, int) {
     if (w->WarpType == Warp_Triangulated)
         w->WarpOrder = 1;
     point_editor_at_input();
-    if (!empty(w->GcpsChosenFrom) && corrected_chooser)
-        g_chsr_set_fn(corrected_chooser, w->GcpsChosenFrom);
+    if (!empty(w->GcpsChosenFrom) && gs->corrected_chooser)
+        g_chsr_set_fn(gs->corrected_chooser, w->GcpsChosenFrom);
     CoordSpace &s = w->CoordinateSpace;
     fill_default(s.projection, "NUTM11");
-    g_item_set_label(proj_label, s.projection);
+    g_item_set_label(gs->proj_label, s.projection);
     fill_default(s.datum, "NAD27");
-    g_item_set_label(datum_label, s.datum);
+    g_item_set_label(gs->datum_label, s.datum);
     if (!w->ChooseGcpsFromImage) {
-        if (image_toggle)
-            vtoggleSetValue(image_toggle, 0);
-        g_item_set_enabled(alg_text, false);
-        g_item_set_shown(alg_button, false);
+        if (gs->image_toggle)
+            vtoggleSetValue(gs->image_toggle, 0);
+        g_item_set_enabled(gs->alg_text, false);
+        g_item_set_shown(gs->alg_button, false);
     } else {
-        if (image_toggle)
-            vtoggleSetValue(image_toggle, 1);
-        g_item_set_enabled(alg_text, true);
-        g_item_set_shown(alg_button, true);
-        if (alg_text)
-            vtextitemSetText(alg_text, w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
+        if (gs->image_toggle)
+            vtoggleSetValue(gs->image_toggle, 1);
+        g_item_set_enabled(gs->alg_text, true);
+        g_item_set_shown(gs->alg_button, true);
+        if (gs->alg_text)
+            vtextitemSetText(gs->alg_text, w->GcpsChosenFrom ? w->GcpsChosenFrom : "");
     }
-    if (w->ChooseGcpsFromDigitizer && digitizer_toggle) {
-        vtoggleSetValue(digitizer_toggle, 1);
-        geocode_gcp_setup_toggle_notify(digitizer_toggle, nullptr, 0);
+    if (w->ChooseGcpsFromDigitizer && gs->digitizer_toggle) {
+        vtoggleSetValue(gs->digitizer_toggle, 1);
+        geocode_gcp_setup_toggle_notify(gs->digitizer_toggle, nullptr, 0);
     }
     if (s.coordinate_type == 0)
         s.coordinate_type = CoordSys_EN;
-    g_item_set_label(cspace_label, g_coordsystype_get_as_string(s.coordinate_type));
+    g_item_set_label(gs->cspace_label, g_coordsystype_get_as_string(s.coordinate_type));
     return 0;
 }
 
@@ -204,10 +213,12 @@ int geocode_check_gcp_setup_page(int, int) {
             }
             safe_free(w->GcpsChosenFrom);
             w->GcpsChosenFrom = nullptr;
-            if (corrected_chooser)
-                g_chsr_set_fn(corrected_chooser, "");
-            if (alg_text)
-                vtextitemSetText(alg_text, "");
+            if (GcpSetupPage *gs = page()) {
+                if (gs->corrected_chooser)
+                    g_chsr_set_fn(gs->corrected_chooser, "");
+                if (gs->alg_text)
+                    vtextitemSetText(gs->alg_text, "");
+            }
             g_pop_warning(wizard(),
                           "There was an error loading the corrected algorithm. Please choose "
                           "another.");
@@ -226,48 +237,62 @@ int geocode_leave_gcp_setup_page(int, int) {
 } // namespace
 
 vdialogItem *geocode_get_gcp_setup_proj_text() {
-    return proj_label;
+    GcpSetupPage *gs = page();
+    if (!gs)
+        return nullptr;
+    return gs->proj_label;
 }
 
 vdialogItem *geocode_get_gcp_setup_datum_text() {
-    return datum_label;
+    GcpSetupPage *gs = page();
+    if (!gs)
+        return nullptr;
+    return gs->datum_label;
 }
 
 vdialogItem *geocode_get_gcp_setup_cspace_text() {
-    return cspace_label;
+    GcpSetupPage *gs = page();
+    if (!gs)
+        return nullptr;
+    return gs->cspace_label;
 }
 
 void geocode_init_gcp_setup_page() {
-    image_toggle = dynamic_cast<vtoggle *>(find("geocode_gcp_setup_image"));
-    alg_text = dynamic_cast<vtextitem *>(find("geocode_gcp_setup_alg_text"));
-    alg_button = dynamic_cast<vbutton *>(find("geocode_gcp_setup_alg"));
-    digitizer_toggle = dynamic_cast<vtoggle *>(find("geocode_gcp_setup_digitizer"));
-    session_button = dynamic_cast<vbutton *>(find("geocode_gcp_setup_digitizer_session"));
-    manual_toggle = dynamic_cast<vtoggle *>(find("geocode_gcp_setup_manual"));
-    datum_label = find("geocode_gcp_setup_datum_text");
-    proj_label = find("geocode_gcp_setup_proj_text");
-    cspace_label = find("geocode_gcp_setup_cspace");
+    GcpSetupPage *gs = geocode_set_page_object(GeoPageGcpSetup, std::make_unique<GcpSetupPage>());
+    if (!gs)
+        return;
+    vdialog *d = geocode_get_dialog();
+    gs->image_toggle = g_item_as<vtoggle>(d, "geocode_gcp_setup_image");
+    gs->alg_text = g_item_as<vtextitem>(d, "geocode_gcp_setup_alg_text");
+    gs->alg_button = g_item_as<vbutton>(d, "geocode_gcp_setup_alg");
+    gs->digitizer_toggle = g_item_as<vtoggle>(d, "geocode_gcp_setup_digitizer");
+    gs->session_button = g_item_as<vbutton>(d, "geocode_gcp_setup_digitizer_session");
+    gs->manual_toggle = g_item_as<vtoggle>(d, "geocode_gcp_setup_manual");
+    gs->datum_label = g_item_as(d, "geocode_gcp_setup_datum_text");
+    gs->proj_label = g_item_as(d, "geocode_gcp_setup_proj_text");
+    gs->cspace_label = g_item_as(d, "geocode_gcp_setup_cspace");
     xtooltipInitTip(vnameInternGlobal("geocode_gcp_setup_alg"),
                     vnameInternGlobal("Load Corrected Algorithm or Dataset"),
                     vnameInternGlobal("Load Corrected Algorithm or Dataset"), nullptr, nullptr,
                     nullptr);
-    if (session_button)
-        vdialogItemSetNotify(session_button, &geocode_gcp_setup_digitizer_session_notify);
-    for (vtoggle *t : {image_toggle, digitizer_toggle, manual_toggle})
+    if (gs->session_button)
+        vdialogItemSetNotify(gs->session_button, &geocode_gcp_setup_digitizer_session_notify);
+    for (vtoggle *t : {gs->image_toggle, gs->digitizer_toggle, gs->manual_toggle})
         if (t)
             vdialogItemSetNotify(t, &geocode_gcp_setup_toggle_notify);
-    if (vdialogItem *change = find("geocode_gcp_setup_change_cspace"))
+    if (vdialogItem *change = g_item_as(d, "geocode_gcp_setup_change_cspace"))
         vdialogItemSetNotify(change, &geocode_change_cspace_notify);
-    corrected_chooser = g_chsr_create_info(10, "Geocode Tool Corrected Algorithm/Image or vectors",
-                                           nullptr, &corrected_chosen, nullptr);
-    if (corrected_chooser) {
-        g_chsr_set_gui(corrected_chooser, alg_text, alg_button);
-        g_chsr_add_extents(corrected_chooser, ".ksv", "Vector Map ", nullptr);
-        g_chsr_set_parent(corrected_chooser, wizard());
+    gs->corrected_chooser =
+        g_chsr_create_info(10, "Geocode Tool Corrected Algorithm/Image or vectors", nullptr,
+                           &corrected_chosen, nullptr);
+    if (gs->corrected_chooser) {
+        g_chsr_set_gui(gs->corrected_chooser, gs->alg_text, gs->alg_button);
+        g_chsr_add_extents(gs->corrected_chooser, ".ksv", "Vector Map ", nullptr);
+        g_chsr_set_parent(gs->corrected_chooser, wizard());
     }
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageGcpSetup))
-        *hooks = {&geocode_check_gcp_setup_page, &geocode_leave_gcp_setup_page,
-                  &geocode_update_gcp_setup_page};
+        hooks->set_hooks(&geocode_check_gcp_setup_page, &geocode_leave_gcp_setup_page,
+                         &geocode_update_gcp_setup_page);
 }
 
 void geocode_close_gcp_setup_page() {}

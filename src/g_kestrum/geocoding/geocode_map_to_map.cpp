@@ -17,16 +17,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
-vdialogItem *start_file = nullptr, *proj1 = nullptr, *datum1 = nullptr, *coord1 = nullptr,
-            *tolerance_label = nullptr;
-vtextitem *proj2 = nullptr, *datum2 = nullptr, *tolerance_text = nullptr;
-vbutton *proj_button = nullptr, *datum_button = nullptr;
-voptionmenu *coord2 = nullptr;
-vtoggle *optimize = nullptr;
+// The page's items: the input's space (1) and the output's (2).
+struct MapToMapPage : GeocodePageObject {
+    vdialogItem *start_file = nullptr, *proj1 = nullptr, *datum1 = nullptr, *coord1 = nullptr,
+                *tolerance_label = nullptr;
+    vtextitem *proj2 = nullptr, *datum2 = nullptr, *tolerance_text = nullptr;
+    vbutton *proj_button = nullptr, *datum_button = nullptr;
+    voptionmenu *coord2 = nullptr;
+    vtoggle *optimize = nullptr;
+};
+
+MapToMapPage *page() {
+    return geocode_page_object<MapToMapPage>(GeoPageMapToMap);
+}
+
 // The input whose output names the page's fields show (null: the page has not been shown for the
 // input yet, and its empty fields are nothing the person typed).
 const DatasetHeader *fields_shown_for = nullptr;
@@ -66,26 +75,35 @@ const char *type_text(int type) {
 }
 
 void geocode_maptomap_optimize_notify(vdialogItem *, vevent *, int) {
+    MapToMapPage *mp = page();
+    if (!mp)
+        return;
     GeocodeToolInfo *info = geocode_info;
     if (!info)
         return;
     info->dirty = true;
-    info->map_use_tolerance = optimize && vtoggleGetValue(optimize) != 0;
-    g_item_set_enabled(tolerance_text, info->map_use_tolerance);
-    g_item_set_enabled(tolerance_label, info->map_use_tolerance);
+    info->map_use_tolerance = mp->optimize && vtoggleGetValue(mp->optimize) != 0;
+    g_item_set_enabled(mp->tolerance_text, info->map_use_tolerance);
+    g_item_set_enabled(mp->tolerance_label, info->map_use_tolerance);
 }
 
 void geocode_maptomap_coord_notify(vdialogItem *, vevent *, int) {
+    MapToMapPage *mp = page();
+    if (!mp)
+        return;
     WarpControl *w = warp_of_input();
     if (!w)
         return;
     geocode_info->dirty = true;
     make_from_input(w);
     w->map_to_map_info->CoordinateSpace.coordinate_type =
-        voptionmenuGetSelection(coord2) == 1 ? CoordSys_LL : CoordSys_EN;
+        voptionmenuGetSelection(mp->coord2) == 1 ? CoordSys_LL : CoordSys_EN;
 }
 
 void set_output_name(bool projection, const char *name) {
+    MapToMapPage *mp = page();
+    if (!mp)
+        return;
     if (geocode_info)
         geocode_info->dirty = true;
     WarpControl *w = warp_of_input();
@@ -97,7 +115,7 @@ void set_output_name(bool projection, const char *name) {
                               : w->map_to_map_info->CoordinateSpace.datum;
     safe_free(field);
     field = strsave(name);
-    if (vtextitem *t = projection ? proj2 : datum2)
+    if (vtextitem *t = projection ? mp->proj2 : mp->datum2)
         vtextitemSetText(t, name);
 }
 
@@ -113,9 +131,12 @@ int geocode_maptomap_datum_chosen(vdialog *, char *datum) {
 }
 
 void geocode_maptomap_button_notify(vdialogItem *item, vevent *, int) {
-    if (item == proj_button)
+    MapToMapPage *mp = page();
+    if (!mp)
+        return;
+    if (item == mp->proj_button)
         g_select_proj(geocode_get_dialog(), &geocode_maptomap_proj_chosen);
-    else if (item == datum_button)
+    else if (item == mp->datum_button)
         g_select_datum(geocode_get_dialog(), &geocode_maptomap_datum_chosen);
 }
 
@@ -143,6 +164,9 @@ void geocode_maptomap_tolerance_notify(vdialogItem *item, vevent *, int code, vo
 // chosen from the list; a name the library does not know is refused and the field shows the
 // name in force again.
 void take_typed_name(vtextitem *t) {
+    MapToMapPage *mp = page();
+    if (!mp)
+        return;
     WarpControl *w = warp_of_input();
     if (!t || !w)
         return;
@@ -151,7 +175,7 @@ void take_typed_name(vtextitem *t) {
     typed = b == std::string::npos ? std::string() : typed.substr(b, e - b + 1);
     make_from_input(w);
     const CoordSpace &out = w->map_to_map_info->CoordinateSpace;
-    const bool projection = t == proj2;
+    const bool projection = t == mp->proj2;
     const char *now = projection ? out.projection : out.datum;
     if (typed == (now ? now : ""))
         return;
@@ -172,26 +196,29 @@ void geocode_maptomap_name_notify(vdialogItem *item, vevent *, int code) {
 }
 
 int geocode_update_maptomap_page(int, int) {
+    MapToMapPage *mp = page();
+    if (!mp)
+        return 0;
     WarpControl *w = warp_of_input();
     if (!w)
         return 0;
     make_from_input(w);
     const CoordSpace &out = w->map_to_map_info->CoordinateSpace;
-    if (datum2)
-        vtextitemSetText(datum2, out.datum ? out.datum : "");
-    if (proj2)
-        vtextitemSetText(proj2, out.projection ? out.projection : "");
-    if (coord2)
-        voptionmenuSetSelection(coord2, out.coordinate_type == CoordSys_LL ? 1 : 0);
+    if (mp->datum2)
+        vtextitemSetText(mp->datum2, out.datum ? out.datum : "");
+    if (mp->proj2)
+        vtextitemSetText(mp->proj2, out.projection ? out.projection : "");
+    if (mp->coord2)
+        voptionmenuSetSelection(mp->coord2, out.coordinate_type == CoordSys_LL ? 1 : 0);
     fields_shown_for = input_header();
     const CoordSpace &in = input_header()->coordspace;
-    g_item_set_label(proj1, in.projection);
-    g_item_set_label(datum1, in.datum);
-    g_item_set_label(coord1, type_text(in.coordinate_type));
-    g_item_set_label(start_file, geocode_info->input_file);
-    geocode_maptomap_optimize_notify(optimize, nullptr, 0);
-    if (tolerance_text)
-        g_text_force_float_with_precision(tolerance_text, geocode_info->map_tolerance, 4,
+    g_item_set_label(mp->proj1, in.projection);
+    g_item_set_label(mp->datum1, in.datum);
+    g_item_set_label(mp->coord1, type_text(in.coordinate_type));
+    g_item_set_label(mp->start_file, geocode_info->input_file);
+    geocode_maptomap_optimize_notify(mp->optimize, nullptr, 0);
+    if (mp->tolerance_text)
+        g_text_force_float_with_precision(mp->tolerance_text, geocode_info->map_tolerance, 4,
                                           &geocode_maptomap_tolerance_notify, nullptr);
     return 0;
 }
@@ -204,9 +231,9 @@ int geocode_check_maptomap_page(int, int) {
                          "header.");
         return 16;
     }
-    if (fields_shown_for == input_header()) {
-        take_typed_name(datum2);
-        take_typed_name(proj2);
+    if (MapToMapPage *mp = page(); mp && fields_shown_for == input_header()) {
+        take_typed_name(mp->datum2);
+        take_typed_name(mp->proj2);
     }
     make_from_input(w);
     CoordSpace &out = w->map_to_map_info->CoordinateSpace;
@@ -239,46 +266,46 @@ int geocode_leave_maptomap_page(int, int) {
     return 0;
 }
 
-template <class T> T *find(const char *name) {
-    return dynamic_cast<T *>(g_item_recurse_plus(geocode_get_dialog(), name, __FILE__, __LINE__));
-}
-
 } // namespace
 
 void geocode_init_maptomap_page() {
-    start_file = find<vdialogItem>("geocode_start_file");
-    proj1 = find<vdialogItem>("geocode_maptomap_proj1");
-    datum1 = find<vdialogItem>("geocode_maptomap_datum1");
-    coord1 = find<vdialogItem>("geocode_maptomap_coord1");
-    proj2 = find<vtextitem>("geocode_maptomap_proj2");
-    datum2 = find<vtextitem>("geocode_maptomap_datum2");
-    proj_button = find<vbutton>("geocode_maptomap_proj_button");
-    datum_button = find<vbutton>("geocode_maptomap_datum_button");
-    coord2 = find<voptionmenu>("geocode_maptomap_coord2");
-    optimize = find<vtoggle>("geocode_maptomap_optimize");
-    tolerance_text = find<vtextitem>("geocode_maptomap_tolerance");
-    tolerance_label = find<vdialogItem>("geocode_maptomap_tolerance_label");
-    if (coord2) {
+    MapToMapPage *mp = geocode_set_page_object(GeoPageMapToMap, std::make_unique<MapToMapPage>());
+    if (!mp)
+        return;
+    vdialog *d = geocode_get_dialog();
+    mp->start_file = g_item_as<vdialogItem>(d, "geocode_start_file");
+    mp->proj1 = g_item_as<vdialogItem>(d, "geocode_maptomap_proj1");
+    mp->datum1 = g_item_as<vdialogItem>(d, "geocode_maptomap_datum1");
+    mp->coord1 = g_item_as<vdialogItem>(d, "geocode_maptomap_coord1");
+    mp->proj2 = g_item_as<vtextitem>(d, "geocode_maptomap_proj2");
+    mp->datum2 = g_item_as<vtextitem>(d, "geocode_maptomap_datum2");
+    mp->proj_button = g_item_as<vbutton>(d, "geocode_maptomap_proj_button");
+    mp->datum_button = g_item_as<vbutton>(d, "geocode_maptomap_datum_button");
+    mp->coord2 = g_item_as<voptionmenu>(d, "geocode_maptomap_coord2");
+    mp->optimize = g_item_as<vtoggle>(d, "geocode_maptomap_optimize");
+    mp->tolerance_text = g_item_as<vtextitem>(d, "geocode_maptomap_tolerance");
+    mp->tolerance_label = g_item_as<vdialogItem>(d, "geocode_maptomap_tolerance_label");
+    if (mp->coord2) {
         vmenu *m = vmenuCreate();
         vmenuAppendItem(m, vmenuItemCreate("Eastings/Northings"));
         vmenuAppendItem(m, vmenuItemCreate("Latitude/Longitude"));
-        voptionmenuSetMenu(coord2, m);
-        voptionmenuSetSelection(coord2, 0);
-        vdialogItemSetNotify(coord2, &geocode_maptomap_coord_notify);
+        voptionmenuSetMenu(mp->coord2, m);
+        voptionmenuSetSelection(mp->coord2, 0);
+        vdialogItemSetNotify(mp->coord2, &geocode_maptomap_coord_notify);
     }
-    for (vtextitem *t : {proj2, datum2})
+    for (vtextitem *t : {mp->proj2, mp->datum2})
         if (t)
             vdialogItemSetNotify(t, &geocode_maptomap_name_notify);
-    if (optimize) {
-        vtoggleSetValue(optimize, 1);
-        vdialogItemSetNotify(optimize, &geocode_maptomap_optimize_notify);
+    if (mp->optimize) {
+        vtoggleSetValue(mp->optimize, 1);
+        vdialogItemSetNotify(mp->optimize, &geocode_maptomap_optimize_notify);
     }
-    for (vbutton *b : {proj_button, datum_button})
+    for (vbutton *b : {mp->proj_button, mp->datum_button})
         if (b)
             vdialogItemSetNotify(b, &geocode_maptomap_button_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageMapToMap))
-        *hooks = {&geocode_check_maptomap_page, &geocode_leave_maptomap_page,
-                  &geocode_update_maptomap_page};
+        hooks->set_hooks(&geocode_check_maptomap_page, &geocode_leave_maptomap_page,
+                         &geocode_update_maptomap_page);
 }
 
 void geocode_close_maptomap_page() {

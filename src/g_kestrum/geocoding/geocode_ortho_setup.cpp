@@ -17,18 +17,26 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr double kFeet = 0.3048;
 
-vtoggle *use_dem = nullptr, *use_height = nullptr;
-vdialogItem *file_label = nullptr, *desc1 = nullptr, *desc2 = nullptr, *band_label = nullptr;
-vtextitem *dem_text = nullptr, *height_text = nullptr, *camera_text = nullptr;
-vbutton *dem_button = nullptr, *camera_button = nullptr, *wizard_button = nullptr;
-voptionmenu *band_menu = nullptr, *units_menu = nullptr;
-g_chsr_info *dem_chooser = nullptr, *camera_chooser = nullptr;
+// The page's items and its DEM and camera choosers.
+struct OrthoSetupPage : GeocodePageObject {
+    vtoggle *use_dem = nullptr, *use_height = nullptr;
+    vdialogItem *file_label = nullptr, *desc1 = nullptr, *desc2 = nullptr, *band_label = nullptr;
+    vtextitem *dem_text = nullptr, *height_text = nullptr, *camera_text = nullptr;
+    vbutton *dem_button = nullptr, *camera_button = nullptr, *wizard_button = nullptr;
+    voptionmenu *band_menu = nullptr, *units_menu = nullptr;
+    g_chsr_info *dem_chooser = nullptr, *camera_chooser = nullptr;
+};
+
+OrthoSetupPage *page() {
+    return geocode_page_object<OrthoSetupPage>(GeoPageOrthoSetup);
+}
 
 DatasetHeader *input() {
     return geocode_info ? geocode_info->header : nullptr;
@@ -42,71 +50,84 @@ void mark_dirty() {
         geocode_info->dirty = true;
 }
 
-template <typename T> T *item(const char *name) {
-    vdialog *d = geocode_get_dialog();
-    return d ? dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__)) : nullptr;
-}
-
 void show_layout(bool average) {
-    for (vdialogItem *i :
-         {desc1, static_cast<vdialogItem *>(dem_text), static_cast<vdialogItem *>(dem_button),
-          static_cast<vdialogItem *>(band_menu), band_label})
+    OrthoSetupPage *o = page();
+    if (!o)
+        return;
+    for (vdialogItem *i : {o->desc1, static_cast<vdialogItem *>(o->dem_text),
+                           static_cast<vdialogItem *>(o->dem_button),
+                           static_cast<vdialogItem *>(o->band_menu), o->band_label})
         g_item_set_shown(i, !average);
-    g_item_set_shown(desc2, average);
-    g_item_set_shown(height_text, average);
-    if (file_label)
-        vdialogItemSetTitle(file_label, average ? "Average Height:" : "File to use as DEM:");
-    if (use_height)
-        vtoggleSetValue(use_height, average ? 1 : 0);
-    if (use_dem)
-        vtoggleSetValue(use_dem, average ? 0 : 1);
+    g_item_set_shown(o->desc2, average);
+    g_item_set_shown(o->height_text, average);
+    if (o->file_label)
+        vdialogItemSetTitle(o->file_label, average ? "Average Height:" : "File to use as DEM:");
+    if (o->use_height)
+        vtoggleSetValue(o->use_height, average ? 1 : 0);
+    if (o->use_dem)
+        vtoggleSetValue(o->use_dem, average ? 0 : 1);
 }
 
 void rebuild_band_menu(const DatasetHeader *dem) {
-    if (!band_menu)
+    OrthoSetupPage *o = page();
+    if (!o)
         return;
-    voptionmenuSetMenu(band_menu, g_band_menu(dem));
-    voptionmenuSetSelection(band_menu, 0);
+    if (!o->band_menu)
+        return;
+    voptionmenuSetMenu(o->band_menu, g_band_menu(dem));
+    voptionmenuSetSelection(o->band_menu, 0);
 }
 
 int band_index() {
-    const int i = band_menu ? voptionmenuGetSelection(band_menu) : 0;
+    OrthoSetupPage *o = page();
+    if (!o)
+        return 0;
+    const int i = o->band_menu ? voptionmenuGetSelection(o->band_menu) : 0;
     return i < 0 ? 0 : i;
 }
 
 // The height text read as a number (0.0, shown as such, when it is none).
 double read_height() {
-    const char *text = height_text ? vtextitemGetText(height_text) : nullptr;
+    OrthoSetupPage *o = page();
+    if (!o)
+        return 0;
+    const char *text = o->height_text ? vtextitemGetText(o->height_text) : nullptr;
     char *end = nullptr;
     const double v = text ? std::strtod(text, &end) : 0.0;
     if (!text || end == text) {
-        if (height_text)
-            vtextitemSetText(height_text, "0.0");
+        if (o->height_text)
+            vtextitemSetText(o->height_text, "0.0");
         return 0.0;
     }
     return v;
 }
 
 void height_committed(vdialogItem *, vevent *, int code, void *) {
+    OrthoSetupPage *o = page();
+    if (!o)
+        return;
     // A height typed while the page is in average-height mode is the height in use.
     WarpControl *w = warp();
-    if (code != vnotifyCOMMIT || !w || !use_height || !vtoggleGetValue(use_height))
+    if (code != vnotifyCOMMIT || !w || !o->use_height || !vtoggleGetValue(o->use_height))
         return;
     mark_dirty();
     w->AverageHeight = read_height();
 }
 
 void geocode_ortho_height_mode_notify(vdialogItem *i, vevent *, int) {
+    OrthoSetupPage *o = page();
+    if (!o)
+        return;
     mark_dirty();
     WarpControl *w = warp();
-    if (i == use_height) {
+    if (i == o->use_height) {
         show_layout(true);
         if (w) {
             w->UseAverageHeight = 1;
             w->AverageHeight = read_height();
         }
-    } else if (i == use_dem) {
-        if (vtoggleGetValue(use_dem))
+    } else if (i == o->use_dem) {
+        if (vtoggleGetValue(o->use_dem))
             show_layout(false);
         if (w)
             w->UseAverageHeight = 0;
@@ -114,6 +135,9 @@ void geocode_ortho_height_mode_notify(vdialogItem *i, vevent *, int) {
 }
 
 int geocode_ortho_dem_chosen(g_chsr_info *, const char *path, void *, int) {
+    OrthoSetupPage *o = page();
+    if (!o)
+        return 0;
     mark_dirty();
     WarpControl *w = warp();
     if (!w || !path)
@@ -127,8 +151,8 @@ int geocode_ortho_dem_chosen(g_chsr_info *, const char *path, void *, int) {
         return 0;
     }
     w->DemFile = strsave(path);
-    if (dem_text)
-        vtextitemSetText(dem_text, path);
+    if (o->dem_text)
+        vtextitemSetText(o->dem_text, path);
     rebuild_band_menu(dem);
     w->DemBandNr = band_index() + 1;
     ef_dshdr(dem);
@@ -163,9 +187,13 @@ int geocode_ortho_camera_chosen(g_chsr_info *, const char *path, void *, int) {
 }
 
 void geocode_ortho_dem_units_notify(vdialogItem *, vevent *, int) {
+    OrthoSetupPage *o = page();
+    if (!o)
+        return;
     mark_dirty();
     if (WarpControl *w = warp())
-        w->DemMeterFactor = units_menu && voptionmenuGetSelection(units_menu) == 1 ? kFeet : 1.0;
+        w->DemMeterFactor =
+            o->units_menu && voptionmenuGetSelection(o->units_menu) == 1 ? kFeet : 1.0;
 }
 
 void geocode_ortho_camera_wizard_notify(vdialogItem *, vevent *, int) {
@@ -173,31 +201,34 @@ void geocode_ortho_camera_wizard_notify(vdialogItem *, vevent *, int) {
 }
 
 int geocode_update_ortho_setup_page(int, int) {
+    OrthoSetupPage *o = page();
+    if (!o)
+        return 0;
     DatasetHeader *h = input();
     WarpControl *w = warp();
     if (!h || !w)
         return 0;
     show_layout(w->UseAverageHeight == 1);
-    if (dem_text)
-        vtextitemSetText(dem_text, w->DemFile ? w->DemFile : "");
-    if (camera_text)
-        vtextitemSetText(camera_text, h->SensorName ? h->SensorName : "");
+    if (o->dem_text)
+        vtextitemSetText(o->dem_text, w->DemFile ? w->DemFile : "");
+    if (o->camera_text)
+        vtextitemSetText(o->camera_text, h->SensorName ? h->SensorName : "");
     if (h->SensorName && *h->SensorName)
-        g_chsr_set_fn(camera_chooser, h->SensorName);
+        g_chsr_set_fn(o->camera_chooser, h->SensorName);
     if (w->DemFile) {
         DatasetHeader *dem = nullptr;
         if (eg_dshdr(&dem, w->DemFile) == 0) {
             rebuild_band_menu(dem);
             // The band in use is the one shown, so that moving on keeps it.
-            if (band_menu && w->DemBandNr >= 1 && w->DemBandNr <= dem->rasterinfo.NrOfBands)
-                voptionmenuSetSelection(band_menu, w->DemBandNr - 1);
+            if (o->band_menu && w->DemBandNr >= 1 && w->DemBandNr <= dem->rasterinfo.NrOfBands)
+                voptionmenuSetSelection(o->band_menu, w->DemBandNr - 1);
             ef_dshdr(dem);
         } else {
             rebuild_band_menu(nullptr);
         }
     }
-    if (units_menu)
-        voptionmenuSetSelection(units_menu, w->DemMeterFactor == kFeet ? 1 : 0);
+    if (o->units_menu)
+        voptionmenuSetSelection(o->units_menu, w->DemMeterFactor == kFeet ? 1 : 0);
     return 0;
 }
 
@@ -253,45 +284,50 @@ void tip(const char *tag, const char *text) {
 } // namespace
 
 void geocode_init_ortho_setup_page() {
-    use_dem = item<vtoggle>("geocode_ortho_setup_use_dem");
-    use_height = item<vtoggle>("geocode_ortho_setup_use_height");
-    file_label = item<vdialogItem>("geocode_ortho_dem_file_label");
-    desc1 = item<vdialogItem>("geocode_ortho_dem_desc1");
-    desc2 = item<vdialogItem>("geocode_ortho_dem_desc2");
-    dem_text = item<vtextitem>("geocode_ortho_setup_dem_file_text");
-    dem_button = item<vbutton>("geocode_ortho_dem_file");
-    band_label = item<vdialogItem>("geocode_dem_band_label");
-    band_menu = item<voptionmenu>("geocode_dem_band");
-    height_text = item<vtextitem>("geocode_ortho_dem_height");
-    units_menu = item<voptionmenu>("geocode_dem_units");
-    camera_text = item<vtextitem>("geocode_dem_cam_file_text");
-    camera_button = item<vbutton>("geocode_dem_cam_file");
-    wizard_button = item<vbutton>("geocode_dem_cam_file_wiz");
-    if (!dem_chooser) {
-        dem_chooser = g_chsr_create_info(12, "Geocoding Wizard Input DEM", nullptr,
-                                         &geocode_ortho_dem_chosen, nullptr);
-        camera_chooser = g_chsr_create_info(18, "Geocoding Wizard Select Camera File", nullptr,
-                                            &geocode_ortho_camera_chosen, nullptr);
-        if (camera_chooser)
-            g_chsr_set_current_extent(camera_chooser, ".cam", "Kestrum Camera file ");
+    OrthoSetupPage *o =
+        geocode_set_page_object(GeoPageOrthoSetup, std::make_unique<OrthoSetupPage>());
+    if (!o)
+        return;
+    vdialog *d = geocode_get_dialog();
+    o->use_dem = g_item_as<vtoggle>(d, "geocode_ortho_setup_use_dem");
+    o->use_height = g_item_as<vtoggle>(d, "geocode_ortho_setup_use_height");
+    o->file_label = g_item_as<vdialogItem>(d, "geocode_ortho_dem_file_label");
+    o->desc1 = g_item_as<vdialogItem>(d, "geocode_ortho_dem_desc1");
+    o->desc2 = g_item_as<vdialogItem>(d, "geocode_ortho_dem_desc2");
+    o->dem_text = g_item_as<vtextitem>(d, "geocode_ortho_setup_dem_file_text");
+    o->dem_button = g_item_as<vbutton>(d, "geocode_ortho_dem_file");
+    o->band_label = g_item_as<vdialogItem>(d, "geocode_dem_band_label");
+    o->band_menu = g_item_as<voptionmenu>(d, "geocode_dem_band");
+    o->height_text = g_item_as<vtextitem>(d, "geocode_ortho_dem_height");
+    o->units_menu = g_item_as<voptionmenu>(d, "geocode_dem_units");
+    o->camera_text = g_item_as<vtextitem>(d, "geocode_dem_cam_file_text");
+    o->camera_button = g_item_as<vbutton>(d, "geocode_dem_cam_file");
+    o->wizard_button = g_item_as<vbutton>(d, "geocode_dem_cam_file_wiz");
+    if (!o->dem_chooser) {
+        o->dem_chooser = g_chsr_create_info(12, "Geocoding Wizard Input DEM", nullptr,
+                                            &geocode_ortho_dem_chosen, nullptr);
+        o->camera_chooser = g_chsr_create_info(18, "Geocoding Wizard Select Camera File", nullptr,
+                                               &geocode_ortho_camera_chosen, nullptr);
+        if (o->camera_chooser)
+            g_chsr_set_current_extent(o->camera_chooser, ".cam", "Kestrum Camera file ");
     }
-    if (dem_chooser)
-        g_chsr_set_gui(dem_chooser, dem_text, dem_button);
-    if (camera_chooser)
-        g_chsr_set_gui(camera_chooser, camera_text, camera_button);
-    if (wizard_button)
-        vdialogItemSetNotify(wizard_button, &geocode_ortho_camera_wizard_notify);
+    if (o->dem_chooser)
+        g_chsr_set_gui(o->dem_chooser, o->dem_text, o->dem_button);
+    if (o->camera_chooser)
+        g_chsr_set_gui(o->camera_chooser, o->camera_text, o->camera_button);
+    if (o->wizard_button)
+        vdialogItemSetNotify(o->wizard_button, &geocode_ortho_camera_wizard_notify);
     tip("geocode_ortho_dem_file", "Load Input DEM File");
     tip("geocode_dem_cam_file", "Load Camera File");
     tip("geocode_dem_cam_file_wiz", "Camera Wizard");
-    for (vtoggle *t : {use_dem, use_height})
+    for (vtoggle *t : {o->use_dem, o->use_height})
         if (t)
             vdialogItemSetNotify(t, &geocode_ortho_height_mode_notify);
     show_layout(false);
-    if (height_text)
-        g_text_force_float(height_text, 50.0, &height_committed, nullptr);
-    if (units_menu)
-        vdialogItemSetNotify(units_menu, &geocode_ortho_dem_units_notify);
+    if (o->height_text)
+        g_text_force_float(o->height_text, 50.0, &height_committed, nullptr);
+    if (o->units_menu)
+        vdialogItemSetNotify(o->units_menu, &geocode_ortho_dem_units_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageOrthoSetup)) {
         hooks->check = &geocode_check_ortho_setup_page;
         hooks->enter = &geocode_update_ortho_setup_page;

@@ -87,8 +87,8 @@ void geocode_init_poly_setup_page() {
     if (poly_mode)
         vdialogItemSetNotify(poly_mode, &geocode_poly_mode_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPagePolynomial))
-        *hooks = {&geocode_check_poly_setup_page, &geocode_leave_poly_setup_page,
-                  &geocode_update_poly_setup_page};
+        hooks->set_hooks(&geocode_check_poly_setup_page, &geocode_leave_poly_setup_page,
+                         &geocode_update_poly_setup_page);
 }
 
 void geocode_close_poly_setup_page() {}

@@ -25,21 +25,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <strings.h>
 
 namespace {
 
-g_chsr_info *output_chooser = nullptr;
-vtextitem *output_text = nullptr;
-vbutton *output_button = nullptr;
-vdialogItem *size_label = nullptr, *lines_label = nullptr, *cells_label = nullptr,
-            *units_label = nullptr, *ratio_label = nullptr;
-vtextitem *cellx_text = nullptr, *celly_text = nullptr, *null_text = nullptr, *ratio_text = nullptr;
-vbutton *default_cellsize_button = nullptr, *start_button = nullptr;
-vtoggle *null_toggle = nullptr, *display_toggle = nullptr;
-voptionmenu *resamp_menu = nullptr, *tiff_menu = nullptr;
+// The page's items and its output chooser.
+struct RectifyPage : GeocodePageObject {
+    g_chsr_info *output_chooser = nullptr;
+    vtextitem *output_text = nullptr;
+    vbutton *output_button = nullptr;
+    vdialogItem *size_label = nullptr, *lines_label = nullptr, *cells_label = nullptr,
+                *units_label = nullptr, *ratio_label = nullptr;
+    vtextitem *cellx_text = nullptr, *celly_text = nullptr, *null_text = nullptr,
+              *ratio_text = nullptr;
+    vbutton *default_cellsize_button = nullptr, *start_button = nullptr;
+    vtoggle *null_toggle = nullptr, *display_toggle = nullptr;
+    voptionmenu *resamp_menu = nullptr, *tiff_menu = nullptr;
+};
+
+RectifyPage *page() {
+    return geocode_page_object<RectifyPage>(GeoPageRectify);
+}
+
 bool cell_size_x_decimal = true, cell_size_y_decimal = true;
 
 WarpControl *warp_of_input() {
@@ -60,6 +70,9 @@ bool extension_is(const char *name, const char *ext) {
 
 // Lines, cells and size of the output; 0 or the library's error code (shown over the wizard).
 int show_size() {
+    RectifyPage *p = page();
+    if (!p)
+        return 0;
     GeocodeToolInfo *info = geocode_info;
     WarpControl *w = warp_of_input();
     if (!w)
@@ -76,26 +89,29 @@ int show_size() {
     }
     const std::string text =
         geocode_size_text(bytes, extension_is(w->OutputFile, ".kwv") ? info->kwv_ratio : 0);
-    g_item_set_label(size_label, text.c_str());
+    g_item_set_label(p->size_label, text.c_str());
     char number[32];
     std::snprintf(number, sizeof number, "%d", lines);
-    g_item_set_label(lines_label, number);
+    g_item_set_label(p->lines_label, number);
     std::snprintf(number, sizeof number, "%d", cells);
-    g_item_set_label(cells_label, number);
+    g_item_set_label(p->cells_label, number);
     return 0;
 }
 
 void show_cell_sizes(bool use_flags) {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     WarpControl *w = warp_of_input();
     if (!w)
         return;
     const CoordSpace *s = geocode_output_cspace(geocode_info->header);
     if (geodetic(s)) {
-        g_item_set_label(units_label, "Decimal Degrees or degrees:minutes:seconds.");
+        g_item_set_label(p->units_label, "Decimal Degrees or degrees:minutes:seconds.");
         const double values[2] = {w->OutputCellSizeX, w->OutputCellSizeY};
         const bool decimal[2] = {!use_flags || cell_size_x_decimal,
                                  !use_flags || cell_size_y_decimal};
-        vtextitem *texts[2] = {cellx_text, celly_text};
+        vtextitem *texts[2] = {p->cellx_text, p->celly_text};
         for (int i = 0; i < 2; ++i) {
             if (!texts[i])
                 continue;
@@ -108,15 +124,18 @@ void show_cell_sizes(bool use_flags) {
             vtextitemSetText(texts[i], text);
         }
     } else {
-        g_item_set_label(units_label, "Meters");
-        if (cellx_text)
-            g_set_as_float(cellx_text, w->OutputCellSizeX, 4);
-        if (celly_text)
-            g_set_as_float(celly_text, w->OutputCellSizeY, 4);
+        g_item_set_label(p->units_label, "Meters");
+        if (p->cellx_text)
+            g_set_as_float(p->cellx_text, w->OutputCellSizeX, 4);
+        if (p->celly_text)
+            g_set_as_float(p->celly_text, w->OutputCellSizeY, 4);
     }
 }
 
 void geocode_rectify_text_notify(vdialogItem *item, vevent *, int code) {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     if (code != vnotifyCOMMIT)
         return;
     GeocodeToolInfo *info = geocode_info;
@@ -124,16 +143,17 @@ void geocode_rectify_text_notify(vdialogItem *item, vevent *, int code) {
     if (!w)
         return;
     vexFrame([&] {
-        geocode_read_cell_size(cellx_text, celly_text, w, geocode_output_cspace(info->header));
-        if (null_text) {
-            const std::string text = vtextitemGetText(null_text);
+        geocode_read_cell_size(p->cellx_text, p->celly_text, w,
+                               geocode_output_cspace(info->header));
+        if (p->null_text) {
+            const std::string text = vtextitemGetText(p->null_text);
             char *end = nullptr;
             const double v = std::strtod(text.c_str(), &end);
             if (end != text.c_str())
                 w->OutputNullCellValue = v;
         }
     });
-    if ((item == cellx_text || item == celly_text) && show_size() != 0)
+    if ((item == p->cellx_text || item == p->celly_text) && show_size() != 0)
         return;
     info->dirty = true;
 }
@@ -143,12 +163,15 @@ void geocode_rectify_null_text_notify(vdialogItem *item, vevent *event, int code
 }
 
 void geocode_rectify_ratio_notify(vdialogItem *, vevent *, int code, void *) {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     GeocodeToolInfo *info = geocode_info;
     if (code != vnotifyCOMMIT || !info)
         return;
     info->dirty = true;
     vexFrame([&] {
-        const long v = vtextitemGetTextAsInt(ratio_text);
+        const long v = vtextitemGetTextAsInt(p->ratio_text);
         info->kwv_ratio = static_cast<uint8_t>(v);
         g_save_int_pref("Geocode_Rectify_KWV_Compression_Ratio", info->kwv_ratio);
     });
@@ -156,28 +179,37 @@ void geocode_rectify_ratio_notify(vdialogItem *, vevent *, int code, void *) {
 }
 
 void geocode_rectify_null_notify(vdialogItem *, vevent *, int) {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     WarpControl *w = warp_of_input();
     if (!w)
         return;
     geocode_info->dirty = true;
-    w->OutputHasNullCells = vtoggleGetValue(null_toggle) ? 1 : 0;
-    g_item_set_enabled(null_text, w->OutputHasNullCells != 0);
-    if (null_text)
-        vdialogItemInval(null_text);
+    w->OutputHasNullCells = vtoggleGetValue(p->null_toggle) ? 1 : 0;
+    g_item_set_enabled(p->null_text, w->OutputHasNullCells != 0);
+    if (p->null_text)
+        vdialogItemInval(p->null_text);
 }
 
 void geocode_rectify_resamp_notify(vdialogItem *, vevent *, int) {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     WarpControl *w = warp_of_input();
     if (!w)
         return;
     geocode_info->dirty = true;
-    w->WarpSampling = voptionmenuGetSelection(resamp_menu) + 1;
+    w->WarpSampling = voptionmenuGetSelection(p->resamp_menu) + 1;
 }
 
 void geocode_rectify_tiff_notify(vdialogItem *, vevent *, int) {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     if (!geocode_info)
         return;
-    geocode_info->tiff_compression = voptionmenuGetSelection(tiff_menu) == 1;
+    geocode_info->tiff_compression = voptionmenuGetSelection(p->tiff_menu) == 1;
     g_save_bool_pref("tiff_compression", geocode_info->tiff_compression ? 1 : 0);
 }
 
@@ -206,13 +238,16 @@ int geocode_rectify_file_chosen(g_chsr_info *, const char *name, void *, int) {
 }
 
 void save_page_prefs() {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     WarpControl *w = warp_of_input();
     if (!w)
         return;
     if (w->WarpSampling != 0)
         g_save_int_pref("Geocode_Rectify_Resampling", w->WarpSampling);
-    if (display_toggle)
-        g_save_bool_pref("Geocode_Rectify_Display_Image", vtoggleGetValue(display_toggle));
+    if (p->display_toggle)
+        g_save_bool_pref("Geocode_Rectify_Display_Image", vtoggleGetValue(p->display_toggle));
 }
 
 int geocode_leave_rectify_page(int, int) {
@@ -226,8 +261,7 @@ int geocode_check_rectify_page(int, int) {
 
 voptionmenu *option_menu(const char *name, std::initializer_list<const char *> entries,
                          vdialogItemNotify notify) {
-    auto *o = dynamic_cast<voptionmenu *>(
-        g_item_recurse_plus(geocode_get_dialog(), name, __FILE__, __LINE__));
+    auto *o = g_item_as<voptionmenu>(geocode_get_dialog(), name);
     if (!o)
         return nullptr;
     vmenu *m = vmenuCreate();
@@ -237,10 +271,6 @@ voptionmenu *option_menu(const char *name, std::initializer_list<const char *> e
     voptionmenuSetSelection(o, 0);
     vdialogItemSetNotify(o, notify);
     return o;
-}
-
-template <class T> T *find(const char *name) {
-    return dynamic_cast<T *>(g_item_recurse_plus(geocode_get_dialog(), name, __FILE__, __LINE__));
 }
 
 } // namespace
@@ -304,15 +334,18 @@ void geocode_read_cell_size(vtextitem *x, vtextitem *y, WarpControl *w, const Co
 }
 
 void geocode_rectify_set_format_items(const char *name) {
+    RectifyPage *p = page();
+    if (!p)
+        return;
     char *ext = name ? KSM_get_ext(name) : nullptr;
     if (!ext)
         return;
     const bool tiff = strcasecmp(ext, ".tif") == 0 || strcasecmp(ext, ".tiff") == 0;
     const bool kwv = strcasecmp(ext, ".kwv") == 0;
     safe_free(ext);
-    g_item_set_enabled(tiff_menu, tiff);
-    g_item_set_enabled(ratio_text, kwv);
-    g_item_set_enabled(ratio_label, kwv);
+    g_item_set_enabled(p->tiff_menu, tiff);
+    g_item_set_enabled(p->ratio_text, kwv);
+    g_item_set_enabled(p->ratio_label, kwv);
     geocode_rectify_size_update();
 }
 
@@ -325,13 +358,16 @@ int geocode_rectify_size_update() {
 }
 
 int geocode_update_rectify_page(int, int) {
+    RectifyPage *p = page();
+    if (!p)
+        return 0;
     GeocodeToolInfo *info = geocode_info;
     WarpControl *w = warp_of_input();
     if (!w)
         return 0;
     vdialog *d = geocode_get_dialog();
-    if (output_text)
-        vtextitemSetText(output_text, w->OutputFile ? w->OutputFile : "");
+    if (p->output_text)
+        vtextitemSetText(p->output_text, w->OutputFile ? w->OutputFile : "");
     Extents &e = w->extents;
     const bool zero = e.TopLeftCorner.x == 0.0 && e.TopLeftCorner.y == 0.0 &&
                       e.BottomRightCorner.x == 0.0 && e.BottomRightCorner.y == 0.0;
@@ -352,79 +388,86 @@ int geocode_update_rectify_page(int, int) {
     if (w->OutputCellSizeX == 0.0 || w->OutputCellSizeY == 0.0)
         KSMrect_get_to_cell_size(info->header, &w->OutputCellSizeX, &w->OutputCellSizeY);
     show_cell_sizes(true);
-    if (null_text)
-        g_text_force_float_with_precision(null_text, w->OutputNullCellValue, 4,
+    if (p->null_text)
+        g_text_force_float_with_precision(p->null_text, w->OutputNullCellValue, 4,
                                           &geocode_rectify_null_text_notify, nullptr);
-    if (null_toggle)
-        vtoggleSetValue(null_toggle, w->OutputHasNullCells ? 1 : 0);
-    g_item_set_enabled(null_text, w->OutputHasNullCells != 0);
-    if (ratio_text)
-        g_text_force_int(ratio_text, info->kwv_ratio, &geocode_rectify_ratio_notify, nullptr);
-    if (tiff_menu)
-        voptionmenuSetSelection(tiff_menu, info->tiff_compression ? 1 : 0);
+    if (p->null_toggle)
+        vtoggleSetValue(p->null_toggle, w->OutputHasNullCells ? 1 : 0);
+    g_item_set_enabled(p->null_text, w->OutputHasNullCells != 0);
+    if (p->ratio_text)
+        g_text_force_int(p->ratio_text, info->kwv_ratio, &geocode_rectify_ratio_notify, nullptr);
+    if (p->tiff_menu)
+        voptionmenuSetSelection(p->tiff_menu, info->tiff_compression ? 1 : 0);
     geocode_rectify_set_format_items(w->OutputFile);
     geocode_rectify_size_update();
     info->display_image = g_load_bool_pref("Geocode_Rectify_Display_Image", 1) != 0;
-    if (display_toggle)
-        vtoggleSetValue(display_toggle, info->display_image ? 1 : 0);
+    if (p->display_toggle)
+        vtoggleSetValue(p->display_toggle, info->display_image ? 1 : 0);
     if (w->WarpSampling == 0)
         w->WarpSampling = g_load_int_pref("Geocode_Rectify_Resampling", 1);
-    if (resamp_menu && w->WarpSampling >= 1 && w->WarpSampling <= 3)
-        voptionmenuSetSelection(resamp_menu, w->WarpSampling - 1);
+    if (p->resamp_menu && w->WarpSampling >= 1 && w->WarpSampling <= 3)
+        voptionmenuSetSelection(p->resamp_menu, w->WarpSampling - 1);
     return 0;
 }
 
 bool geocode_rectify_display_chosen() {
-    return display_toggle && vtoggleGetValue(display_toggle) != 0;
+    RectifyPage *p = page();
+    if (!p)
+        return false;
+    return p->display_toggle && vtoggleGetValue(p->display_toggle) != 0;
 }
 
 void geocode_init_rectify_page() {
-    output_chooser = g_chsr_create_info(13, "Geocode Tool Output File", nullptr,
-                                        &geocode_rectify_file_chosen, nullptr);
-    if (output_chooser) {
+    RectifyPage *p = geocode_set_page_object(GeoPageRectify, std::make_unique<RectifyPage>());
+    if (!p)
+        return;
+    vdialog *d = geocode_get_dialog();
+    p->output_chooser = g_chsr_create_info(13, "Geocode Tool Output File", nullptr,
+                                           &geocode_rectify_file_chosen, nullptr);
+    if (p->output_chooser) {
         RasterTranslator *tif = find_translator_from_ext(".tif");
         if (tif && tif->mode == 3 && tif->extensions)
-            g_chsr_add_extents(output_chooser, tif->extensions,
+            g_chsr_add_extents(p->output_chooser, tif->extensions,
                                tif->description ? tif->description : "", nullptr);
         RasterTranslator *kwv = find_translator_from_ext(".kwv");
         if (kwv && kwv->extensions)
-            g_chsr_add_extents(output_chooser, kwv->extensions,
+            g_chsr_add_extents(p->output_chooser, kwv->extensions,
                                kwv->description ? kwv->description : "", nullptr);
     }
-    output_text = find<vtextitem>("geocode_rectify_output_file_text");
-    output_button = find<vbutton>("geocode_rectify_output_file");
-    if (output_chooser)
-        g_chsr_set_gui(output_chooser, output_text, output_button);
-    size_label = find<vdialogItem>("geocode_rectify_size");
-    lines_label = find<vdialogItem>("geocode_rectify_lines");
-    cells_label = find<vdialogItem>("geocode_rectify_cells");
-    units_label = find<vdialogItem>("geocode_rectify_units");
-    ratio_label = find<vdialogItem>("grid_project_file_label");
-    cellx_text = find<vtextitem>("geocode_rectify_cellx");
-    celly_text = find<vtextitem>("geocode_rectify_celly");
-    null_text = find<vtextitem>("geocode_rectify_null");
-    ratio_text = find<vtextitem>("geocode_rectify_output_kwv_ratio");
-    default_cellsize_button = find<vbutton>("geocode_rectify_default_cellsize");
-    start_button = find<vbutton>("geocode_rectify_start");
-    null_toggle = find<vtoggle>("geocode_rectify_null_check");
-    display_toggle = find<vtoggle>("geocode_rectify_display_image");
-    if (null_toggle)
-        vdialogItemSetNotify(null_toggle, &geocode_rectify_null_notify);
-    if (start_button)
-        vdialogItemSetNotify(start_button, &geocode_rectify_start_notify);
-    if (default_cellsize_button)
-        vdialogItemSetNotify(default_cellsize_button, &geocode_rectify_default_cellsize_notify);
-    for (vtextitem *t : {cellx_text, celly_text})
+    p->output_text = g_item_as<vtextitem>(d, "geocode_rectify_output_file_text");
+    p->output_button = g_item_as<vbutton>(d, "geocode_rectify_output_file");
+    if (p->output_chooser)
+        g_chsr_set_gui(p->output_chooser, p->output_text, p->output_button);
+    p->size_label = g_item_as<vdialogItem>(d, "geocode_rectify_size");
+    p->lines_label = g_item_as<vdialogItem>(d, "geocode_rectify_lines");
+    p->cells_label = g_item_as<vdialogItem>(d, "geocode_rectify_cells");
+    p->units_label = g_item_as<vdialogItem>(d, "geocode_rectify_units");
+    p->ratio_label = g_item_as<vdialogItem>(d, "grid_project_file_label");
+    p->cellx_text = g_item_as<vtextitem>(d, "geocode_rectify_cellx");
+    p->celly_text = g_item_as<vtextitem>(d, "geocode_rectify_celly");
+    p->null_text = g_item_as<vtextitem>(d, "geocode_rectify_null");
+    p->ratio_text = g_item_as<vtextitem>(d, "geocode_rectify_output_kwv_ratio");
+    p->default_cellsize_button = g_item_as<vbutton>(d, "geocode_rectify_default_cellsize");
+    p->start_button = g_item_as<vbutton>(d, "geocode_rectify_start");
+    p->null_toggle = g_item_as<vtoggle>(d, "geocode_rectify_null_check");
+    p->display_toggle = g_item_as<vtoggle>(d, "geocode_rectify_display_image");
+    if (p->null_toggle)
+        vdialogItemSetNotify(p->null_toggle, &geocode_rectify_null_notify);
+    if (p->start_button)
+        vdialogItemSetNotify(p->start_button, &geocode_rectify_start_notify);
+    if (p->default_cellsize_button)
+        vdialogItemSetNotify(p->default_cellsize_button, &geocode_rectify_default_cellsize_notify);
+    for (vtextitem *t : {p->cellx_text, p->celly_text})
         if (t)
             vdialogItemSetNotify(t, &geocode_rectify_text_notify);
-    resamp_menu =
+    p->resamp_menu =
         option_menu("geocode_rectify_resamp", {"Nearest Neighbor", "Bilinear", "Cubic Convolution"},
                     &geocode_rectify_resamp_notify);
-    tiff_menu = option_menu("geocode_rectify_output_tiff_compression", {"None", "LZW"},
-                            &geocode_rectify_tiff_notify);
-    g_item_set_enabled(tiff_menu, false);
-    g_item_set_enabled(ratio_text, false);
-    g_item_set_enabled(ratio_label, false);
+    p->tiff_menu = option_menu("geocode_rectify_output_tiff_compression", {"None", "LZW"},
+                               &geocode_rectify_tiff_notify);
+    g_item_set_enabled(p->tiff_menu, false);
+    g_item_set_enabled(p->ratio_text, false);
+    g_item_set_enabled(p->ratio_label, false);
     geocode_init_extents_dialog();
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageRectify)) {
         hooks->check = &geocode_check_rectify_page;

@@ -84,7 +84,7 @@ void geocode_init_rotate_setup_page() {
     if (angle_text)
         vdialogItemSetNotify(angle_text, &geocode_rotate_angle_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageRotateSetup))
-        *hooks = {&pass, &pass, &geocode_update_rotate_setup_page};
+        hooks->set_hooks(&pass, &pass, &geocode_update_rotate_setup_page);
 }
 
 void geocode_init_triang_setup_page() {
@@ -93,7 +93,7 @@ void geocode_init_triang_setup_page() {
     if (background_toggle)
         vdialogItemSetNotify(background_toggle, &geocode_triang_check_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageTriangulation))
-        *hooks = {&pass, &pass, &geocode_update_triang_setup_page};
+        hooks->set_hooks(&pass, &pass, &geocode_update_triang_setup_page);
 }
 
 void geocode_close_rotate_setup_page() {}

@@ -58,6 +58,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,10 @@ char **own_argv = nullptr;
 int quiet_flag = 0;
 int batch_flag = 0;
 std::string batch_script;
+// Set by the kill request's watcher thread before it stops the jobs: the script that the stop
+// ends reports its end on the main thread, which must not end the program with the script's
+// status while the watcher ends it by the signal.
+std::atomic<bool> kill_requested{false};
 ShellOptions shell_options;
 
 constexpr int kMaxBatchWords = 127;
@@ -389,6 +394,8 @@ void batch_mode_done_cb(int, int status, const char *message, void *) {
     // sees it end.
     if (status == 0 && !be_job_ended_by_exit())
         return;
+    if (kill_requested)
+        return;
     if (message)
         ksm_printf("%s", message);
     fflush(nullptr);
@@ -496,6 +503,7 @@ void kill_request_handler(int) {
     // A script of -b that the request cuts short has not succeeded: its caller must not read the
     // end as the script's success.
     const bool run_stopped = batch_flag && be_running_job() != 0;
+    kill_requested = true;
     shell_lists_lock();
     if (current_device)
         for (DestStruct *d = current_device->first_dest; d; d = d->next)

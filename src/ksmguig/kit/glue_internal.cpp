@@ -3,6 +3,7 @@
 
 #include "kestrum/platform/console.h"
 #include "kestrum/platform/process.h"
+#include "ksmguig/resources.h"
 
 #include <cstdarg>
 #include <cstdio>

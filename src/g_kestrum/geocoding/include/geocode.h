@@ -2,6 +2,7 @@
 // The records of the geocoding wizard and its ground-control-point editor. Every part of the
 // wizard reaches the others through these, so they are declared together.
 #include <cstdint>
+#include <memory>
 
 struct DatasetHeader;
 struct WarpControl;
@@ -31,10 +32,22 @@ struct DigitizerState;
 // A page's hooks: check (moving forward past the page; non-zero keeps the user there), leave
 // and enter. Each takes two values (the wizard passes 1 and 0).
 using GeocodePageHook = int (*)(int, int);
+// A page's object: the items of the page, found once as the wizard is built and held by the page
+// for the wizard's life; each page's callbacks take theirs from the page (geocode_page_object).
+struct GeocodePageObject {
+    virtual ~GeocodePageObject() = default;
+};
 struct GeocodePageInfo {
     GeocodePageHook check;
     GeocodePageHook leave;
     GeocodePageHook enter;
+    std::unique_ptr<GeocodePageObject> object;
+    // Sets the three hooks; the page keeps its object.
+    void set_hooks(GeocodePageHook on_check, GeocodePageHook on_leave, GeocodePageHook on_enter) {
+        check = on_check;
+        leave = on_leave;
+        enter = on_enter;
+    }
 };
 
 // The wizard's one state record: made when the dialog is first built and kept for the run.

@@ -43,6 +43,20 @@ vnotebook *geocode_get_notebook();
 vnotebookPage *geocode_page(int page);
 // The hooks of a page (null when the page is missing).
 GeocodePageInfo *geocode_page_info(int page);
+// The object of a page, of the type its file made it (null before the wizard is built).
+template <class T> T *geocode_page_object(int page) {
+    GeocodePageInfo *info = geocode_page_info(page);
+    return info ? static_cast<T *>(info->object.get()) : nullptr;
+}
+// Gives a page its object (the page keeps it for the wizard's life) and returns it; null when the
+// page is missing.
+template <class T> T *geocode_set_page_object(int page, std::unique_ptr<T> object) {
+    GeocodePageInfo *info = geocode_page_info(page);
+    if (!info)
+        return nullptr;
+    info->object = std::move(object);
+    return static_cast<T *>(info->object.get());
+}
 int geocode_set_notebook_state(int mode);
 void geocode_update_title();
 void geocode_close();

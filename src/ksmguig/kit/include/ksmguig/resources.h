@@ -62,6 +62,11 @@ vcursor *g_cursor_plus(vresource *resource, const char *name, const char *file, 
 vdialogItem *g_item_plus(vdialog *dialog, const char *name, const char *file, int line);
 // The same, then inside the dialog's containers, depth first in item order.
 vdialogItem *g_item_recurse_plus(vdialog *dialog, const char *name, const char *file, int line);
+// The item of that name anywhere in the dialog as the type a dialog's object holds it by: null
+// when there is none or it is of another type.
+template <class T = vdialogItem> T *g_item_as(vdialog *dialog, const char *name) {
+    return dynamic_cast<T *>(g_item_recurse_plus(dialog, name, nullptr, 0));
+}
 
 // The program's Windows icon: there is none on this platform (null).
 void *small_win32_icon();

@@ -27,7 +27,7 @@
 //   buttons             prints "progress_stop: enabled|disabled" and the same for progress_close,
 //                       the progress window's own buttons
 // Notices print "notice: <text>" and questions "question: <text>" as they are shown.
-#include "../support/probe_words.h"
+#include "../../support/probe_words.h"
 #include "importgui.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"

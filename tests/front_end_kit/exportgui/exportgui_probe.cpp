@@ -20,7 +20,7 @@
 //                      ("progress"), ":min" or ":1.5" after the name resizing it first
 //   look-dark          Fusion with a dark palette from here on
 // Line ends inside printed texts are written as "\n".
-#include "../support/probe_words.h"
+#include "../../support/probe_words.h"
 #include "exportgui.h"
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/progress.h"
