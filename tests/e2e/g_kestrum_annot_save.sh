@@ -89,6 +89,7 @@ annot-save $work/out/notes.ksv
 annot-layers
 annot-save $work/out/notes.ksv
 answer ok
+answer OK
 exit
 STEPS
 has "$(after 'annot-save' 1)" "status: Annotation: Created File $work/out/notes.ksv"
@@ -100,6 +101,8 @@ grep -q "^layer: 12 .*|$work/out/notes.ksv current$" <<<"$(after annot-layers)" 
 grep -qF "notice: The file will be over written\n$work/out/notes.ksv\nAre you sure that you wish to proceed ?" <<<"$(after 'annot-save' 2)" ||
     fail "no overwrite question: $(after 'annot-save' 2)"
 has "$(after 'annot-save' 2)" "annot-save: 1 chooser no"
+# The question closed with its OK.
+has "$(after "answer OK")" "answer: no question"
 after annot-files-dump | grep -v '^annot-files-dump' >"$work/drawn.txt"
 [[ -f $work/out/notes && -f $work/out/notes.ksv ]] || fail "no data file"
 run <<STEPS

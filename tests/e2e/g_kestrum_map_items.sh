@@ -97,6 +97,7 @@ answer Cancel
 map-press save_as_button
 chooser-ok $work/ok.ldd
 answer ok
+answer OK
 map-drop Legends/NorthArrow dialog 0 0
 map-attr
 exit
@@ -194,6 +195,7 @@ PY
 [[ $(sha256sum <"$work/cancel.ldd") == "$sha_cancel" ]] || fail "Cancel wrote the file"
 grep -qF "notice: File Exists. \nDo You Wish to Overwrite this File ?" <<<"$(after "chooser-ok" 1)" ||
     fail "no overwrite question: $(after "chooser-ok" 1)"
+has "$(after "answer OK")" "answer: no question" # the question closed with its OK
 /usr/bin/python3 - "$rules/Legends/ScaleBar.ldd" "$work/ok.ldd" <<'PY' || fail "written rule"
 import re, sys
 def params(path):

@@ -197,6 +197,7 @@ void annot_canvas_draw_background(vdialogItem *item) {
     CanvasStruct *c = dest->canvas;
     AnnotDataStruct *s = annot_state_of(dest);
     const bool done = vexFrame([&] {
+        annot_render_map_items(s);
         vdrawGSave();
         vrect exposed[64];
         const int n = vdrawGetExposedRects(exposed, 64);

@@ -346,16 +346,36 @@ void draw_map_placeholder(AnnotDataStruct *s, VectorObject *o, const vrect &dr) 
     vdrawGRestore();
 }
 
+bool drawable_map(const VectorObject *o) {
+    return o->type != VOBJ_MAP_POLYGON || (o->poly.npts > 2 && o->poly.pts);
+}
+
+// A rendered item is drawn into the window's picture before the picture is put up
+// (annot_render_map_items); the others show their placeholder over it.
 void draw_map(AnnotDataStruct *s, VectorObject *o, const vrect &r) {
-    if (o->type == VOBJ_MAP_POLYGON && (o->poly.npts <= 2 || !o->poly.pts))
-        return;
-    if (!string_is_blank(o->attrib) && !annot_map_item_fast_preview(o)) {
+    if (drawable_map(o) && (string_is_blank(o->attrib) || annot_map_item_fast_preview(o)))
+        draw_map_placeholder(s, o, r);
+}
+
+void render_map_items(AnnotDataStruct *s, VectorObject *o) {
+    switch (o->type) {
+    case VOBJ_GROUP:
+    case VOBJ_SYMBOL:
+    case VOBJ_ICON:
+        for (VectorObject *m = o->group.first; m; m = m->next)
+            render_map_items(s, m);
+        break;
+    case VOBJ_MAP_BOX:
+    case VOBJ_MAP_POLYGON:
+        if (!drawable_map(o) || string_is_blank(o->attrib) || annot_map_item_fast_preview(o))
+            break;
         if (o->type == VOBJ_MAP_BOX && s->window_dialog)
             vwindowFlushRequests();
         annot_draw_map_item(s, o);
+        break;
+    default:
+        break;
     }
-    if (string_is_blank(o->attrib) || annot_map_item_fast_preview(o))
-        draw_map_placeholder(s, o, r);
 }
 
 } // namespace
@@ -369,6 +389,19 @@ void annot_render_map_item_set_fast_preview(const VectorObject *o, bool on) {
         fast_preview_set().insert(o);
     else
         fast_preview_set().erase(o);
+}
+
+void annot_render_map_items(AnnotDataStruct *s) {
+    vdomainObjectSet *set = s && !s->closing ? vdomainGetObjectSet(s->domain, nullptr) : nullptr;
+    if (!set)
+        return;
+    for (vdomainObject *d : set->objects) {
+        auto *data =
+            d->type >= 0 && d->type <= 11 ? static_cast<AnnotItemData *>(d->data) : nullptr;
+        if (data && data->object)
+            render_map_items(s, data->object);
+    }
+    vdomainDestroyObjectSet(set);
 }
 
 void annot_draw_map_item(AnnotDataStruct *s, VectorObject *o) {

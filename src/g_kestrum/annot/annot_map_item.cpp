@@ -8,6 +8,7 @@
 #include "annot_objset.h"
 #include "annot_state.h"
 #include "annot_tool.h"
+#include "canvas_service.h"
 
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
@@ -195,6 +196,15 @@ void map_item_redraw() {
     vrect r{};
     if (object_rect(s, o, &r) == 0)
         invalidate_grown(s, r);
+}
+
+void map_item_redraw_picture() {
+    AnnotDataStruct *s = annot_current();
+    if (!s || !s->dest || !s->dest->canvas)
+        return;
+    // The picture processed again holds no item's drawing; the canvas then draws every item
+    // anew over it.
+    canvas_service().update_algorithm(s->dest->canvas);
 }
 
 void map_item_fit_grid() {

@@ -11,6 +11,7 @@
 #include "kestrum/postscript/map_file_names.h"
 #include "kestrum/records/dlinkparam.h"
 #include "kestrum/records/legendrule.h"
+#include "kestrum/util/strings.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/chsr.h"
 #include "ksmguig/colors.h"
@@ -95,7 +96,7 @@ vbool overwrite_answer(vnotice *, vevent *) {
     if (!g_overwrite_path.empty())
         write_rule(g_overwrite_path.c_str());
     g_overwrite_path.clear();
-    return 0;
+    return 1; // the question closes with its answer
 }
 
 int save_chosen(g_chsr_info *, const char *name, void *, int) {
@@ -340,10 +341,15 @@ int map_item_apply_gui(int keep_flags) {
     VectorObject *o = annot_selected_object();
     if (!o || (o->type != VOBJ_MAP_BOX && o->type != VOBJ_MAP_POLYGON))
         return 0;
+    const bool first_rule = string_is_blank(o->attrib) != 0;
     const int fast = map_item_fast_preview(o);
+    // A rendered item is drawn into the window's picture: its old drawing is not painted over.
+    const bool drawn = !first_rule && !fast;
     const int rc = map_item_store_gui(o, keep_flags);
     const int now = map_item_fast_preview(o);
-    if (!now || now != fast)
+    if (drawn)
+        map_item_redraw_picture();
+    else if (!now || now != fast)
         map_item_redraw();
     notify_change(CHANGE_ANNOTATION, reinterpret_cast<void *>(static_cast<intptr_t>(1)));
     return rc;

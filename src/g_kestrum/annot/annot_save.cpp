@@ -53,9 +53,10 @@ void back_to_select_tool(AnnotDataStruct *s) {
         vpaletteSetChosen(s->object_palette, -1);
 }
 
+// The question closes with its answer: left open, every further OK wrote the file again.
 vbool overwrite_ok(vnotice *, vevent *) {
     annot_file_save_as();
-    return 0;
+    return 1;
 }
 
 void ask_overwrite(const char *path) {

@@ -13,6 +13,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/platform/process.h"
+#include "kestrum/platform/shared_memory.h"
 #include "kestrum/postscript/link_initdata.h"
 #include "kestrum/postscript/overlay_colour.h"
 #include "kestrum/postscript/vector_ps.h"
@@ -40,6 +41,9 @@ constexpr size_t kOutputKept = 4096;
 // What decides whether a canvas's interpreter can draw the next item.
 struct Geometry {
     long window = 0, view = 0;
+    // The shared picture itself: the window makes a new one under the same name when it
+    // processes again, and an interpreter that keeps the old one open draws into nothing shown.
+    uint64_t bitmap = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     double dpi_x = 0, dpi_y = 0;
     int width = 0, height = 0;
@@ -127,6 +131,16 @@ void page_context(LinkInitData *link, const Algorithm *a, const Stream *layer) {
     link->params = strsave(layer->Dataset ? layer->Dataset : "");
 }
 
+uint64_t picture_identity(long window, long view) {
+    char name[64];
+    snprintf(name, sizeof name, "DIB%ld_%ld", window, view);
+    KsmSharedObject *object = win32_open_shared_object(name);
+    const uint64_t id = ksm_shared_object_identity(object);
+    if (object)
+        win32_close_shared_object(object, nullptr);
+    return id;
+}
+
 int render(CanvasStruct *canvas, Algorithm *a, Stream *layer, VectorObject *objects) {
     CanvasInterpreter &ci = interpreters()[canvas];
     KsmGsInfo *info = &ci.info;
@@ -136,6 +150,7 @@ int render(CanvasStruct *canvas, Algorithm *a, Stream *layer, VectorObject *obje
             view->driver->make_memory_bitmap(view);
     Geometry g;
     KSMroam_shared_bitmap_ids(canvas->roam_view, &g.window, &g.view);
+    g.bitmap = picture_identity(g.window, g.view);
     g.x0 = 0, g.y0 = a->CanvasHeight, g.x1 = a->CanvasWidth, g.y1 = 0;
     g.dpi_x = a->DotsPerInchAcross, g.dpi_y = a->DotsPerInchDown;
     g.width = a->CanvasWidth, g.height = a->CanvasHeight;

@@ -158,4 +158,11 @@ size_t ksm_shared_object_size(const KsmSharedObject *object) {
     return object ? object->size : 0;
 }
 
+uint64_t ksm_shared_object_identity(const KsmSharedObject *object) {
+    struct stat st {};
+    if (!object || fstat(object->fd, &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_ino) ^ (static_cast<uint64_t>(st.st_dev) << 32);
+}
+
 } // extern "C"

@@ -82,10 +82,18 @@ void KSMroam_win32_blit_tile(KSMroam_info *rinfo, QImage *target, KSMroam_tile *
     }
 }
 
-void KSMroam_win32_tile_ready(KSMroam_info *rinfo, KSMroam_tile *tile, double, int, int, int, int,
-                              int, KSMroam_output_image *output) {
+void KSMroam_win32_tile_ready(KSMroam_info *rinfo, KSMroam_tile *tile, double zoom, int x, int y,
+                              int width, int height, int tile_size, KSMroam_output_image *output) {
     uint32_t start = fast_time();
     if (KSMroam_get_tile_state(tile) == ROAM_TILE_TRANSFORMED && output != nullptr) {
+        // While there is a memory bitmap the window shows its picture: a tile made after the
+        // bitmap goes into it first, or the window would show the bitmap's empty place for it.
+        KSMroam_win32_state *s = ksmde_state(rinfo);
+        if (s != nullptr && s->memory != nullptr && zoom == 1.0) {
+            tile->drawn_generation = 0;
+            KSMroam_win32_blit_tile(rinfo, s->memory, tile, 1.0, x, y, width, height, tile_size, 0,
+                                    0, width, height, output);
+        }
         KSMroam_set_tile_state(tile, ROAM_TILE_STALE);
         tile->drawn_generation = 0;
     }

@@ -352,6 +352,37 @@ TEST(MemoryBitmap, PrivateWithoutDynamicLinksAndGoneAfterTheClipboard) {
     EXPECT_EQ(g.state()->memory, nullptr);
 }
 
+// While the memory bitmap exists the window shows its picture: a tile made after the bitmap goes
+// into it before it is drawn, and what was drawn into the bitmap over the tiles it held stays.
+TEST(MemoryBitmap, TakesTheTilesMadeAfterIt) {
+    KSMroam_disable(ROAM_FEATURE_DLINKS);
+    Grid g;
+    for (int c = 0; c < 2; ++c)
+        g.table.draw_tile(g.rinfo, g.tile(c, 0), 1.0, 64 * c, 0, 128, 128, 64, 0, 0, 128, 128,
+                          g.tile(c, 0)->output);
+    g.table.make_memory_bitmap(g.rinfo);
+    QImage *memory = g.state()->memory;
+    ASSERT_NE(memory, nullptr);
+    memory->setPixel(10, 10, 0xFF332211u); // an overlay's ink on the first row
+    for (int c = 0; c < 2; ++c) {
+        KSMroam_tile *t = g.tile(c, 1);
+        const uint32_t colour = 0x00204060u + uint32_t(c);
+        g.convert(t, [colour](int, int) { return colour; });
+        g.table.tile_ready(g.rinfo, t, 1.0, 64 * c, 64, 128, 128, 64, t->output);
+        g.table.draw_tile(g.rinfo, t, 1.0, 64 * c, 64, 128, 128, 64, 0, 0, 128, 128, t->output);
+        EXPECT_EQ(g.at(64 * c + 5, 70), 0xFF204060u + uint32_t(c)) << c;
+        EXPECT_EQ(memory->pixel(64 * c + 5, 70), 0xFF204060u + uint32_t(c)) << c;
+    }
+    for (int c = 0; c < 2; ++c) { // the first row exposed again
+        KSMroam_set_tile_state(g.tile(c, 0), ROAM_TILE_STALE);
+        g.table.draw_tile(g.rinfo, g.tile(c, 0), 1.0, 64 * c, 0, 128, 128, 64, 0, 0, 128, 128,
+                          g.tile(c, 0)->output);
+    }
+    EXPECT_EQ(g.at(10, 10), 0xFF332211u);
+    EXPECT_EQ(g.at(70, 10), 0xFF000000u | tile_colour(1, 0));
+    g.table.free_memory_bitmap(g.rinfo);
+}
+
 // The end of a zoom about the centre by 2 seeds every tile with a provisional image cut from the
 // picture: window pixel (x, y) shows what (32 + x / 2, 32 + y / 2) showed.
 TEST(Zoom, EndSeedsProvisionalImagesFromTheSnapshot) {

@@ -11,6 +11,9 @@ void annot_draw_vector_object(AnnotDataStruct *state, VectorObject *object, cons
                               int member);
 void annot_draw_coverage_feature(AnnotDataStruct *state, vdomainObject *object);
 void annot_draw_map_item(AnnotDataStruct *state, VectorObject *object);
+// Every rendered map item of the state's window drawn into the window's picture, back to front:
+// the picture is put up after them, so that it shows them over every tile, however late it came.
+void annot_render_map_items(AnnotDataStruct *state);
 void annot_draw_prepare(AnnotDataStruct *state, int unused);
 void annot_draw_cross(const vrect *rect);
 void annot_draw_cross_inset(const vrect *rect);

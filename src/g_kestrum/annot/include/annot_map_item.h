@@ -26,6 +26,9 @@ int map_item_is_selected();
 // the dialog's values with from_dialog 1, else the rule's defaults.
 int create_new_map_comp_object(int type, int x, int y, const char *rule, int from_dialog);
 void map_item_redraw();
+// The window's picture processed again and every item drawn anew over it: a rendered item's
+// drawing is part of the picture, so a changed one would leave its old drawing behind.
+void map_item_redraw_picture();
 void map_item_fit_grid();
 // The page box of a new item: its top-left corner (x0, y0) in page fractions and the rule's
 // size, scaled to fit and then shifted onto the page [0, 1] x [0, 1]. Corners out.

@@ -14,5 +14,8 @@ void *win32_map_shared_object(KsmSharedObject *object);
 int win32_close_shared_object(KsmSharedObject *object, void *view);
 // Size in bytes of an object (whole pages).
 size_t ksm_shared_object_size(const KsmSharedObject *object);
+// What tells this object from a later one made under the same name (0 when unknown): one who
+// keeps an object open sees nothing that is written into its successor.
+uint64_t ksm_shared_object_identity(const KsmSharedObject *object);
 
 } // extern "C"
