@@ -227,8 +227,9 @@ grep -q "^colours " <<<"$out" || fail "polynomial: no result shown: $out"
 read -r _ _ cw <<<"$(grep '^cspace width' <<<"$out")"
 ((cw >= 440)) || fail "the coordinate space dialog is $cw pixels wide"
 [[ -f $work/saved.gcp ]] || fail "Save... wrote nothing"
-# The loaded points and the editor's first empty one; the added row deleted again.
-grep -q "^# Total number of GCPs: 7$" "$work/saved.gcp" || fail "saved: $(head -20 "$work/saved.gcp")"
+# The loaded points alone, in place of the empty one of the list they came into; the added row
+# deleted again.
+grep -q "^# Total number of GCPs: 6$" "$work/saved.gcp" || fail "saved: $(head -20 "$work/saved.gcp")"
 /usr/bin/python3 - "$work" <<'PY' || fail "saved points"
 import sys
 w = sys.argv[1]
