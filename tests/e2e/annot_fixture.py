@@ -35,3 +35,21 @@ def ramp_alg(work, name, space, links=""):
         '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
         '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
         '\t\tStream End\n' + links + '\tSurface End\nAlgorithm End\n')
+
+
+def empty_layer(work, name="notes"):
+    """Writes an empty annotation layer <work>/<name>.ksv over the ramp; returns its stream, for
+    ramp_alg's links."""
+    open(f"{work}/{name}", "w").write("")
+    open(f"{work}/{name}.ksv", "w").write(
+        'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= None\n'
+        '\tDataType\t= Vector\n\tByteOrder\t= LSBFirst\n' + SPACE + '\tVectorInfo Begin\n'
+        '\t\tType\t= KSVEC\n\t\tFileFormat\t= ASCII\n\t\tExtents Begin\n'
+        '\t\t\tTopLeftCorner Begin\n\t\t\t\tEastings\t= 500000\n\t\t\t\tNorthings\t= 6000000\n'
+        '\t\t\tTopLeftCorner End\n\t\t\tBottomRightCorner Begin\n\t\t\t\tEastings\t= 500640\n'
+        '\t\t\t\tNorthings\t= 5999520\n\t\t\tBottomRightCorner End\n\t\tExtents End\n'
+        '\tVectorInfo End\nDatasetHeader End\n')
+    return ('\t\tStream Begin\n\t\t\tType\t= DynamicLink\n'
+            '\t\t\tDescription\t= "Annotation Layer"\n\t\t\tDataset\t= "%s/%s.ksv"\n'
+            '\t\t\tFilterProgramName\t= "ksmps_ksvec"\n\t\t\tEditProgram\t= "ksm_vec"\n'
+            '\t\tStream End\n' % (work, name))

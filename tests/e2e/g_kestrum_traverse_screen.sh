@@ -64,50 +64,21 @@ bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" bash \
     { cat "$work/out.txt"; tail -20 "$work/err.txt"; fail "the session failed"; }
 [[ $(cat "$work/out.txt") == $'graph blank\nstill open' ]] || fail "the session: $(cat "$work/out.txt")"
 
-# A ridge across the columns, 64 x 48 cells of 10 m: 100 at column 40, falling by 3 a column;
-# an empty annotation layer over it.
-/usr/bin/python3 - "$work" <<'PY'
+# The annotation tests' ramp with its cells made a ridge across the columns, 100 at column 40
+# falling by 3 a column, an ENVI twin for GDAL and an empty annotation layer over it.
+PYTHONPATH="$(dirname "$0")" /usr/bin/python3 - "$work" <<'PY'
 import struct, sys
+from annot_fixture import empty_layer, ramp_alg, ramp_dataset
 w = sys.argv[1]
-with open(f"{w}/ridge", "wb") as f:
+space = ramp_dataset(w)
+with open(f"{w}/ramp", "wb") as f:
     for y in range(48):
         f.write(struct.pack("<64f", *[100.0 - 3 * abs(x - 40) for x in range(64)]))
-open(f"{w}/ridge.hdr", "w").write(
+open(f"{w}/ramp.hdr", "w").write(
     "ENVI\nsamples = 64\nlines = 48\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\n"
     "data type = 4\ninterleave = bsq\nbyte order = 0\n"
     "map info = {UTM, 1, 1, 500000, 6000000, 10, 10, 55, North, WGS-84}\n")
-space = ('\tCoordinateSpace Begin\n\t\tDatum\t= "WGS84"\n\t\tProjection\t= "NUTM55"\n'
-         '\t\tCoordinateType\t= EN\n\tCoordinateSpace End\n')
-open(f"{w}/ridge.kss", "w").write(
-    'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= KSStorage\n\tDataType\t= Raster\n'
-    '\tByteOrder\t= LSBFirst\n' + space + '\tRasterInfo Begin\n\t\tCellType\t= IEEE4ByteReal\n'
-    '\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n\t\t\tYdimension\t= 10\n\t\tCellInfo End\n'
-    '\t\tNrOfLines\t= 48\n\t\tNrOfCellsPerLine\t= 64\n\t\tRegistrationCoord Begin\n'
-    '\t\t\tEastings\t= 500000\n\t\t\tNorthings\t= 6000000\n\t\tRegistrationCoord End\n'
-    '\t\tNrOfBands\t= 1\n\tRasterInfo End\nDatasetHeader End\n')
-open(f"{w}/notes", "w").write("")
-open(f"{w}/notes.ksv", "w").write(
-    'DatasetHeader Begin\n\tVersion\t= "7.1"\n\tDataSetType\t= None\n'
-    '\tDataType\t= Vector\n\tByteOrder\t= LSBFirst\n' + space + '\tVectorInfo Begin\n'
-    '\t\tType\t= KSVEC\n\t\tFileFormat\t= ASCII\n\t\tExtents Begin\n'
-    '\t\t\tTopLeftCorner Begin\n\t\t\t\tEastings\t= 500000\n\t\t\t\tNorthings\t= 6000000\n'
-    '\t\t\tTopLeftCorner End\n\t\t\tBottomRightCorner Begin\n\t\t\t\tEastings\t= 500640\n'
-    '\t\t\t\tNorthings\t= 5999520\n\t\t\tBottomRightCorner End\n\t\tExtents End\n'
-    '\tVectorInfo End\nDatasetHeader End\n')
-open(f"{w}/ridge.alg", "w").write(
-    'Algorithm Begin\n\tVersion\t= "7.1"\n\tName\t= "ridge"\n' + space +
-    '\tTopLeftCorner Begin\n\t\tEastings\t= 500000\n\t\tNorthings\t= 6000000\n'
-    '\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tEastings\t= 500640\n'
-    '\t\tNorthings\t= 5999520\n\tBottomRightCorner End\n\tOutputWidth\t= 640\n'
-    '\tSurface Begin\n\t\tName\t= "ridge"\n\t\tColorMode\t= PSEUDO\n\t\tStream Begin\n'
-    '\t\t\tType\t= Pseudo\n\t\t\tDataset\t= "ridge.kss"\n\t\t\tStreamInput Begin\n'
-    '\t\t\t\tStreamInputID\t= 1\n\t\t\tStreamInput End\n\t\t\tFormula Begin\n'
-    '\t\t\t\tFormula\t= "I1"\n\t\t\t\tFormulaArg Begin\n\t\t\t\t\tStreamInput\t= 1\n'
-    '\t\t\t\t\tBandNumber\t= 1\n\t\t\t\tFormulaArg End\n\t\t\tFormula End\n'
-    '\t\tStream End\n\t\tStream Begin\n\t\t\tType\t= DynamicLink\n'
-    '\t\t\tDescription\t= "Annotation Layer"\n\t\t\tDataset\t= "%s/notes.ksv"\n'
-    '\t\t\tFilterProgramName\t= "ksmps_ksvec"\n\t\t\tEditProgram\t= "ksm_vec"\n'
-    '\t\tStream End\n\tSurface End\nAlgorithm End\n' % w)
+ramp_alg(w, "ridge", space, empty_layer(w))
 PY
 
 cat >"$work/drawn.sh" <<'SESSION'
@@ -156,7 +127,7 @@ bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" b
     >"$work/drawn.txt" 2>"$work/drawn_err.txt" ||
     { cat "$work/drawn.txt"; tail -20 "$work/drawn_err.txt"; fail "the drawing session failed"; }
 # GDAL's cells along the row, one per column.
-for x in $(seq 0 63); do gdallocationinfo -valonly "$work/ridge" "$x" 24; done >"$work/row.txt"
+for x in $(seq 0 63); do gdallocationinfo -valonly "$work/ramp" "$x" 24; done >"$work/row.txt"
 /usr/bin/python3 - "$work" <<'PY' || fail "the traverse's curve is not GDAL's profile"
 import math, sys
 w = sys.argv[1]

@@ -38,6 +38,13 @@ const char *const kMapY[3] = {"x_max_text", "x_min_text", "ht_button"};
 const char *const kTabX[3] = {"tl_x_text", "br_x_text", "compose_button"};
 const char *const kToggles[3] = {"top_left", "bottom_right", "r_button"};
 
+// A type file of 16-character records: X in characters 0 to 5, Y in 7 to 12, the flag in 14.
+void write_type_file(const std::string &path) {
+    std::ofstream(path) << "DigTypeInfo Begin\n\tDigStringLength = 16\n\tLastCharacter = \"CR\"\n"
+                           "\tXPosition = \"0,5\"\n\tYPosition = \"7,12\"\n"
+                           "\tFlagPosition = \"14,14\"\nDigTypeInfo End\n";
+}
+
 std::string contents(const std::string &path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -246,10 +253,7 @@ TEST_F(DigSession, GoTakesThreePointsTypedWithoutASessionFile) {
     ASSERT_GE(tablet, 0);
     ASSERT_EQ(grantpt(tablet), 0);
     ASSERT_EQ(unlockpt(tablet), 0);
-    std::ofstream(dir.file("t.dtp")) << "DigTypeInfo Begin\n\tDigStringLength = 16\n"
-                                        "\tLastCharacter = \"CR\"\n\tXPosition = \"0,5\"\n"
-                                        "\tYPosition = \"7,12\"\n\tFlagPosition = \"14,14\"\n"
-                                        "DigTypeInfo End\n";
+    write_type_file(dir.file("t.dtp"));
     std::ofstream(dir.file("t.dcf")) << "DigConfigInfo Begin\n\tPort = \"" << ptsname(tablet)
                                      << "\"\n\tBaudRate = 9600\n\tStopBits = 1\n"
                                         "\tDataBits = 8\nDigConfigInfo End\n";
@@ -276,10 +280,7 @@ TEST_F(DigSession, GoTakesThreePointsTypedWithoutASessionFile) {
 
 // A type or configuration file named in its field is read and stays named there.
 TEST_F(DigSession, FilesNamedInTheirFieldsStayShown) {
-    std::ofstream(dir.file("n.dtp")) << "DigTypeInfo Begin\n\tDigStringLength = 16\n"
-                                        "\tLastCharacter = \"CR\"\n\tXPosition = \"0,5\"\n"
-                                        "\tYPosition = \"7,12\"\n\tFlagPosition = \"14,14\"\n"
-                                        "DigTypeInfo End\n";
+    write_type_file(dir.file("n.dtp"));
     std::ofstream(dir.file("n.dcf")) << "DigConfigInfo Begin\n\tPort = \"/dev/null\"\n"
                                         "\tBaudRate = 9600\nDigConfigInfo End\n";
     dig_session_open();
