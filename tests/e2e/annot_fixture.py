@@ -48,3 +48,14 @@ def ramp_vector_header(work, name):
         '\t\t\tTopLeftCorner End\n\t\t\tBottomRightCorner Begin\n\t\t\t\tEastings\t= 500640\n'
         '\t\t\t\tNorthings\t= 5999520\n\t\t\tBottomRightCorner End\n\t\tExtents End\n'
         '\tVectorInfo End\nDatasetHeader End\n')
+
+
+def empty_layer(work, name="notes"):
+    """Writes an empty annotation layer <work>/<name>.ksv over the ramp; returns its stream, for
+    ramp_alg's links."""
+    open(f"{work}/{name}", "w").write("")
+    ramp_vector_header(work, name)
+    return ('\t\tStream Begin\n\t\t\tType\t= DynamicLink\n'
+            '\t\t\tDescription\t= "Annotation Layer"\n\t\t\tDataset\t= "%s/%s.ksv"\n'
+            '\t\t\tFilterProgramName\t= "ksmps_ksvec"\n\t\t\tEditProgram\t= "ksm_vec"\n'
+            '\t\tStream End\n' % (work, name))

@@ -4,7 +4,8 @@
 # pieces delivered as a press and a release at its map position, the flag of a RAW image window,
 # records without their terminator closing the line, a type file whose field lies outside the
 # record, collinear control points, and a record taken by the GCP Edit page as the current
-# point's corrected position in the points' latitude/longitude space.
+# point's corrected position in the points' latitude/longitude space; a port with no tablet on
+# it reported once the line has stayed silent.
 set -euo pipefail
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkdig.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -107,6 +108,7 @@ check(states[:7] == [True] * 7 and not any(states[8:]),
 closing = [l for l in out if l.startswith("message: Closing the digitizer connection -")]
 check(len(closing) == 1 and "port: closed" in out, "records without a terminator close the line: %s" % out)
 check(pointers(out) == [], "and deliver nothing: %s" % pointers(out))
+check(not [l for l in out if "No reading has come" in l], "a tablet that answered: %s" % out)
 out = steps("press quit", 'pref-set "digitizer_session_filename" %s/bad.dig' % w, "cb dig_session_cb",
             "press go", "wait 300", "dig-state")
 check(any("X position" in n or "Y position" in n for n in notices(out)) and "port: closed" in out,
@@ -150,6 +152,20 @@ check(len(after) == 3 and after[0] == before[0] and after[2] == before[2] and
       abs(after[1][2][1] - lat) <= 1e-9,
       "the tablet's position becomes the current point's corrected position (cs2cs %.12f %.12f): "
       "%s -> %s" % (lon, lat, before, after))
+# A port that opens with no tablet on it: the person is told, once the line has stayed silent.
+os.close(master)
+master, slave = pty.openpty()
+with open(w + "/t.dcf", "w") as f:
+    f.write('DigConfigInfo Begin\n\tPort\t= "%s"\n\tBaudRate\t= 9600\n\tParity\t= None\n'
+            '\tStopBits\t= 1\n\tDataBits\t= 8\nDigConfigInfo End\n' % os.ttyname(slave))
+out = steps("press quit", 'pref-set "digitizer_session_filename" %s/s.dig' % w, "cb dig_session_cb",
+            "press go", "wait 300", "dig-state", "messages")
+check("port: open" in out and not [l for l in out if "No reading has come" in l],
+      "the silent line, just opened: %s" % out)
+out = steps("wait 6000", "messages")
+silent = "No reading has come from the digitizer on port %s." % os.ttyname(slave)
+check([l for l in out if l.startswith("message: ") and silent in l],
+      "a silent line is reported: %s" % out)
 p.stdin.close()
 p.wait(timeout=60)
 check(p.returncode == 0, "the probe ends cleanly: %d" % p.returncode)

@@ -7,6 +7,8 @@
 #  - Map to map of a UTM raster to latitude/longitude (the projection typed over the old one
 #    after Ctrl+A) with "Display the result when done": the output header is LL and a new
 #    image window shows its picture, not the hatch; the run's status window does not stay.
+#  - Map to map of an input whose header carries an earlier run's output name, no name typed:
+#    the output is proposed beside this run's input and named after it, not the carried one.
 #  - Map to map again, the Rectify page first (straight from the Start page), then the output
 #    projection typed, "Optimize" unticked and the Rectify page again: no notice comes up.
 #  - Polynomial: the GCP windows take a third of the real screen's width; the GCP edit page's
@@ -29,6 +31,12 @@ from geocode_data import dataset
 w = sys.argv[1]
 dataset(w, "utm", 64, 48, ("WGS84", "NUTM55", "EN"), (500000.0, 6000000.0), (10.0, 10.0), 55)
 dataset(w, "scan", 64, 48)
+carried = dataset(w, "carried", 64, 48, ("WGS84", "NUTM55", "EN"), (500000.0, 6000000.0),
+                  (10.0, 10.0), 55)
+block = ("\t\tWarpControl Begin\n\t\t\tWarpType\t= Map\n"
+         f'\t\t\tOutputFile\t= "{w}/stale/m2m24_nn.kss"\n\t\tWarpControl End\n')
+text = open(carried).read().replace("\tRasterInfo End", block + "\tRasterInfo End")
+open(carried, "w").write(text)
 # Six control points of an affine map from the scan's cells to UTM 55 eastings and northings.
 with open(f"{w}/scan.gcp", "w") as f:
     for i, (c, l) in enumerate([(2, 3), (60, 5), (30, 24), (5, 44), (58, 45), (20, 12)]):
@@ -117,6 +125,17 @@ if [[ $part == maptomap ]]; then
     gone '^Rectification$' && echo "status closed"
     exit 0
 fi
+if [[ $part == proposal ]]; then
+    at 40 188 # Map to map reprojection
+    field 323 53 "$w/carried.kss"
+    at 153 22 # 2) Map to Map Setup
+    field 423 122 NUTM54
+    at 277 22 # 3) Rectify
+    at 487 270 # Start Rectification, with the name proposed
+    colours=$(shown '^\*\*\* 1 : Algorithm Not Yet Saved \*\*\*$')
+    echo "colours $colours"
+    exit 0
+fi
 if [[ $part == steps ]]; then
     quiet() { # no notice shows after the step $1
         sleep 2
@@ -191,6 +210,12 @@ grep -qx "status closed" "$work/maptomap.out" || fail "map to map: the status wi
 grep -q "CoordinateType	= LL" "$work/ll.kss" || fail "map to map: output not LL: $(cat "$work/ll.kss")"
 grep -q 'Projection	= "GEODETIC"' "$work/ll.kss" || fail "map to map: typed projection lost"
 
+mkdir "$work/stale"
+run proposal
+grep -q "^colours " "$work/proposal.out" || fail "proposed output: no result shown"
+[[ -f $work/carried_rectified.kss && -z $(ls "$work/stale") ]] ||
+    fail "the output was not proposed from the input: $(ls "$work" "$work/stale")"
+
 run steps
 grep -q "^no notices$" "$work/steps.out" || fail "map to map steps: $(cat "$work/steps.err")"
 
@@ -202,8 +227,9 @@ grep -q "^colours " <<<"$out" || fail "polynomial: no result shown: $out"
 read -r _ _ cw <<<"$(grep '^cspace width' <<<"$out")"
 ((cw >= 440)) || fail "the coordinate space dialog is $cw pixels wide"
 [[ -f $work/saved.gcp ]] || fail "Save... wrote nothing"
-# The loaded points and the editor's first empty one; the added row deleted again.
-grep -q "^# Total number of GCPs: 7$" "$work/saved.gcp" || fail "saved: $(head -20 "$work/saved.gcp")"
+# The loaded points alone, in place of the empty one of the list they came into; the added row
+# deleted again.
+grep -q "^# Total number of GCPs: 6$" "$work/saved.gcp" || fail "saved: $(head -20 "$work/saved.gcp")"
 /usr/bin/python3 - "$work" <<'PY' || fail "saved points"
 import sys
 w = sys.argv[1]

@@ -26,6 +26,12 @@ g_chsr_info *chooser = nullptr;
 DigConfigInfo *record = nullptr;
 std::string path;
 bool existed = false;
+// The settings the person has set since the dialog opened: a new file is made with them, not
+// with the defaults over them.
+struct Typed {
+    bool port, baud, parity, stop, data;
+} typed{};
+bool showing = false; // the dialog's items are being set, not edited
 
 vdialogItem *item(const char *name) {
     return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
@@ -70,6 +76,8 @@ int baud_of_text() {
 }
 
 void show_baud(const char *text) {
+    const bool was = showing;
+    showing = true;
     auto *menu = dynamic_cast<voptionmenu *>(item("baud_rate"));
     if (vtextitem *t = text_item("baud_rate_text"))
         vtextitemSetText(t, text);
@@ -81,9 +89,11 @@ void show_baud(const char *text) {
         if (!KSS_strcasecmp(rates[i], text))
             index = i;
     voptionmenuSetSelection(menu, index);
+    showing = was;
 }
 
 void show_record() {
+    showing = true;
     std::string baud = record->BaudRate == 0 ? "NONE" : std::to_string(record->BaudRate);
     show_baud(baud.c_str());
     if (!record->Port)
@@ -93,6 +103,7 @@ void show_record() {
     choose(record->Parity == 1 ? "odd_parity" : record->Parity == 2 ? "even_parity" : "no_parity");
     choose(record->StopBits == 1 ? "one_stop_bit" : "two_stop_bits");
     choose(record->DataBits == 7 ? "seven_data_bits" : "eight_data_bits");
+    showing = false;
 }
 
 bool differs() {
@@ -156,14 +167,16 @@ void overwrite_answer(int answer, void *) {
         save_record();
 }
 
+// The chooser keeps a name its notify takes (non-zero) and refuses it otherwise.
 int chooser_answer(g_chsr_info *, const char *name, void *, int) {
-    return dig_config_choose(name);
+    return dig_config_choose(name) == 0 ? 1 : 0;
 }
 
 void baud_menu_notify(vdialogItem *i, vevent *, int code) {
     auto *o = dynamic_cast<voptionmenu *>(i);
     if (code != vnotifyVALUE || !o)
         return;
+    typed.baud = typed.baud || !showing;
     int index = voptionmenuGetSelection(o);
     const char *title = voptionmenuGetSelectionTitle(o);
     if (vtextitem *t = text_item("baud_rate_text"))
@@ -210,6 +223,18 @@ int dig_config_choose(const char *name) {
         next->Parity = 0;
         next->StopBits = 1;
         next->DataBits = 7;
+        if (typed.port && !text_of("port_text").empty()) {
+            safe_free(next->Port);
+            next->Port = strsave(text_of("port_text").c_str());
+        }
+        if (typed.baud)
+            next->BaudRate = baud_of_text();
+        if (typed.parity)
+            next->Parity = chosen("no_parity") ? 0 : chosen("odd_parity") ? 1 : 2;
+        if (typed.stop)
+            next->StopBits = chosen("one_stop_bit") ? 1 : 2;
+        if (typed.data)
+            next->DataBits = chosen("seven_data_bits") ? 7 : 8;
     }
     ef_digconfiginfo(record);
     record = next;
@@ -276,8 +301,31 @@ void dig_config_cb(vobject *) {
         vwindowSetCloseHook(dialog, &close_hook);
         if (vdialogItem *menu = item("baud_rate"))
             vdialogItemSetNotify(menu, &baud_menu_notify);
+        auto text_edited = [](vdialogItem *i, vevent *, int code) {
+            if (showing || (code != vnotifyTEXT_CHANGED && code != vnotifyCOMMIT))
+                return;
+            (i == item("port_text") ? typed.port : typed.baud) = true;
+        };
+        for (const char *name : {"port_text", "baud_rate_text"})
+            if (vdialogItem *t = item(name))
+                vdialogItemSetNotify(t, text_edited);
+        auto choice_made = [](vdialogItem *i, vevent *, int code) {
+            if (showing || code != vnotifyVALUE)
+                return;
+            bool *group =
+                i == item("no_parity") || i == item("odd_parity") || i == item("even_parity")
+                    ? &typed.parity
+                : i == item("one_stop_bit") || i == item("two_stop_bits") ? &typed.stop
+                                                                          : &typed.data;
+            *group = true;
+        };
+        for (const char *name : {"no_parity", "odd_parity", "even_parity", "one_stop_bit",
+                                 "two_stop_bits", "seven_data_bits", "eight_data_bits"})
+            if (vdialogItem *t = item(name))
+                vdialogItemSetNotify(t, choice_made);
     }
     open = true;
+    typed = Typed{};
     chooser =
         g_chsr_create_info(33, "Digitizer Configuration File", nullptr, &chooser_answer, nullptr);
     if (chooser) {
@@ -285,9 +333,11 @@ void dig_config_cb(vobject *) {
         g_chsr_set_gui(chooser, text_item("config_file_text"),
                        dynamic_cast<vbutton *>(item("config_file_button")));
     }
+    showing = true;
     if (vtextitem *t = text_item("config_file_text"))
         vtextitemSetText(t, "");
     show_baud("300");
+    showing = false;
     g_window_place(dialog, nullptr, 6, 6);
     vdialogOpen(dialog);
     g_set_title_icon(dialog);

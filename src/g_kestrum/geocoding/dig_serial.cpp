@@ -13,6 +13,7 @@
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "notify.h"
+#include "rovuzu/rovuzu.h"
 #include "serial/serial_port.h"
 
 #include <cerrno>
@@ -74,6 +75,36 @@ bool close_line_descriptor(DigitizerState &s) {
     return closed;
 }
 
+// How long an opened line may stay silent before the person is told that no tablet answers.
+constexpr long kSilenceSeconds = 5;
+
+void silence_check(vtimer *) {
+    DigitizerState &s = dig_state();
+    if (!s.port_open || s.fd == -1 || s.heard)
+        return;
+    // The port opens whether or not a tablet is on it: a silent line is otherwise
+    // indistinguishable from a tablet waiting for its puck.
+    char *text = nullptr;
+    construct_errmsg(&text,
+                     "No reading has come from the digitizer on port %s.\nCheck that the tablet "
+                     "is connected to this port and switched on, and that the baud rate, parity, "
+                     "stop bits and data bits of\n%s\nare the tablet's.",
+                     s.config && s.config->Port ? s.config->Port : "", s.config_path.c_str());
+    g_show_message(text);
+    safe_free(text);
+}
+
+vtimer *silence_timer() {
+    static vtimer *t = nullptr;
+    if (!t) {
+        t = vtimerCreate();
+        vtimerSetRecurrent(t, 0);
+        vtimerSetPeriod(t, kSilenceSeconds, 0);
+        vtimerSetNotify(t, &silence_check);
+    }
+    return t;
+}
+
 } // namespace
 
 int dig_check_type_file() {
@@ -112,6 +143,8 @@ void dig_start_watch() {
     DigitizerState &s = dig_state();
     g_add_input(s.fd, reinterpret_cast<void *>(2), dig_serial_input);
     s.port_open = true;
+    s.heard = false;
+    vtimerStart(silence_timer());
     if (s.set_close_enabled)
         s.set_close_enabled(true);
 }
@@ -165,6 +198,8 @@ int dig_read_record(TabletRecord *record) {
         }
         return 0;
     }
+    if (got > 0)
+        s.heard = true;
     return tablet_reader_take(r, s.format, static_cast<int>(got), record);
 }
 

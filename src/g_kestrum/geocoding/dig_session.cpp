@@ -492,17 +492,19 @@ int projection_done(vdialog *, const char *projection) {
     return 0;
 }
 
+// A chooser keeps a name its notify takes (non-zero) and refuses it otherwise, so that a file
+// that was read stays shown in its field.
 int type_chosen(g_chsr_info *, const char *name, void *, int) {
-    return dig_session_read_type(name);
+    return dig_session_read_type(name) == 0 ? 1 : 0;
 }
 int config_chosen(g_chsr_info *, const char *name, void *, int) {
-    return dig_session_read_config(name);
+    return dig_session_read_config(name) == 0 ? 1 : 0;
 }
 int session_chosen(g_chsr_info *, const char *name, void *, int) {
-    return dig_session_load(name);
+    return dig_session_load(name) == 0 ? 1 : 0;
 }
 int save_as_chosen(g_chsr_info *, const char *name, void *, int) {
-    return dig_session_save_as(name);
+    return dig_session_save_as(name) == 0 ? 1 : 0;
 }
 
 // The session to load when the dialog is built: the one session in the installation's
@@ -552,6 +554,8 @@ void build() {
         ea_digsessioninfo(&s.session);
     if (!s.session->warp_control)
         ea_warp_control(&s.session->warp_control);
+    // Points typed without a session file go into the three a session always holds.
+    three_points();
     ef_coordspace_contents(&target);
     target = CoordSpace{};
 

@@ -158,6 +158,14 @@ void gcp_fixed2_text(double value, char *text) {
     *out = '\0';
 }
 
+void gcp_mean_rms_text(const GcpEditInfo *gcp, char *text) {
+    if (!gcp || gcp->n_mean_rms <= 0) {
+        text[0] = '\0';
+        return;
+    }
+    gcp_fixed2_text(gcp->mean_rms, text);
+}
+
 void gcp_rms_text(double rms, char *text) {
     if (rms == 0.0) {
         text[0] = '\0';
@@ -195,6 +203,7 @@ void calculate(bool new_rows) {
         return;
     WarpControl &warp = *gcp->warp;
     gcp->grid_valid = false;
+    gcp->n_mean_rms = 0;
     std::memset(warp.WarpPolynomialLinear, 0, sizeof warp.WarpPolynomialLinear);
     std::memset(warp.WarpPolynomialQuadratic, 0, sizeof warp.WarpPolynomialQuadratic);
     std::memset(warp.WarpPolynomialCubic, 0, sizeof warp.WarpPolynomialCubic);
@@ -289,9 +298,9 @@ void calculate(bool new_rows) {
             }
         }
     }
-    gcp->mean_rms = contributed && (type == Warp_Polynomial || type == Warp_Triangulated)
-                        ? sum / contributed
-                        : 0.0;
+    const bool averaged = contributed && (type == Warp_Polynomial || type == Warp_Triangulated);
+    gcp->mean_rms = averaged ? sum / contributed : 0.0;
+    gcp->n_mean_rms = averaged ? contributed : 0;
 
     if (sorted) {
         // The rows shown before, to see whether the sorted order differs (kept between

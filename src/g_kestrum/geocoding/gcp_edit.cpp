@@ -457,8 +457,21 @@ void gcp_take_points(WarpControl &points) {
     if (!gcp || !gcp->warp)
         return;
     WarpControl &warp = *gcp->warp;
-    const int n = warp.ControlPoints ? warp.NrControlPoints : 0;
+    int n = warp.ControlPoints ? warp.NrControlPoints : 0;
     const int m = points.ControlPoints ? points.NrControlPoints : 0;
+    // The one empty point a list without points shows is no point of the person's: loaded
+    // points take its place instead of following it as an empty row.
+    if (m > 0 && n == 1) {
+        const ControlPoint &only = warp.ControlPoints[0];
+        if (!only.On && only.CellX == GCP_NO_CELL && only.CellY == GCP_NO_CELL &&
+            only.ToX == GCP_NO_COORD && only.ToY == GCP_NO_COORD && is_auto_name(only.Point, 1)) {
+            safe_free(warp.ControlPoints[0].Point);
+            safe_free(warp.ControlPoints);
+            warp.ControlPoints = nullptr;
+            warp.NrControlPoints = 0;
+            n = 0;
+        }
+    }
     if (m > 0 && n == 0) {
         // The points' own array becomes the list's (the list's empty one goes below): a large
         // file's points are not copied.

@@ -140,6 +140,9 @@ void gcp_fixed2_text(double value, char *text);
 // The text of an RMS cell: the value as "%.2f" formats it (rounded from its exact value, halves
 // to even), an empty text for exactly 0. text holds at least 64 characters.
 void gcp_rms_text(double rms, char *text);
+// The text of "Mean RMS:": the mean residual as "%.2f", 0.00 for points that fit exactly, and
+// empty when no point gave a residual to the mean.
+void gcp_mean_rms_text(const GcpEditInfo *gcp, char *text);
 int gcp_fiducial_predict_cell(FiducialInfo *fiducials, int slot, double *cell_x, double *cell_y);
 void gcp_set_dem_height();
 

@@ -72,7 +72,7 @@ void show_mean_rms() {
     if (!label)
         return;
     char text[64];
-    gcp_rms_text(G() ? G()->mean_rms : 0.0, text);
+    gcp_mean_rms_text(G(), text);
     if (std::strcmp(vdialogItemGetTitle(label), text) != 0)
         vdialogItemSetTitle(label, text);
 }

@@ -71,6 +71,7 @@ int geocode_update_gcp_edit_page(int, int) {
     g->dshdr = info->header;
     g->warp = w;
     g->mean_rms = 0.0;
+    g->n_mean_rms = 0;
     g->mode = 2;
     gcp_edit_info = g;
     notify_register(0x38c, &gcp_change_notify);

@@ -6,6 +6,7 @@
 
 #include "kestrum/engine/translator.h"
 #include "kestrum/platform/error.h"
+#include "kestrum/platform/files.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/dshdr.h"
@@ -18,6 +19,7 @@
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
+#include "proposed_folders.h"
 #include "rovuzu/rovuzu.h"
 
 #include <cinttypes>
@@ -29,6 +31,7 @@
 #include <numbers>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -226,10 +229,21 @@ void geocode_rectify_default_cellsize_notify(vdialogItem *, vevent *, int) {
         g_pop_warning(geocode_get_dialog(), "%s", KSS_error_text());
 }
 
+// The folder the last output of this program was chosen in: the next run proposes its output
+// there.
+std::string last_output_folder;
+
 int geocode_rectify_file_chosen(g_chsr_info *, const char *name, void *, int) {
     WarpControl *w = warp_of_input();
     if (!w || !name)
         return 1;
+    char *absolute = nullptr;
+    if (KSM_build_abs_fspec(&absolute, nullptr, name) == 0 && absolute) {
+        char *dir = KSM_get_dirname(absolute);
+        last_output_folder = dir ? dir : "";
+        safe_free(dir);
+    }
+    safe_free(absolute);
     geocode_info->dirty = true;
     safe_free(w->OutputFile);
     w->OutputFile = strsave(name);
@@ -274,6 +288,42 @@ voptionmenu *option_menu(const char *name, std::initializer_list<const char *> e
 }
 
 } // namespace
+
+std::string geocode_propose_output(const char *input, const std::string &last_folder) {
+    if (!input || !*input)
+        return {};
+    char *dir = KSM_get_dirname(input), *file = KSM_get_filename(input);
+    char *stem = file ? KSM_strip_ext(file) : nullptr;
+    std::vector<std::string> preferred{last_folder};
+    if (dir && *dir)
+        preferred.emplace_back(dir);
+    const std::string folder = proposal_folder_of(preferred);
+    const std::string base = stem && *stem ? stem : "output";
+    safe_free(dir);
+    safe_free(file);
+    safe_free(stem);
+    if (folder.empty())
+        return {};
+    std::string name;
+    for (int n = 1; n < 1000; ++n) {
+        name = folder + "/" + base + "_rectified" + (n > 1 ? std::to_string(n) : "") + ".kss";
+        if (!fileexists(name.c_str()))
+            break;
+    }
+    return name;
+}
+
+void geocode_propose_output_for_input() {
+    GeocodeToolInfo *info = geocode_info;
+    WarpControl *w = warp_of_input();
+    if (!info || !w)
+        return;
+    // The name a header carries is an earlier run's, perhaps another person's on another machine:
+    // this run proposes its own, beside its own data.
+    const std::string name = geocode_propose_output(info->input_file, last_output_folder);
+    safe_free(w->OutputFile);
+    w->OutputFile = strsave(name.c_str());
+}
 
 std::string geocode_size_text(double bytes, unsigned ratio) {
     if (ratio != 0)
@@ -366,6 +416,9 @@ int geocode_update_rectify_page(int, int) {
     if (!w)
         return 0;
     vdialog *d = geocode_get_dialog();
+    // The chooser opens on the name shown, not on one an earlier run chose.
+    if (p->output_chooser && (!w->OutputFile || !*w->OutputFile || KSM_path_is_abs(w->OutputFile)))
+        g_chsr_set_fn(p->output_chooser, w->OutputFile);
     if (p->output_text)
         vtextitemSetText(p->output_text, w->OutputFile ? w->OutputFile : "");
     Extents &e = w->extents;

@@ -19,6 +19,12 @@ void geocode_rectify_set_format_items(const char *name);
 // Recomputes and shows lines, cells and size: 0 or the library's error code.
 int geocode_rectify_size_update();
 int geocode_update_rectify_page(int, int);
+// The output a run on the input proposes: "<input's name>_rectified.kss" (numbered from 2 when
+// that file exists) in the last folder an output was chosen in, else the input's folder, else the
+// working or home folder, never one of the installation; empty when no folder will do.
+std::string geocode_propose_output(const char *input, const std::string &last_folder);
+// Replaces the output name the input header carries with the one proposed for this run.
+void geocode_propose_output_for_input();
 // The state of the page's display toggle.
 bool geocode_rectify_display_chosen();
 

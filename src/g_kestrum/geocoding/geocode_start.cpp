@@ -3,6 +3,7 @@
 #include "geocodetool.h"
 
 #include "gcp.h"
+#include "geocode_rectify.h"
 
 #include "kestrum/algorithms/default_algorithm.h"
 #include "kestrum/engine/translator.h"
@@ -330,6 +331,7 @@ int geocode_input_file_chosen(g_chsr_info *, const char *path, void *, int) {
     // The editor follows the new input: the old header is gone.
     gcp->dshdr = info->header;
     gcp->warp = warp;
+    geocode_propose_output_for_input();
     set_mode_item(warp->WarpType);
     info->mode = warp->WarpType >= 1 && warp->WarpType <= 7 ? warp->WarpType : 1;
     gcp_close_windows(true);

@@ -8,6 +8,9 @@
 #include "kestrum/records/digitizer.h"
 #include "ksmguig/resources.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,6 +85,53 @@ TEST_F(DigConfig, ANewFileGetsTheDefaultsAndIsWrittenOnQuit) {
     EXPECT_EQ(c->StopBits, 1);
     EXPECT_EQ(c->DataBits, 7);
     ef_digconfiginfo(c);
+}
+
+// Settings set before a new file is named are the new file's; the others take the defaults.
+TEST_F(DigConfig, ANewFileKeepsTheSettingsSetBeforeItWasNamed) {
+    auto *port = dynamic_cast<QLineEdit *>(rovuzu_widget_of(item("port_text")));
+    ASSERT_NE(port, nullptr);
+    port->clear();
+    QTest::keyClicks(port, "/dev/ttyUSB0");
+    QMetaObject::invokeMethod(rovuzu_widget_of(item("eight_data_bits")), "click");
+    QMetaObject::invokeMethod(rovuzu_widget_of(item("two_stop_bits")), "click");
+    glue_test::pump(20);
+    const std::string path = dir.file("typed.dcf");
+    ASSERT_EQ(dig_config_choose(path.c_str()), 0);
+    EXPECT_EQ(text("port_text"), "/dev/ttyUSB0");
+    EXPECT_TRUE(on("eight_data_bits"));
+    EXPECT_TRUE(on("two_stop_bits"));
+    EXPECT_EQ(text("baud_rate_text"), "9600");
+    EXPECT_TRUE(on("no_parity"));
+    dig_config_command(0);
+    DigConfigInfo *c = read(path);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->Port, "/dev/ttyUSB0");
+    EXPECT_EQ(c->DataBits, 8);
+    EXPECT_EQ(c->StopBits, 2);
+    EXPECT_EQ(c->BaudRate, 9600);
+    ef_digconfiginfo(c);
+}
+
+// A file named in the dialog's field is read and stays named there.
+TEST_F(DigConfig, AFileNamedInTheFieldStaysShown) {
+    const std::string path = dir.file("named.dcf");
+    write(path, "COM4", 4800, 0);
+    auto *edit = dynamic_cast<QLineEdit *>(rovuzu_widget_of(item("config_file_text")));
+    ASSERT_NE(edit, nullptr);
+    // The dialog stays open between tests; the field's window is made the active one again.
+    edit->window()->show();
+    edit->window()->activateWindow();
+    QApplication::setActiveWindow(edit->window());
+    ASSERT_TRUE(
+        glue_test::wait_for([&] { return QApplication::activeWindow() == edit->window(); }, 5000));
+    edit->setFocus();
+    glue_test::pump(20);
+    QTest::keyClicks(edit, QString::fromStdString(path));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    glue_test::pump(20);
+    EXPECT_EQ(text("config_file_text"), path);
+    EXPECT_EQ(text("port_text"), "COM4");
 }
 
 TEST_F(DigConfig, FilesShowTheirSettings) {

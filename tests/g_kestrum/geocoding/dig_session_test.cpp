@@ -14,12 +14,16 @@
 #include "ksmguig/prefs.h"
 #include "ksmguig/resources.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,6 +37,13 @@ const char *const kMapX[3] = {"map_x_coord_text", "map_y_coord_text", "ps_button
 const char *const kMapY[3] = {"x_max_text", "x_min_text", "ht_button"};
 const char *const kTabX[3] = {"tl_x_text", "br_x_text", "compose_button"};
 const char *const kToggles[3] = {"top_left", "bottom_right", "r_button"};
+
+// A type file of 16-character records: X in characters 0 to 5, Y in 7 to 12, the flag in 14.
+void write_type_file(const std::string &path) {
+    std::ofstream(path) << "DigTypeInfo Begin\n\tDigStringLength = 16\n\tLastCharacter = \"CR\"\n"
+                           "\tXPosition = \"0,5\"\n\tYPosition = \"7,12\"\n"
+                           "\tFlagPosition = \"14,14\"\nDigTypeInfo End\n";
+}
 
 std::string contents(const std::string &path) {
     std::ifstream in(path);
@@ -233,6 +244,64 @@ TEST_F(DigSession, OnePointIsDigitizedAtATime) {
     dig_process_record(reading);
     EXPECT_EQ(text(kTabX[2]), "12.345679");
     EXPECT_EQ(text("g_button"), "-0.500000");
+}
+
+// Three control points typed into a dialog that loaded no session file are the session's: Go
+// fits the tablet transform with them.
+TEST_F(DigSession, GoTakesThreePointsTypedWithoutASessionFile) {
+    const int tablet = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(tablet, 0);
+    ASSERT_EQ(grantpt(tablet), 0);
+    ASSERT_EQ(unlockpt(tablet), 0);
+    write_type_file(dir.file("t.dtp"));
+    std::ofstream(dir.file("t.dcf")) << "DigConfigInfo Begin\n\tPort = \"" << ptsname(tablet)
+                                     << "\"\n\tBaudRate = 9600\n\tStopBits = 1\n"
+                                        "\tDataBits = 8\nDigConfigInfo End\n";
+    dig_session_open();
+    ASSERT_EQ(dig_session_read_type(dir.file("t.dtp").c_str()), 0);
+    ASSERT_EQ(dig_session_read_config(dir.file("t.dcf").c_str()), 0);
+    const char *const tab_y[3] = {"tl_y_text", "br_y_text", "g_button"};
+    const char *const typed[3][4] = {{"0", "0", "500000", "4000000"},
+                                     {"10", "0", "500010", "4000000"},
+                                     {"0", "10", "500000", "4000010"}};
+    for (int i = 0; i < 3; ++i) {
+        const char *const names[4] = {kTabX[i], tab_y[i], kMapX[i], kMapY[i]};
+        for (int c = 0; c < 4; ++c)
+            vtextitemSetText(dynamic_cast<vtextitem *>(item(names[c])), typed[i][c]);
+    }
+    dig_session_command(0);
+    EXPECT_TRUE(dig_state().port_open);
+    EXPECT_TRUE(dig_state().transform_valid);
+    for (const std::string &n : notices.texts())
+        EXPECT_EQ(n.find("Not enough digitizer control points."), std::string::npos) << n;
+    dig_session_command(1);
+    close(tablet);
+}
+
+// A type or configuration file named in its field is read and stays named there.
+TEST_F(DigSession, FilesNamedInTheirFieldsStayShown) {
+    write_type_file(dir.file("n.dtp"));
+    std::ofstream(dir.file("n.dcf")) << "DigConfigInfo Begin\n\tPort = \"/dev/null\"\n"
+                                        "\tBaudRate = 9600\nDigConfigInfo End\n";
+    dig_session_open();
+    for (const char *field : {"type_file_text", "config_file_text"}) {
+        const std::string name = dir.file(std::string("n.") + (field[0] == 't' ? "dtp" : "dcf"));
+        auto *edit = dynamic_cast<QLineEdit *>(rovuzu_widget_of(item(field)));
+        ASSERT_NE(edit, nullptr);
+        edit->window()->activateWindow();
+        QApplication::setActiveWindow(edit->window());
+        ASSERT_TRUE(glue_test::wait_for(
+            [&] { return QApplication::activeWindow() == edit->window(); }, 5000));
+        edit->setFocus();
+        glue_test::pump(20);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(name));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        glue_test::pump(20);
+        EXPECT_EQ(text(field), name);
+    }
+    EXPECT_EQ(dig_state().type_path, dir.file("n.dtp"));
+    EXPECT_EQ(dig_state().config_path, dir.file("n.dcf"));
 }
 
 TEST_F(DigSession, GoWithABadTypeFileKeepsTheDialog) {

@@ -201,6 +201,62 @@ TEST_F(GcpEditor, DeleteRightAfterAddDeletesTheNewRow) {
         EXPECT_EQ(std::string(point(i).Point), "P" + std::to_string(i + 1)) << i;
 }
 
+// A list without points shows one empty point; points loaded into it take its place, unless the
+// person has given that point something of their own.
+TEST_F(GcpEditor, LoadedPointsReplaceTheEmptyPointOfAnEmptyList) {
+    for (const char *name : {"", "bridge"}) {
+        gcp_delete_all_points();
+        if (warp->NrControlPoints == 0)
+            gcp_list_refresh();
+        ASSERT_EQ(warp->NrControlPoints, 1);
+        if (*name)
+            gcp_set_point(0, name, 0, 0, 0, GCP_NO_CELL, GCP_NO_CELL, GCP_NO_COORD, GCP_NO_COORD,
+                          0.0);
+        WarpControl loaded{};
+        const std::string text = "\"A\" Yes No 2 3 500021.5 5999970.6 0\n"
+                                 "\"B\" Yes No 60 5 500602.5 5999968 0\n";
+        gcp_file_read_text(text.c_str(), text.size(), &loaded);
+        ASSERT_EQ(loaded.NrControlPoints, 2);
+        gcp_take_points(loaded);
+        const int kept = *name ? 1 : 0;
+        ASSERT_EQ(warp->NrControlPoints, 2 + kept) << name;
+        if (kept)
+            EXPECT_STREQ(point(0).Point, name);
+        EXPECT_STREQ(point(kept).Point, "A") << name;
+        EXPECT_EQ(gcp_list_cells(&info)->rows(), 3 + kept) << name;
+    }
+}
+
+// "Mean RMS:" shows the mean of the points that fit, 0.00 for an exact fit, and nothing while
+// no point gives a residual.
+TEST_F(GcpEditor, MeanRmsShowsEveryMeanAndNothingWithoutOne) {
+    warp->WarpOrder = 1;
+    std::vector<Truth> exact;
+    for (double c : {0.0, 128.0, 256.0})
+        for (double l : {0.0, 64.0})
+            exact.push_back({c, l, 321000.0 + 2 * c, 5810000.0 - 4 * l});
+    char text[64];
+    gcp_mean_rms_text(&info, text);
+    EXPECT_STREQ(text, "");
+    load(exact);
+    ASSERT_EQ(info.n_on, 6);
+    ASSERT_EQ(info.mean_rms, 0.0); // the fit is exact to the last bit
+    gcp_mean_rms_text(&info, text);
+    EXPECT_STREQ(text, "0.00");
+    gcp_delete_all_points();
+    load(eleven_points());
+    gcp_mean_rms_text(&info, text);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.2f", info.mean_rms);
+    EXPECT_GT(info.mean_rms, 0.0);
+    EXPECT_STREQ(text, expected);
+    for (int i = 0; i < warp->NrControlPoints; ++i)
+        gcp_list_select(i + 1, 1); // every point off
+    ASSERT_EQ(info.n_on, 0);
+    gcp_mean_rms_text(&info, text);
+    EXPECT_STREQ(text, "");
+}
+
 TEST_F(GcpEditor, UndoRedoLockAndAutomaticOnOff) {
     gcp_list_refresh();
     info.modified = false;

@@ -2,10 +2,16 @@
 // count cut to a whole number, and a count beyond 64 bits is shown as the largest one.
 #include "geocode_rectify.h"
 
+#include "kestrum/platform/environment.h"
+#include "kestrum/platform/memory.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,33 @@ TEST(GeocodeSizeText, UnitFromTheCountNumberFromTheWholeCount) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(geocode_size_text(c.bytes, c.ratio), c.text) << c.bytes;
+}
+
+// The output a run proposes is named after this run's input and lies in the person's folder (the
+// last one an output went to, else the input's), never in the installation, and never names a
+// file that is there already.
+TEST(GeocodeProposedOutput, NamedAfterTheInputOutsideTheInstallation) {
+    kestrum_test::TempDir install, mine, last;
+    if (!std::getenv("KESTRUM"))
+        setenv("KESTRUM", install.path().c_str(), 1);
+    char *home = KSM_get_kestrum_dir();
+    const std::string inst = home ? home : "";
+    safe_free(home);
+    ASSERT_FALSE(inst.empty());
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(mine.path().c_str()), 0);
+    const std::string scan = mine.file("scan.kss");
+    EXPECT_EQ(geocode_propose_output(scan.c_str(), ""), mine.file("scan_rectified.kss"));
+    EXPECT_EQ(geocode_propose_output(scan.c_str(), last.path()), last.file("scan_rectified.kss"));
+    // An installed example: beside it is the installation, so the working folder takes it.
+    const std::string example = inst + "/examples/olinda_etm.kss";
+    EXPECT_EQ(geocode_propose_output(example.c_str(), inst + "/examples"),
+              mine.file("olinda_etm_rectified.kss"));
+    kestrum_test::write_file(mine.file("scan_rectified.kss"), "");
+    EXPECT_EQ(geocode_propose_output(scan.c_str(), ""), mine.file("scan_rectified2.kss"));
+    EXPECT_EQ(geocode_propose_output("", ""), "");
+    ASSERT_EQ(chdir(cwd), 0);
+    free(cwd);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ struct DigitizerState {
     // The line.
     int fd = -1;
     bool port_open = false;
+    bool heard = false; // the tablet has sent something since the line was opened
     TabletFormat format;
     TabletReader reader;
     TabletRecord record;

@@ -188,6 +188,7 @@ struct GcpEditInfo {
     Algorithm *corrected_alg;     // owned
     GcpWindowInfo *windows;
     double mean_rms;
+    int32_t n_mean_rms; // the points the last calculation's mean_rms is the mean of
     bool grid_valid;
     double grid_coords[100][3]; // x, y, height
     double grid_cells[100][2];
