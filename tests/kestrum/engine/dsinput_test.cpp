@@ -8,6 +8,7 @@
 #include "engine/graph/pe_context.h"
 #include "kestrum/engine/funcnode.h"
 #include "kestrum/engine/null_nodes.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"

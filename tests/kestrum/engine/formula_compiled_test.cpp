@@ -7,6 +7,7 @@
 #include "engine/codegen/dcomp.h"
 #include "engine/codegen/formula_user.h"
 #include "formula_chain.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/records/region_list.h"
 #include "test_support.h"
 

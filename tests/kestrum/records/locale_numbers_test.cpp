@@ -5,6 +5,7 @@
 #include "kestrum/blocktext/block_format.h"
 #include "kestrum/formula/expr.h"
 #include "kestrum/formula/formula_parser.h"
+#include "kestrum/platform/error.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
 #include "test_support.h"
