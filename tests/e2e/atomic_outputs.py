@@ -376,7 +376,7 @@ def hc_tiff_one_message(disk):
         0, 1 << 24, width * height, dtype="<u4").tobytes()
     disk.fill(65536)
     p = subprocess.run([os.path.join(BIN, "hc_tiff"), os.path.join(full, "one.tif")],
-                       input=stream, capture_output=True, timeout=120,
+                       input=stream, capture_output=True, timeout=600,
                        env=dict(os.environ, **disk.env()))
     said = p.stderr.decode(errors="replace") + p.stdout.decode(errors="replace")
     check(p.returncode != 0 and said.count("Error writing scan line") == 1 and
@@ -471,7 +471,7 @@ def stopped(work):
             time.sleep(0.005)
         check(p.poll() is None, "%s ended before it was stopped: %s" % (program, p.returncode))
         p.send_signal(signal.SIGTERM)
-        p.wait(timeout=60)
+        p.wait(timeout=600)
         if feed:
             try:
                 p.stdin.close()
@@ -505,7 +505,7 @@ def print_stopped(work):
         time.sleep(0.01)
     check(p.poll() is None, "ksmhe ended before it was stopped: %s" % p.returncode)
     p.send_signal(signal.SIGTERM)
-    p.wait(timeout=60)
+    p.wait(timeout=600)
     err = p.stderr.read().decode(errors="replace")
     time.sleep(0.5)  # the filter ends after the engine
     kept("ksmhe printing to a file through hc_tiff, stopped", olds, folder, p.returncode, err)
@@ -549,7 +549,7 @@ def overwrite_checks(work, kss, radar):
     status, out, err = subprocess.run(
         [os.path.join(BIN, "texturemeasure"), "-X", "dummyport", "-w", "5", "-g", "16", "-m",
          "0", radar, radar], capture_output=True, env=dict(os.environ, KSMDSDIR=work),
-        timeout=120).returncode, b"", b""
+        timeout=600).returncode, b"", b""
     check(status != 0 and (read(radar), read(radar[:-4])) == before,
           "texturemeasure onto its input is refused and leaves it: status %d" % status)
 

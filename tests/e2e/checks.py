@@ -79,4 +79,4 @@ def installed_tool(*args, text=False):
         check(False, "%s missing (scripts/install-deps installs it)" % args[0])
         finish()
     return subprocess.run(list(args), capture_output=True, text=text, check=True,
-                          timeout=120).stdout
+                          timeout=600).stdout

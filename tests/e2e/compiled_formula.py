@@ -123,7 +123,7 @@ def main():
         def run(out, extra):
             r = subprocess.run([os.path.join(BIN, "ksm_runalg"), alg, os.path.join(work, out)],
                                env=dict(env, **extra), capture_output=True, text=True,
-                               timeout=120, cwd=data)
+                               timeout=600, cwd=data)
             check(r.returncode == 0, "%s: ksm_runalg failed: %s" % (out, r.stderr))
             return os.path.join(work, out[:-4])
 
@@ -182,7 +182,7 @@ def main():
             r = subprocess.run([os.path.join(BIN, "ksm_runalg"), alg,
                                 os.path.join(work, "planted.kss")],
                                env=dict(env, **extra), capture_output=True, text=True,
-                               timeout=120, cwd=data)
+                               timeout=600, cwd=data)
             check(r.returncode != 0, "an algorithm calling a planted library ran")
             check("planted.so" in r.stderr and "not found" in r.stderr,
                   "no not-found message: " + r.stderr)

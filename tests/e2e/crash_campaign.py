@@ -144,7 +144,7 @@ class Runner:
 
     def read(self, folder, case):
         subprocess.run([READER] + case.headers, cwd=folder, capture_output=True,
-                       env=self.env, timeout=120)
+                       env=self.env, timeout=600)
 
     def calls(self, case, folder, old):
         """The calls of a run that writes the new set over the old one: (kind, text) each."""

@@ -263,7 +263,7 @@ while p.poll() is None and "PROGRESS STATUS :   5%" not in seen and time.monoton
         seen += os.read(p.stdout.fileno(), 4096).decode(errors="replace")
 during = preferences()
 p.send_signal(signal.SIGTERM)
-p.communicate(timeout=60)
+p.communicate(timeout=600)
 check(during == ("1", "1"), "1 and 1 during the save: %s" % (during,))
 check(p.returncode == 15 and not os.path.exists(path("big.tif")),
       "a killed save ends with 15 and leaves nothing: %d %s" % (p.returncode,

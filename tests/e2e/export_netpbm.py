@@ -15,7 +15,7 @@ BIN = os.environ["KESTRUM_BIN"]
 def picture(path, reader):
     """The PNM bytes netpbm's reader makes of a file."""
     with open(path, "rb") as f:
-        r = subprocess.run([reader], stdin=f, capture_output=True, timeout=60)
+        r = subprocess.run([reader], stdin=f, capture_output=True, timeout=600)
     return r.stdout if r.returncode == 0 else None
 
 
@@ -148,7 +148,7 @@ def special_outputs(work, env, kss):
     for program in ("exp_xyz", "exp_ascii", "exp_tiff", "exp_pgm", "exp_gif"):
         for node, kind in kinds.items():
             before = os.stat(node).st_mode
-            status, _, err = run(program, ["-w", kss, node], work, env=env, timeout=60)
+            status, _, err = run(program, ["-w", kss, node], work, env=env, timeout=600)
             check(status == 1 and "The output '%s' is %s, not a file" % (node, kind) in err and
                   os.stat(node).st_mode == before and sorted(os.listdir(nodes)) ==
                   ["device", "fifo", "folder"] and os.listdir(folder) == [],

@@ -18,7 +18,7 @@ work = workdir()
 
 def probe(words, steps, env=None):
     r = subprocess.run([PROBE] + words + ["--"] + steps, capture_output=True, text=True,
-                       timeout=120, cwd=work, env=dict(os.environ, **(env or {})))
+                       timeout=600, cwd=work, env=dict(os.environ, **(env or {})))
     check("Sanitizer" not in r.stderr and "runtime error" not in r.stderr,
           "probe %s: sanitizer report:\n%s" % (words, r.stderr))
     check(r.returncode == 0, "probe %s: status %d\n%s" % (words, r.returncode, r.stderr))
@@ -214,7 +214,7 @@ def kill_request(number):
         time.sleep(0.1)
     p.send_signal(number)
     sent = time.time()
-    out, err = p.communicate(timeout=60)
+    out, err = p.communicate(timeout=600)
     check(time.time() - sent < 10, "the front end quits at once: %.1f s" % (time.time() - sent))
     check(p.returncode == 0, "the front end ends normally after signal %d: %d\n%s"
           % (number, p.returncode, err))

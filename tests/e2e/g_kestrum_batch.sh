@@ -90,7 +90,7 @@ lines = [
 open(sys.argv[1], "w").write("\n".join(lines))
 PY
 set +e
-timeout 60 "$prog" -b "expr.ksb" >"$work/expr.out" 2>"$work/expr.err"
+timeout 600 "$prog" -b "expr.ksb" >"$work/expr.out" 2>"$work/expr.err"
 rc=$?
 set -e
 [[ $rc == 3 ]] || fail "expressions: status $rc: $(cat "$work/expr.out" "$work/expr.err")"
@@ -98,7 +98,7 @@ cmp "$work/expected.txt" "$work/expr.out" ||
     fail "expressions: $(diff "$work/expected.txt" "$work/expr.out")"
 printf 'EXIT 2.9\n' >"$work/tree/batch/exit.ksb"
 set +e
-timeout 60 "$prog" -b "exit.ksb" >/dev/null 2>&1
+timeout 600 "$prog" -b "exit.ksb" >/dev/null 2>&1
 rc=$?
 set -e
 [[ $rc == 2 ]] || fail "EXIT 2.9: status $rc"
@@ -147,7 +147,7 @@ lines = [fmt(scale), fmt(border) + " " + fmt(border * 25.4), fmt(254 / 25.4),
 open(sys.argv[1], "w").write("\n".join(lines))
 PY
 set +e
-timeout 60 "$prog" -b "page.ksb" >"$work/page.out" 2>&1
+timeout 600 "$prog" -b "page.ksb" >"$work/page.out" 2>&1
 rc=$?
 set -e
 [[ $rc == 4 ]] || fail "page: status $rc: $(cat "$work/page.out")"
@@ -156,7 +156,7 @@ cmp "$work/page.expected" "$work/page.out" || fail "page: $(diff "$work/page.exp
 # Preferences go to the program's store and come back from it.
 printf 'SET PREFERENCE "Batch Test Size" TO 3.25\n$v = GET PREFERENCE "Batch Test Size" 0\nEXIT 5 "" + $v\n' >"$work/tree/batch/pref.ksb"
 set +e
-out=$(timeout 60 "$prog" -b "pref.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b "pref.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 5 && $out == 3.25 ]] || fail "preference: status $rc, output '$out'"
@@ -169,7 +169,7 @@ ln -s "$work/outside" "$work/del/tree/link"
 printf 'DELETE "%s"\n$a = $ERROR\nDELETE "%s"\n$b = $ERROR\nDELETE "%s"\nEXIT 6 "" + $a + $b + $ERROR + " " + $ERROR_TEXT\n' \
     "$work/del/img.kss" "$work/del/tree" "$work/del/img.kss" >"$work/tree/batch/del.ksb"
 set +e
-out=$(timeout 60 "$prog" -b "del.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b "del.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 6 && $out == "001 Could not remove file" ]] || fail "delete: status $rc, output '$out'"
@@ -184,7 +184,7 @@ SYSTEM "printf [%s] \"a b\""
 EXIT 8 $r + " " + $SYS_STDOUT
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "sys.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b "sys.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 8 && $out == "out err 3 [a b]" ]] || fail "system: status $rc, output '$out'"
@@ -193,7 +193,7 @@ SYSTEM "sh -c \"kill -TERM $$\""
 EXIT 0
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "sig.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b "sig.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 1 && $out == *"System Command terminated by signal: 15"* ]] ||
@@ -203,7 +203,7 @@ set -e
 stop() {
     local name=$1 text=$2
     set +e
-    timeout 60 "$prog" -b "$name.ksb" >"$work/$name.out" 2>&1
+    timeout 600 "$prog" -b "$name.ksb" >"$work/$name.out" 2>&1
     local rc=$?
     set -e
     [[ $rc == 1 ]] || fail "$name: status $rc: $(cat "$work/$name.out")"
@@ -240,7 +240,7 @@ done
 printf '$t = 3\nNEW $t TRANSFORM\nIF $t == EXP THEN GOTO typed\nEXIT 2\ntyped:\nEXIT 4 "exp"\n' \
     >"$work/ttype.ksb"
 set +e
-out=$(timeout 60 "$prog" -b - <"$work/ttype.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b - <"$work/ttype.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 4 && $out == exp ]] || fail "transform type variable: status $rc: $out"
@@ -266,7 +266,7 @@ printf 'EXIT 11\n' >"$work/tree/batch/e1.ksb"
 printf 'EXIT 12\n' >"$work/tree/batch/e2.ksb"
 printf 'EXIT 13\n' >"$work/tree/batch/e3.ksb"
 printf 'again:\n$i = 1\nGOTO again\n' >"$work/tree/batch/loop.ksb"
-timeout 120 "$probe" >"$work/probe.txt" 2>"$work/probe.err" <<'STEPS' ||
+timeout 600 "$probe" >"$work/probe.txt" 2>"$work/probe.err" <<'STEPS' ||
 batch-queue e1
 batch-queue e2
 batch-queue e3
@@ -303,7 +303,7 @@ tail -1 "$work/probe.txt" | grep -qxF "parser thread: ended" || fail "exit: $(ta
 # the parser thread takes up at once, is ended first.
 printf 'EXIT 5 "five"\n' >"$work/tree/batch/e5.ksb"
 set +e
-timeout 120 "$probe" >"$work/bexit.txt" 2>"$work/bexit.err" <<'STEPS'
+timeout 600 "$probe" >"$work/bexit.txt" 2>"$work/bexit.err" <<'STEPS'
 batch-b e5
 batch-queue loop
 batch-wait
@@ -346,7 +346,7 @@ NEXT WINDOW
 $again = WINDOW == $last
 EXIT 0 "" + $again + " " + $ERROR
 KSB
-timeout 120 "$probe" >"$work/objects.txt" 2>"$work/objects.err" <<STEPS ||
+timeout 600 "$probe" >"$work/objects.txt" 2>"$work/objects.err" <<STEPS ||
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle

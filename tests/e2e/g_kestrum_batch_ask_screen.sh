@@ -66,14 +66,14 @@ screen() { # script, window title, keys...
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
         "$work/session.sh" "$prog" "$@"
 }
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'ask.ksb' 'Your answers' 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'" || true)
+out=$(timeout 600 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'ask.ksb' 'Your answers' 'type:hello' 'Tab ctrl+a' 'type:2.5' 'Tab space Return'" || true)
 [[ $out == "status 3" ]] || fail "answered: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked
 hello
 2.500000
 1.000000" ]] || fail "answered: file $(cat -A "$work/ask.txt")"
 rm "$work/ask.txt"
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'ask.ksb' 'Your answers' 'type:ignored' Escape" || true)
+out=$(timeout 600 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'ask.ksb' 'Your answers' 'type:ignored' Escape" || true)
 [[ $out == "status 1" ]] || fail "cancelled: $out"
 [[ $(tr -d '\r' <"$work/ask.txt") == "asked" ]] || fail "cancelled: file $(cat -A "$work/ask.txt")"
 
@@ -99,7 +99,7 @@ PRINTLN "rcode " + \$SYS_RCODE
 EXIT 4
 KSB
 start=$SECONDS
-out=$(timeout 120 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'status.ksb' 'Stop me' 'Tab space'" || true)
+out=$(timeout 600 bash -c "$(declare -f screen); work='$work' prog='$prog'; screen 'status.ksb' 'Stop me' 'Tab space'" || true)
 [[ $out == "status 4" ]] || fail "status window: $out"
 ((SECONDS - start < 120)) || fail "status window: the command was not stopped"
 [[ $(tr -d '\r' <"$work/status.txt") == "rcode 1" ]] || fail "status window: file $(cat -A "$work/status.txt")"

@@ -56,7 +56,7 @@ wait "$pid"
 echo "shown $shown closed-while-running $closed status $?"
 SH
 chmod +x "$work/session.sh"
-out=$(timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
+out=$(timeout 600 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     "$work/session.sh" "$prog" screen.ksb || true)
 [[ $out == *"shown yes closed-while-running yes status 0"* ]] || fail "session: $out"

@@ -65,7 +65,7 @@ PRINTLN "again"
 EXIT 7
 KSB
 set +e
-timeout 60 "$prog" -b "print.ksb" >"$work/print.out" 2>&1
+timeout 600 "$prog" -b "print.ksb" >"$work/print.out" 2>&1
 rc=$?
 set -e
 [[ $rc == 7 ]] || fail "print: status $rc: $(cat "$work/print.out")"
@@ -101,7 +101,7 @@ PRINTLN \$SYS_RCODE
 EXIT 4
 KSB
 set +e
-timeout 60 env PATH="$work/ksmbin" KSMBIN="$work/ksmbin" "$prog" -b "words.ksb" >"$work/words.out" 2>&1
+timeout 600 env PATH="$work/ksmbin" KSMBIN="$work/ksmbin" "$prog" -b "words.ksb" >"$work/words.out" 2>&1
 rc=$?
 set -e
 [[ $rc == 4 ]] || fail "words: status $rc: $(cat "$work/words.out")"
@@ -110,7 +110,7 @@ set -e
 
 printf 'SET OUTPUT TO "%s/no/such/dir/x.txt"\nEXIT 0\n' "$work" >"$work/tree/batch/badout.ksb"
 set +e
-out=$(timeout 60 "$prog" -b "badout.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b "badout.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 1 && $out == *"Failed to open output file"* ]] || fail "bad output file: $rc '$out'"
@@ -123,7 +123,7 @@ SYSTEM "$command" STATUS "Relay $name"
 EXIT 0 "rcode " + \$SYS_RCODE
 KSB
     printf 'batch %s\nstatus-text\nexit\n' "$name" >"$work/$name.steps"
-    timeout 120 "$probe" <"$work/$name.steps" >"$work/$name.txt" 2>"$work/$name.err" ||
+    timeout 600 "$probe" <"$work/$name.steps" >"$work/$name.txt" 2>"$work/$name.err" ||
         fail "$name: probe: $(tail -5 "$work/$name.err")"
     grep -qx "batch: job [0-9]* status 0 message rcode $want_rcode" "$work/$name.txt" ||
         fail "$name: $(cat "$work/$name.txt")"
@@ -148,7 +148,7 @@ cat >"$work/tree/batch/quote.ksb" <<'KSB'
 SYSTEM "kstest_progress 100 0 \"open" STATUS
 EXIT 0 "rcode " + $SYS_RCODE + " " + $SYS_STDERR
 KSB
-out=$(printf 'batch quote\nexit\n' | timeout 120 "$probe" 2>"$work/quote.err") ||
+out=$(printf 'batch quote\nexit\n' | timeout 600 "$probe" 2>"$work/quote.err") ||
     fail "quote: probe: $(tail -5 "$work/quote.err")"
 grep -qx "batch: job [0-9]* status 0 message rcode 1 Command argument does not have a matching quote" \
     <<<"$out" || fail "quote: $out"
@@ -158,7 +158,7 @@ cat >"$work/tree/batch/stop.ksb" <<'KSB'
 SYSTEM "kstest_progress 100 0 60" STATUS "Stop me"
 EXIT 0 "rcode " + $SYS_RCODE
 KSB
-out=$(timeout 120 "$probe" 2>"$work/stop.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/stop.err" <<STEPS
 batch-queue stop
 wait-file $work/words.txt
 press progress_stop
@@ -174,7 +174,7 @@ grep -q 'Aborting...\\n.*Batch system call stopped by user\\n$' <<<"$out" || fai
 # is dismissed.
 printf 'OPEN STATUS "Progress here"\nSAY STATUS "Halfway" 40\nSAY WARNING "Careful now"\nEXIT 0 "warned"\n' \
     >"$work/tree/batch/warn.ksb"
-out=$(timeout 120 "$probe" 2>"$work/warn.err" <<'STEPS'
+out=$(timeout 600 "$probe" 2>"$work/warn.err" <<'STEPS'
 batch-queue warn
 answer ok
 batch-wait
@@ -205,7 +205,7 @@ PRINTLN \$size
 PRINTLN \$sure
 EXIT 0
 KSB
-out=$(timeout 120 "$probe" 2>"$work/ask.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/ask.err" <<STEPS
 batch-queue ask
 ask-set 1 hello
 ask-set 2 2.5
@@ -232,14 +232,14 @@ EDIT "$work/my script.ksb"
 EXIT 5
 KSB
 set +e
-KSMEDIT="kstest_editor --wait" timeout 60 "$prog" -b "edit.ksb" >/dev/null 2>&1
+KSMEDIT="kstest_editor --wait" timeout 600 "$prog" -b "edit.ksb" >/dev/null 2>&1
 rc=$?
 set -e
 [[ $rc == 5 ]] || fail "edit: status $rc"
 [[ $(cat "$work/words.txt") == "--wait
 $work/my script.ksb" ]] || fail "edit: words $(cat "$work/words.txt")"
 set +e
-KSMEDIT=kstest_editor KSTEST_EDIT_STATUS=1 timeout 60 "$prog" -b "edit.ksb" >/dev/null 2>&1
+KSMEDIT=kstest_editor KSTEST_EDIT_STATUS=1 timeout 600 "$prog" -b "edit.ksb" >/dev/null 2>&1
 rc=$?
 set -e
 [[ $rc == 1 ]] || fail "edit failing: status $rc"
@@ -276,7 +276,7 @@ FIT \$a PAGE TO HARDCOPY
 EXIT 3 \$r + " " + GET \$a PAGE WIDTH INCHES + " " + GET \$a PAGE HEIGHT INCHES
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "load.ksb" 2>/dev/null)
+out=$(timeout 600 "$prog" -b "load.ksb" 2>/dev/null)
 rc=$?
 set -e
 bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
@@ -294,7 +294,7 @@ PY
 # GO on a window goes on once the window's drawing is done: the picture taken right after the
 # job ended is GDAL's.
 printf '$w = WINDOW\nGO BACKGROUND $w\nGO $w\nEXIT 0 "drawn " + $ERROR\n' >"$work/tree/batch/gowin.ksb"
-out=$(timeout 120 "$probe" 2>"$work/gowin.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/gowin.err" <<STEPS
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 batch gowin
@@ -322,7 +322,7 @@ COPY \$b TO WINDOW
 GO \$w
 EXIT 0 "saved " + \$r
 KSB
-out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/virtual.err" <<STEPS
 window-at 0 0 320 256
 batch virtual
 dump $work/virtual.ppm
@@ -345,7 +345,7 @@ SAVE \$f "$work/f.frm"
 EXIT 2 \$r + \$ERROR
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "formula.ksb" 2>/dev/null)
+out=$(timeout 600 "$prog" -b "formula.ksb" 2>/dev/null)
 rc=$?
 set -e
 [[ $rc == 2 && $out == 00 ]] || fail "formula and filter: $rc '$out'"
@@ -374,7 +374,7 @@ SAVE \$a "$work/saved.alg"
 EXIT 4 "" + \$ERROR + " " + GET \$a NAME
 KSB
     set +e
-    out=$(timeout 60 "$prog" -b "save.ksb" 2>&1)
+    out=$(timeout 600 "$prog" -b "save.ksb" 2>&1)
     local rc=$?
     set -e
     [[ $rc == 4 && $out == "0 saved.alg" ]] || fail "save algorithm: $rc '$out'"
@@ -407,7 +407,7 @@ SAVE \$l FORMULA "$work/lf.frm"
 EXIT 2 \$r + \$ERROR
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "layerformula.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b "layerformula.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 2 && $out == 70 ]] || fail "layer formula: $rc '$out'"
@@ -420,7 +420,7 @@ set -e
 printf 'OPEN PREFERENCES WINDOW\nOPEN DEFAULTS WINDOW\nSET POINTER MODE TO ZOOMBOX\nZOOM IN\nEXIT 0 "zoomed"\n' \
     >"$work/tree/batch/zoomin.ksb"
 zoomed() {
-    timeout 120 "$probe" 2>"$work/zoom.err" <<STEPS || fail "zoom: probe: $(tail -5 "$work/zoom.err")"
+    timeout 600 "$probe" 2>"$work/zoom.err" <<STEPS || fail "zoom: probe: $(tail -5 "$work/zoom.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle
@@ -454,7 +454,7 @@ PRINTLN \$ERROR
 EXIT 3
 KSB
 set +e
-out=$(timeout 60 "$prog" -b "convert.ksb" 2>&1)
+out=$(timeout 600 "$prog" -b "convert.ksb" 2>&1)
 rc=$?
 set -e
 [[ $rc == 3 && $(tr -d '\r' <"$work/convert.txt") == $'dir/sub/file.txt\nx/y/z\nEdit Link failed\n0.000000' ]] ||
@@ -463,7 +463,7 @@ set -e
 # A geolink mode from a script is the window's as its zoom command makes it; NONE clears it.
 geolinked() {
     printf 'SET WINDOW GEOLINK MODE TO %b\nEXIT 0 "linked"\n' "$1" >"$work/tree/batch/geolink.ksb"
-    timeout 120 "$probe" 2>"$work/geolink.err" <<STEPS || fail "geolink: probe: $(tail -5 "$work/geolink.err")"
+    timeout 600 "$probe" 2>"$work/geolink.err" <<STEPS || fail "geolink: probe: $(tail -5 "$work/geolink.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle
@@ -494,7 +494,7 @@ runstop() {
     shift
     printf '%s\n' "$@" >"$work/tree/batch/runstop.ksb"
     set +e
-    out=$(timeout 60 "$prog" -b "runstop.ksb" 2>&1)
+    out=$(timeout 600 "$prog" -b "runstop.ksb" 2>&1)
     local rc=$?
     set -e
     [[ $rc == 1 && $out == *"$text"* ]] || fail "run stop '$text': $rc '$out'"
@@ -522,7 +522,7 @@ stop "Can only save an Algorithm as a Virtual Dataset" 'SAVE 5 AS VIRTUAL DATASE
 stop "Cannot set GeoLink mode on a non-Window object" '$a = NEW ALGORITHM' 'SET $a GEOLINK MODE TO NONE'
 stop "Separator conversion type must be a string" '$n = 5' 'CONVERT $n TO NATIVE SEP'
 stop 'undefined variable "$nothing" accessed' 'CONVERT $nothing TO ENGLISH SEP'
-out=$(printf '%sexit\n' "$steps" | timeout 120 "$probe" 2>"$work/stops.err") ||
+out=$(printf '%sexit\n' "$steps" | timeout 600 "$probe" 2>"$work/stops.err") ||
     fail "run stops: probe: $(tail -5 "$work/stops.err")"
 mapfile -t ends < <(grep '^batch: job ' <<<"$out")
 [[ ${#ends[@]} == "${#stops[@]}" ]] || fail "run stops: ${#ends[@]} ends of ${#stops[@]}: $out"

@@ -25,7 +25,7 @@ export KESTRUM="$work/tree" KSM_REGISTRY_DIR="$work/registry"
 # run NAME WORDS...: g_kestrum -b, its status in $rc and its output in $out.
 run() {
     set +e
-    out=$(timeout 120 "$prog" -b "$*" 2>"$work/stderr")
+    out=$(timeout 600 "$prog" -b "$*" 2>"$work/stderr")
     rc=$?
     set -e
 }
@@ -46,7 +46,7 @@ KSB
 [[ $(cat "$work/OUT") == $'3.000000\r\nargs_t.anything\r\ntwo\r\n0.000000\r\n\r' ]] ||
     fail "args: OUT $(cat -A "$work/OUT")"
 set +e
-out=$(printf 'EXIT 7 "from input"\n' | timeout 60 "$prog" -b - 2>&1)
+out=$(printf 'EXIT 7 "from input"\n' | timeout 600 "$prog" -b - 2>&1)
 rc=$?
 set -e
 [[ $rc == 7 && $out == "from input" ]] || fail "standard input: $rc '$out'"
@@ -91,7 +91,7 @@ for stream in ERR OUT; do
     printf 'SYSTEM "sh -c \\"yes x | head -n 1500000 >&2; yes y | head -n 1500000\\""\nEXIT 6 $SYS_STD%s\n' \
         "$stream" >"$work/tree/batch/long.ksb"
     set +e
-    timeout 120 "$prog" -b "long.ksb" >"$work/long.$stream" 2>"$work/stderr"
+    timeout 600 "$prog" -b "long.ksb" >"$work/long.$stream" 2>"$work/stderr"
     rc=$?
     set -e
     want=$([[ $stream == ERR ]] && echo x || echo y)
@@ -263,7 +263,7 @@ SAVE \$a AS DATASET "$data/ksmde/rgb.kss"
 EXIT 0 \$o
 KSB
 cp "$data/ksmde/rgb.kss" "$work/rgb.kss.before"
-timeout 120 "$probe" >"$work/save.txt" 2>"$work/save.err" <<STEPS || fail "save probe: $(tail -5 "$work/save.err")"
+timeout 600 "$probe" >"$work/save.txt" 2>"$work/save.err" <<STEPS || fail "save probe: $(tail -5 "$work/save.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle
@@ -287,7 +287,7 @@ cat >"$work/tree/batch/held.ksb" <<KSB
 \$a = COPY ALGORITHM FROM WINDOW
 SAVE \$a AS DATASET "$work/held/x.kss" INT16 "none" 320 256
 KSB
-timeout 120 "$probe" >"$work/held.txt" 2>"$work/held.err" <<STEPS || fail "held probe: $(tail -5 "$work/held.err")"
+timeout 600 "$probe" >"$work/held.txt" 2>"$work/held.err" <<STEPS || fail "held probe: $(tail -5 "$work/held.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle

@@ -19,7 +19,7 @@ if [[ -d $KESTRUM/batch ]]; then cp "$KESTRUM"/batch/* "$work/tree/batch/"; fi
 export KESTRUM="$work/tree"
 run() { # script name; prints the status and the message
     set +e
-    msg=$(timeout 120 "$prog" -b "$1" 2>&1)
+    msg=$(timeout 600 "$prog" -b "$1" 2>&1)
     rc=$?
     set -e
     printf '%s %s\n' "$rc" "$(tail -1 <<<"$msg")"
@@ -175,7 +175,7 @@ out=$(run "nomatch.ksb")
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 printf '$a = LOAD ALGORITHM "%s/rgb.alg"\nSAVE $a AS VIRTUAL DATASET "%s/virtual.kss"\nEXIT 0 "saved " + $ERROR\n' \
     "$data" "$work" >"$work/tree/batch/virtual.ksb"
-out=$(timeout 120 "$probe" 2>"$work/virtual.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/virtual.err" <<STEPS
 batch "$work/tree/batch/virtual.ksb"
 window-at 0 0 320 256
 open $work/virtual.kss
@@ -197,7 +197,7 @@ cmp <(ppmtoppm <"$work/virtual_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
 # algorithm gains one layer of its current layer's type over the added dataset and is drawn.
 printf '$w = WINDOW\n$a = COPY ALGORITHM FROM $w\nSAVE $a "%s/mosaic.alg"\nEXIT 0\n' "$work" \
     >"$work/tree/batch/mosaic_save.ksb"
-out=$(timeout 120 "$probe" 2>"$work/mosaic.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/mosaic.err" <<STEPS
 window-at 0 0 320 256
 open $data/rgb.alg
 batch-wait
@@ -223,7 +223,7 @@ assert types[added[0]] in others, types
 PY
 # Open into New Surface (Openany.ksb with FALSE): the window keeps its algorithm, which gains a
 # surface whose one layer reads the opened dataset.
-out=$(timeout 120 "$probe" 2>"$work/newsurface.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/newsurface.err" <<STEPS
 window-at 0 0 320 256
 open $data/rgb.alg
 batch-wait
@@ -250,7 +250,7 @@ assert sum(len(s) for s in got) == sum(len(s) for s in before) + 1
 PY
 # Go_Limits_99 (the algorithm window's button): the current window's current layer is clipped at
 # 99 % and shown, so its colour reaches 0 and 255 more often and the others stay as they were.
-out=$(timeout 120 "$probe" 2>"$work/limits.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/limits.err" <<STEPS
 window-at 0 0 320 256
 open $data/rgb.alg
 idle

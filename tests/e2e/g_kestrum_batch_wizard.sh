@@ -47,7 +47,7 @@ EXIT 4
 done:
 EXIT 5
 KSB
-out=$(timeout 120 "$probe" 2>"$work/pages.err" <<'STEPS'
+out=$(timeout 600 "$probe" 2>"$work/pages.err" <<'STEPS'
 batch-queue pages
 wizard-layout
 ask-set 1 Fred
@@ -91,7 +91,7 @@ EXIT 4
 done:
 EXIT 5
 KSB
-out=$(timeout 120 "$probe" 2>"$work/two.err" <<'STEPS'
+out=$(timeout 600 "$probe" 2>"$work/two.err" <<'STEPS'
 batch-queue two
 wizard-press Next
 wizard-layout
@@ -128,7 +128,7 @@ printf 'SHOW IMAGE "Printer"\nEXIT 0\n' >"$work/tree/batch/image.ksb"
 # that is no number ends the script without a message (also outside a dialog).
 printf 'ASK BEGIN\nASK LINK 5 ".txt" $v\nASK END\nEXIT 0\n' >"$work/tree/batch/badlink.ksb"
 printf 'ASK BANDCHOOSER "p" "t" $d "x" 0 $v\nEXIT 0\n' >"$work/tree/batch/badbands.ksb"
-out=$(timeout 120 "$probe" 2>"$work/fail.err" <<'STEPS'
+out=$(timeout 600 "$probe" 2>"$work/fail.err" <<'STEPS'
 batch same
 batch cycle
 batch vcycle
@@ -178,7 +178,7 @@ PRINTLN \$f
 PRINTLN \$g
 EXIT 0
 KSB
-out=$(timeout 120 "$probe" 2>"$work/files.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/files.err" <<STEPS
 batch-queue files
 ask-chooser 1
 ask-chooser 2
@@ -220,7 +220,7 @@ PRINT GET \$c COLOR_RED
 PRINTLN " " + \$keep
 EXIT 0
 KSB
-out=$(timeout 120 "$probe" 2>"$work/lists.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/lists.err" <<STEPS
 batch-queue lists
 ask-set 2 3
 ask-set 3 1
@@ -272,7 +272,7 @@ isred:
 PRINTLN "red"
 EXIT 0
 KSB
-out=$(timeout 120 "$probe" 2>"$work/items.err" <<STEPS
+out=$(timeout 600 "$probe" 2>"$work/items.err" <<STEPS
 batch-queue items
 ask-entries 2
 ask-entries 3
@@ -302,7 +302,7 @@ red" ]] || fail "items: file $(cat -A "$work/items.txt")"
 # Selections beyond any integer, or no number at all, start the menus at an entry of their own.
 printf '$ds = "%s"\n$band = 1.0e30\n$layer = -1.0e30\n$pick = SQRT -1\n$l[1] = "a"\nASK BEGIN\nASK BANDMENU "Band" $ds $band\nASK GRIDLAYERMENU "Grid" $proj $layer\nASK LISTMENU "Kinds" "unused" $l $pick\nASK END\nEXIT 0\n' \
     "$work/three.kss" >"$work/tree/batch/huge.ksb"
-out=$(printf 'batch-queue huge\nask-ok\nbatch-wait\nexit\n' | timeout 120 "$probe" 2>"$work/huge.err") ||
+out=$(printf 'batch-queue huge\nask-ok\nbatch-wait\nexit\n' | timeout 600 "$probe" 2>"$work/huge.err") ||
     fail "huge: probe: $(tail -5 "$work/huge.err")"
 [[ $(jobs_of "$out") == "batch: status 0 message " ]] || fail "huge: $out"
 

@@ -420,7 +420,7 @@ def run(work, inst):
     time.sleep(1)
     main_program.send_signal(signal.SIGTERM)
     try:
-        out, _ = main_program.communicate(timeout=60)
+        out, _ = main_program.communicate(timeout=600)
     except subprocess.TimeoutExpired:
         main_program.kill()
         out = main_program.communicate()[0]

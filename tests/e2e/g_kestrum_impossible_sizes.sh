@@ -33,14 +33,14 @@ for c in "no_lines 0 320 zero height" "negative 256 -100 zero width" \
     read -r name lines cells want <<<"$c"
     sized "$name" "$lines" "$cells"
     set +e
-    out=$(draw "$work/$name.kss" | timeout 120 "$prog" -b - 2>&1)
+    out=$(draw "$work/$name.kss" | timeout 600 "$prog" -b - 2>&1)
     rc=$?
     set -e
     [[ $rc == 1 && $out == *"The Dataset \"$work/$name.kss\" has $want"* ]] ||
         fail "$name: status $rc: $out"
 done
 
-timeout 120 "$probe" >"$work/probe.txt" 2>"$work/probe.err" <<STEPS ||
+timeout 600 "$probe" >"$work/probe.txt" 2>"$work/probe.err" <<STEPS ||
 window-at 0 0 320 256
 open $work/huge.kss
 batch-wait

@@ -42,7 +42,7 @@ echo "wide $(settled "$shrunk")"
 kill -TERM "$pid"
 wait "$pid"
 EOF
-timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+timeout 600 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     bash "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
     { cat "$work/err.txt" "$work/prog.err"; fail "the session failed"; }

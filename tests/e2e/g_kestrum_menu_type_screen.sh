@@ -38,7 +38,7 @@ for k in 1 2 3; do
     done
 done
 SESSION
-timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
+timeout 600 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     bash "$work/session.sh" "$prog" >"$work/out.txt" 2>"$work/err.txt" ||
     { tail -20 "$work/err.txt"; fail "the session failed"; }

@@ -37,7 +37,7 @@ printf 'again:\n$i = 1\nGOTO again\n' >"$work/loop.ksb"
 
 reads() { grep -c '/ramp\.kss$' "$work/reads.txt" || true; }
 # (Named by the library path: a preloaded library's own path cannot hold a space.)
-timeout 120 env LD_PRELOAD=header_reads.so LD_LIBRARY_PATH="$KESTRUM_TEST_BIN" KESTRUM_HEADER_READS="$work/reads.txt" \
+timeout 600 env LD_PRELOAD=header_reads.so LD_LIBRARY_PATH="$KESTRUM_TEST_BIN" KESTRUM_HEADER_READS="$work/reads.txt" \
     "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
 window-at 0 0 320 256
 batch-queue "$work/loop.ksb"

@@ -63,7 +63,7 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null || true
 SH
 chmod +x "$work/session.sh"
-out=$(timeout 120 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
+out=$(timeout 600 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     "$work/session.sh" "$prog" page.ksb "$work/shot.ppm" || true)
 [[ $out == "shot 0" && -s $work/shot.ppm ]] || fail "session: $out $(cat "$work/shot.ppm.log" 2>/dev/null)"

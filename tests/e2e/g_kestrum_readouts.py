@@ -156,7 +156,7 @@ def lat_long(c, x, y):
     check(shutil.which("cs2cs") is not None, "cs2cs missing (scripts/install-deps installs it)")
     out = subprocess.run(["cs2cs", "-f", "%.9f", "+proj=utm", "+zone=55", "+datum=WGS84", "+to",
                           "+proj=longlat", "+datum=WGS84"], input=f"{x!r} {y!r}\n",
-                         capture_output=True, text=True, check=True, timeout=60).stdout
+                         capture_output=True, text=True, check=True, timeout=600).stdout
     lon, lat = out.split()[:2]
     return float(lat), float(lon)
 

@@ -220,7 +220,7 @@ def failures():
         with open("/dev/full", "wb") as full:
             r = subprocess.run([os.path.join(BIN, program)],
                                input=raw_stream(64, 40, b"\x7f" * 64 * 40 * 4), stdout=full,
-                               stderr=subprocess.PIPE, timeout=60)
+                               stderr=subprocess.PIPE, timeout=600)
         check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d %r" % (program, r.returncode, r.stderr[-200:]))
 

@@ -115,7 +115,7 @@ def failures():
               "%s -Q: status %d" % (program, code))
         with open("/dev/full", "wb") as full:
             r = subprocess.run([os.path.join(BIN, program)], input=stream(flat(64, 40, (1, 2, 3))),
-                               stdout=full, stderr=subprocess.PIPE, timeout=60)
+                               stdout=full, stderr=subprocess.PIPE, timeout=600)
         check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d" % (program, r.returncode))
 

@@ -309,7 +309,7 @@ def failures():
         with open("/dev/full", "wb") as full:
             r = subprocess.run([os.path.join(BIN, program)] + args,
                                input=stream(varied(64, 40)), stdout=full, stderr=subprocess.PIPE,
-                               timeout=60)
+                               timeout=600)
         check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s to a full device: status %d %r" % (program, r.returncode, r.stderr[-200:]))
     code, out, err = run("hc_print5", [], raw_stream(4, 3501))

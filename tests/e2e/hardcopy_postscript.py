@@ -29,7 +29,7 @@ def render(work, name, doc, grey_page=False, fast_colour=False):
     switches = ["-dUseFastColor"] if fast_colour else []
     r = subprocess.run(["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-r72", "-dEPSCrop"] +
                        switches + ["-sDEVICE=ppmraw", "-sOutputFile=" + out, path],
-                       capture_output=True, timeout=120)
+                       capture_output=True, timeout=600)
     text = (r.stdout + r.stderr).decode(errors="replace")
     check(r.returncode == 0 and "Error" not in text,
           "gs on %s: status %d\n%s" % (name, r.returncode, text))

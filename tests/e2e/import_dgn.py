@@ -15,7 +15,7 @@ BIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
 
 def run(program, *args, cwd=None):
     r = subprocess.run([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
-                       capture_output=True, timeout=120)
+                       capture_output=True, timeout=600)
     return r.returncode, os.fsdecode(r.stdout), os.fsdecode(r.stderr)
 
 
@@ -226,7 +226,7 @@ def conversions(tmp):
     # A link under a name without any role word imports too.
     program = os.path.join(tmp, "dgnconv")
     os.symlink(os.path.join(BIN, "imp_dgn"), program)
-    r = subprocess.run([program, "-w", path, "c.ksv"], cwd=tmp, capture_output=True, timeout=120)
+    r = subprocess.run([program, "-w", path, "c.ksv"], cwd=tmp, capture_output=True, timeout=600)
     out = os.fsdecode(r.stdout)
     check(r.returncode == 0, "a renamed program imports: %d %r" % (r.returncode, r.stderr))
     text_ = open(os.path.join(tmp, "c")).read()

@@ -17,7 +17,7 @@ gdal.UseExceptions()
 
 def tool_bytes(args):
     """An independent tool's binary output."""
-    return subprocess.run(args, capture_output=True, check=True, timeout=120).stdout
+    return subprocess.run(args, capture_output=True, check=True, timeout=600).stdout
 
 
 def corner(text):

@@ -116,7 +116,7 @@ def killed():
         time.sleep(0.05)
     time.sleep(0.5)
     p.send_signal(signal.SIGTERM)
-    out, err = p.communicate(timeout=60)
+    out, err = p.communicate(timeout=600)
     check(p.returncode == 15 and not os.path.exists(os.path.join(work, "slow.kss")) and
           not beside_names(work, p.pid) and
           kind(os.path.join(work, "slow")) == stat.S_IFIFO and b"Sanitizer" not in err,

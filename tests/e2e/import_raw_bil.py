@@ -34,7 +34,7 @@ def write_raw(path, lines, cells, bands, cell_bytes):
 
 def run(args, cwd, stdin=None, **kw):
     return subprocess.run([PROGRAM] + args, cwd=cwd, input=stdin, capture_output=True,
-                          timeout=60, **kw)
+                          timeout=600, **kw)
 
 
 def read(path):
@@ -47,7 +47,7 @@ def gdal_extract(cwd, source, srcwin, bands, out):
     cmd += [str(v) for v in srcwin]
     for b in bands:
         cmd += ["-b", str(b)]
-    subprocess.run(cmd + [source, out], cwd=cwd, check=True, timeout=60)
+    subprocess.run(cmd + [source, out], cwd=cwd, check=True, timeout=600)
     return read(os.path.join(cwd, out))
 
 

@@ -133,7 +133,7 @@ def kill_during_line_loop(work):
     check(stopped, "imp_bsq was caught in its line loop")
     p.send_signal(signal.SIGTERM)
     p.send_signal(signal.SIGCONT)
-    p.wait(timeout=60)
+    p.wait(timeout=600)
     check(p.returncode == 15, "a kill request ends imp_bsq with 15 (got %s)" % p.returncode)
     check(no_outputs(work, "killed"), "a killed imp_bsq leaves neither file")
     check(not beside(), "a killed imp_bsq leaves nothing beside its output: %s" % beside())

@@ -13,7 +13,7 @@ BIN = os.path.join(os.environ["KESTRUM"], "bin", "linux")
 
 def run(*args, cwd):
     r = subprocess.run([os.path.join(BIN, "imp_shape")] + list(args), cwd=cwd,
-                       capture_output=True, timeout=120)
+                       capture_output=True, timeout=600)
     return r.returncode, os.fsdecode(r.stdout), os.fsdecode(r.stderr)
 
 

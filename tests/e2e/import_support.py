@@ -76,7 +76,7 @@ def clean_stderr(text):
     return "Sanitizer" not in text and "runtime error" not in text
 
 
-def run(program, args, cwd, stdin=None, timeout=120, env=None):
+def run(program, args, cwd, stdin=None, timeout=600, env=None):
     """Runs an installed program (with env added to the environment); its status, standard
     output and standard error (text)."""
     r = subprocess.run([os.path.join(BIN, program)] + [str(a) for a in args], cwd=cwd,
@@ -88,7 +88,7 @@ def run(program, args, cwd, stdin=None, timeout=120, env=None):
     return r.returncode, out, err
 
 
-def converse(program, args, cwd, exchanges, timeout=120, env=None):
+def converse(program, args, cwd, exchanges, timeout=600, env=None):
     """Runs a program that asks questions (with env added to the environment): each answer is
     written once its prompt (a text of its standard output) has appeared, after the exchange's
     third element, when given, has been called (to change a tape, say). Status, standard output

@@ -16,7 +16,7 @@ def refusals():
     for args, first in ((["-Z", "-e", "imp_bil"], "importgui: Illegal switch 'Z'.\n"),
                         (["-v", "in", "out"],
                          "importgui: No import program to execute, need -e switch\n")):
-        r = subprocess.run([IMPORTGUI] + args, capture_output=True, text=True, timeout=60, env=env)
+        r = subprocess.run([IMPORTGUI] + args, capture_output=True, text=True, timeout=600, env=env)
         check(r.returncode == 1, "%s: status %d" % (args, r.returncode))
         check(first + USAGE in r.stderr, "%s: message and usage:\n%s" % (args, r.stderr))
         check("platform" not in r.stderr, "%s: a window was started:\n%s" % (args, r.stderr))

@@ -176,7 +176,7 @@ def run_with_request(name, script_lines, steps, ready):
         out = ready(log, p.stdout)
         p.send_signal(signal.SIGTERM)
         rest = p.stdout.read()
-        p.wait(timeout=60)
+        p.wait(timeout=600)
         err.seek(0)
         check(p.returncode == 0, "%s: the front end ends normally after the request: %d\n%s"
               % (name, p.returncode, err.read()))

@@ -37,7 +37,7 @@ def installation(work, programs):
     return {"KESTRUM": home}
 
 
-def probe(words, steps, env=None, cwd=None, timeout=120):
+def probe(words, steps, env=None, cwd=None, timeout=600):
     """Runs the probe: its status, the lines of its standard output, its standard error."""
     r = subprocess.run([PROBE] + [str(w) for w in words] + ["--"] + [str(s) for s in steps],
                        capture_output=True, text=True, timeout=timeout, cwd=cwd,

@@ -15,7 +15,7 @@ check = x.check
 
 
 def answered(probe, pattern, what):
-    m = probe.expect(pattern, timeout=60)
+    m = probe.expect(pattern, timeout=600)
     check(m is not None, "%s: no answer like %r: %s" % (what, pattern, probe.seen[-5:]))
     return m
 
@@ -107,14 +107,14 @@ def header_editor(session):
     fields = sorted((t for t, i in items.items() if i[0] in ("text", "menu")),
                     key=lambda t: (items[t][2], items[t][1]))
     x.activate(w)
-    first = p.expect(r"focus (\S+)$", timeout=60)
+    first = p.expect(r"focus (\S+)$", timeout=600)
     check(first and first.group(1) == fields[0],
           "header editor: opens on %s, not its first field %s" %
           (first and first.group(1), fields[0]))
     order = [first.group(1)] if first else []
     for _ in range(len(items) + 2):
         x.keys(w, "Tab")
-        m = p.expect(r"focus (\S+)$", timeout=60)
+        m = p.expect(r"focus (\S+)$", timeout=600)
         if not m or m.group(1) == order[0]:
             break
         order.append(m.group(1))

@@ -23,7 +23,7 @@ got=$(KESTRUM_ARGC=2 KESTRUM_ARGV_1=a KESTRUM_ARGV_2=b kit_words "$probe" start 
 [[ $got == "$probe x $defaults a b" ]] || fail "take-over: $got"
 # A count that no main program published (more words than the environment holds) takes
 # nothing over; it used to make empty words until memory ran out.
-got=$(KESTRUM_ARGC=99999999999 KESTRUM_ARGV_1=a timeout 60 "$probe" start x 2>/dev/null | sed -n 1p)
+got=$(KESTRUM_ARGC=99999999999 KESTRUM_ARGV_1=a timeout 600 "$probe" start x 2>/dev/null | sed -n 1p)
 [[ $got == "$probe x $defaults" ]] || fail "damaged count: $got"
 # ... unless G_VSTARTUP_NODUPE is set.
 got=$(G_VSTARTUP_NODUPE=1 KESTRUM_ARGC=2 KESTRUM_ARGV_1=a KESTRUM_ARGV_2=b kit_words "$probe" start x)

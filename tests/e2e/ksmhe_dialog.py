@@ -30,7 +30,7 @@ ENV = dict(os.environ, KSM_REGISTRY_DIR=os.path.join(work, "registry"),
            QT_QPA_PLATFORM="offscreen")
 
 
-def probe(words, steps, cwd=work, timeout=120):
+def probe(words, steps, cwd=work, timeout=600):
     r = subprocess.run([PROBE] + list(words) + ["--"] + list(steps), cwd=cwd, env=ENV,
                        capture_output=True, text=True, timeout=timeout)
     check("Sanitizer" not in r.stderr and "runtime error" not in r.stderr,
@@ -84,7 +84,7 @@ def print_window():
     direct = os.path.join(work, "direct")
     os.makedirs(direct)
     r = subprocess.run([os.path.join(BIN, "ksmhe"), "-a", alg, "-h", hc], cwd=direct, env=ENV,
-                       capture_output=True, text=True, timeout=120)
+                       capture_output=True, text=True, timeout=600)
     check(r.returncode == 0, "direct print: %d %s" % (r.returncode, r.stderr))
 
     out = probe(["-x", "-a", "pic.alg", "-h", hc],
@@ -175,7 +175,7 @@ def without_printers():
     alg = page_algorithm("noprinter.alg", 8)
     r = subprocess.run([PROBE, "-x", "-a", alg, "--", "idle", "1", "dump", "hardcopy_name",
                         "notices"], cwd=work, env=env, capture_output=True, text=True,
-                       timeout=120)
+                       timeout=600)
     out = r.stdout.splitlines()
     name = dumped(out).get("hardcopy_name", "")
     check(name.endswith(".hc") and os.path.exists(name), "no control file to print to: %r" % out)

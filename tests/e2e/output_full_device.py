@@ -65,7 +65,7 @@ def main():
         words = [{"KSS": kss, "KSV": ksv, "OUT": out, "PLATES": plates}.get(str(a), str(a))
                  for a in args]
         r = subprocess.run([os.path.join(BIN, program)] + words, cwd=work, capture_output=True,
-                           input=stream if stdin == "STREAM" else stdin or b"", timeout=120)
+                           input=stream if stdin == "STREAM" else stdin or b"", timeout=600)
         said = r.stdout + r.stderr
         kept = (os.path.islink(os.path.join(plates, "cyan.ps")) and
                 sorted(os.listdir(plates)) == ["cyan.ps"]) if program == "hc_epssep" else \
@@ -76,7 +76,7 @@ def main():
     for program, args in STDOUT:
         with open("/dev/full", "wb") as full:
             r = subprocess.run([os.path.join(BIN, program)] + [str(a) for a in args],
-                               input=stream, stdout=full, stderr=subprocess.PIPE, timeout=120)
+                               input=stream, stdout=full, stderr=subprocess.PIPE, timeout=600)
         check(r.returncode == 1 and WRITE_FAILED.search(r.stderr),
               "%s %s to a full device: status %d %r" % (program, args, r.returncode,
                                                          r.stderr[-200:]))

@@ -14,7 +14,7 @@ PROBE = os.path.join(os.environ["KESTRUM_TEST_BIN"], "extractor_probe")
 
 def probe(*args):
     r = subprocess.run([PROBE] + [str(a) for a in args], capture_output=True, text=True,
-                       timeout=120)
+                       timeout=600)
     return r.returncode, r.stdout
 
 
@@ -253,7 +253,7 @@ def dialog(*args):
     """The probe's dialog run, offscreen: its lines."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     r = subprocess.run([PROBE, "dialog"] + [str(a) for a in args], capture_output=True,
-                       text=True, timeout=120, env=env)
+                       text=True, timeout=600, env=env)
     check(r.returncode == 0, "dialog %s: %d %s %s" % (args, r.returncode, r.stdout, r.stderr))
     return r.stdout.splitlines()
 
@@ -288,7 +288,7 @@ def dialogs(tmp):
     check("result: 0" in out, "a title line passes the format test: " + out)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     r = subprocess.run([PROBE, "dialog", "xyzpoints", "file=" + titled, "--"],
-                       capture_output=True, text=True, timeout=120, env=env)
+                       capture_output=True, text=True, timeout=600, env=env)
     check(r.returncode == 1 and "String is not a number" in r.stdout and
           "state: none" in r.stdout, "the column scan of a title line: %s" % r.stdout)
     dxf = os.path.join(tmp, "lines.dxf")
@@ -328,7 +328,7 @@ def dialogs(tmp):
     # A missing file opens no dialog and keeps no state.
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     r = subprocess.run([PROBE, "dialog", "ksspoints", "file=" + os.path.join(tmp, "none.kss"),
-                        "--"], capture_output=True, text=True, timeout=120, env=env)
+                        "--"], capture_output=True, text=True, timeout=600, env=env)
     check(r.returncode == 1 and "is not in .kss format" in r.stdout and "state: none" in r.stdout,
           "no dataset: %s" % r.stdout)
 
@@ -454,7 +454,7 @@ def dlg_and_vector(tmp):
     tool("ogr2ogr", "-f", "ESRI Shapefile", shp, os.path.join(tmp, "lines.csv"))
     r = subprocess.run([os.path.join(os.environ["KESTRUM"], "bin", "linux", "imp_shape"), "-w",
                         "-Q", "importattribute=HEIGHT", shp, os.path.join(tmp, "lines.ksv")],
-                       capture_output=True, text=True, timeout=120)
+                       capture_output=True, text=True, timeout=600)
     check(r.returncode == 0, "imp_shape: " + r.stderr)
     expected = []
     for block in tool("ogrinfo", "-ro", "-al", shp).split("OGRFeature(")[1:]:

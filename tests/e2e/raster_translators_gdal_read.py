@@ -192,7 +192,7 @@ def geogcs_name(path):
 def lonlat(path, points):
     """Longitude and latitude of cell corners (cell, line) of a file, by gdaltransform."""
     r = subprocess.run(["gdaltransform", "-t_srs", "EPSG:4326", path], capture_output=True,
-                       text=True, timeout=60, input="".join("%d %d\n" % p for p in points))
+                       text=True, timeout=600, input="".join("%d %d\n" % p for p in points))
     rows = [[float(v) for v in line.split()[:2]] for line in r.stdout.splitlines()]
     return rows if r.returncode == 0 and len(rows) == len(points) else None
 

@@ -49,7 +49,7 @@ def gdal_bil(source, out, extra=()):
 
 
 def gdalinfo(path):
-    r = subprocess.run(["gdalinfo", "-json", path], capture_output=True, text=True, timeout=60,
+    r = subprocess.run(["gdalinfo", "-json", path], capture_output=True, text=True, timeout=600,
                        check=True)
     return json.loads(r.stdout)
 

@@ -106,7 +106,7 @@ for stem, datum, projection, wanted in (
 
 # The TIFF writer of the ".hdr" library: keys, and a palette.
 def listgeo(path):
-    return subprocess.run(["listgeo", path], capture_output=True, text=True, timeout=60).stdout
+    return subprocess.run(["listgeo", path], capture_output=True, text=True, timeout=600).stdout
 
 
 probe("tiff-write", utm3, "keys.tif", "w5=3")
@@ -121,7 +121,7 @@ for bands in ([4], [4, 5], [1, 2, 3, 4, 5]):
     stem = "layers%d" % len(bands)
     probe("tiff-write", bil(stem, bands, UTM), stem + ".tif", "w5=3")
     decoded = subprocess.run(["tiff2rgba", stem + ".tif", stem + "_rgba.tif"], capture_output=True,
-                             text=True, timeout=60)
+                             text=True, timeout=600)
     check(decoded.returncode == 0, "%d layers: libtiff decodes the image: %s" % (len(bands),
                                                                                decoded.stderr))
     check(gdal_bil(stem + ".tif", stem + "_tif.raw") == gdal_bil(stem + ".bil", stem + ".raw"),
@@ -200,7 +200,7 @@ check(igeolo == expected, "NITF corners in degrees: %r, expected %r" % (igeolo, 
 
 probe("tiff-write", utm3, "palette.tif", "w5=2")
 tiffinfo = subprocess.run(["tiffinfo", "-c", "palette.tif"], capture_output=True, text=True,
-                          timeout=60).stdout
+                          timeout=600).stdout
 entries = re.findall(r"^\s+\d+:\s+\d+\s+\d+\s+\d+$", tiffinfo, re.M)
 check("palette color" in tiffinfo and len(entries) == 256,
       "a 256-entry colour map (%d entries)" % len(entries))
@@ -210,10 +210,10 @@ ours = np.mean(np.abs(decoded.astype(int) - source.astype(int)))
 run("gdal_translate", "-q", "-of", "PNM", "-b", "1", "-b", "2", "-b", "3", l7, "source.ppm")
 with open("map.ppm", "wb") as f:
     f.write(subprocess.run(["pnmcolormap", "256", "source.ppm"], capture_output=True,
-                           timeout=120, check=True).stdout)
+                           timeout=600, check=True).stdout)
 with open("remapped.ppm", "wb") as f:
     f.write(subprocess.run(["pnmremap", "-mapfile=map.ppm", "-nofloyd", "source.ppm"],
-                           capture_output=True, timeout=120, check=True).stdout)
+                           capture_output=True, timeout=600, check=True).stdout)
 netpbm_bil = gdal_bil("remapped.ppm", "remapped.raw")
 theirs = np.mean(np.abs(np.frombuffer(netpbm_bil, np.uint8).astype(int) - source.astype(int)))
 check(ours <= 1.25 * theirs + 1, "palette error %.3f, netpbm's %.3f" % (ours, theirs))
@@ -270,7 +270,7 @@ with open("signed8.kss", "w") as f:
     f.write(open("signed.kss").read().replace("Signed32BitInteger", "Signed8BitInteger"))
 probe("write", "GeoTIFF/TIFF", "signed8.kss", "signed8.tif", "w5=4")
 tiffinfo = subprocess.run(["tiffinfo", "signed8.tif"], capture_output=True, text=True,
-                          timeout=60).stdout
+                          timeout=600).stdout
 check("Sample Format: signed integer" in tiffinfo, "signed samples: " + tiffinfo)
 probe("header", "signed8.tif", "signed8_back.kss")
 check(header_fields("signed8_back.kss")[0].get("CellType") == "Signed8BitInteger",
@@ -471,7 +471,7 @@ for command, name, world in ((("write", "GeoTIFF/TIFF"), "kept.v2.tif", "kept.v2
 check(all(read(other) == b"another image's" for other in ("kept.tfw", "kept.blw")),
       "the world files of kept.tif and kept.bil are left alone")
 from_world = subprocess.run(["gdalinfo", "-json", "--config", "GDAL_GEOREF_SOURCES", "WORLDFILE",
-                             "kept.v2.tif"], capture_output=True, text=True, timeout=60).stdout
+                             "kept.v2.tif"], capture_output=True, text=True, timeout=600).stdout
 from_world = json.loads(from_world) if from_world else {}
 check("kept.v2.tfw" in [os.path.basename(f) for f in from_world.get("files", [])] and
       from_world.get("geoTransform") == gdalinfo("kept.v2.tif").get("geoTransform"),

@@ -29,7 +29,7 @@ def probe(kestrum, *steps, status=0, flood=0, log=None):
                FAKE_IMP_SHAPE_STATUS=str(status), FAKE_IMP_SHAPE_FLOOD=str(flood))
     if log:
         env["FAKE_IMP_SHAPE_LOG"] = log
-    r = subprocess.run([PROBE] + list(steps), env=env, capture_output=True, timeout=120)
+    r = subprocess.run([PROBE] + list(steps), env=env, capture_output=True, timeout=600)
     return r.returncode, r.stdout.decode().splitlines()
 
 

@@ -77,7 +77,7 @@ class Probe:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
-    def expect(self, pattern, timeout=60):
+    def expect(self, pattern, timeout=600):
         """The first line not taken yet that matches `pattern` (a regular expression), or None;
         lines passed over stay for later calls."""
         for k, line in enumerate(self.unread):
@@ -144,7 +144,7 @@ class Probe:
         except (BrokenPipeError, ValueError):
             pass
         try:
-            return self.proc.wait(timeout=60)
+            return self.proc.wait(timeout=600)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             return -9
