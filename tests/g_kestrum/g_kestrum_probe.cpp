@@ -569,7 +569,7 @@ vdialog *shell_dialog(const std::string &name) {
     if (name == "d3_settings_dialog")
         return d3_settings_window;
     if (name == "main")
-        return main_window;
+        return app_main_window();
     if (name == "image") // the current image window
         return current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr;
     if (name == "overlays_dialog")
@@ -1263,7 +1263,7 @@ void run_steps() {
             if (entry && (entry->on != (on == "on")))
                 vmenuChoose(m, entry);
             veventProcessFor(200);
-            const vrect *r = vwindowGetRect(main_window);
+            const vrect *r = vwindowGetRect(app_main_window());
             printf("main size: %d %d\n", r->w, r->h);
         } else if (step == "dump") {
             std::string path;

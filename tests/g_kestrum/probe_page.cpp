@@ -96,7 +96,7 @@ bool page_probe_step(const std::string &step, std::istringstream &words) {
     if (step == "page-focus") {
         std::string name;
         words >> name;
-        vdialog *d = name == "main" ? main_window : pagesize_dialog();
+        vdialog *d = name == "main" ? app_main_window() : pagesize_dialog();
         if (d) {
             vwindowRaise(d);
             vwindowFlushRequests();

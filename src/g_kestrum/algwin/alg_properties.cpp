@@ -12,6 +12,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
 #include "kestrum/util/strings.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/info_dialog.h"
 #include "ksmguig/notices.h"
@@ -26,7 +27,10 @@
 
 namespace {
 
-vdialog *window = nullptr;
+// The Algorithm Properties dialog's object: the dialog keeps it.
+struct PropertiesDialog : g_single_dialog<PropertiesDialog> {
+    using g_single_dialog::g_single_dialog;
+};
 
 __attribute__((format(printf, 1, 2))) void notice(const char *format, ...) {
     char text[1024];
@@ -65,16 +69,15 @@ vbool close_hook(vwindow *) {
 }
 
 void set(const char *item, const char *text) {
-    if (auto *t = window ? dynamic_cast<vtextitem *>(
-                               g_item_recurse_plus(window, item, __FILE__, __LINE__))
-                         : nullptr)
+    vdialog *window = PropertiesDialog::the_dialog();
+    if (auto *t = window ? g_item_as<vtextitem>(window, item) : nullptr)
         vtextitemSetText(t, text ? text : "");
 }
 
 } // namespace
 
 vdialog *alg_properties_dialog() {
-    return window;
+    return PropertiesDialog::the_dialog();
 }
 
 void algtree_show_properties() {
@@ -126,12 +129,12 @@ void alg_properties_open() {
         return;
     }
     // The newest instance replaces the one held before, which is freed.
-    if (window) {
-        if (vwindowIsOpen(window))
-            vwindowClose(window);
-        vinstanceDestroyLater(window);
+    if (vdialog *old = PropertiesDialog::the_dialog()) {
+        if (vwindowIsOpen(old))
+            vwindowClose(old);
+        vinstanceDestroyLater(old);
     }
-    window = d;
+    PropertiesDialog::adopt(d);
     notify_register(CHANGE_ALGORITHM, &listener);
     g_set_icon(d, "Algorithm Properties", 0);
     static vname ok = vnameInternGlobal("alg_prop_ok");
@@ -148,6 +151,7 @@ void alg_properties_open() {
 }
 
 void alg_properties_close() {
+    vdialog *window = PropertiesDialog::the_dialog();
     if (!window)
         return;
     notify_register(0, &listener);

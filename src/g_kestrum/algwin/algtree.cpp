@@ -12,16 +12,25 @@
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/tooltip.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 vclass *tree_class = nullptr;
 vimage **tree_icons = nullptr;
-vlistview *tree_view = nullptr;
+
+// The algorithm window's tree view, found on the window's first list and kept by the window.
+struct AlgTree : vwindowObject {
+    vlistview *view = nullptr;
+};
+AlgTree *tree() {
+    return vwindowObjectOf<AlgTree>(alg_window_dialog());
+}
 
 enum : int { kOpenSlot = 90, kCloseSlot = 91, kSurfaceOffSlot = 97, kSurfaceSlot = 98 };
 constexpr int kInactiveBase = 50;
@@ -63,8 +72,8 @@ void tree_destroy(vobject *obj) {
     auto *view = static_cast<vlistview *>(obj);
     algtree_destroy_list(list_of(view));
     list_of(view) = nullptr;
-    if (view == tree_view)
-        tree_view = nullptr;
+    if (AlgTree *t = tree(); t && t->view == view)
+        t->view = nullptr;
     vclassSuper<vobjectInitMethod>(tree_class, vobjectDESTROY)(obj);
 }
 
@@ -235,7 +244,8 @@ void algtree_destroy_list(AlgTreeList *list) {
 }
 
 vlistview *algtree_view() {
-    return tree_view;
+    AlgTree *t = tree();
+    return t ? t->view : nullptr;
 }
 
 AlgTreeList *algtree_view_list(vlistview *view) {
@@ -243,17 +253,20 @@ AlgTreeList *algtree_view_list(vlistview *view) {
 }
 
 void algtree_attach_list(Algorithm *algorithm) {
+    vlistview *tree_view = algtree_view();
     if (!tree_view) {
         vdialog *window = alg_window_dialog();
-        tree_view = window ? dynamic_cast<vlistview *>(
-                                 g_item_recurse_plus(window, "alg_tree_view", __FILE__, __LINE__))
-                           : nullptr;
+        tree_view = window ? g_item_as<vlistview>(window, "alg_tree_view") : nullptr;
         if (tree_view && !vobjectIsKindOf(tree_view, algtree_get_class()))
             tree_view = nullptr;
         if (!tree_view) {
             g_pop_warning(nullptr, "%s", "Could not load overlays dialog from resource file!\n");
             return;
         }
+        AlgTree *t = tree();
+        if (!t)
+            t = vwindowAdopt(window, std::make_unique<AlgTree>());
+        t->view = tree_view;
     }
     // The earlier list stays the caller's: it was freed before this call.
     list_of(tree_view) = nullptr;
@@ -298,6 +311,7 @@ int algtree_count_selected(vlistview *view) {
 
 std::vector<AlgTreeRow *> algtree_selected_rows() {
     std::vector<AlgTreeRow *> rows;
+    vlistview *tree_view = algtree_view();
     AlgTreeList *list = algtree_view_list(tree_view);
     for (int i = 0; list && i < static_cast<int>(list->rows.size()); i++)
         if (vlistviewIsRowSelected(tree_view, i))
@@ -306,7 +320,7 @@ std::vector<AlgTreeRow *> algtree_selected_rows() {
 }
 
 int algtree_select_surface_row(Stream *layer) {
-    vlistview *view = tree_view;
+    vlistview *view = algtree_view();
     AlgTreeList *list = algtree_view_list(view);
     Algorithm *a = alg_window_algorithm();
     Surface *s = a ? surface_of_stream(a, layer) : nullptr;

@@ -13,8 +13,10 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/algorithm.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -25,7 +27,20 @@ constexpr int kExpandBox = 23;   // the expansion box of a surface row
 constexpr int kSurfaceIcon = 52; // the box and the surface icon (double clicks)
 constexpr int kDragThreshold = 4;
 
-vtextitem *editor = nullptr;
+// The text item that renames a row in place, made on the first rename and kept by the tree's
+// window.
+struct RenameEditor : vwindowObject {
+    vtextitem *item = nullptr;
+};
+RenameEditor *rename_editor() {
+    vlistview *view = algtree_view();
+    return view ? vwindowObjectOf<RenameEditor>(vdialogItemGetDialog(view)) : nullptr;
+}
+vtextitem *editor_item() {
+    RenameEditor *e = rename_editor();
+    return e ? e->item : nullptr;
+}
+
 bool button_held = false; // a left press over a row, not yet released
 
 int super_event(int slot, vobject *obj, vevent *ev) {
@@ -34,6 +49,7 @@ int super_event(int slot, vobject *obj, vevent *ev) {
 }
 
 AlgTreeRow *editor_row() {
+    vtextitem *editor = editor_item();
     return editor ? static_cast<AlgTreeRow *>(vdialogItemGetData(editor)) : nullptr;
 }
 
@@ -69,26 +85,29 @@ int editor_key_down(vobject *obj, vevent *ev) {
 }
 
 vtextitem *ensure_editor(vlistview *view) {
-    if (editor)
+    if (vtextitem *editor = editor_item())
         return editor;
     vcontainer *holder = vdialogItemGetContainer(view);
-    if (!holder)
+    vdialog *window = vdialogItemGetDialog(view);
+    if (!holder || !window || view != algtree_view())
         return nullptr;
     if (!editor_class) {
         editor_class = vclassSpawn(vtextitemGetDefaultClass());
         vclassSet(editor_class, vobjectKEY_DOWN, &editor_key_down);
     }
-    editor = static_cast<vtextitem *>(vdialogItemCreate(editor_class));
+    auto *editor = static_cast<vtextitem *>(vdialogItemCreate(editor_class));
     vobjectSetTag(editor, vnameInternGlobal("algtree_rename"));
     vdialogItemHide(editor);
     vcontainerAppendItem(holder, editor);
     vdialogItemSetNotify(editor, &editor_notify);
+    vwindowAdopt(window, std::make_unique<RenameEditor>())->item = editor;
     return editor;
 }
 
 // Takes the editor away without storing anything: its data goes first, so that the commit its
 // losing the focus reports finds no row.
 void close_editor() {
+    vtextitem *editor = editor_item();
     if (!editor)
         return;
     if (AlgTreeRow *row = editor_row())
@@ -109,7 +128,7 @@ void make_current_and_redraw(vlistview *view, const AlgTreeRow *row) {
 
 int key_event(vobject *obj, vevent *ev, int slot) {
     if (algtree_renaming()) {
-        vdialogItemSetFocus(editor);
+        vdialogItemSetFocus(editor_item());
         return 1;
     }
     return super_event(slot, obj, ev);
@@ -291,7 +310,8 @@ void algtree_set_editing(vlistview *view, AlgTreeRow *row, int begin) {
         return;
     }
     AlgTreeList *list = algtree_view_list(view);
-    if (!row || !list || !ensure_editor(view))
+    vtextitem *editor = row && list ? ensure_editor(view) : nullptr;
+    if (!editor)
         return;
     int index = -1;
     for (int i = 0; i < static_cast<int>(list->rows.size()); i++)
@@ -325,7 +345,7 @@ void algtree_commit_rename() {
     AlgTreeRow *row = editor_row();
     if (!row)
         return;
-    const char *text = vtextitemGetText(editor);
+    const char *text = vtextitemGetText(editor_item());
     if (!row->is_surface && row->layer) {
         safe_free(row->layer->Description);
         row->layer->Description = strsave(text);
@@ -344,7 +364,7 @@ void algtree_hide_editor() {
 }
 
 vtextitem *algtree_rename_editor() {
-    return editor;
+    return editor_item();
 }
 
 bool algtree_renaming() {

@@ -29,11 +29,13 @@
 #include "ksmguig/ksmguig.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 void (*formula_ask)(vwindow *, const char *, g_answer_func, void *) = &g_getyn;
@@ -45,9 +47,15 @@ constexpr int kListenFlags = CHANGE_FORMULA | CHANGE_DATASET;
 FormulaEditor editor;
 bool built = false;
 
-// The leaves of the formula menus by their menu entries.
-std::map<const vmenuItem *, FormulaMenuEntry> leaves;
-const vmenuItem *last_chosen = nullptr;
+// The formula menus of the dialog, kept by it: their leaves by their menu entries, and the entry
+// last chosen in one of them.
+struct FormulaMenus : vwindowObject {
+    std::map<const vmenuItem *, FormulaMenuEntry> leaves;
+    const vmenuItem *last_chosen = nullptr;
+};
+FormulaMenus *formula_menus() {
+    return vwindowObjectOf<FormulaMenus>(editor.dialog);
+}
 
 const char *const kCommandNames[] = {
     "open_button",      "save_button",    "save_as_button",   "close_button",    "clear_button",
@@ -418,7 +426,8 @@ bool toggle_value(vobject *sender, bool fallback) {
 // ---- the formula menus ----
 
 void menu_notify(vmenu *, vmenuItem *item) {
-    last_chosen = item;
+    if (FormulaMenus *menus = formula_menus())
+        menus->last_chosen = item;
 }
 
 void choose_leaf(const FormulaMenuEntry &leaf) {
@@ -456,7 +465,7 @@ std::string bar_title(const std::string &label, int mnemonic) {
     return title;
 }
 
-vmenu *build_menu(const FormulaMenuEntry &e, bool on_bar = false) {
+vmenu *build_menu(FormulaMenus &menus, const FormulaMenuEntry &e, bool on_bar = false) {
     vmenu *m = vmenuCreate();
     vmenuSetTitle(m, on_bar ? bar_title(e.label, e.mnemonic).c_str() : e.label.c_str());
     if (e.pinnable && vmenuPinnableSupported())
@@ -466,9 +475,9 @@ vmenu *build_menu(const FormulaMenuEntry &e, bool on_bar = false) {
         vmenuItem *i = menu_entry(c.label, c.mnemonic);
         vobjectSetTag(i, vnameInternGlobal("frm_menu_item"));
         if (c.is_menu)
-            vmenuItemSetSubmenu(i, build_menu(c));
+            vmenuItemSetSubmenu(i, build_menu(menus, c));
         else
-            leaves[i] = c;
+            menus.leaves[i] = c;
         vmenuAppendItem(m, i);
     }
     return m;
@@ -476,7 +485,7 @@ vmenu *build_menu(const FormulaMenuEntry &e, bool on_bar = false) {
 
 void build_formula_menus(vmenubar *bar) {
     char path[KSM_INSTALL_PATH_SIZE + 1] = {};
-    if (!bar || KSM_get_formula_menu_file_name(path) != 0)
+    if (!bar || !editor.dialog || KSM_get_formula_menu_file_name(path) != 0)
         return;
     UserMenuError error;
     UserMenu *root = usermenu_read(path, &error);
@@ -491,8 +500,11 @@ void build_formula_menus(vmenubar *bar) {
         g_pop_warning(editor.dialog,
                       "Unable to create button \"%s;\" buttons must be specified within menus.",
                       label.c_str());
+    FormulaMenus *menus = formula_menus();
+    if (!menus)
+        menus = vwindowAdopt(editor.dialog, std::make_unique<FormulaMenus>());
     for (const FormulaMenuEntry &e : tree) {
-        vmenu *m = build_menu(e, true);
+        vmenu *m = build_menu(*menus, e, true);
         editor.menus.push_back(m);
         vmenubarAppendMenu(bar, m);
     }
@@ -606,11 +618,14 @@ int command(vcommand *cmd, vobject *sender) {
         return 1;
     }
     case 17: {
+        FormulaMenus *menus = formula_menus();
         const vmenuItem *i = dynamic_cast<vmenuItem *>(sender);
-        if (!i)
-            i = last_chosen;
-        auto it = i ? leaves.find(i) : leaves.end();
-        if (it != leaves.end())
+        if (!i && menus)
+            i = menus->last_chosen;
+        if (!menus || !i)
+            return 1;
+        auto it = menus->leaves.find(i);
+        if (it != menus->leaves.end())
             choose_leaf(it->second);
         return 1;
     }

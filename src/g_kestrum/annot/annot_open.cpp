@@ -184,7 +184,7 @@ AnnotDataStruct *annot_palette_prepare(DestStruct *dest, int, int, int *status) 
         vwindowSetCloseHook(p, &palette_close_hook);
         vwindowRemoveStyle(p, 0x30);
         g_vdialog_handle_set_tooltip_method(p, p);
-        g_vdialog_handle_set_status_item_method(p, main_window, nullptr);
+        g_vdialog_handle_set_status_item_method(p, app_main_window(), nullptr);
         annot_palette_tooltips_init(p);
         if (vdialogItem *close = g_item_recurse_plus(p, "annot_main_close", __FILE__, __LINE__))
             vdialogItemSetNotify(close, [](vdialogItem *, vevent *, int code) {

@@ -9,6 +9,7 @@
 #include "kestrum/records/kernel.h"
 #include "kestrum/records/transform.h"
 #include "kestrum/util/install_dirs.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/notices.h"
 
 #include <cstdio>
@@ -20,7 +21,20 @@ CanvasPointerEvent canvas_pointer_event_record{};
 
 namespace {
 DestStruct *const *current_window_slot = nullptr;
+
+// The main window's object: the window keeps it.
+struct MainWindow : g_single_dialog<MainWindow> {
+    using g_single_dialog::g_single_dialog;
+};
 } // namespace
+
+vdialog *app_main_window() {
+    return MainWindow::the_dialog();
+}
+
+void app_main_window_made(vdialog *window) {
+    MainWindow::adopt(window);
+}
 
 DestStruct *app_current_window() {
     return current_window_slot ? *current_window_slot : nullptr;
@@ -311,5 +325,5 @@ void shell_lists_unlock() {
 void config_load() {
     char name[KSM_INSTALL_PATH_SIZE + 1] = {};
     if (KSM_get_config_file_name(name) != 0 || eg_config(&p_current_config, name) != 0)
-        g_pop_warning(main_window, "%s", KSS_error_text());
+        g_pop_warning(app_main_window(), "%s", KSS_error_text());
 }

@@ -378,7 +378,7 @@ void profile_plot_draw(vdomainview *view, vdomainObject *object, const vrect *) 
 }
 
 void profile_cb(vobject *) {
-    profile_window_open(main_window);
+    profile_window_open(app_main_window());
 }
 
 void profile_window_open(vwindow *parent) {

@@ -283,7 +283,7 @@ void open_window_on_dev_cb(vobject *item) {
     // From a menu item, which names no display: the user types the display's name.
     const char *shown = current_device ? current_device->name : getenv("DISPLAY");
     g_getval_with_default(
-        main_window, "Display name:", shown ? shown : "",
+        app_main_window(), "Display name:", shown ? shown : "",
         [](vdialog *, const char *text, int accepted, void *) {
             if (accepted && text && text[0])
                 open_image_window(text);
@@ -295,12 +295,12 @@ void open_window_on_dev_cb(vobject *item) {
 void close_current_dest_cb(vobject *) {
     if (!current_dest) {
         kss_error::no_window();
-        g_pop_warning(main_window, "%s", KSS_error_text());
+        g_pop_warning(app_main_window(), "%s", KSS_error_text());
         return;
     }
     if (current_dest->canvas && current_dest->canvas->device &&
         current_dest->canvas->device->name[0])
         return;
     if (dest_close(current_dest) != 0)
-        g_pop_warning(main_window, "%s", KSS_error_text());
+        g_pop_warning(app_main_window(), "%s", KSS_error_text());
 }

@@ -201,8 +201,8 @@ void cascade_place(int width, int height, int *x, int *y) {
     int root_w = 0, root_h = 0;
     get_root_w_and_h(&root_w, &root_h);
     int border = 0, caption = 0;
-    if (main_window)
-        vwindowGetFrameExtents(main_window, &border, &caption);
+    if (app_main_window())
+        vwindowGetFrameExtents(app_main_window(), &border, &caption);
     const int step = caption > 8 ? caption : 24;
     std::vector<std::pair<int, int>> taken;
     for (DeviceStruct *dev = device_list; dev; dev = dev->next) {
@@ -330,8 +330,8 @@ void dest_create(const char *name, int x, int y, int width, int height, int plac
             // The frame's sizes are those of the main window's frame (none without a window
             // manager), so that the frame's outer corner lands at x, y.
             int border = 0, caption = 0;
-            if (main_window)
-                vwindowGetFrameExtents(main_window, &border, &caption);
+            if (app_main_window())
+                vwindowGetFrameExtents(app_main_window(), &border, &caption);
             r.x = static_cast<short>(x + border);
             if (placement == 0)
                 r.y = static_cast<short>(root_h - y - height - caption);

@@ -14,5 +14,5 @@
 #include <vector>
 
 void not_yet_implemented() {
-    g_pop_warning(main_window, "%s", "This Feature is\nNot Yet Implemented on this platform");
+    g_pop_warning(app_main_window(), "%s", "This Feature is\nNot Yet Implemented on this platform");
 }

@@ -95,7 +95,7 @@ char *initial_name(bool absolute) {
 }
 
 void open_chooser(bool vds) {
-    vwindowBlock(main_window);
+    vwindowBlock(app_main_window());
     status_message("Open");
     char *name = initial_name(true);
     g_chsr_info *record = vds ? chooser(vds_chooser, 0, "Open", &vds_chosen_cb)
@@ -111,7 +111,7 @@ void open_chooser(bool vds) {
     }
     g_chsr_open(record);
     free(name);
-    vwindowUnblock(main_window);
+    vwindowUnblock(app_main_window());
 }
 
 int open_alg_chooser_event(vevent *) {
@@ -135,7 +135,7 @@ void post(veventHandler handler, void *data = nullptr) {
 void open_add_chooser(bool new_surface) {
     if (!current_dest)
         open_image_window(nullptr);
-    vwindowBlock(main_window);
+    vwindowBlock(app_main_window());
     char *name = initial_name(false);
     g_chsr_info *record =
         new_surface
@@ -145,7 +145,7 @@ void open_add_chooser(bool new_surface) {
     add_open_filters(record);
     g_chsr_open(record);
     free(name);
-    vwindowUnblock(main_window);
+    vwindowUnblock(app_main_window());
 }
 
 bool set_busy_cursor() {
@@ -168,7 +168,7 @@ void restore_cursor() {
 // A refused open leaves the window's algorithm as it was: the listeners hear of it again, but the
 // window is not drawn anew, which would raise its own errors over the one about the chosen file.
 int fail_with(const char *text) {
-    g_pop_warning(main_window, "%s", text);
+    g_pop_warning(app_main_window(), "%s", text);
     restore_cursor();
     notify_change_no_refresh(CHANGE_ALGORITHM, nullptr);
     return 0;
@@ -285,7 +285,7 @@ int open_from_menu_event(vevent *ev) {
     char *name = static_cast<char *>(veventGetClientData(ev));
     char *path = nullptr;
     if (KSM_build_abs_fspec(&path, nullptr, name) != 0 || !path)
-        g_pop_warning(main_window, "%s", KSS_error_text());
+        g_pop_warning(app_main_window(), "%s", KSS_error_text());
     else
         load_file_into_window(nullptr, path, 1, 0);
     free(path);
@@ -357,7 +357,7 @@ int load_file_into_window(g_chsr_info *record, const char *path, int open_flag,
         return 0;
     }
     if (save_ds_running(current_dest)) {
-        g_pop_warning(main_window, "%s",
+        g_pop_warning(app_main_window(), "%s",
                       "Cannot open into current window. Window is currently Saving");
         return 0;
     }

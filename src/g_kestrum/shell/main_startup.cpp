@@ -68,8 +68,6 @@
 #include <string>
 #include <vector>
 
-vdialog *main_window = nullptr;
-
 namespace {
 
 int own_argc = 0;
@@ -332,11 +330,12 @@ int shell_main(int argc, char **argv, const ShellOptions &options) {
 void main_startup_cb() {
     g_vdialogGetDefaultClass();
     image_dialog_class();
-    main_window = g_dialog_main_plus("main_dialog");
+    vdialog *main_window = g_dialog_main_plus("main_dialog");
     if (!main_window) {
         fprintf(ksm_ReturnStdErr(), "%s:  unable to obtain main_dialog from resources\n", progname);
         exit(1);
     }
+    app_main_window_made(main_window);
     g_set_icon(main_window, "7.1", 0);
     vwindowSetCloseHook(main_window, &main_quit_notify);
     char title[20];
@@ -417,6 +416,7 @@ void batch_mode_done_cb(int, int status, const char *message, void *) {
 }
 
 void main_window_show() {
+    vdialog *main_window = app_main_window();
     if (!main_window)
         return;
     if (vwindowIsIconified(main_window))
@@ -480,7 +480,7 @@ void app_exit() {
             dest_close(d->first_dest);
     scatter_print_cleanup();
     be_kill_parser_thread();
-    if (main_window)
+    if (vdialog *main_window = app_main_window())
         vdialogClose(main_window);
     vwindowFlushRequests();
     g_shutdown_das_server();

@@ -417,7 +417,7 @@ void toolbars_setup(vmenu *menu, vdialog *dialog) {
         o->toolbar_menu = menu;
     char dir[KSM_INSTALL_PATH_SIZE + 1] = {};
     if (KSM_get_toolbar_dir(dir) != 0) {
-        g_pop_warning(main_window, "%s", KSS_error_text());
+        g_pop_warning(app_main_window(), "%s", KSS_error_text());
         return;
     }
     icon_w = icon_h = pref_icon_size();

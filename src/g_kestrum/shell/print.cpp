@@ -283,7 +283,8 @@ int print_save_annotation(std::string *b, std::string *, std::string *d, Dataset
     AnnotDataStruct *s = annot_current();
     // Only the window's own objects belong in its copy.
     if (!s || s != annot_state_of(current_dest) || s->kind < 0 || s->kind > 2) {
-        g_pop_warning(main_window, "%sInternal error: Could not get annotation data\n", kNotSaved);
+        g_pop_warning(app_main_window(), "%sInternal error: Could not get annotation data\n",
+                      kNotSaved);
         return 0;
     }
     *kind = s->kind;

@@ -74,7 +74,7 @@ void polarisation_signature_cb(vobject *) {
     vdialog *window = polsig_window();
     if (window == nullptr) {
         polsig_set_drag_notify(&polsig_drag_started);
-        window = polsig_open(&polsig_closed, main_window);
+        window = polsig_open(&polsig_closed, app_main_window());
         if (window == nullptr)
             return;
     }

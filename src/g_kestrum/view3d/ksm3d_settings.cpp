@@ -1,7 +1,7 @@
 // The 3-D settings of the algorithm window: transparency, Z scale and Z offset of the current
 // surface with their editable ranges, its colour mode and look-up table, and the 3-D view's
-// lighting, fog, shininess and colours. The items are found once; the values live in the
-// surfaces and in the view.
+// lighting, fog, shininess and colours. The items are found once and kept by the window's
+// object; the values live in the surfaces and in the view.
 #include "ksm3d_settings.h"
 
 #include "canvas_service.h"
@@ -13,6 +13,7 @@
 #include "kestrum/util/numbers.h"
 #include "ksm3d/ksm3d.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/widgets.h"
@@ -26,19 +27,6 @@
 
 namespace {
 
-vdialog *window = nullptr;
-vcontrol *transp_slider = nullptr;
-vtextitem *transp_text = nullptr;
-vdialogItem *trans_label = nullptr;
-vdialogItem *gang_surfaces = nullptr;
-bool gang_found = false;
-voptionmenu *color_mode = nullptr, *lookup_table = nullptr;
-vdialogItem *text_label = nullptr;
-vdialogItem *fog_items[5] = {};
-vtoggle *stereo = nullptr, *lights = nullptr, *bounding_box = nullptr, *fog = nullptr;
-vcontrol *fog_density = nullptr, *shininess = nullptr;
-vdialogItem *colour_buttons[4] = {};
-
 // A group of seven items: minimum and maximum texts, slider, label, value text, and the labels
 // of the minimum and maximum.
 struct Group {
@@ -51,13 +39,38 @@ struct Group {
         return {min_text, max_text, slider, label, value_text, min_label, max_label};
     }
 };
-Group zscale{}, zoffset{};
 
-vdialogItem *find(const char *name) {
-    return window ? g_item_recurse_plus(window, name, __FILE__, __LINE__) : nullptr;
+// The algorithm window's 3-D settings, kept by the window: their items, found once.
+struct D3Settings : g_single_dialog<D3Settings> {
+    using g_single_dialog::g_single_dialog;
+    vcontrol *transp_slider = nullptr;
+    vtextitem *transp_text = nullptr;
+    vdialogItem *trans_label = nullptr;
+    vdialogItem *gang_surfaces = nullptr;
+    bool gang_found = false;
+    voptionmenu *color_mode = nullptr, *lookup_table = nullptr;
+    vdialogItem *text_label = nullptr;
+    vdialogItem *fog_items[5] = {};
+    vtoggle *stereo = nullptr, *lights = nullptr, *bounding_box = nullptr, *fog = nullptr;
+    vcontrol *fog_density = nullptr, *shininess = nullptr;
+    vdialogItem *colour_buttons[4] = {};
+    Group zscale{}, zoffset{};
+
+    template <class T = vdialogItem> T *find(const char *name) const {
+        return g_item_as<T>(dialog, name);
+    }
+    std::array<vdialogItem *, 3> transparency() const {
+        return {trans_label, transp_slider, transp_text};
+    }
+};
+// The settings of the window they were last set up in (the algorithm window, one per process).
+D3Settings *settings() {
+    return D3Settings::the();
 }
-template <class T> T *find_as(const char *name) {
-    return dynamic_cast<T *>(find(name));
+// The settings of a window, made when it has none yet.
+D3Settings *settings_of(vdialog *dialog) {
+    D3Settings *sd = settings();
+    return sd && sd->dialog == dialog ? sd : D3Settings::adopt(dialog);
 }
 
 // The pages show and set the current image window's 3-D view: the window that is current when
@@ -120,29 +133,30 @@ void draw() {
 // --- transparency ------------------------------------------------------------------------------
 
 void transp_items_update() {
+    D3Settings *sd = settings();
     Surface *s = surface();
-    if (!app_current_window() || !transp_slider || !transp_text || !s)
+    if (!sd || !app_current_window() || !sd->transp_slider || !sd->transp_text || !s)
         return;
-    for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
-                           static_cast<vdialogItem *>(transp_text)})
+    for (vdialogItem *i : sd->transparency())
         g_item_set_shown(i, true);
     const int p = as_int(std::floor(s->Transparency * 100 + 0.5));
-    vcontrolSetValue(transp_slider, p);
-    set_number(transp_text, p);
+    vcontrolSetValue(sd->transp_slider, p);
+    set_number(sd->transp_text, p);
 }
 
-void transp_slider_cb(vdialogItem *, vevent *, int code) {
+void transp_slider_cb(vdialogItem *item, vevent *, int code) {
     Surface *s = surface();
     if (!s || (code != vnotifyVALUE && code != vnotifyTRACK))
         return;
-    s->Transparency = vcontrolGetValue(transp_slider) / 100.0;
+    s->Transparency = vcontrolGetValue(static_cast<vcontrol *>(item)) / 100.0;
     transp_items_update();
     canvas_service().redraw_transforms(canvas());
 }
 
 void transp_text_cb(vdialogItem *item, vevent *, int reason) {
+    D3Settings *sd = settings();
     Surface *s = surface();
-    if (reason != vnotifyCOMMIT || !s)
+    if (reason != vnotifyCOMMIT || !s || !sd)
         return;
     int v = atoi(vtextitemGetText(static_cast<vtextitem *>(item)));
     v = v > 100 ? 100 : v <= 0 ? 0 : v;
@@ -150,11 +164,10 @@ void transp_text_cb(vdialogItem *item, vevent *, int reason) {
     canvas_service().redraw_transforms(canvas());
     draw();
     const int p = static_cast<int>(std::floor(s->Transparency * 100 + 0.5));
-    set_number(transp_text, p);
-    if (transp_slider)
-        vcontrolSetValue(transp_slider, p);
+    set_number(sd->transp_text, p);
+    if (sd->transp_slider)
+        vcontrolSetValue(sd->transp_slider, p);
 }
-
 // --- Z scale and Z offset ----------------------------------------------------------------------
 
 void canvas_3d_set_zscale(CanvasStruct *c, double value, int all) {
@@ -183,7 +196,8 @@ bool in_3d() {
 }
 
 bool gang_on() {
-    auto *t = find_as<vtoggle>("gang_surfaces");
+    D3Settings *sd = settings();
+    auto *t = sd ? sd->find<vtoggle>("gang_surfaces") : nullptr;
     return t && vtoggleGetValue(t);
 }
 
@@ -226,9 +240,11 @@ int which_text(const Group &g, vdialogItem *item) {
 } // namespace
 
 void zscale_items_update() {
+    D3Settings *sd = settings();
     Surface *s = surface();
-    if (!app_current_window() || !s)
+    if (!sd || !app_current_window() || !s)
         return;
+    const Group &zscale = sd->zscale;
     if (!in_3d()) {
         for (vdialogItem *i : zscale.all())
             g_item_set_shown(i, false);
@@ -251,9 +267,11 @@ void zscale_items_update() {
 }
 
 void zoffset_items_update() {
+    D3Settings *sd = settings();
     Surface *s = surface();
-    if (!app_current_window() || !s)
+    if (!sd || !app_current_window() || !s)
         return;
+    const Group &zoffset = sd->zoffset;
     if (!in_3d()) {
         for (vdialogItem *i : zoffset.all())
             g_item_set_shown(i, false);
@@ -268,26 +286,30 @@ void zoffset_items_update() {
     set_slider(zoffset.slider, s->ZOffsetLower, s->ZOffsetUpper, value);
 }
 
-void zscale_slider_cb(vdialogItem *, vevent *, int code) {
-    if (!app_current_window() || !zscale.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
+void zscale_slider_cb(vdialogItem *item, vevent *, int code) {
+    D3Settings *sd = settings();
+    if (!sd || !app_current_window() || (code != vnotifyVALUE && code != vnotifyTRACK))
         return;
-    canvas_3d_set_zscale(canvas(), vcontrolGetValue(zscale.slider), gang_on());
+    canvas_3d_set_zscale(canvas(), vcontrolGetValue(static_cast<vcontrol *>(item)), gang_on());
     if (Surface *s = surface())
-        set_number(zscale.value_text, as_int(s->ZScale));
+        set_number(sd->zscale.value_text, as_int(s->ZScale));
 }
 
-void zoffset_slider_cb(vdialogItem *, vevent *, int code) {
-    if (!app_current_window() || !zoffset.slider || (code != vnotifyVALUE && code != vnotifyTRACK))
+void zoffset_slider_cb(vdialogItem *item, vevent *, int code) {
+    D3Settings *sd = settings();
+    if (!sd || !app_current_window() || (code != vnotifyVALUE && code != vnotifyTRACK))
         return;
-    canvas_3d_set_zoffset(canvas(), vcontrolGetValue(zoffset.slider));
+    canvas_3d_set_zoffset(canvas(), vcontrolGetValue(static_cast<vcontrol *>(item)));
     if (Surface *s = surface())
-        set_number(zoffset.value_text, as_int(s->ZOffset));
+        set_number(sd->zoffset.value_text, as_int(s->ZOffset));
 }
 
 void zscale_text_cb(vdialogItem *item, vevent *, int reason) {
+    D3Settings *sd = settings();
     Algorithm *a = algorithm();
-    if (reason != vnotifyCOMMIT || !a || !a->current_surface)
+    if (reason != vnotifyCOMMIT || !sd || !a || !a->current_surface)
         return;
+    const Group &zscale = sd->zscale;
     const int v = text_value(item, true);
     const int which = which_text(zscale, item);
     if (gang_on()) {
@@ -302,9 +324,11 @@ void zscale_text_cb(vdialogItem *item, vevent *, int reason) {
 }
 
 void zoffset_text_cb(vdialogItem *item, vevent *, int reason) {
+    D3Settings *sd = settings();
     Surface *s = surface();
-    if (reason != vnotifyCOMMIT || !s)
+    if (reason != vnotifyCOMMIT || !sd || !s)
         return;
+    const Group &zoffset = sd->zoffset;
     if (std::isnan(s->ZOffset))
         s->ZOffset = 0;
     apply_text(zoffset, which_text(zoffset, item), text_value(item, false), s->ZOffset,
@@ -316,21 +340,25 @@ void zoffset_text_cb(vdialogItem *item, vevent *, int reason) {
 // --- the surface's colour mode and look-up table -----------------------------------------------
 
 void surface_items_update() {
-    if (!gang_found) {
-        gang_surfaces = find("gang_surfaces");
-        gang_found = true;
+    D3Settings *sd = settings();
+    if (!sd)
+        return;
+    if (!sd->gang_found) {
+        sd->gang_surfaces = sd->find("gang_surfaces");
+        sd->gang_found = true;
     }
     Algorithm *a = algorithm();
     if (!app_current_window() || !a)
         return;
-    g_item_set_shown(gang_surfaces, a->ViewMode != 0);
+    g_item_set_shown(sd->gang_surfaces, a->ViewMode != 0);
     transp_items_update();
     zscale_items_update();
     zoffset_items_update();
     Surface *s = a->current_surface;
     if (!s)
         return;
-    feature_links().algwin_mode_menu_select(color_mode, s->ColorMode);
+    feature_links().algwin_mode_menu_select(sd->color_mode, s->ColorMode);
+    voptionmenu *lookup_table = sd->lookup_table;
     const char *name =
         s->LookupTable && s->LookupTable[0] ? s->LookupTable : pref_pseudo_lut_name();
     vmenu *tables = lookup_table ? voptionmenuGetMenu(lookup_table) : nullptr;
@@ -343,7 +371,7 @@ void surface_items_update() {
     }
     const bool pseudo = s->ColorMode == 4;
     g_item_set_shown(lookup_table, pseudo);
-    g_item_set_shown(text_label, pseudo);
+    g_item_set_shown(sd->text_label, pseudo);
 }
 
 void d3_settings_listener(int flag, void *) {
@@ -360,54 +388,58 @@ void d3_settings_listener(int flag, void *) {
         surface_items_update();
         return;
     }
-    for (vdialogItem *i : {trans_label, static_cast<vdialogItem *>(transp_slider),
-                           static_cast<vdialogItem *>(transp_text)})
+    D3Settings *sd = settings();
+    if (!sd)
+        return;
+    for (vdialogItem *i : sd->transparency())
         g_item_set_shown(i, false);
-    for (vdialogItem *i : zscale.all())
+    for (vdialogItem *i : sd->zscale.all())
         g_item_set_shown(i, false);
-    if (gang_found)
-        g_item_set_shown(gang_surfaces, false);
-    for (vdialogItem *i : zoffset.all())
+    if (sd->gang_found)
+        g_item_set_shown(sd->gang_surfaces, false);
+    for (vdialogItem *i : sd->zoffset.all())
         g_item_set_shown(i, false);
 }
 
 void setup_3d_settings_items(vdialog *dialog) {
-    window = dialog;
+    D3Settings *sd = settings_of(dialog);
+    if (!sd)
+        return;
     notify_register(0x5828, &d3_settings_listener);
-    transp_slider = find_as<vcontrol>("transp_slider");
-    transp_text = find_as<vtextitem>("transp_text");
-    trans_label = find("trans_label");
-    auto group = [](const char *prefix) {
+    sd->transp_slider = sd->find<vcontrol>("transp_slider");
+    sd->transp_text = sd->find<vtextitem>("transp_text");
+    sd->trans_label = sd->find("trans_label");
+    auto group = [sd](const char *prefix) {
         auto name = [prefix](const char *suffix) { return std::string(prefix) + suffix; };
-        return Group{find_as<vtextitem>(name("_min_text").c_str()),
-                     find_as<vtextitem>(name("_max_text").c_str()),
-                     find_as<vcontrol>(name("_slider").c_str()),
-                     find(name("_label").c_str()),
-                     find_as<vtextitem>(name("_text").c_str()),
-                     find(name("_min_label").c_str()),
-                     find(name("_max_label").c_str())};
+        return Group{sd->find<vtextitem>(name("_min_text").c_str()),
+                     sd->find<vtextitem>(name("_max_text").c_str()),
+                     sd->find<vcontrol>(name("_slider").c_str()),
+                     sd->find(name("_label").c_str()),
+                     sd->find<vtextitem>(name("_text").c_str()),
+                     sd->find(name("_min_label").c_str()),
+                     sd->find(name("_max_label").c_str())};
     };
-    zscale = group("zscale");
-    zoffset = group("zoffset");
-    if (transp_slider)
-        vdialogItemSetNotify(transp_slider, &transp_slider_cb);
-    if (transp_text)
-        vdialogItemSetNotify(transp_text, &transp_text_cb);
-    if (zscale.slider)
-        vdialogItemSetNotify(zscale.slider, &zscale_slider_cb);
-    if (zoffset.slider)
-        vdialogItemSetNotify(zoffset.slider, &zoffset_slider_cb);
-    for (vtextitem *t : {zscale.value_text, zscale.min_text, zscale.max_text})
+    sd->zscale = group("zscale");
+    sd->zoffset = group("zoffset");
+    if (sd->transp_slider)
+        vdialogItemSetNotify(sd->transp_slider, &transp_slider_cb);
+    if (sd->transp_text)
+        vdialogItemSetNotify(sd->transp_text, &transp_text_cb);
+    if (sd->zscale.slider)
+        vdialogItemSetNotify(sd->zscale.slider, &zscale_slider_cb);
+    if (sd->zoffset.slider)
+        vdialogItemSetNotify(sd->zoffset.slider, &zoffset_slider_cb);
+    for (vtextitem *t : {sd->zscale.value_text, sd->zscale.min_text, sd->zscale.max_text})
         if (t)
             vdialogItemSetNotify(t, &zscale_text_cb);
-    for (vtextitem *t : {zoffset.value_text, zoffset.min_text, zoffset.max_text})
+    for (vtextitem *t : {sd->zoffset.value_text, sd->zoffset.min_text, sd->zoffset.max_text})
         if (t)
             vdialogItemSetNotify(t, &zoffset_text_cb);
-    color_mode = find_as<voptionmenu>("color_mode");
-    lookup_table = find_as<voptionmenu>("lookup_table");
-    text_label = find("text_label");
-    if (lookup_table)
-        feature_links().algwin_lut_menu_build(lookup_table, pref_pseudo_lut_name());
+    sd->color_mode = sd->find<voptionmenu>("color_mode");
+    sd->lookup_table = sd->find<voptionmenu>("lookup_table");
+    sd->text_label = sd->find("text_label");
+    if (sd->lookup_table)
+        feature_links().algwin_lut_menu_build(sd->lookup_table, pref_pseudo_lut_name());
     if (app_current_window())
         surface_items_update();
 }
@@ -415,32 +447,34 @@ void setup_3d_settings_items(vdialog *dialog) {
 // --- lighting, fog and colours -----------------------------------------------------------------
 
 void d3_color_items_update(int flag, void *) {
+    D3Settings *sd = settings();
     KSM3d_view *v = view();
     Algorithm *a = algorithm();
-    if (!v || !a)
+    if (!sd || !v || !a)
         return;
     const bool flythrough = a->ViewMode == ViewMode_Flythrough;
-    if (fog && flythrough != (vdialogItemIsEnabled(fog) != 0))
-        for (vdialogItem *i : fog_items)
+    if (sd->fog && flythrough != (vdialogItemIsEnabled(sd->fog) != 0))
+        for (vdialogItem *i : sd->fog_items)
             g_item_set_enabled(i, flythrough);
-    if (stereo)
-        vtoggleSetValue(stereo, KSM3d_get_stereo_mode(v) != 0);
-    if (lights)
-        vtoggleSetValue(lights, KSM3d_lights_on(v));
-    if (bounding_box)
-        vtoggleSetValue(bounding_box, KSM3d_display_bbox(v));
+    if (sd->stereo)
+        vtoggleSetValue(sd->stereo, KSM3d_get_stereo_mode(v) != 0);
+    if (sd->lights)
+        vtoggleSetValue(sd->lights, KSM3d_lights_on(v));
+    if (sd->bounding_box)
+        vtoggleSetValue(sd->bounding_box, KSM3d_display_bbox(v));
     float density = 0;
     KSM3d_get_fog_density(v, &density);
-    if (fog_density)
-        vcontrolSetValue(fog_density, static_cast<int>(density * 500));
-    if (fog)
-        vtoggleSetValue(fog, KSM3d_fog_enabled(v));
+    if (sd->fog_density)
+        vcontrolSetValue(sd->fog_density, static_cast<int>(density * 500));
+    if (sd->fog)
+        vtoggleSetValue(sd->fog, KSM3d_fog_enabled(v));
     float shine = 0;
     KSM3d_get_shininess(v, &shine);
     // One mapping both ways: position = maximum - minimum - shininess.
-    if (shininess)
-        vcontrolSetValue(shininess, vcontrolGetMax(shininess) - vcontrolGetMin(shininess) -
-                                        static_cast<int>(shine));
+    if (sd->shininess)
+        vcontrolSetValue(sd->shininess, vcontrolGetMax(sd->shininess) -
+                                            vcontrolGetMin(sd->shininess) -
+                                            static_cast<int>(shine));
     if (flag == CHANGE_VIEW)
         return;
     void (*getters[4])(KSM3d_view *, float *, float *,
@@ -449,8 +483,8 @@ void d3_color_items_update(int flag, void *) {
     for (int i = 0; i < 4; i++) {
         float r = 0, g = 0, b = 0;
         getters[i](v, &r, &g, &b);
-        if (colour_buttons[i])
-            g_color_chooser_reset_gui(colour_buttons[i], to_kit(r), to_kit(g), to_kit(b), 0);
+        if (sd->colour_buttons[i])
+            g_color_chooser_reset_gui(sd->colour_buttons[i], to_kit(r), to_kit(g), to_kit(b), 0);
     }
 }
 
@@ -506,23 +540,25 @@ void d3_cursor_color_cb(const vcolor *c, void *) {
 }
 
 void setup_3d_color_items(vdialog *dialog) {
-    window = dialog;
+    D3Settings *sd = settings_of(dialog);
+    if (!sd)
+        return;
     uint8_t cursor[3] = {};
     KSM3d_get_cursor_colour(&cursor[0], &cursor[1], &cursor[2]);
     notify_register(0x31, &d3_color_items_update);
     const char *fog_names[5] = {"fog", "fog_density", "fog_colour", "fog_colour_text", "fog_mode"};
     for (int i = 0; i < 5; i++)
-        fog_items[i] = find(fog_names[i]);
-    stereo = find_as<vtoggle>("stereo");
-    lights = find_as<vtoggle>("lights");
-    bounding_box = find_as<vtoggle>("bounding_box");
-    fog = find_as<vtoggle>("fog");
-    fog_density = find_as<vcontrol>("fog_density");
-    shininess = find_as<vcontrol>("shininess");
-    if (fog_density)
-        vdialogItemSetNotify(fog_density, &d3_fog_density_cb);
-    if (shininess)
-        vdialogItemSetNotify(shininess, &d3_shininess_cb);
+        sd->fog_items[i] = sd->find(fog_names[i]);
+    sd->stereo = sd->find<vtoggle>("stereo");
+    sd->lights = sd->find<vtoggle>("lights");
+    sd->bounding_box = sd->find<vtoggle>("bounding_box");
+    sd->fog = sd->find<vtoggle>("fog");
+    sd->fog_density = sd->find<vcontrol>("fog_density");
+    sd->shininess = sd->find<vcontrol>("shininess");
+    if (sd->fog_density)
+        vdialogItemSetNotify(sd->fog_density, &d3_fog_density_cb);
+    if (sd->shininess)
+        vdialogItemSetNotify(sd->shininess, &d3_shininess_cb);
     struct Chooser {
         const char *title, *text, *button;
         g_color_callback notify;
@@ -554,11 +590,11 @@ void setup_3d_color_items(vdialog *dialog) {
             for (int k = 0; k < 3; k++)
                 rgb[k] = to_kit(f[k]);
         }
-        vdialogItem *button = find(ch.button);
+        vdialogItem *button = sd->find(ch.button);
         if (i < 4)
-            colour_buttons[i] = button;
-        g_color_chooser_set_gui_with_title(ch.title, find_as<vtextitem>(ch.text), button, ch.notify,
-                                           rgb[0], rgb[1], rgb[2], nullptr);
+            sd->colour_buttons[i] = button;
+        g_color_chooser_set_gui_with_title(ch.title, sd->find<vtextitem>(ch.text), button,
+                                           ch.notify, rgb[0], rgb[1], rgb[2], nullptr);
     }
     if (v)
         d3_color_items_update(CHANGE_WINDOW, nullptr);

@@ -101,7 +101,11 @@ extern DeviceStruct *current_device;
 DestStruct *app_current_window();
 // Called once by the shell: where it keeps the current window.
 void app_current_window_kept_in(DestStruct *const *slot);
-extern vdialog *main_window;
+// The program's main window (null before it is made and once it is gone).
+vdialog *app_main_window();
+// Called once by the shell with the main window it made: the window keeps the object the program
+// finds it through.
+void app_main_window_made(vdialog *window);
 // The lock under which the kill handler reads the window list; the GUI thread holds it while it
 // adds or removes windows.
 void shell_lists_lock();
