@@ -131,6 +131,9 @@ if [[ $part == proposal ]]; then
     at 153 22 # 2) Map to Map Setup
     field 423 122 NUTM54
     at 277 22 # 3) Rectify
+    # The page is up, with the name it proposes, once the wizard's title names it.
+    window '^Geocoding Wizard - Step 3 of 3$' >/dev/null
+    sleep 1
     at 487 270 # Start Rectification, with the name proposed
     colours=$(shown '^\*\*\* 1 : Algorithm Not Yet Saved \*\*\*$')
     echo "colours $colours"
