@@ -43,6 +43,7 @@
 #include "kestrum/platform/free_space.h"
 #include "kestrum/platform/process.h"
 #include "kestrum/platform/replaced_files.h"
+#include "kestrum/platform/shared_memory.h"
 #include "kestrum/platform/system_info.h"
 #include "kestrum/platform/threads.h"
 #include "ksm3d/ksm3d.h"
@@ -522,6 +523,8 @@ void kill_request_handler(int) {
         grid_kill_job();
     kestrum::end_replacements();
     kestrum::end_replaced_files();
+    // The program ends without its exit handlers: the windows' shared bitmaps go here.
+    ksm_remove_owned_shared_objects();
     fflush(nullptr);
     if (run_stopped) {
         // Ended as the request asked, by the signal itself, so that the caller sees which.

@@ -46,13 +46,7 @@ Owned &owned() {
     // Never destroyed: the exit handler reads it after the static objects are gone.
     static Owned *const set = [] {
         auto *s = new Owned;
-        atexit([] {
-            Owned &o = owned();
-            std::lock_guard<std::mutex> hold(o.lock);
-            for (const auto &[name, creator] : o.names)
-                if (creator == getpid())
-                    shm_unlink(name.c_str());
-        });
+        atexit(&ksm_remove_owned_shared_objects);
         return s;
     }();
     return *set;
@@ -163,6 +157,14 @@ uint64_t ksm_shared_object_identity(const KsmSharedObject *object) {
     if (!object || fstat(object->fd, &st) != 0)
         return 0;
     return static_cast<uint64_t>(st.st_ino) ^ (static_cast<uint64_t>(st.st_dev) << 32);
+}
+
+void ksm_remove_owned_shared_objects(void) {
+    Owned &o = owned();
+    std::lock_guard<std::mutex> hold(o.lock);
+    for (const auto &[name, creator] : o.names)
+        if (creator == getpid())
+            shm_unlink(name.c_str());
 }
 
 } // extern "C"

@@ -278,29 +278,37 @@ KsmSharedObject *left_open = nullptr;
 // bitmaps open would leave them in the machine's shared memory); a child forked from the creator
 // that exits removes none of its parent's.
 TEST(Dib, SharedObjectsLeftOpenGoWhenTheirCreatorExits) {
-    const std::string left = "/ksmshm_left_" + std::to_string(getpid());
-    const std::string kept = "/ksmshm_kept_" + std::to_string(getpid());
-    KsmSharedObject *parents = win32_create_shared_object(kept.c_str(), 10);
-    ASSERT_NE(parents, nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        left_open = win32_create_shared_object(left.c_str(), 10);
-        exit(left_open != nullptr ? 0 : 3);
+    // By exit(), and by _exit() after the removal a program's own kill handler calls.
+    for (const bool handler : {false, true}) {
+        SCOPED_TRACE(handler ? "_exit after the removal" : "exit");
+        const std::string left = "/ksmshm_left_" + std::to_string(getpid());
+        const std::string kept = "/ksmshm_kept_" + std::to_string(getpid());
+        KsmSharedObject *parents = win32_create_shared_object(kept.c_str(), 10);
+        ASSERT_NE(parents, nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            left_open = win32_create_shared_object(left.c_str(), 10);
+            if (handler) {
+                ksm_remove_owned_shared_objects();
+                _exit(left_open != nullptr ? 0 : 3);
+            }
+            exit(left_open != nullptr ? 0 : 3);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        KsmSharedObject *gone = win32_open_shared_object(left.c_str());
+        EXPECT_EQ(gone, nullptr) << left << " outlived its creator";
+        if (gone != nullptr) {
+            win32_close_shared_object(gone, nullptr);
+            shm_unlink(left.c_str());
+        }
+        KsmSharedObject *still = win32_open_shared_object(kept.c_str());
+        EXPECT_NE(still, nullptr) << "the child's end removed its parent's " << kept;
+        win32_close_shared_object(still, nullptr);
+        EXPECT_EQ(win32_close_shared_object(parents, nullptr), 1);
     }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    KsmSharedObject *gone = win32_open_shared_object(left.c_str());
-    EXPECT_EQ(gone, nullptr) << left << " outlived its creator";
-    if (gone != nullptr) {
-        win32_close_shared_object(gone, nullptr);
-        shm_unlink(left.c_str());
-    }
-    KsmSharedObject *still = win32_open_shared_object(kept.c_str());
-    EXPECT_NE(still, nullptr) << "the child's exit removed its parent's " << kept;
-    win32_close_shared_object(still, nullptr);
-    EXPECT_EQ(win32_close_shared_object(parents, nullptr), 1);
 }
 
 TEST(Dib, SizesTheHeaderCannotHoldAreRefused) {

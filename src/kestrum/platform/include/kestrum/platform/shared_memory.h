@@ -17,5 +17,8 @@ size_t ksm_shared_object_size(const KsmSharedObject *object);
 // What tells this object from a later one made under the same name (0 when unknown): one who
 // keeps an object open sees nothing that is written into its successor.
 uint64_t ksm_shared_object_identity(const KsmSharedObject *object);
+// Removes the names of the objects this process created and has not closed, as its exit does: for
+// a program that ends by _exit or a signal of its own, which runs no exit handler.
+void ksm_remove_owned_shared_objects(void);
 
 } // extern "C"
