@@ -138,16 +138,19 @@ typed_keys() { # gives each letter of $1 outside ASCII a key of its own on the d
     # is typed: xdotool types a letter that no key gives by giving a spare key that letter and
     # taking it back at once, and a program that reads the press after the key was taken back
     # (any program on a busy machine) sees another letter or none
-    local letters letter code
+    local letters letter point keysym
     letters=$(printf '%s' "$1" | LC_ALL=C.UTF-8 grep -o '[^ -~]' | LC_ALL=C.UTF-8 sort -u || true)
     [[ -n $letters ]] || return 0
     local -a spare
     mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | sort -rn)
     while read -r letter; do
-        code=$(LC_ALL=C.UTF-8 bash -c 'printf "U%04X" "'"'"'$1"' _ "$letter")
-        xmodmap -pke | grep -qw "$code" && continue
+        point=$(LC_ALL=C.UTF-8 bash -c 'printf "%d" "'"'"'$1"' _ "$letter")
+        # The key symbol of a letter: its code point up to 0xff, above it with 0x1000000 added.
+        keysym=$(printf '0x%04x' $((point < 0x100 ? point : point + 0x1000000)))
+        # A letter that a key gives already (one given by an earlier name) takes no other.
+        xmodmap -pk | grep -q "[[:space:]]$keysym (" && continue
         ((${#spare[@]} > 0)) || { echo "no spare key for $letter" >&2; return 1; }
-        xmodmap -e "keycode ${spare[0]} = $code $code"
+        xmodmap -e "keycode ${spare[0]} = $(printf 'U%04X' "$point") $(printf 'U%04X' "$point")"
         spare=("${spare[@]:1}")
     done <<<"$letters"
 }
