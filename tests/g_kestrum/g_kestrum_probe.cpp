@@ -583,7 +583,7 @@ vdialog *shell_dialog(const std::string &name) {
     if (name == "annot_align_dialog")
         return annot_align_dialog();
     if (name == "annot_dialog")
-        return annot_palette_dialog;
+        return annot_palette_dialog();
     if (name == "annot_info_dialog")
         return annot_info_dialog();
     if (vdialog *d = annot_styles_probe_dialog(name))
