@@ -645,9 +645,9 @@ vdialog *shell_dialog(const std::string &name) {
     if (name == "transform_dialog")
         return transform_dialog();
     if (name == "map_attribute_dialog")
-        return map_attr_dialog;
+        return map_attr_dialog();
     if (name == "map_select_dialog")
-        return map_select_dlg;
+        return map_select_dlg();
     return grid_probe_dialog(name);
 }
 
