@@ -93,10 +93,10 @@ void close_now(int answer, AnnotDataStruct *s) {
             save_first(s);
             return;
         }
-        const bool current = annot_current() == s;
+        const bool was_current = annot_current() == s;
         annot_palette_enable(s, 0);
         annot_state_free(s);
-        if (current)
+        if (was_current)
             canvas_service().set_pointer_mode_all(get_pointer_mode());
         return;
     }

@@ -274,7 +274,7 @@ int cvt_cells_to_coords_ex(const DatasetHeader *header, size_t count, const doub
         return 0;
     }
     for (size_t i = count; i-- > 0;) {
-        Dscoord p;
+        Dscoord p{};
         result = cell_to_coord(g, cell_x[i], cell_y[i], cosine, sine, &p);
         if (result == 0) {
             x[i] = p.x;

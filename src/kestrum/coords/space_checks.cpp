@@ -125,8 +125,8 @@ int coordspace_valid(const char *datum, const char *projection, const char *unit
         return 0;
     // Registering loosely compares the kinds of the spaces only: a georeferenced pair must also
     // name a datum and projection the geodetic library has, in one of its units.
-    for (const char *units : {"natural", "METERS"}) {
-        const CoordSpace named = literal(trial.datum, trial.projection, CoordSys_EN, units);
+    for (const char *named_units : {"natural", "METERS"}) {
+        const CoordSpace named = literal(trial.datum, trial.projection, CoordSys_EN, named_units);
         if (KSM_coordspace_valid(&named))
             return 1;
     }

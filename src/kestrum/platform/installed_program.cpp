@@ -159,14 +159,19 @@ struct Declarations {
 
 // Made on first use, so that a caller during another library's start-up finds them ready.
 Declarations &link_programs() {
-    static Declarations list{"config/dynamiclinks.ksm", "a link or chooser program",
-                             menu_line_programs};
+    static Declarations list{
+        "config/dynamiclinks.ksm", "a link or chooser program", menu_line_programs, {}, {}, {}, {}};
     return list;
 }
 
 Declarations &hardcopy_programs() {
-    static Declarations list{"config/hardcopyprograms.ksm", "a hardcopy filter or output program",
-                             list_line_program};
+    static Declarations list{"config/hardcopyprograms.ksm",
+                             "a hardcopy filter or output program",
+                             list_line_program,
+                             {},
+                             {},
+                             {},
+                             {}};
     return list;
 }
 

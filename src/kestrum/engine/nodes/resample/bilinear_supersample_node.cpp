@@ -172,7 +172,10 @@ __attribute__((target("avx2"))) int32_t interpolate_wide(const Bilinear *d, cons
             _mm256_storeu_pd(dst + j, _mm256_add_pd(v0, _mm256_mul_pd(t, _mm256_sub_pd(v1, v0))));
             continue;
         }
-        const __m256d v0 = _mm256_i32gather_pd(src, i0, 8), v1 = _mm256_i32gather_pd(src, i1, 8);
+        // (The masked gather with every lane on: the same instruction, with a defined start.)
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const __m256d v0 = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), src, i0, all, 8);
+        const __m256d v1 = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), src, i1, all, 8);
         const __m256d null0 = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
             _mm_cmpeq_epi32(_mm_and_si128(_mm_i32gather_epi32(mask, i0, 1), low_byte), zero)));
         const __m256d null1 = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
