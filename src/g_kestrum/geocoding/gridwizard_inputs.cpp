@@ -19,17 +19,26 @@
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
 #include "rovuzu/rovuzu.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr const char *kPleaseWait = "Reading input data.\nPlease wait...";
 
-vlistview *view = nullptr;
-vbutton *add_button = nullptr, *delete_button = nullptr, *options_button = nullptr;
-g_chsr_info *source_chooser = nullptr;
+// The items of the data sources page and its source chooser, kept by the wizard's dialog.
+struct GridSourcesPage : vwindowObject {
+    vlistview *view = nullptr;
+    vbutton *add_button = nullptr, *delete_button = nullptr, *options_button = nullptr;
+    g_chsr_info *source_chooser = nullptr;
+};
+
+GridSourcesPage *sources_page() {
+    return vwindowObjectOf<GridSourcesPage>(grid_wizard_get_dialog());
+}
 
 struct grid_source_read {
     KSMProjectgridlayerinputinfo *sources = nullptr;
@@ -52,6 +61,8 @@ bool has_edit(const KSMProjectgridlayerinputinfo *s) {
 }
 
 KSMProjectgridlayerinputinfo *selected_source() {
+    GridSourcesPage *sp = sources_page();
+    vlistview *view = sp ? sp->view : nullptr;
     if (!view || vlistviewGetRowCount(view) == 0)
         return nullptr;
     const int row = vlistviewGetSelectedRow(view);
@@ -60,21 +71,24 @@ KSMProjectgridlayerinputinfo *selected_source() {
 }
 
 void grid_sources_select_changed() {
+    GridSourcesPage *sp = sources_page();
+    if (!sp)
+        return;
     KSMProjectgridlayerinputinfo *s = selected_source();
     if (s) {
         W().data_sources = s;
         if (!(s->extractor && s->extractor->GetDataSourceSpecifications)) {
             char *file = nullptr;
             if (KSMgrid_get_value_from_label(s->DataSourceSpecification, "file=", &file) == 0)
-                g_chsr_set_fn(source_chooser, file);
+                g_chsr_set_fn(sp->source_chooser, file);
             safe_free(file);
         }
     }
-    if (options_button) {
+    if (sp->options_button) {
         if (has_edit(s))
-            vdialogItemEnable(options_button);
+            vdialogItemEnable(sp->options_button);
         else
-            vdialogItemDisable(options_button);
+            vdialogItemDisable(sp->options_button);
     }
 }
 
@@ -266,11 +280,11 @@ int grid_sources_chosen(g_chsr_info *record, const char *name, void *, int) {
     return 1;
 }
 
-void make_chooser() {
-    if (source_chooser)
+void make_chooser(GridSourcesPage *sp) {
+    if (sp->source_chooser)
         return;
-    source_chooser = g_chsr_create_info(0, "$$PTEXTRACT::Open data source", nullptr,
-                                        &grid_sources_chosen, nullptr);
+    g_chsr_info *source_chooser = g_chsr_create_info(0, "$$PTEXTRACT::Open data source", nullptr,
+                                                     &grid_sources_chosen, nullptr);
     point_extractor *last = nullptr;
     for (point_extractor *p = ksm_point_extractor_get_extractor_list(); p; p = p->next) {
         if (p->extension && *p->extension) // an empty extension would end the list
@@ -290,21 +304,25 @@ void make_chooser() {
         g_chsr_set_current_extent(source_chooser, last->extension ? last->extension : "",
                                   last->description ? last->description : "");
     g_chsr_set_modal(source_chooser, 1);
+    sp->source_chooser = source_chooser;
 }
 
 void grid_sources_button_notify(vdialogItem *item, vevent *, int) {
-    if (item == add_button) {
-        g_chsr_open(source_chooser);
-    } else if (item == delete_button) {
+    GridSourcesPage *sp = sources_page();
+    if (!sp)
+        return;
+    if (item == sp->add_button) {
+        g_chsr_open(sp->source_chooser);
+    } else if (item == sp->delete_button) {
         KSMProjectgridlayerinputinfo *s = selected_source();
         if (!s)
             return;
-        vlistviewRemoveRow(view, vlistviewGetSelectedRow(view));
+        vlistviewRemoveRow(sp->view, vlistviewGetSelectedRow(sp->view));
         delete_KSMProjectgridlayerinputinfo(s, &W().data_sources);
         grid_sources_sync_bands();
         grid_wizard_set_modified(true);
         grid_sources_refresh(W().data_sources);
-    } else if (item == options_button) {
+    } else if (item == sp->options_button) {
         grid_sources_edit_selected();
     }
 }
@@ -340,23 +358,27 @@ void grid_sources_edit_selected() {
 
 void grid_sources_init() {
     vdialog *d = grid_wizard_get_dialog();
-    auto find = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
-    if (auto *image = dynamic_cast<vbutton *>(find("datasource_image")))
+    if (!d)
+        return;
+    GridSourcesPage *sp = sources_page();
+    if (!sp)
+        sp = vwindowAdopt(d, std::make_unique<GridSourcesPage>());
+    if (auto *image = g_item_as<vbutton>(d, "datasource_image"))
         if (vimage *picture = grid_wizard_picture("GridWizardPage2"))
             vbuttonSetImage(image, picture);
-    add_button = dynamic_cast<vbutton *>(find("grid_add_datasource"));
-    delete_button = dynamic_cast<vbutton *>(find("grid_delete_datasource"));
-    options_button = dynamic_cast<vbutton *>(find("grid_edit_options"));
-    for (vbutton *b : {add_button, delete_button, options_button})
+    sp->add_button = g_item_as<vbutton>(d, "grid_add_datasource");
+    sp->delete_button = g_item_as<vbutton>(d, "grid_delete_datasource");
+    sp->options_button = g_item_as<vbutton>(d, "grid_edit_options");
+    for (vbutton *b : {sp->add_button, sp->delete_button, sp->options_button})
         if (b)
             vdialogItemSetNotify(b, &grid_sources_button_notify);
-    view = dynamic_cast<vlistview *>(find("grid_datasource_listview"));
-    if (view) {
-        vdialogItemSetNotify(view, &grid_sources_select_notify);
-        vlistviewSetDimensions(view, 0, 1);
-        vlistviewSetSelectMode(view, vlistviewSELECT_SINGLE);
+    sp->view = g_item_as<vlistview>(d, "grid_datasource_listview");
+    if (sp->view) {
+        vdialogItemSetNotify(sp->view, &grid_sources_select_notify);
+        vlistviewSetDimensions(sp->view, 0, 1);
+        vlistviewSetSelectMode(sp->view, vlistviewSELECT_SINGLE);
     }
-    make_chooser();
+    make_chooser(sp);
 }
 
 void grid_sources_enter() {
@@ -375,6 +397,8 @@ int grid_sources_check() {
 }
 
 void grid_sources_refresh(KSMProjectgridlayerinputinfo *handle) {
+    GridSourcesPage *sp = sources_page();
+    vlistview *view = sp ? sp->view : nullptr;
     if (!view)
         return;
     const vrect *r = vdialogItemGetRect(view);
