@@ -423,7 +423,6 @@ void release() {
     s.transform_valid = false;
     s.pen_down = false;
     s.selected_point = -1;
-    s.dialog = nullptr;
     s.show_point_reading = nullptr;
     s.line_was_reset = nullptr;
     s.set_close_enabled = nullptr;
@@ -543,7 +542,6 @@ void build() {
         g_pop_warning(nullptr, "%s", "Unable to obtain Digitizer session setup dialog");
         return;
     }
-    s.dialog = dialog;
     s.show_point_reading = &show_point_reading;
     s.line_was_reset = &line_was_reset;
     s.set_close_enabled = &set_close_enabled;
