@@ -141,7 +141,7 @@ int grid_output_file_chosen(g_chsr_info *, const char *name, void *, int) {
     if (!name)
         return 0;
     if (!W().project || !W().grid) {
-        g_pop_warning(W().dialog, "%s", "Internal error");
+        g_pop_warning(grid_wizard_dialog(), "%s", "Internal error");
         return 0;
     }
     KSMProjectgridinfo *g = W().grid;
@@ -151,7 +151,7 @@ int grid_output_file_chosen(g_chsr_info *, const char *name, void *, int) {
     if (KSMgrid_check_grid_output_filename(g) != 0) {
         safe_free(g->output);
         g->output = kept;
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         return 0;
     }
     safe_free(kept);
@@ -171,9 +171,9 @@ void grid_output_page_init() {
     if (auto *image = dynamic_cast<vbutton *>(page_item("create_grid_image")))
         if (vimage *picture = grid_wizard_picture("GridWizardPage5"))
             vbuttonSetImage(image, picture);
-    W().progress_window = g_progress_create("Gridding Status", 1);
-    if (W().progress_window)
-        g_set_progress_stop_notify(W().progress_window, &grid_run_stop_notify);
+    grid_wizard_set_progress_window(g_progress_create("Gridding Status", 1));
+    if (vdialog *progress = grid_progress_window())
+        g_set_progress_stop_notify(progress, &grid_run_stop_notify);
     out.output_chooser = g_chsr_create_info(13, "Gridding Wizard Output File", nullptr,
                                             &grid_output_file_chosen, nullptr);
     g_chsr_set_gui(out.output_chooser,
@@ -223,7 +223,7 @@ void grid_output_page_enter() {
         g->output = strsave(name.c_str());
     }
     if (KSMgrid_check_grid_output_filename(g) != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         safe_free(g->output);
         g->output = strsave("");
         grid_wizard_set_modified(true);
@@ -733,8 +733,8 @@ vdialog *load_secondary(const char *name, const char *icon_text) {
     if (!d)
         return nullptr;
     g_set_icon(d, icon_text, 0);
-    g_window_place(d, W().dialog, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    vwindowSetLeader(d, W().dialog);
+    g_window_place(d, grid_wizard_dialog(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+    vwindowSetLeader(d, grid_wizard_dialog());
     grid_wizard_add_secondary(d);
     return d;
 }
@@ -837,8 +837,8 @@ bool toggle_on(const char *name) {
 }
 
 void append(const char *text) {
-    if (W().progress_window)
-        g_progress_append_text(W().progress_window, text);
+    if (grid_progress_window())
+        g_progress_append_text(grid_progress_window(), text);
 }
 
 void drop_temp_project() {
@@ -849,7 +849,7 @@ void drop_temp_project() {
 }
 
 void set_job_running(bool on) {
-    g_progress_set_running(W().progress_window, on);
+    g_progress_set_running(grid_progress_window(), on);
 }
 
 int grid_run_channel_handler(int kind, char *text, int) {
@@ -860,8 +860,8 @@ int grid_run_channel_handler(int kind, char *text, int) {
     case 3:
         if (text && g_status_is_percent_complete(text)) {
             run.last_percent = g_status_extract_percent_complete(text);
-            if (W().progress_window)
-                g_progress_update(W().progress_window, unsigned(run.last_percent));
+            if (grid_progress_window())
+                g_progress_update(grid_progress_window(), unsigned(run.last_percent));
         } else if (text) {
             append(text);
         }
@@ -923,7 +923,7 @@ void grid_run_save_answer(int answer, void *) {
         safe_free(temp);
     }
     if (!run.temp_project_file || ep_KSMProjectinfo(W().project, run.temp_project_file) != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         drop_temp_project();
         return;
     }
@@ -944,10 +944,10 @@ void grid_run_overwrite_answer(int answer, void *) {
 }
 
 void show_wizard_again() {
-    if (!W().dialog)
+    if (!grid_wizard_dialog())
         return;
-    vwindowOpen(W().dialog);
-    vwindowRaise(W().dialog);
+    vwindowOpen(grid_wizard_dialog());
+    vwindowRaise(grid_wizard_dialog());
 }
 
 } // namespace
@@ -959,11 +959,11 @@ void grid_run_start_later() {
 void grid_run_start() {
     const bool inputs_on = toggle_on("grid_display_image_inputs");
     if (!W().project || !W().grid) {
-        g_pop_warning(W().dialog, "%s", "Internal error");
+        g_pop_warning(grid_wizard_dialog(), "%s", "Internal error");
         return;
     }
     if (grid_output_update_size() != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         return;
     }
     KSMProjectgridinfo *g = W().grid;
@@ -972,7 +972,7 @@ void grid_run_start() {
     g->output = name && *name ? strsave(name) : nullptr;
     safe_free(name);
     if (KSMgrid_check_grid_output_filename(g) != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         return;
     }
     if (grid_wizard_is_modified() && !run.use_temp_project) {
@@ -980,20 +980,20 @@ void grid_run_start() {
         if (inputs_on)
             question += "\n(NOTE: You have selected the \"Display gridded image with input\" "
                         "checkbox, and an up to date project file is required for this option.)";
-        g_getync(W().dialog, question.c_str(), &grid_run_save_answer, nullptr);
+        g_getync(grid_wizard_dialog(), question.c_str(), &grid_run_save_answer, nullptr);
         return;
     }
     if (fileexists(g->output) && !run.overwrite_confirmed) {
-        g_getyn(W().dialog, "Output dataset already exists. Do you wish to overwrite?",
-                &grid_run_overwrite_answer, W().dialog);
+        g_getyn(grid_wizard_dialog(), "Output dataset already exists. Do you wish to overwrite?",
+                &grid_run_overwrite_answer, grid_wizard_dialog());
         return;
     }
     const char *project = run.use_temp_project ? run.temp_project_file : W().project_file;
     char *program = nullptr;
     char message[1024] = "";
     gui_thread = std::this_thread::get_id();
-    vwindowClose(W().dialog);
-    vdialog *p = W().progress_window;
+    vwindowClose(grid_wizard_dialog());
+    vdialog *p = grid_progress_window();
     if (p) {
         if (vwindowIsIconified(p))
             vwindowUniconify(p);
@@ -1017,7 +1017,7 @@ void grid_run_start() {
     }
     safe_free(program);
     if (rc != 0) {
-        g_pop_warning(W().dialog, "g_vcomm_forkexecvp: %s\n", message);
+        g_pop_warning(grid_wizard_dialog(), "g_vcomm_forkexecvp: %s\n", message);
         // The wizard comes back on its page with its project; the copy made for the run goes.
         run.use_temp_project = false;
         run.overwrite_confirmed = false;

@@ -109,7 +109,7 @@ void incompatible_message(const KSMProjectgridlayerinputinfo *s, const CoordSpac
         const char *t = c ? g_coordsystype_get_as_string(c->coordinate_type) : nullptr;
         return t ? t : "";
     };
-    g_pop_warning(W().dialog,
+    g_pop_warning(grid_wizard_dialog(),
                   "Could not add or update data source. \nThe coordinate space specified for this "
                   "datasource is incompatible with the specified output coordinate space.\n\n"
                   "Datasource Coordinate Space details:-\nDatum: %s\nProjection: %s\nCoordinate "
@@ -151,12 +151,12 @@ int grid_sources_read(vevent *ev) {
         delete read;
         return 1;
     }
-    vwindowBlock(W().dialog);
+    vwindowBlock(grid_wizard_dialog());
     bool incompatible = false;
     for (KSMProjectgridlayerinputinfo *s = grid_list_head(read->sources); s; s = s->next) {
         if (!s->extents) {
             if (eg_point_extractor(s) != 0) {
-                g_pop_warning(W().dialog, "%s", KSS_error_text());
+                g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
                 grid_wizard_set_modified(true);
                 break;
             }
@@ -169,7 +169,7 @@ int grid_sources_read(vevent *ev) {
         }
         grid_wizard_set_modified(true);
     }
-    vwindowUnblock(W().dialog);
+    vwindowUnblock(grid_wizard_dialog());
     if (read->adding) {
         if (!incompatible)
             insert_KSMProjectgridlayerinputinfo(read->sources, &W().data_sources);
@@ -209,14 +209,14 @@ void post_read(KSMProjectgridlayerinputinfo *sources, bool adding) {
 void grid_sources_add_done(KSMProjectgridlayerinputinfo *source) {
     if (!source)
         return;
-    g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+    g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
     post_read(source, true);
 }
 
 void grid_sources_edit_done(KSMProjectgridlayerinputinfo *source) {
     if (!source)
         return;
-    g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+    g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
     post_read(source, false);
 }
 
@@ -241,7 +241,7 @@ int grid_sources_chosen(g_chsr_info *record, const char *name, void *, int) {
     df_KSMProjectgridlayerinputinfo(&s);
     if (KSMgrid_replace_label_value_in_specification(&s->DataSourceSpecification, "file=", name) !=
         0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         ef_KSMProjectgridlayerinputinfo(s);
         return 0;
     }
@@ -258,9 +258,9 @@ int grid_sources_chosen(g_chsr_info *record, const char *name, void *, int) {
         cp_coordspace(&s->coordspace, W().grid->coordspace);
     }
     if (p->EditDataSourceSpecificationsWithNotify) {
-        vwindowBlock(W().dialog);
+        vwindowBlock(grid_wizard_dialog());
         const int rc = p->EditDataSourceSpecificationsWithNotify(s, &grid_sources_add_done);
-        vwindowUnblock(W().dialog);
+        vwindowUnblock(grid_wizard_dialog());
         if (rc != 0) {
             g_pop_warning(nullptr, "Point extractor edit datasource function failed: %s",
                           KSS_error_text());
@@ -275,7 +275,7 @@ int grid_sources_chosen(g_chsr_info *record, const char *name, void *, int) {
         ef_KSMProjectgridlayerinputinfo(s);
         return 0;
     }
-    g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+    g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
     post_read(s, true);
     return 1;
 }
@@ -337,9 +337,9 @@ void grid_sources_edit_selected() {
     if (p->EditDataSourceSpecificationsWithNotify) {
         ef_extents(s->extents);
         s->extents = nullptr;
-        vwindowBlock(W().dialog);
+        vwindowBlock(grid_wizard_dialog());
         const int rc = p->EditDataSourceSpecificationsWithNotify(s, &grid_sources_edit_done);
-        vwindowUnblock(W().dialog);
+        vwindowUnblock(grid_wizard_dialog());
         if (rc != 0)
             g_pop_warning(nullptr, "Point extractor edit datasource function failed: %s",
                           KSS_error_text());
@@ -350,7 +350,7 @@ void grid_sources_edit_selected() {
             g_pop_warning(nullptr, "Point extractor edit datasource function failed: %s",
                           KSS_error_text());
         } else {
-            g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+            g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
             post_read(s, false);
         }
     }
@@ -390,7 +390,7 @@ void grid_sources_enter() {
 int grid_sources_check() {
     grid_sources_enter();
     if (!W().data_sources) {
-        g_pop_warning(W().dialog, "%s", "Please specify a datasource");
+        g_pop_warning(grid_wizard_dialog(), "%s", "Please specify a datasource");
         return 1;
     }
     return 0;

@@ -85,11 +85,11 @@ int grid_intro_check_sources(vevent *ev) {
         request->target_page = vnotebookGetPageAt(request->notebook, 0);
         request->target_index = 0;
         g_close_pop_warning_no_ok();
-        g_pop_warning(w.dialog, "%s", "No grid project file");
+        g_pop_warning(grid_wizard_dialog(), "%s", "No grid project file");
         grid_wizard_change_page(request);
         return 1;
     }
-    vwindowBlock(w.dialog);
+    vwindowBlock(grid_wizard_dialog());
     KSMProjectgridlayerinfo *band = w.grid->layers;
     while (band && band->prev)
         band = band->prev;
@@ -103,7 +103,7 @@ int grid_intro_check_sources(vevent *ev) {
             KSMProjectgridlayerinputinfo *next = source->next;
             if (eg_point_extractor(source) != 0) {
                 delete_KSMProjectgridlayerinputinfo(source, &band->inputs);
-                g_pop_warning_append(w.dialog, "%s", KSS_error_text());
+                g_pop_warning_append(grid_wizard_dialog(), "%s", KSS_error_text());
                 removed = true;
             }
             source = next;
@@ -120,7 +120,7 @@ int grid_intro_check_sources(vevent *ev) {
     while (w.grid->layers && w.grid->layers->prev)
         w.grid->layers = w.grid->layers->prev;
     g_close_pop_warning_no_ok();
-    vwindowUnblock(w.dialog);
+    vwindowUnblock(grid_wizard_dialog());
     grid_wizard_change_page(request);
     w.sources_unchecked = false;
     return 1;
@@ -194,9 +194,9 @@ void grid_intro_apply_start_type() {
             vdialogItemShow(file_button);
         g_item_set_enabled(file_text, true);
         g_item_set_enabled(file_label, true);
-        vwindowBlock(w.dialog);
+        vwindowBlock(grid_wizard_dialog());
         const int rc = grid_intro_load_project(text);
-        vwindowUnblock(w.dialog);
+        vwindowUnblock(grid_wizard_dialog());
         if (rc != 0)
             g_chsr_set_fn(ip->project_chooser, nullptr);
         safe_free(text);
@@ -212,7 +212,7 @@ int grid_intro_load_project(const char *name) {
         return 1;
     KSMProjectinfo *project = nullptr;
     if (const int rc = eg_KSMProjectinfo(&project, name); rc != 0) {
-        g_pop_warning(w.dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         ef_KSMProjectinfo(project);
         return rc;
     }
@@ -246,7 +246,7 @@ void grid_intro_leave(grid_page_change *request) {
         safe_free(text);
     }
     if (w.sources_unchecked)
-        g_pop_warning_no_ok(w.dialog, "%s", "Reading input data.\nPlease wait...");
+        g_pop_warning_no_ok(grid_wizard_dialog(), "%s", "Reading input data.\nPlease wait...");
     vevent *ev = g_create_mtclient();
     if (!ev) {
         delete request;

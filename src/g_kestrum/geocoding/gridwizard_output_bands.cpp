@@ -273,7 +273,7 @@ void mode_notify(vdialogItem *item, vevent *, int) {
     if (!t || !vtoggleGetValue(t))
         return;
     if (page.custom_mode && t != page.custom)
-        g_getyn(W().dialog,
+        g_getyn(grid_wizard_dialog(),
                 "Output bands will be rebuilt with default values.\nDo you wish to continue ?",
                 &mode_answer, nullptr);
     else
