@@ -158,12 +158,14 @@ master, slave = pty.openpty()
 with open(w + "/t.dcf", "w") as f:
     f.write('DigConfigInfo Begin\n\tPort\t= "%s"\n\tBaudRate\t= 9600\n\tParity\t= None\n'
             '\tStopBits\t= 1\n\tDataBits\t= 8\nDigConfigInfo End\n' % os.ttyname(slave))
+# (The message window keeps every message shown: a session above that stayed silent for its five
+# seconds, as a loaded machine may make it, has its own message, naming its own port.)
+silent = "No reading has come from the digitizer on port %s." % os.ttyname(slave)
 out = steps("press quit", 'pref-set "digitizer_session_filename" %s/s.dig' % w, "cb dig_session_cb",
             "press go", "wait 300", "dig-state", "messages")
-check("port: open" in out and not [l for l in out if "No reading has come" in l],
+check("port: open" in out and not [l for l in out if silent in l],
       "the silent line, just opened: %s" % out)
 out = steps("wait 6000", "messages")
-silent = "No reading has come from the digitizer on port %s." % os.ttyname(slave)
 check([l for l in out if l.startswith("message: ") and silent in l],
       "a silent line is reported: %s" % out)
 p.stdin.close()

@@ -158,10 +158,11 @@ gone_id() { # waits until the window $1 no longer shows
     return 1
 }
 gone_id "$d"
-# The progress window, titled with the percentage done, until the compression has ended.
-window 'Compressing Image$' >/dev/null
-gone 'Compressing Image$'
+# The progress window, titled with the percentage done, until the compression has ended; the
+# report follows it (a compression of this dataset may take less than a look for the window
+# takes, so the report is what is waited for).
 answer_window=$(compressor_window report)
+gone 'Compressing Image$'
 xdotool windowactivate --sync "$answer_window" 2>/dev/null || true
 xdotool key Return
 for _ in $(seq 1 600); do
@@ -183,7 +184,9 @@ bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
     { tail -20 "$work/err.txt"; fail "the session failed"; }
 
-/usr/bin/python3 - "$work" <<'PY' || fail "the results"
+# (A failure shows the session's steps and the commands that the front ends ran, with the names
+# that reached them, and the files of the work folder.)
+/usr/bin/python3 - "$work" <<'PY' || { tail -40 "$work/err.txt"; ls "$work"; fail "the results"; }
 import re
 import sys
 import numpy as np

@@ -583,7 +583,7 @@ vdialog *shell_dialog(const std::string &name) {
     if (name == "annot_align_dialog")
         return annot_align_dialog();
     if (name == "annot_dialog")
-        return annot_palette_dialog;
+        return annot_palette_dialog();
     if (name == "annot_info_dialog")
         return annot_info_dialog();
     if (vdialog *d = annot_styles_probe_dialog(name))
@@ -645,9 +645,9 @@ vdialog *shell_dialog(const std::string &name) {
     if (name == "transform_dialog")
         return transform_dialog();
     if (name == "map_attribute_dialog")
-        return map_attr_dialog;
+        return map_attr_dialog();
     if (name == "map_select_dialog")
-        return map_select_dlg;
+        return map_select_dlg();
     return grid_probe_dialog(name);
 }
 

@@ -709,10 +709,10 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
         return true;
     }
     if (step == "annot-close") { // the palette's Close button pressed
+        vdialog *palette = annot_palette_dialog();
         vdialogItem *close =
-            annot_palette_dialog
-                ? g_item_recurse_plus(annot_palette_dialog, "annot_main_close", __FILE__, __LINE__)
-                : nullptr;
+            palette ? g_item_recurse_plus(palette, "annot_main_close", __FILE__, __LINE__)
+                    : nullptr;
         if (close)
             vdialogItemNotifyCode(close, nullptr, vnotifyACTIVATE);
         printf("annot-close: %s\n", close ? "pressed" : "no palette");
@@ -769,7 +769,7 @@ bool annot_probe_step(const std::string &step, std::istringstream &words) {
             step == "annot-canvas"
                 ? (current_dest && current_dest->canvas ? current_dest->canvas->window : nullptr)
             : name == "info" ? annot_info_dialog()
-                             : annot_palette_dialog;
+                             : annot_palette_dialog();
         veventProcessFor(200);
         vimage *shot = d ? vwindowCreateSnapshot(d) : nullptr;
         printf("%s: %s\n", step.c_str(),

@@ -25,7 +25,7 @@ std::string escaped(const char *text) {
 }
 
 vdialogItem *map_item(const std::string &name) {
-    for (vdialog *d : {map_attr_dialog, map_select_dlg})
+    for (vdialog *d : {map_attr_dialog(), map_select_dlg()})
         if (vdialogItem *i = d ? g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__) : nullptr)
             return i;
     return nullptr;
@@ -39,8 +39,8 @@ std::string text_of(vdialogItem *i) {
 
 // The user types into the attribute dialog, which has the focus.
 void focus_attribute_dialog() {
-    vwindowRaise(map_attr_dialog);
-    for (int k = 0; k < 50 && vwindowGetFocusWindow() != map_attr_dialog; k++)
+    vwindowRaise(map_attr_dialog());
+    for (int k = 0; k < 50 && vwindowGetFocusWindow() != map_attr_dialog(); k++)
         veventProcessFor(20);
 }
 
@@ -189,8 +189,8 @@ bool map_probe_step(const std::string &step, std::istringstream &words) {
         show_map_comp_dialogs(annot_selected_object());
         veventProcessFor(50);
         printf("map-show: attr %s select %s\n",
-               map_attr_dialog && vwindowIsOpen(map_attr_dialog) ? "open" : "closed",
-               map_select_dlg && vwindowIsOpen(map_select_dlg) ? "open" : "closed");
+               map_attr_dialog() && vwindowIsOpen(map_attr_dialog()) ? "open" : "closed",
+               map_select_dlg() && vwindowIsOpen(map_select_dlg()) ? "open" : "closed");
         return true;
     }
     if (step == "map-palette") {
@@ -203,7 +203,7 @@ bool map_probe_step(const std::string &step, std::istringstream &words) {
         words >> rule >> target >> x >> y >> from_dialog;
         vwindow *w = target == "canvas" && current_dest && current_dest->canvas
                          ? static_cast<vwindow *>(current_dest->canvas->window)
-                         : static_cast<vwindow *>(map_attr_dialog);
+                         : static_cast<vwindow *>(map_attr_dialog());
         map_item_drop(rule.c_str(), w, x, y, from_dialog);
         AnnotDataStruct *s = annot_current();
         const VectorObject *o = annot_selected_object();

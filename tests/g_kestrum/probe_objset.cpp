@@ -75,7 +75,7 @@ void motion(AnnotDataStruct *s, const std::string &which, int entry, bool real) 
                         : which == "change"  ? s->change_palette
                         : which == "special" ? s->special_palette
                                              : nullptr;
-    vdialog *palette = annot_palette_dialog;
+    vdialog *palette = annot_palette_dialog();
     if (which == "close" && palette)
         item = vdialogFindItem(palette, vnameInternGlobal("annot_main_close"));
     const bool separator = which == "separator";

@@ -6,6 +6,7 @@
 
 #include "kestrum/vector/vector_bounds.h"
 #include "kestrum/vector/vector_object.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -21,16 +22,20 @@ AnnotSelectionExtents annot_selection_extents{};
 
 namespace {
 
-vdialog *dialog = nullptr;
-int vertical = 0, horizontal = 0;
+// The Map Composition Alignment dialog's object, kept by the dialog: the alignment chosen since
+// the last one applied (0 as is; 1 top or left, 2 bottom or right, 3 centre).
+struct AnnotAlignDialog : g_single_dialog<AnnotAlignDialog> {
+    using g_single_dialog::g_single_dialog;
+    int vertical = 0, horizontal = 0;
+};
 
 constexpr const char *kToggles[8] = {"annot_align_vert_as_is", "annot_align_vert_top",
                                      "annot_align_vert_bot",   "annot_align_vert_center",
                                      "annot_align_horz_as_is", "annot_align_horz_left",
                                      "annot_align_horz_right", "annot_align_horz_center"};
 
-vdialogItem *item(const char *name) {
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+template <class T = vdialogItem> T *item(const char *name) {
+    return g_item_as<T>(AnnotAlignDialog::the_dialog(), name);
 }
 
 void annot_align_enable(int on) {
@@ -135,15 +140,18 @@ void align_items(AnnotDataStruct *s, const std::vector<vdomainObject *> &items, 
 
 void reset_toggles() {
     for (int i = 0; i < 8; i++)
-        if (auto *t = dynamic_cast<vtoggle *>(item(kToggles[i])))
+        if (auto *t = item<vtoggle>(kToggles[i]))
             vtoggleSetValue(t, i == 0 || i == 4);
-    vertical = horizontal = 0;
+    if (AnnotAlignDialog *ad = AnnotAlignDialog::the())
+        ad->vertical = ad->horizontal = 0;
 }
 
 void annot_align_apply() {
     AnnotDataStruct *s = annot_current();
-    if (!s || !s->domain || (vertical == 0 && horizontal == 0))
+    const AnnotAlignDialog *ad = AnnotAlignDialog::the();
+    if (!s || !s->domain || !ad || (ad->vertical == 0 && ad->horizontal == 0))
         return;
+    const int vertical = ad->vertical, horizontal = ad->horizontal;
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
     if (!set)
         return;
@@ -191,10 +199,12 @@ int annot_align_command(vcommand *cmd, vobject *) {
         g_ksm_help(nullptr, "ANNOTATION");
         break;
     default:
-        if (index >= 3 && index <= 6)
-            vertical = index - 3;
-        else if (index >= 7 && index <= 10)
-            horizontal = index - 7;
+        if (AnnotAlignDialog *ad = AnnotAlignDialog::the()) {
+            if (index >= 3 && index <= 6)
+                ad->vertical = index - 3;
+            else if (index >= 7 && index <= 10)
+                ad->horizontal = index - 7;
+        }
         annot_align_apply();
         break;
     }
@@ -209,7 +219,7 @@ vbool close_hook(vwindow *) {
 } // namespace
 
 vdialog *annot_align_dialog() {
-    return dialog;
+    return AnnotAlignDialog::the_dialog();
 }
 
 void annot_align_open(DestStruct *window) {
@@ -220,7 +230,7 @@ void annot_align_open(DestStruct *window) {
     if (window->canvas && window->canvas->device && window->canvas->device->name &&
         window->canvas->device->name[0])
         return;
-    if (dialog) {
+    if (vdialog *dialog = AnnotAlignDialog::the_dialog()) {
         vdialogOpen(dialog);
         g_set_title_icon(dialog);
         vwindowRaise(dialog);
@@ -228,9 +238,11 @@ void annot_align_open(DestStruct *window) {
         annot_align_update();
         return;
     }
-    dialog = g_dialog_plus("annot_align_dialog", __FILE__, __LINE__);
-    if (!dialog)
+    AnnotAlignDialog *ad =
+        AnnotAlignDialog::adopt(g_dialog_plus("annot_align_dialog", __FILE__, __LINE__));
+    if (!ad)
         return;
+    vdialog *dialog = ad->dialog;
     g_window_place(dialog, nullptr, 6, 6);
     g_set_icon(dialog, "Align", 0);
     vdialogOpen(dialog);
@@ -254,11 +266,12 @@ void annot_align_open(DestStruct *window) {
 }
 
 void annot_align_refresh(DestStruct *window) {
+    vdialog *dialog = AnnotAlignDialog::the_dialog();
     if (annot_current() && dialog && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
         annot_align_open(window);
 }
 
 void annot_align_close() {
-    if (dialog && vwindowIsOpen(dialog))
+    if (vdialog *dialog = AnnotAlignDialog::the_dialog(); dialog && vwindowIsOpen(dialog))
         vdialogClose(dialog);
 }

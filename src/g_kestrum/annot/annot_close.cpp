@@ -15,6 +15,7 @@
 #include "preferences.h"
 
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/load_layer.h"
 #include "ksmguig/notices.h"
 
@@ -31,7 +32,12 @@ constexpr const char *kMultiClose =
     "either shut it down on just the current window or shut it down on all windows.\n\nIf you "
     "shut it down on all windows all unsaved changes will be lost.";
 
-vnotice *multi_close_notice = nullptr;
+// The question asked on Close while annotation is open on several windows, made on first use
+// and kept by the notice.
+struct AnnotMultiCloseNotice : g_single_dialog<AnnotMultiCloseNotice, vnotice> {
+    using g_single_dialog::g_single_dialog;
+};
+
 // Closes waiting for the file loader to stop: answer and state, finished from a timer.
 std::vector<std::pair<int, AnnotDataStruct *>> waiting;
 vtimer *wait_timer = nullptr;
@@ -228,8 +234,10 @@ void annot_close_request() {
         }
         return;
     }
+    vnotice *multi_close_notice = AnnotMultiCloseNotice::the_dialog();
     if (!multi_close_notice) {
         multi_close_notice = vnoticeCreate();
+        AnnotMultiCloseNotice::adopt(multi_close_notice);
         vnoticeSetTitle(multi_close_notice, g_get_title());
         vnoticeSetText(multi_close_notice, kMultiClose);
         vnoticeSetOkTitle(multi_close_notice, "Close &Current");
@@ -246,8 +254,8 @@ void annot_close_request() {
 }
 
 void annot_shutdown() {
-    if (annot_palette_dialog && vwindowIsOpen(annot_palette_dialog))
-        vdialogClose(annot_palette_dialog);
+    if (vdialog *palette = annot_palette_dialog(); palette && vwindowIsOpen(palette))
+        vdialogClose(palette);
     annot_line_dialog_close();
     annot_text_dialog_hide();
     annot_extent_dialog_close();

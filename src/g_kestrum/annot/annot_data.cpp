@@ -27,18 +27,18 @@ vpalette *find_palette(vdialog *window, const char *name) {
 } // namespace
 
 AnnotDataStruct *annot_current() {
-    return annot_palette_dialog
-               ? static_cast<AnnotDataStruct *>(vdialogGetData(annot_palette_dialog))
-               : nullptr;
+    vdialog *palette = annot_palette_dialog();
+    return palette ? static_cast<AnnotDataStruct *>(vdialogGetData(palette)) : nullptr;
 }
 
 int annot_is_open() {
-    return annot_palette_dialog && vwindowIsOpen(annot_palette_dialog) ? 1 : 0;
+    vdialog *palette = annot_palette_dialog();
+    return palette && vwindowIsOpen(palette) ? 1 : 0;
 }
 
 void annot_palette_set_state(AnnotDataStruct *state) {
-    if (annot_palette_dialog)
-        vdialogSetData(annot_palette_dialog, state);
+    if (vdialog *palette = annot_palette_dialog())
+        vdialogSetData(palette, state);
 }
 
 namespace {

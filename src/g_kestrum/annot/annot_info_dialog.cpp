@@ -7,6 +7,7 @@
 #include "kestrum/arcinfo/arc_cover.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -18,13 +19,16 @@
 
 namespace {
 
-vdialog *dialog = nullptr;
+// The Map Composition Information dialog's object, kept by the dialog.
+struct AnnotInfoDialog : g_single_dialog<AnnotInfoDialog> {
+    using g_single_dialog::g_single_dialog;
+};
 
 constexpr const char *kTexts[5] = {"annot_info_type", "annot_info_mode", "annot_info_filename",
                                    "annot_info_selected", "annot_info_num"};
 
-vdialogItem *item(const char *name) {
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+template <class T = vdialogItem> T *item(const char *name) {
+    return g_item_as<T>(AnnotInfoDialog::the_dialog(), name);
 }
 
 void set_text(const char *name, const char *text) {
@@ -34,9 +38,9 @@ void set_text(const char *name, const char *text) {
 
 // The modified toggles follow the state's flag, whatever was clicked.
 void set_modified(const AnnotDataStruct *s) {
-    if (auto *yes = dynamic_cast<vtoggle *>(item("annot_info_modified_yes")))
+    if (auto *yes = item<vtoggle>("annot_info_modified_yes"))
         vtoggleSetValue(yes, s->modified ? 1 : 0);
-    if (auto *no = dynamic_cast<vtoggle *>(item("annot_info_modified_no")))
+    if (auto *no = item<vtoggle>("annot_info_modified_no"))
         vtoggleSetValue(no, s->modified ? 0 : 1);
 }
 
@@ -126,7 +130,7 @@ std::string annot_info_mode_text(int tool_class) {
 }
 
 vdialog *annot_info_dialog() {
-    return dialog;
+    return AnnotInfoDialog::the_dialog();
 }
 
 void annot_info_open(DestStruct *window, int raise) {
@@ -137,9 +141,10 @@ void annot_info_open(DestStruct *window, int raise) {
     AnnotDataStruct *s = annot_current();
     if (!s)
         return;
+    vdialog *dialog = AnnotInfoDialog::the_dialog();
     if (!dialog) {
         dialog = g_dialog_plus("annot_info_dialog", __FILE__, __LINE__);
-        if (!dialog)
+        if (!AnnotInfoDialog::adopt(dialog))
             return;
         g_window_place(dialog, nullptr, 6, 6);
         g_set_icon(dialog, "Info", 0);
@@ -169,11 +174,13 @@ void annot_info_open(DestStruct *window, int raise) {
 }
 
 void annot_info_refresh() {
+    vdialog *dialog = AnnotInfoDialog::the_dialog();
     if (annot_current() && dialog && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
         annot_info_open(app_current_window(), 0); // the palette's state, on the current window
 }
 
 void annot_info_set_active(int active) {
+    vdialog *dialog = AnnotInfoDialog::the_dialog();
     if (!dialog || !vwindowIsOpen(dialog))
         return;
     if (active) {
@@ -185,7 +192,7 @@ void annot_info_set_active(int active) {
 }
 
 void annot_info_close() {
-    if (dialog && vwindowIsOpen(dialog))
+    if (vdialog *dialog = AnnotInfoDialog::the_dialog(); dialog && vwindowIsOpen(dialog))
         vdialogClose(dialog);
 }
 

@@ -13,6 +13,7 @@
 #include "kestrum/vector/vector_geometry.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -34,29 +35,33 @@ struct StyleChangeFlags {
          arrows = false, closed = false;
 };
 
-vdialog *dialog = nullptr;
-int16_t edited[3] = {-1, -1, -1}; // the colour being edited
-StyleChangeFlags changed;
-int enabled = 0;
-int skip_next_refresh = 0;
-int colour_change = 0;
+// The line style dialog's object, kept by the dialog: the colour being edited, what changed since
+// the last apply, whether the dialog applies its style, and the refresh an apply makes needless.
+struct AnnotLineDialog : g_single_dialog<AnnotLineDialog> {
+    using g_single_dialog::g_single_dialog;
+    int16_t edited[3] = {-1, -1, -1};
+    StyleChangeFlags changed;
+    int enabled = 0;
+    int skip_next_refresh = 0;
+    int colour_change = 0;
+};
 
 constexpr int kMaxCurvePoints = 250;
 
-vdialogItem *item(const char *name) {
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+template <class T = vdialogItem> T *item(const char *name) {
+    return g_item_as<T>(AnnotLineDialog::the_dialog(), name);
 }
 vtoggle *toggle(const char *name) {
-    return dynamic_cast<vtoggle *>(item(name));
+    return item<vtoggle>(name);
 }
 vtextitem *text(const char *name) {
-    return dynamic_cast<vtextitem *>(item(name));
+    return item<vtextitem>(name);
 }
 vlistview *list(const char *name) {
-    return dynamic_cast<vlistview *>(item(name));
+    return item<vlistview>(name);
 }
 voptionmenu *width_menu() {
-    return dynamic_cast<voptionmenu *>(item("line_width_list"));
+    return item<voptionmenu>("line_width_list");
 }
 
 void set_title(const char *name, const char *title) {
@@ -135,8 +140,12 @@ void take_style(AnnotDataStruct *s, const VectorObject *v, int *pen, float *widt
     s->line_width = *width;
     s->fill_style = oval ? v->oval.fill : v->poly.fill;
     const int16_t *c = oval ? v->oval.clr : v->poly.clr;
-    for (int i = 0; i < 3; i++)
-        s->style_colour[i] = edited[i] = c[i];
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    for (int i = 0; i < 3; i++) {
+        s->style_colour[i] = c[i];
+        if (ld)
+            ld->edited[i] = c[i];
+    }
 }
 
 // The creation form: the style prepared for a new object of the type.
@@ -261,15 +270,16 @@ vbool close_hook(vwindow *) {
 void style_selected(vdialogItem *i, int code, int AnnotDataStruct::*style, const char *detail,
                     bool StyleChangeFlags::*flag) {
     AnnotDataStruct *s = annot_current();
+    AnnotLineDialog *ld = AnnotLineDialog::the();
     auto *l = dynamic_cast<vlistview *>(i);
-    if (!s || !l || code != vnotifySELECT)
+    if (!s || !ld || !l || code != vnotifySELECT)
         return;
     const int row = vlistviewGetSelectedRow(l);
     if (row < 0)
         return;
     s->*style = row;
     redraw(detail);
-    changed.*flag = true;
+    ld->changed.*flag = true;
     annot_line_apply();
 }
 
@@ -283,7 +293,8 @@ void pattern_selected(vdialogItem *i, vevent *, int code) {
 }
 
 void width_entered(vdialogItem *i, vevent *, int code) {
-    if (code != vnotifyCOMMIT || !dialog || vwindowGetFocusWindow() != dialog)
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (code != vnotifyCOMMIT || !ld || vwindowGetFocusWindow() != ld->dialog)
         return;
     auto *t = dynamic_cast<vtextitem *>(i);
     if (!t)
@@ -291,11 +302,12 @@ void width_entered(vdialogItem *i, vevent *, int code) {
     const double w = g_get_as_float(t, 1.0);
     if (voptionmenu *m = width_menu())
         voptionmenuSetSelection(m, annot_line_preset_entry(w));
-    changed.width = true;
+    ld->changed.width = true;
     annot_line_apply();
 }
 
-void default_colour_toggled(AnnotDataStruct *s) {
+void default_colour_toggled(AnnotLineDialog *ld, AnnotDataStruct *s) {
+    int16_t *edited = ld->edited;
     if (toggle_value("line_default_colour")) {
         for (int i = 0; i < 3; i++)
             edited[i] = s->style_colour[i] = -1;
@@ -306,17 +318,20 @@ void default_colour_toggled(AnnotDataStruct *s) {
             edited[i] = s->colour[i];
         init_chooser(s, edited);
     }
-    colour_change = 1;
+    ld->colour_change = 1;
     annot_line_apply();
 }
 
 int command(vcommand *c, vobject *) {
     AnnotDataStruct *s = annot_current();
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (!ld)
+        return 1;
+    StyleChangeFlags &changed = ld->changed;
     switch (vcommandGetSelector(c)) {
     case 0:
         changed = {};
-        if (dialog)
-            vdialogClose(dialog);
+        vdialogClose(ld->dialog);
         break;
     case 1:
         g_ksm_help(nullptr, "ANNOT_LINE");
@@ -345,7 +360,7 @@ int command(vcommand *c, vobject *) {
     case 7:
         changed.colour = true;
         if (s)
-            default_colour_toggled(s);
+            default_colour_toggled(ld, s);
         break;
     case 8:
         changed.page = true;
@@ -369,7 +384,8 @@ void write_colour(AnnotDataStruct *s, int16_t out[3]) {
         out[i] = s->style_colour[i];
 }
 
-void restyle_line(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int top, bool full) {
+void restyle_line(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int top, bool full,
+                  const StyleChangeFlags &changed) {
     if (changed.colour)
         write_colour(s, v->poly.clr);
     if (changed.fill)
@@ -418,7 +434,7 @@ void restyle_line(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int top
 }
 
 void apply_by_type(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int type, int top,
-                   int count) {
+                   int count, const StyleChangeFlags &changed) {
     const bool full = count == 1;
     switch (type) {
     case VOBJ_POLY:
@@ -434,7 +450,7 @@ void apply_by_type(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int ty
     case VOBJ_BOX:
     case VOBJ_POLYGON:
         if (v->type == VOBJ_POLY || v->type == VOBJ_POLYGON || v->type == VOBJ_BOX)
-            restyle_line(s, c, v, top, full);
+            restyle_line(s, c, v, top, full, changed);
         break;
     case VOBJ_OVAL:
         if (changed.colour)
@@ -459,7 +475,7 @@ void apply_by_type(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int ty
     case VOBJ_SYMBOL:
     case VOBJ_ICON:
         for (VectorObject *m = v->group.first; m; m = m->next)
-            apply_by_type(s, c, m, m->type, 0, count);
+            apply_by_type(s, c, m, m->type, 0, count, changed);
         break;
     default:
         return;
@@ -478,7 +494,7 @@ int annot_line_preset_entry(double width) {
 }
 
 vdialog *annot_line_dialog() {
-    return dialog;
+    return AnnotLineDialog::the_dialog();
 }
 
 vdialog *annot_line_dialog_create(AnnotDataStruct *s) {
@@ -489,7 +505,7 @@ vdialog *annot_line_dialog_create(AnnotDataStruct *s) {
                       "Unable to open line style window.\nNot located in resource file.");
         return nullptr;
     }
-    dialog = d;
+    AnnotLineDialog::adopt(d);
     if (vlistview *pens = list("PenList")) {
         vdialogItemSetNotify(pens, &pen_selected);
         vlistviewSetCellDrawProc(pens, &annot_pen_list_draw_row);
@@ -532,15 +548,17 @@ vdialog *annot_line_dialog_create(AnnotDataStruct *s) {
     vwindowSetCloseHook(d, &close_hook);
     g_set_icon(d, "Line", 0);
     vwindowSetTitle(d, "Line Style");
-    g_show_raised(dialog);
+    g_show_raised(d);
     return d;
 }
 
 void annot_line_dialog_show(AnnotDataStruct *s, VectorObject *o, int type, int raise) {
     if (!s || (s->kind != 0 && s->kind != 1))
         return;
-    if (!dialog && !annot_line_dialog_create(s))
+    if (!AnnotLineDialog::the() && !annot_line_dialog_create(s))
         return;
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    vdialog *dialog = ld->dialog;
     if (!vwindowIsOpen(dialog))
         g_show_raised(dialog);
     if (vwindowIsIconified(dialog))
@@ -556,8 +574,8 @@ void annot_line_dialog_show(AnnotDataStruct *s, VectorObject *o, int type, int r
         vlistviewSetDimensions(pats, static_cast<int>(s->patterns.size()), 1);
     annot_line_dialog_enable(1);
     for (int i = 0; i < 3; i++)
-        edited[i] = s->style_colour[i];
-    changed = {};
+        ld->edited[i] = s->style_colour[i];
+    ld->changed = {};
     int pen = s->line_style;
     float width = s->line_width;
     if (o)
@@ -576,26 +594,29 @@ void annot_line_dialog_show(AnnotDataStruct *s, VectorObject *o, int type, int r
     } else {
         set_toggle("line_default_colour", 0);
         for (int i = 0; i < 3; i++)
-            edited[i] = s->style_colour[i];
-        init_chooser(s, edited);
+            ld->edited[i] = s->style_colour[i];
+        init_chooser(s, ld->edited);
     }
 }
 
 void annot_line_dialog_refresh() {
-    if (skip_next_refresh) {
-        skip_next_refresh = 0;
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (ld && ld->skip_next_refresh) {
+        ld->skip_next_refresh = 0;
         return;
     }
     AnnotDataStruct *s = annot_current();
+    vdialog *dialog = ld ? ld->dialog : nullptr;
     if (s && dialog && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
         annot_line_dialog_show(s, s->current_object, -1, 0);
 }
 
 void annot_line_dialog_enable(int active) {
     AnnotDataStruct *s = annot_current();
-    if (!s)
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (!s || !ld)
         return;
-    enabled = active;
+    ld->enabled = active;
     static const char *const all[] = {"line_polyclose",
                                       "line_page_relative",
                                       "line_arrow_start",
@@ -614,7 +635,7 @@ void annot_line_dialog_enable(int active) {
             enable(n, false);
         editable("line_width", false);
         editable("line_color_text", false);
-        enabled = 0;
+        ld->enabled = 0;
         return;
     }
     if (s->kind == 0) {
@@ -625,27 +646,28 @@ void annot_line_dialog_enable(int active) {
         return;
     }
     annot_line_dialog_enable(0);
-    enabled = 1;
+    ld->enabled = 1;
     enable("line_default_colour", true);
     enable("line_colour", true);
     editable("line_color_text", true);
 }
 
 void annot_line_dialog_close() {
-    if (dialog && vwindowIsOpen(dialog))
+    if (vdialog *dialog = AnnotLineDialog::the_dialog(); dialog && vwindowIsOpen(dialog))
         vdialogClose(dialog);
 }
 
 void annot_line_colour_chosen(const vcolor *colour, void *) {
-    if (!colour)
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (!colour || !ld)
         return;
     if (toggle_value("line_default_colour"))
         set_toggle("line_default_colour", 0);
-    edited[0] = static_cast<int16_t>(colour->r / 257);
-    edited[1] = static_cast<int16_t>(colour->g / 257);
-    edited[2] = static_cast<int16_t>(colour->b / 257);
-    colour_change = 1;
-    changed.colour = true;
+    ld->edited[0] = static_cast<int16_t>(colour->r / 257);
+    ld->edited[1] = static_cast<int16_t>(colour->g / 257);
+    ld->edited[2] = static_cast<int16_t>(colour->b / 257);
+    ld->colour_change = 1;
+    ld->changed.colour = true;
     annot_line_apply();
 }
 
@@ -653,12 +675,13 @@ void annot_line_apply() {
     AnnotDataStruct *s = annot_current();
     // The dialog applies to the palette's state while it is the current window's.
     const DestStruct *current = app_current_window();
-    if (!s || !enabled || !current || s->dest != current || !s->domain)
+    AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (!s || !ld || !ld->enabled || !current || s->dest != current || !s->domain)
         return;
     // The kit gives no set for an empty selection: the style is still stored.
     vdomainObjectSet *set = vdomainGetObjectSet(s->domain, s->selection);
     for (int i = 0; i < 3; i++)
-        s->style_colour[i] = edited[i];
+        s->style_colour[i] = ld->edited[i];
     s->line_width = static_cast<float>(read_width());
     s->page_relative = toggle_value("line_page_relative");
     s->curve = toggle_value("line_spline");
@@ -702,25 +725,27 @@ void annot_line_apply() {
         vdomainviewInvalRect(s->view, &area, 0);
     annot_selection_marks_refresh(s);
     s->modified = 1;
-    changed = {};
-    if (colour_change)
-        colour_change = 0;
+    ld->changed = {};
+    if (ld->colour_change)
+        ld->colour_change = 0;
     else
-        skip_next_refresh = 1;
+        ld->skip_next_refresh = 1;
     notify_change(CHANGE_ANNOTATION, nullptr);
 }
 
 void annot_line_apply_to_object(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int top,
                                 int count) {
-    if (!s || !c || !v || !s->current_object)
+    const AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (!s || !c || !v || !s->current_object || !ld)
         return;
-    apply_by_type(s, c, v, top == 1 ? c->type : v->type, top, count);
+    apply_by_type(s, c, v, top == 1 ? c->type : v->type, top, count, ld->changed);
 }
 
 void annot_line_apply_region_colour(AnnotDataStruct *s, vdomainObject *c, VectorObject *v,
                                     int count) {
-    if (!s || !v || !s->current_object || !c)
+    const AnnotLineDialog *ld = AnnotLineDialog::the();
+    if (!s || !v || !s->current_object || !c || !ld)
         return;
-    if ((c->type == VOBJ_BOX || c->type == VOBJ_POLYGON) && (count == 1 || changed.colour))
+    if ((c->type == VOBJ_BOX || c->type == VOBJ_POLYGON) && (count == 1 || ld->changed.colour))
         write_colour(s, v->poly.clr);
 }

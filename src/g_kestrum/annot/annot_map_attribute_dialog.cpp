@@ -6,9 +6,9 @@
 #include "records.h"
 
 #include "kestrum/platform/error.h"
-#include "kestrum/platform/memory.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/help.h"
@@ -23,16 +23,24 @@
 #include <cstdint>
 #include <string>
 
-vdialog *map_attr_dialog = nullptr;
-vdialog *map_select_dlg = nullptr;
 int map_comp_dialogs_exist = 0;
 
 namespace {
 
+// The attribute dialog's object, kept by the dialog: the image box's rule (its image and its drag
+// payload), the rule's image (owned), and the dialog's data word.
+struct MapAttributeDialog : g_single_dialog<MapAttributeDialog> {
+    using g_single_dialog::g_single_dialog;
+    ~MapAttributeDialog() override {
+        if (image)
+            vimageDestroy(image);
+    }
+    std::string image_rule;
+    vimage *image = nullptr;
+    int32_t data = 0;
+};
+
 vclass *g_image_box_class = nullptr;
-std::string g_image_rule; // the image box's rule: its image and its drag payload
-vimage *g_image = nullptr;
-int32_t *g_dialog_data = nullptr;
 
 constexpr const char *kActiveItems[] = {"save_as_button",       "desc_label",   "scale_label",
                                         "drop_container",       "image_box",    "map_item_name",
@@ -42,11 +50,13 @@ constexpr const char *kActiveItems[] = {"save_as_button",       "desc_label",   
 void image_box_draw(vobject *obj) {
     if (auto super = vclassSuper<vobjectInitMethod>(g_image_box_class, vobjectDRAW))
         super(obj);
-    if (!g_image)
+    auto *box = static_cast<vdialogItem *>(obj);
+    const auto *ad = vwindowObjectOf<MapAttributeDialog>(vdialogItemGetDialog(box));
+    vimage *image = ad ? ad->image : nullptr;
+    if (!image)
         return;
-    const vrect *r = vdialogItemGetRect(static_cast<vdialogItem *>(obj));
-    vdrawImage(g_image, (r->w - vimageGetWidth(g_image)) / 2,
-               (r->h - vimageGetHeight(g_image)) / 2);
+    const vrect *r = vdialogItemGetRect(box);
+    vdrawImage(image, (r->w - vimageGetWidth(image)) / 2, (r->h - vimageGetHeight(image)) / 2);
 }
 
 const vclass *image_box_class() {
@@ -69,15 +79,15 @@ vbool close_hook(vwindow *w) {
 
 void warn_failed(int rc) {
     if (rc != 0)
-        g_pop_warning(map_attr_dialog, "%s", KSS_error_text());
+        g_pop_warning(map_attr_dialog(), "%s", KSS_error_text());
 }
 
 int command(vcommand *c, vobject *) {
     switch (vcommandGetSelector(c)) {
     case 0:
     case 1:
-        if (map_attr_dialog)
-            vdialogClose(map_attr_dialog);
+        if (vdialog *d = map_attr_dialog())
+            vdialogClose(d);
         break;
     case 2:
         if (g_ksm_help(nullptr, "ANNOT_MAP") != 0)
@@ -88,7 +98,7 @@ int command(vcommand *c, vobject *) {
             warn_failed(map_item_apply_gui(0));
         break;
     case 4:
-        map_item_save_rule(map_attr_dialog);
+        map_item_save_rule(map_attr_dialog());
         break;
     case 5:
         warn_failed(map_item_apply_gui(0));
@@ -123,31 +133,37 @@ void place_once(vdialog *d, vwindow *reference, int h, int v) {
 
 } // namespace
 
+vdialog *map_attr_dialog() {
+    return MapAttributeDialog::the_dialog();
+}
+
 vdialogItem *map_attr_item(const char *name) {
-    return map_attr_dialog ? g_item_recurse_plus(map_attr_dialog, name, __FILE__, __LINE__)
-                           : nullptr;
+    return g_item_as(map_attr_dialog(), name);
 }
 
 int map_attr_toggle(const char *name) {
-    auto *t = dynamic_cast<vtoggle *>(map_attr_item(name));
+    auto *t = g_item_as<vtoggle>(map_attr_dialog(), name);
     return t && vtoggleGetValue(t) ? 1 : 0;
 }
 
 void map_attr_set_toggle(const char *name, int value) {
-    if (auto *t = dynamic_cast<vtoggle *>(map_attr_item(name)))
+    if (auto *t = g_item_as<vtoggle>(map_attr_dialog(), name))
         vtoggleSetValue(t, value ? 1 : 0);
 }
 
 void map_attr_show_rule_image(const char *rule) {
-    if (g_image)
-        vimageDestroy(g_image);
-    g_image = nullptr;
-    g_image_rule = rule ? rule : "";
+    MapAttributeDialog *ad = MapAttributeDialog::the();
+    if (!ad)
+        return;
+    if (ad->image)
+        vimageDestroy(ad->image);
+    ad->image = nullptr;
+    ad->image_rule = rule ? rule : "";
     vdialogItem *box = map_attr_item("image_box");
     if (rule && rule[0])
-        g_image = map_scale_image(rule_icon_image(rule), 64, 64);
+        ad->image = map_scale_image(rule_icon_image(rule), 64, 64);
     if (box) {
-        vdialogItemSetData(box, g_image_rule.empty() ? nullptr : g_image_rule.data());
+        vdialogItemSetData(box, ad->image_rule.empty() ? nullptr : ad->image_rule.data());
         vdialogItemInval(box);
     }
 }
@@ -163,8 +179,8 @@ vdialog *map_attr_dialog_create() {
     vdialog *d = g_dialog_plus("map_attribute_dialog", __FILE__, __LINE__);
     if (!d)
         return nullptr;
-    g_dialog_data = static_cast<int32_t *>(malloc_or_die(sizeof(int32_t)));
-    vdialogSetData(d, g_dialog_data);
+    MapAttributeDialog *ad = MapAttributeDialog::adopt(d);
+    vdialogSetData(d, &ad->data);
     vwindowSetCloseHook(d, &close_hook);
     static vname names[7];
     static const char *const commands[7] = {
@@ -178,7 +194,7 @@ vdialog *map_attr_dialog_create() {
     }
     table[7] = {nullptr, 0, 0};
     g_create_dialog_command_space(d, table, &command);
-    if (vdialogItem *box = g_item_recurse_plus(d, "image_box", __FILE__, __LINE__)) {
+    if (vdialogItem *box = g_item_as(d, "image_box")) {
         g_dragi_set_ok_to_drop_proc(box, &map_rule_ok_to_drop);
         g_dragi_set_get_image_proc(box, &map_rule_drag_image);
         g_dragi_set_drop_notify_proc(box, &dropped);
@@ -189,17 +205,17 @@ vdialog *map_attr_dialog_create() {
 
 void show_map_comp_dialogs(VectorObject *item) {
     if (!map_comp_dialogs_exist) {
-        map_attr_dialog = map_attr_dialog_create();
-        map_select_dlg = map_select_dialog_create();
-        if (!map_attr_dialog || !map_select_dlg)
+        vdialog *attributes = map_attr_dialog_create();
+        vdialog *chooser = map_select_dialog_create();
+        if (!attributes || !chooser)
             return;
         map_comp_dialogs_exist = 1;
-        place_once(map_attr_dialog, vwindowGetRoot(), vrectPLACE_RIGHT, vrectPLACE_TOP);
-        place_once(map_select_dlg, map_attr_dialog, vrectPLACE_LEFT, vrectPLACE_BELOW);
+        place_once(attributes, vwindowGetRoot(), vrectPLACE_RIGHT, vrectPLACE_TOP);
+        place_once(chooser, attributes, vrectPLACE_LEFT, vrectPLACE_BELOW);
     }
     enable(1);
     map_select_dialog_enable(1);
-    for (vdialog *d : {map_attr_dialog, map_select_dlg}) {
+    for (vdialog *d : {map_attr_dialog(), map_select_dlg()}) {
         g_show_raised(d);
     }
     if (item && (item->type == VOBJ_MAP_BOX || item->type == VOBJ_MAP_POLYGON))
@@ -209,8 +225,8 @@ void show_map_comp_dialogs(VectorObject *item) {
 void close_map_comp_dialogs() {
     if (!map_comp_dialogs_exist)
         return;
-    vdialogClose(map_attr_dialog);
-    vdialogClose(map_select_dlg);
+    vdialogClose(map_attr_dialog());
+    vdialogClose(map_select_dlg());
 }
 
 void refresh_map_item_widget(int flag) {

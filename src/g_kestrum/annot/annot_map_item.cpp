@@ -214,7 +214,7 @@ void map_item_fit_grid() {
     VectorObject *o =
         item && item->data ? static_cast<AnnotItemData *>(item->data)->object : nullptr;
     if (!s || !s->algorithm || !o || o->type != VOBJ_MAP_BOX) {
-        g_pop_warning(map_attr_dialog,
+        g_pop_warning(map_attr_dialog(),
                       "To fit a grid to the page contents, you should\n first select a single "
                       "grid item, then click on the\n 'Fit Grid' button.\n ");
         return;

@@ -67,7 +67,7 @@ bool load_templates() {
 }
 
 void warn_error() {
-    g_pop_warning(map_attr_dialog, "%s", KSS_error_text());
+    g_pop_warning(map_attr_dialog(), "%s", KSS_error_text());
 }
 
 // "Applies": the dialog into the selected item.
@@ -77,7 +77,8 @@ void apply() {
 }
 
 bool focused() {
-    return map_attr_dialog && vwindowGetFocusWindow() == map_attr_dialog;
+    vdialog *d = map_attr_dialog();
+    return d && vwindowGetFocusWindow() == d;
 }
 
 MapParamRow *row_of(vdialogItem *item) {
@@ -247,7 +248,7 @@ void create_param_row(int index, UserParameter *p) {
     row = MapParamRow{};
     row.parameter = p;
     if (p->Type < 1 || p->Type > 8) {
-        g_pop_warning(map_attr_dialog, "bad paramtype: %d\n", p->Type);
+        g_pop_warning(map_attr_dialog(), "bad paramtype: %d\n", p->Type);
         return;
     }
     if (!load_templates()) {

@@ -187,7 +187,7 @@ const char *param_row_value(const MapParamRow *row) {
         break;
     case UserParam_DynamicLink:
         if (!p->dlink)
-            g_pop_warning(map_attr_dialog, "p_dlinkparam is null");
+            g_pop_warning(map_attr_dialog(), "p_dlinkparam is null");
         g_value = map_param_stored_text(p, text_of(row->value).c_str());
         break;
     default:
@@ -370,7 +370,7 @@ int apply_legend_rule_by_name(const char *name) {
             show_rule_category(name);
     }
     if (rc != 0)
-        g_pop_warning(map_attr_dialog, "%s", KSS_error_text());
+        g_pop_warning(map_attr_dialog(), "%s", KSS_error_text());
     return rc;
 }
 

@@ -12,6 +12,7 @@
 #include "kestrum/util/install_dirs.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/drag.h"
 #include "ksmguig/help.h"
@@ -35,30 +36,45 @@ namespace {
 constexpr const char *kDefaultStatus = "Use drag and drop to place items";
 constexpr const char *kDefaultImage = "ksm_icon_64x64";
 
+// The category chooser's object, kept by the dialog: the rule folder (the dialog's data), the
+// category shown (owned) and whether it is filled again even when it is shown, the status item
+// and the palette (found on first use), and the palette entries' images and rules (owned).
+struct MapSelectDialog : g_single_dialog<MapSelectDialog> {
+    using g_single_dialog::g_single_dialog;
+    ~MapSelectDialog() override {
+        for (vimage *i : entry_images)
+            vimageDestroy(i);
+        for (char *n : entry_names)
+            safe_free(n);
+        safe_free(shown);
+    }
+    char directory[1024] = "";
+    char *shown = nullptr;
+    bool refill = true;
+    vdialogItem *status = nullptr;
+    vpalette *palette = nullptr;
+    std::vector<vimage *> entry_images;
+    std::vector<char *> entry_names;
+};
+
 vclass *g_dialog_class = nullptr;
-char *g_directory = nullptr; // the dialog's 1024-byte buffer: the rule folder
-char *g_shown = nullptr;     // the category shown
-int g_refill = 1;
 vresource *g_icons = nullptr;
 bool g_icons_tried = false;
 std::string g_rules_dir;
-vdialogItem *g_status = nullptr;
-vpalette *g_palette = nullptr;
-std::vector<vimage *> g_entry_images;
-std::vector<char *> g_entry_names;
 
-vdialogItem *item(const char *name) {
-    return map_select_dlg ? g_item_recurse_plus(map_select_dlg, name, __FILE__, __LINE__) : nullptr;
+template <class T = vdialogItem> T *item(const char *name) {
+    return g_item_as<T>(MapSelectDialog::the_dialog(), name);
 }
 
 vpalette *palette() {
-    if (!g_palette)
-        g_palette = dynamic_cast<vpalette *>(item("map_palette"));
-    return g_palette;
+    MapSelectDialog *sd = MapSelectDialog::the();
+    if (sd && !sd->palette)
+        sd->palette = item<vpalette>("map_palette");
+    return sd ? sd->palette : nullptr;
 }
 
 voptionmenu *menu() {
-    return dynamic_cast<voptionmenu *>(item("map_directory_list"));
+    return item<voptionmenu>("map_directory_list");
 }
 
 bool setup_icons() {
@@ -73,16 +89,16 @@ bool setup_icons() {
     return g_icons && !g_rules_dir.empty();
 }
 
-void clear_entries() {
+void clear_entries(MapSelectDialog &sd) {
     if (vpalette *p = palette())
         while (vcontainerGetItemCount(p) > 0)
             vcontainerDeleteItem(p, vcontainerGetItemAt(p, vcontainerGetItemCount(p) - 1));
-    for (vimage *i : g_entry_images)
+    for (vimage *i : sd.entry_images)
         vimageDestroy(i);
-    g_entry_images.clear();
-    for (char *n : g_entry_names)
+    sd.entry_images.clear();
+    for (char *n : sd.entry_names)
         safe_free(n);
-    g_entry_names.clear();
+    sd.entry_names.clear();
 }
 
 void dropped(vdialogItem *, const char *name, vwindow *target, int x, int y) {
@@ -93,7 +109,7 @@ void category_selected(vdialogItem *i, vevent *, int code) {
     auto *m = dynamic_cast<voptionmenu *>(i);
     if (!m || code != vnotifyVALUE)
         return;
-    fill_category_palette(map_select_dlg, voptionmenuGetSelectionTitle(m));
+    fill_category_palette(map_select_dlg(), voptionmenuGetSelectionTitle(m));
     g_save_int_pref("map_attribute_dir", voptionmenuGetSelection(m));
 }
 
@@ -103,7 +119,7 @@ void palette_notify(vdialogItem *i, vevent *, int code) {
         set_chooser_status(nullptr);
 }
 
-void chooser_motion(int x, int y) {
+void chooser_motion(const MapSelectDialog &sd, int x, int y) {
     vpalette *p = palette();
     const char *name = nullptr;
     if (p) {
@@ -112,8 +128,8 @@ void chooser_motion(int x, int y) {
             const vrect e = vpaletteGetEntryRect(p, k);
             const int px = x - r->x, py = y - r->y;
             if (px >= e.x && px < e.x + e.w && py >= e.y && py < e.y + e.h &&
-                k < static_cast<int>(g_entry_names.size()))
-                name = g_entry_names[static_cast<size_t>(k)];
+                k < static_cast<int>(sd.entry_names.size()))
+                name = sd.entry_names[static_cast<size_t>(k)];
         }
     }
     set_chooser_status(name);
@@ -123,8 +139,9 @@ int dialog_motion(vobject *obj, vevent *ev) {
     int handled = 0;
     if (auto super = vclassSuper<vobjectEventMethod>(g_dialog_class, vobjectMOTION))
         handled = super(obj, ev);
-    if (obj == map_select_dlg && ev)
-        chooser_motion(ev->x, ev->y);
+    const MapSelectDialog *sd = MapSelectDialog::the();
+    if (sd && obj == sd->dialog && ev)
+        chooser_motion(*sd, ev->x, ev->y);
     return handled;
 }
 
@@ -146,8 +163,8 @@ int command(vcommand *c, vobject *) {
     switch (vcommandGetSelector(c)) {
     case 0:
     case 2:
-        if (map_select_dlg)
-            vdialogClose(map_select_dlg);
+        if (vdialog *d = map_select_dlg())
+            vdialogClose(d);
         break;
     case 1:
         if (g_ksm_help(nullptr, "ANNOT_MAP") != 0)
@@ -159,18 +176,19 @@ int command(vcommand *c, vobject *) {
     return 1;
 }
 
-void set_up(vdialog *d) {
+void set_up(MapSelectDialog &sd) {
+    vdialog *d = sd.dialog;
     if (vpalette *p = palette()) {
         g_dragp_set_ok_to_drop_proc(p, &map_rule_ok_to_drop);
         g_dragp_set_get_image_proc(p, &map_rule_drag_image);
         g_dragp_set_drop_notify_proc(p, &dropped);
         vdialogItemSetNotify(p, &palette_notify);
     }
-    if (KSM_get_legend_rules_dir(g_directory) != 0) {
+    if (KSM_get_legend_rules_dir(sd.directory) != 0) {
         g_pop_warning(d, "%s", KSS_error_text());
         return;
     }
-    const std::vector<std::string> names = map_rule_categories(g_directory);
+    const std::vector<std::string> names = map_rule_categories(sd.directory);
     if (names.empty())
         return;
     std::vector<const char *> texts;
@@ -191,6 +209,10 @@ void set_up(vdialog *d) {
 }
 
 } // namespace
+
+vdialog *map_select_dlg() {
+    return MapSelectDialog::the_dialog();
+}
 
 std::vector<std::string> map_rule_categories(const char *directory) {
     std::vector<std::string> out;
@@ -267,23 +289,26 @@ vimage *rule_icon_image(const char *rule) {
 }
 
 void set_chooser_status(const char *text) {
-    if (!g_status)
-        g_status = item("status_text");
-    if (!g_status)
+    MapSelectDialog *sd = MapSelectDialog::the();
+    if (sd && !sd->status)
+        sd->status = item("status_text");
+    vdialogItem *status = sd ? sd->status : nullptr;
+    if (!status)
         return;
-    if (auto *t = dynamic_cast<vtextitem *>(g_status))
+    if (auto *t = dynamic_cast<vtextitem *>(status))
         vtextitemSetText(t, text ? text : kDefaultStatus);
     else
-        vdialogItemSetTitle(g_status, text ? text : kDefaultStatus);
+        vdialogItemSetTitle(status, text ? text : kDefaultStatus);
 }
 
 void fill_category_palette(vdialog *, const char *category) {
-    if (!g_refill && g_shown && category && std::strcmp(g_shown, category) == 0)
+    MapSelectDialog *sd = MapSelectDialog::the();
+    if (!sd || (!sd->refill && sd->shown && category && std::strcmp(sd->shown, category) == 0))
         return;
-    g_refill = 0;
-    safe_free(g_shown);
-    g_shown = strsave(category ? category : "");
-    clear_entries();
+    sd->refill = false;
+    safe_free(sd->shown);
+    sd->shown = strsave(category ? category : "");
+    clear_entries(*sd);
     vpalette *p = palette();
     if (!category || !p)
         return;
@@ -296,7 +321,7 @@ void fill_category_palette(vdialog *, const char *category) {
                 break;
             }
     }
-    const std::vector<std::string> rules = map_category_rules(g_directory, category);
+    const std::vector<std::string> rules = map_category_rules(sd->directory, category);
     if (rules.empty())
         return;
     const int size = map_palette_cell_size(static_cast<int>(rules.size()));
@@ -310,12 +335,12 @@ void fill_category_palette(vdialog *, const char *category) {
         const std::string name = std::string(category) + KSM_get_native_file_sep() + rule;
         vimage *image = map_scale_image(rule_icon_image(name.c_str()), size, size);
         if (!image) {
-            g_pop_warning(map_select_dlg, "Problem Getting map comp palette image");
+            g_pop_warning(sd->dialog, "Problem Getting map comp palette image");
             return;
         }
-        g_entry_images.push_back(image);
+        sd->entry_images.push_back(image);
         char *data = strsave(name.c_str());
-        g_entry_names.push_back(data);
+        sd->entry_names.push_back(data);
         if (vbutton *entry = vpaletteAddImage(p, vnameInternGlobal(name.c_str()), image))
             vdialogItemSetData(entry, data);
     }
@@ -341,24 +366,25 @@ void map_item_drop(const char *rule, vwindow *target, int x, int y, int from_dia
     }
     if (int rc = create_new_map_comp_object(VOBJ_MAP_BOX, x - 32, y + 32, rule, from_dialog);
         rc != 0)
-        g_pop_warning(map_attr_dialog, "%s", KSS_error_text());
+        g_pop_warning(map_attr_dialog(), "%s", KSS_error_text());
 }
 
 void map_select_dialog_enable(int enable) {
     static const char *const names[] = {"desc_label", "map_palette", "map_directory_list",
                                         "status_text"};
-    if (!map_select_dlg)
+    MapSelectDialog *sd = MapSelectDialog::the();
+    if (!sd)
         return;
     if (!enable)
-        fill_category_palette(map_select_dlg, nullptr);
+        fill_category_palette(sd->dialog, nullptr);
     for (const char *n : names)
         g_item_set_enabled(item(n), enable);
     if (enable) {
-        g_refill = 1;
+        sd->refill = true;
         voptionmenu *m = menu();
         vmenu *items = m ? voptionmenuGetMenu(m) : nullptr;
         if (items && vmenuGetItemCount(items) > 0 && voptionmenuGetSelectionTitle(m))
-            fill_category_palette(map_select_dlg, voptionmenuGetSelectionTitle(m));
+            fill_category_palette(sd->dialog, voptionmenuGetSelectionTitle(m));
     }
 }
 
@@ -372,7 +398,7 @@ void show_rule_category(const char *rule) {
     const size_t sep = name.rfind('/');
     if (sep == std::string::npos)
         return;
-    fill_category_palette(map_select_dlg, name.substr(0, sep).c_str());
+    fill_category_palette(map_select_dlg(), name.substr(0, sep).c_str());
 }
 
 vdialog *map_select_dialog_create() {
@@ -384,9 +410,8 @@ vdialog *map_select_dialog_create() {
     vdialog *d = g_dialog_plus("map_select_dialog", __FILE__, __LINE__);
     if (!d)
         return nullptr;
-    map_select_dlg = d;
-    g_directory = static_cast<char *>(malloc_or_die(1024));
-    vdialogSetData(d, g_directory);
+    MapSelectDialog *sd = MapSelectDialog::adopt(d);
+    vdialogSetData(d, sd->directory);
     vwindowSetCloseHook(d, &close_hook);
     static vname names[4];
     static const char *const commands[4] = {"cancel", "help", "ok", "map_palette"};
@@ -398,7 +423,7 @@ vdialog *map_select_dialog_create() {
     }
     table[4] = {nullptr, 0, 0};
     g_create_dialog_command_space(d, table, &command);
-    set_up(d);
+    set_up(*sd);
     g_set_icon(d, "Map Comp", 0);
     return d;
 }
@@ -410,7 +435,7 @@ vwindow *map_canvas_window() {
 }
 
 int map_rule_ok_to_drop(vdialogItem *, vwindow *target, int, int) {
-    return target && (target == map_attr_dialog || target == map_canvas_window()) ? 1 : 0;
+    return target && (target == map_attr_dialog() || target == map_canvas_window()) ? 1 : 0;
 }
 
 vimage *map_rule_drag_image(vdialogItem *, const char *name) {

@@ -21,6 +21,7 @@
 #include "ksmguig/arc_chsr.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -42,17 +43,10 @@ constexpr int kListenFlags = 0x6073;
 constexpr const char kExtentsError[] = "Error reading the extents from the datafile.\n\nPlease "
                                        "validate the extents of this datafile and try again.\n";
 
-vdialog *dialog = nullptr;
 g_chsr_info *vector_chooser = nullptr;
 g_chsr_info *header_chooser = nullptr;
 g_arc_chsr_info *coverage_chooser = nullptr;
 int initial_kind = 0;
-int chosen_kind = 0;
-char *shown_datum = nullptr;
-char *shown_projection = nullptr;
-char *coverage_parts[3] = {};
-double shown_extents[4] = {};
-int free_geometry = 1;
 
 struct Items {
     vcontainer *mode = nullptr;
@@ -62,7 +56,27 @@ struct Items {
     vtextitem *datum = nullptr, *proj = nullptr;
     vbutton *datum_select = nullptr, *proj_select = nullptr;
     vtextitem *extents[4] = {};
-} items;
+};
+
+// The new-annotation dialog's object, kept by the dialog: its items, the kind chosen, the datum,
+// projection and extents shown (texts owned), the workspace, coverage and third part of the
+// coverage chosen (owned), and whether the algorithm shows no data, which frees the geometry.
+struct AnnotNewDialog : g_single_dialog<AnnotNewDialog> {
+    using g_single_dialog::g_single_dialog;
+    ~AnnotNewDialog() override {
+        free(shown_datum);
+        free(shown_projection);
+        for (char *p : coverage_parts)
+            free(p);
+    }
+    Items items;
+    int chosen_kind = 0;
+    char *shown_datum = nullptr;
+    char *shown_projection = nullptr;
+    char *coverage_parts[3] = {};
+    double shown_extents[4] = {};
+    int free_geometry = 1;
+};
 
 bool same_text(const char *a, const char *b) {
     return KSS_strcasecmp(a ? a : "", b ? b : "") == 0;
@@ -81,8 +95,8 @@ void set_owned(char **slot, const char *text) {
     *slot = copy;
 }
 
-void free_coverage_parts() {
-    for (char *&p : coverage_parts) {
+void free_coverage_parts(AnnotNewDialog &nd) {
+    for (char *&p : nd.coverage_parts) {
         free(p);
         p = nullptr;
     }
@@ -99,14 +113,14 @@ void show_text(vtextitem *item, const char *text) {
         vtextitemSetText(item, text ? text : "");
 }
 
-void show_datum(const char *datum) {
-    set_owned(&shown_datum, datum);
-    show_text(items.datum, shown_datum);
+void show_datum(AnnotNewDialog &nd, const char *datum) {
+    set_owned(&nd.shown_datum, datum);
+    show_text(nd.items.datum, nd.shown_datum);
 }
 
-void show_projection(const char *projection) {
-    set_owned(&shown_projection, projection);
-    show_text(items.proj, shown_projection);
+void show_projection(AnnotNewDialog &nd, const char *projection) {
+    set_owned(&nd.shown_projection, projection);
+    show_text(nd.items.proj, nd.shown_projection);
 }
 
 // Decimals of a coordinate type: 10 for latitude and longitude, 3 otherwise.
@@ -114,13 +128,14 @@ int decimals(int coordinate_type) {
     return coordinate_type == CoordSys_LL ? 10 : 3;
 }
 
-void show_extents(double tl_x, double tl_y, double br_x, double br_y, int coordinate_type) {
+void show_extents(AnnotNewDialog &nd, double tl_x, double tl_y, double br_x, double br_y,
+                  int coordinate_type) {
     const double v[4] = {tl_x, tl_y, br_x, br_y};
     for (int i = 0; i < 4; i++) {
-        shown_extents[i] = v[i];
+        nd.shown_extents[i] = v[i];
         char text[64];
         snprintf(text, sizeof text, "%.*lf", decimals(coordinate_type), v[i]);
-        show_text(items.extents[i], text);
+        show_text(nd.items.extents[i], text);
     }
 }
 
@@ -131,7 +146,8 @@ void untie(g_chsr_info *record) {
 
 // The file name field and its button tied to one chooser: 0 vector files, 1 dataset headers
 // (named after the default region header of the algorithm), 2 coverages.
-void tie_chooser(int kind, Algorithm *algorithm) {
+void tie_chooser(AnnotNewDialog &nd, int kind, Algorithm *algorithm) {
+    const Items &items = nd.items;
     show_text(items.file, "");
     if (kind == 2) {
         g_arc_chsr_set_fn(coverage_chooser, nullptr);
@@ -149,10 +165,10 @@ void tie_chooser(int kind, Algorithm *algorithm) {
         untie(header_chooser);
         g_chsr_set_gui(vector_chooser, items.file, items.file_select);
     }
-    chosen_kind = kind;
+    nd.chosen_kind = kind;
 }
 
-void select_mode(int kind) {
+void select_mode(const Items &items, int kind) {
     vtoggle *on = kind == 1 ? items.region : kind == 2 ? items.arc : items.ksvec;
     for (vtoggle *t : {items.ksvec, items.region, items.arc})
         if (t)
@@ -165,7 +181,7 @@ void stop_listening() {
 
 void close_dialog() {
     stop_listening();
-    if (dialog && vwindowIsOpen(dialog))
+    if (vdialog *dialog = AnnotNewDialog::the_dialog(); dialog && vwindowIsOpen(dialog))
         vwindowClose(dialog);
 }
 
@@ -178,14 +194,12 @@ int command_handler(vcommand *c, vobject *) {
     return annot_new_command(vcommandGetSelector(c));
 }
 
-template <class T> T *find_item(const char *name) {
-    return dynamic_cast<T *>(g_item_recurse_plus(dialog, name, __FILE__, __LINE__));
-}
-
 bool make_dialog() {
-    dialog = g_dialog_plus("annot_new_dialog", __FILE__, __LINE__);
-    if (!dialog)
+    AnnotNewDialog *nd =
+        AnnotNewDialog::adopt(g_dialog_plus("annot_new_dialog", __FILE__, __LINE__));
+    if (!nd)
         return false;
+    vdialog *dialog = nd->dialog;
     static vname names[9] = {
         vnameInternGlobal("annot_new_ok"),           vnameInternGlobal("annot_new_cancel"),
         vnameInternGlobal("annot_new_help"),         vnameInternGlobal("annot_new_file_select"),
@@ -197,28 +211,29 @@ bool make_dialog() {
                                             {&names[6], 6, 0}, {&names[7], 7, 0}, {&names[8], 8, 0},
                                             {nullptr, 0, 0}};
     g_create_dialog_command_space(dialog, table, &command_handler);
-    items.mode = find_item<vcontainer>("annot_new_mode");
-    items.ksvec = find_item<vtoggle>("annot_new_mode_ksvec");
-    items.region = find_item<vtoggle>("annot_new_mode_region");
-    items.arc = find_item<vtoggle>("annot_new_mode_arc");
-    items.file = find_item<vtextitem>("annot_new_file_name");
-    items.file_select = find_item<vbutton>("annot_new_file_select");
-    items.datum = find_item<vtextitem>("annot_new_datum_text");
-    items.proj = find_item<vtextitem>("annot_new_proj_text");
-    items.datum_select = find_item<vbutton>("annot_new_datum_select");
-    items.proj_select = find_item<vbutton>("annot_new_proj_select");
+    Items &items = nd->items;
+    items.mode = g_item_as<vcontainer>(dialog, "annot_new_mode");
+    items.ksvec = g_item_as<vtoggle>(dialog, "annot_new_mode_ksvec");
+    items.region = g_item_as<vtoggle>(dialog, "annot_new_mode_region");
+    items.arc = g_item_as<vtoggle>(dialog, "annot_new_mode_arc");
+    items.file = g_item_as<vtextitem>(dialog, "annot_new_file_name");
+    items.file_select = g_item_as<vbutton>(dialog, "annot_new_file_select");
+    items.datum = g_item_as<vtextitem>(dialog, "annot_new_datum_text");
+    items.proj = g_item_as<vtextitem>(dialog, "annot_new_proj_text");
+    items.datum_select = g_item_as<vbutton>(dialog, "annot_new_datum_select");
+    items.proj_select = g_item_as<vbutton>(dialog, "annot_new_proj_select");
     const char *extent_names[4] = {"annot_new_extents_tl_x", "annot_new_extents_tl_y",
                                    "annot_new_extents_br_x", "annot_new_extents_br_y"};
     for (int i = 0; i < 4; i++)
-        items.extents[i] = find_item<vtextitem>(extent_names[i]);
+        items.extents[i] = g_item_as<vtextitem>(dialog, extent_names[i]);
     // The vector file may be one to draw or a new one to start: the chooser takes names that do
     // not exist yet.
     vector_chooser = g_chsr_create_info(15, "Load Map Composition File", nullptr,
-                                        &annot_new_file_chosen, &chosen_kind);
+                                        &annot_new_file_chosen, nullptr);
     g_chsr_set_ignore_name_clash(vector_chooser, 1);
     header_chooser = g_chsr_create_info(12, "Load Map Composition File", nullptr,
-                                        &annot_new_file_chosen, &chosen_kind);
-    coverage_chooser = g_arc_chsr_create_info(0, nullptr, &annot_new_coverage_chosen, &chosen_kind);
+                                        &annot_new_file_chosen, nullptr);
+    coverage_chooser = g_arc_chsr_create_info(0, nullptr, &annot_new_coverage_chosen, nullptr);
     if (!vector_chooser || !header_chooser || !coverage_chooser) {
         g_pop_warning(nullptr, "Unable to open file chooser");
         return false;
@@ -252,7 +267,7 @@ void remove_layer(Algorithm *a, Surface *surface, Stream *layer) {
     ef_stream(layer);
 }
 
-double field_value(int i, double dflt) {
+double field_value(const Items &items, int i, double dflt) {
     vtextitem *t = items.extents[i];
     return t && g_text_is_float(t) ? g_get_as_float(t, dflt) : dflt;
 }
@@ -264,39 +279,46 @@ void annot_new_set_kind(int kind) {
 }
 
 vdialog *annot_new_dialog() {
-    return dialog;
+    return AnnotNewDialog::the_dialog();
 }
 
 int annot_new_chosen_kind() {
-    return chosen_kind;
+    const AnnotNewDialog *nd = AnnotNewDialog::the();
+    return nd ? nd->chosen_kind : 0;
 }
 
 int annot_new_geometry_is_free() {
-    return free_geometry;
+    const AnnotNewDialog *nd = AnnotNewDialog::the();
+    return nd ? nd->free_geometry : 1;
 }
 
 const char *annot_new_shown_datum() {
-    return shown_datum;
+    const AnnotNewDialog *nd = AnnotNewDialog::the();
+    return nd ? nd->shown_datum : nullptr;
 }
 
 const char *annot_new_shown_projection() {
-    return shown_projection;
+    const AnnotNewDialog *nd = AnnotNewDialog::the();
+    return nd ? nd->shown_projection : nullptr;
 }
 
 void annot_new_dialog_open(Algorithm *a) {
     if (!a)
         return;
-    chosen_kind = 0;
-    if (!dialog && !make_dialog())
+    if (AnnotNewDialog *nd = AnnotNewDialog::the())
+        nd->chosen_kind = 0;
+    if (!AnnotNewDialog::the() && !make_dialog())
         return;
     if (!choosers_made())
         return;
-    select_mode(initial_kind == 1 || initial_kind == 2 ? initial_kind : 0);
-    tie_chooser(initial_kind == 1 || initial_kind == 2 ? initial_kind : 0, a);
+    AnnotNewDialog &nd = *AnnotNewDialog::the();
+    vdialog *dialog = nd.dialog;
+    select_mode(nd.items, initial_kind == 1 || initial_kind == 2 ? initial_kind : 0);
+    tie_chooser(nd, initial_kind == 1 || initial_kind == 2 ? initial_kind : 0, a);
     vobjectSetData(dialog, a);
-    show_datum(a->coordspace.datum);
-    show_projection(a->coordspace.projection);
-    show_extents(a->TopLeftCorner.x, a->TopLeftCorner.y, a->BottomRightCorner.x,
+    show_datum(nd, a->coordspace.datum);
+    show_projection(nd, a->coordspace.projection);
+    show_extents(nd, a->TopLeftCorner.x, a->TopLeftCorner.y, a->BottomRightCorner.x,
                  a->BottomRightCorner.y, a->coordspace.coordinate_type);
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);
@@ -308,8 +330,11 @@ void annot_new_dialog_open(Algorithm *a) {
 }
 
 void annot_new_set_editable(Algorithm *a) {
-    if (!a)
+    AnnotNewDialog *nd = AnnotNewDialog::the();
+    if (!a || !nd)
         return;
+    int &free_geometry = nd->free_geometry;
+    const Items &items = nd->items;
     free_geometry = 1;
     for (Surface *s = a->surfaces; s; s = s->next)
         for (Stream *l = s->streams; l; l = l->next)
@@ -326,6 +351,7 @@ void annot_new_set_editable(Algorithm *a) {
 }
 
 void annot_new_refresh(DestStruct *window) {
+    vdialog *dialog = AnnotNewDialog::the_dialog();
     if (!dialog || !vwindowIsOpen(dialog))
         return;
     if (primary_window(window) && window->algorithm) {
@@ -343,6 +369,7 @@ void annot_new_listener(int flag, void *) {
 int annot_new_command(int command) {
     // The dialog works on the current window (it follows the window made current).
     DestStruct *window = app_current_window();
+    AnnotNewDialog *nd = AnnotNewDialog::the();
     switch (command) {
     case 0:
         annot_new_create(window);
@@ -358,7 +385,7 @@ int annot_new_command(int command) {
         g_ksm_help(nullptr, "ANNOT_NEW");
         return 1;
     case 3:
-        return chosen_kind >= 0 && chosen_kind <= 2 ? 1 : 0;
+        return !nd || (nd->chosen_kind >= 0 && nd->chosen_kind <= 2) ? 1 : 0;
     case 4:
         g_select_datum(nullptr, &annot_new_datum_chosen);
         return 1;
@@ -368,7 +395,8 @@ int annot_new_command(int command) {
     case 6:
     case 7:
     case 8:
-        tie_chooser(command - 6, window ? window->algorithm : nullptr);
+        if (nd)
+            tie_chooser(*nd, command - 6, window ? window->algorithm : nullptr);
         return 1;
     default:
         return 0;
@@ -376,20 +404,25 @@ int annot_new_command(int command) {
 }
 
 int annot_new_datum_chosen(vdialog *, char *datum) {
-    if (datum)
-        show_datum(datum);
+    if (AnnotNewDialog *nd = AnnotNewDialog::the(); datum && nd)
+        show_datum(*nd, datum);
     safe_free(datum);
     return 1;
 }
 
 int annot_new_proj_chosen(vdialog *, const char *projection) {
-    if (projection)
-        show_projection(projection);
+    if (AnnotNewDialog *nd = AnnotNewDialog::the(); projection && nd)
+        show_projection(*nd, projection);
     return 1;
 }
 
 int annot_new_file_chosen(g_chsr_info *, const char *name, void *kind_variable, int) {
-    const int kind = kind_variable ? *static_cast<int *>(kind_variable) : chosen_kind;
+    AnnotNewDialog *nd = AnnotNewDialog::the();
+    if (!nd)
+        return 0;
+    const int kind = kind_variable ? *static_cast<int *>(kind_variable) : nd->chosen_kind;
+    char **coverage_parts = nd->coverage_parts;
+    const int free_geometry = nd->free_geometry;
     DestStruct *window = app_current_window(); // the chooser answers for the current window
     if (!name || !primary_window(window))
         return 0;
@@ -397,7 +430,7 @@ int annot_new_file_chosen(g_chsr_info *, const char *name, void *kind_variable, 
         return 1;
     const Algorithm *a = window->algorithm;
     if (kind == 2) {
-        free_coverage_parts();
+        free_coverage_parts(*nd);
         if (arcinfo_unpack_fspec(name, &coverage_parts[0], &coverage_parts[1],
                                  &coverage_parts[2]) != 0) {
             g_pop_warning(nullptr, "Unable to open the specified ARC/INFO Coverage:\n\n%s", name);
@@ -420,16 +453,16 @@ int annot_new_file_chosen(g_chsr_info *, const char *name, void *kind_variable, 
                           coverage_parts[0], coverage_parts[1]);
             return 0;
         }
-        show_extents(cover->xmin, cover->ymax, cover->xmax, cover->ymin,
+        show_extents(*nd, cover->xmin, cover->ymax, cover->xmax, cover->ymin,
                      a ? a->coordspace.coordinate_type : CoordSys_EN);
         ksmarc_close_cover(&cover);
         ksmarc_close_ws(&ws);
         const std::string shown =
             std::string(coverage_parts[0]) + KSM_get_native_file_sep() + coverage_parts[1];
-        show_text(items.file, shown.c_str());
+        show_text(nd->items.file, shown.c_str());
         if (a && a->coordspace.coordinate_type == CoordSys_RAW) {
-            show_datum("AGD66");
-            show_projection("TMAMG54");
+            show_datum(*nd, "AGD66");
+            show_projection(*nd, "TMAMG54");
         }
         return 1;
     }
@@ -446,8 +479,8 @@ int annot_new_file_chosen(g_chsr_info *, const char *name, void *kind_variable, 
         ef_dshdr(h);
         return 1;
     }
-    show_datum(h->coordspace.datum);
-    show_projection(h->coordspace.projection);
+    show_datum(*nd, h->coordspace.datum);
+    show_projection(*nd, h->coordspace.projection);
     Dscoord tl{}, br{};
     double c[4] = {};
     if (setup_extents_from_dsh(h, &tl, &br) != 0 || cvt_coord_to_cell(h, &tl, &c[0], &c[1]) != 0 ||
@@ -477,7 +510,7 @@ int annot_new_file_chosen(g_chsr_info *, const char *name, void *kind_variable, 
                       "and bottom right corner appear to be specified incorrectly.\n\nPlease "
                       "validate the dataset extents.\n");
     }
-    show_extents(tl.x, tl.y, br.x, br.y, h->coordspace.coordinate_type);
+    show_extents(*nd, tl.x, tl.y, br.x, br.y, h->coordspace.coordinate_type);
     ef_dshdr(h);
     return 1;
 }
@@ -488,14 +521,19 @@ void annot_new_coverage_chosen(g_arc_chsr_info *, char *name, void *kind_variabl
 }
 
 void annot_new_create(DestStruct *window) {
-    if (!primary_window(window) || !dialog)
+    AnnotNewDialog *nd = AnnotNewDialog::the();
+    if (!primary_window(window) || !nd)
         return;
-    auto *a = static_cast<Algorithm *>(vobjectGetData(dialog));
+    auto *a = static_cast<Algorithm *>(vobjectGetData(nd->dialog));
     if (!a)
         return;
+    const Items &items = nd->items;
+    const char *shown_datum = nd->shown_datum, *shown_projection = nd->shown_projection;
+    char **coverage_parts = nd->coverage_parts;
+    const int free_geometry = nd->free_geometry;
     vtoggle *on = items.mode ? vexclusiveGetSelected(items.mode) : nullptr;
-    chosen_kind = on && on == items.region ? 1 : on && on == items.arc ? 2 : 0;
-    const int kind = chosen_kind;
+    nd->chosen_kind = on && on == items.region ? 1 : on && on == items.arc ? 2 : 0;
+    const int kind = nd->chosen_kind;
 
     // The new layer: after the last layer of the current surface.
     Stream *layer = nullptr;
@@ -544,8 +582,8 @@ void annot_new_create(DestStruct *window) {
             is_raw_cspace(&layer->coordspace) ? CoordSys_RAW : CoordSys_EN;
     }
 
-    Dscoord tl{field_value(0, 0), field_value(1, 0), 0};
-    Dscoord br{field_value(2, 1000.0), field_value(3, 1000.0), 0};
+    Dscoord tl{field_value(items, 0, 0), field_value(items, 1, 0), 0};
+    Dscoord br{field_value(items, 2, 1000.0), field_value(items, 3, 1000.0), 0};
     // In a map space the top-left y is the larger: fields taken as they stand (empty ones give
     // (0, 0) and (1000, 1000)) would turn the window upside down.
     if (free_geometry && (kind == 2 || layer->coordspace.coordinate_type != CoordSys_RAW) &&
@@ -605,7 +643,7 @@ void annot_new_create(DestStruct *window) {
         }
         free(layer->Dataset);
         layer->Dataset = spec;
-        free_coverage_parts();
+        free_coverage_parts(*nd);
     }
 
     const bool has_file = layer->Dataset && *layer->Dataset;

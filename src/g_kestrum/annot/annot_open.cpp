@@ -14,6 +14,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -25,12 +26,21 @@
 #include <string>
 #include <strings.h>
 
-vdialog *annot_palette_dialog = nullptr;
 double annot_palette_position[2] = {-1, -1};
-int annot_palette_placed = 0;
-vnotice *annot_page_mode_notice = nullptr;
 
 namespace {
+
+// The tool palette's object, kept by the palette: whether the palette was placed once.
+struct AnnotPalette : g_single_dialog<AnnotPalette> {
+    using g_single_dialog::g_single_dialog;
+    bool placed = false;
+};
+
+// The warning that the algorithm's page follows the zoom, made on first use and kept by the
+// notice.
+struct AnnotPageModeNotice : g_single_dialog<AnnotPageModeNotice, vnotice> {
+    using g_single_dialog::g_single_dialog;
+};
 
 bool primary_display(const DestStruct *dest) {
     const CanvasStruct *c = dest ? dest->canvas : nullptr;
@@ -61,7 +71,7 @@ void adopt(AnnotDataStruct *s, DestStruct *dest) {
     s->dest = dest;
     if (dest->canvas)
         canvas_service().set_popup_menu(dest->canvas, 0);
-    s->palette = annot_palette_dialog;
+    s->palette = annot_palette_dialog();
 }
 
 void palette_notify(vdialog *dialog, vevent *event) {
@@ -148,6 +158,10 @@ void open_palette(vdialog *p) {
 
 } // namespace
 
+vdialog *annot_palette_dialog() {
+    return AnnotPalette::the_dialog();
+}
+
 int annot_kind_of_layer(const Stream *layer) {
     const char *f = layer ? layer->FilterProgramName : nullptr;
     if (!f)
@@ -171,14 +185,15 @@ AnnotDataStruct *annot_palette_prepare(DestStruct *dest, int, int, int *status) 
         annot_palette_enable(annot_current(), 0);
         return nullptr;
     }
-    if (!annot_palette_dialog) {
+    vdialog *palette = annot_palette_dialog();
+    if (!palette) {
         vdialog *p = g_dialog_plus("annot_dialog", __FILE__, __LINE__);
         if (!p) {
             g_pop_warning(nullptr, "%s",
                           "Unable to open annotation window.\nNot located in resource file.");
             return nullptr;
         }
-        annot_palette_dialog = p;
+        AnnotPalette::adopt(p);
         g_set_icon(p, "Vec Ed", 0);
         g_vdialog_set_update_notify(p, &palette_notify);
         vwindowSetCloseHook(p, &palette_close_hook);
@@ -186,15 +201,15 @@ AnnotDataStruct *annot_palette_prepare(DestStruct *dest, int, int, int *status) 
         g_vdialog_handle_set_tooltip_method(p, p);
         g_vdialog_handle_set_status_item_method(p, app_main_window(), nullptr);
         annot_palette_tooltips_init(p);
-        if (vdialogItem *close = g_item_recurse_plus(p, "annot_main_close", __FILE__, __LINE__))
+        if (vdialogItem *close = g_item_as(p, "annot_main_close"))
             vdialogItemSetNotify(close, [](vdialogItem *, vevent *, int code) {
                 if (code == vnotifyACTIVATE)
                     annot_close_request();
             });
         return nullptr;
     }
-    if (vwindowIsIconified(annot_palette_dialog))
-        vwindowUniconify(annot_palette_dialog);
+    if (vwindowIsIconified(palette))
+        vwindowUniconify(palette);
     if (AnnotDataStruct *s = annot_state_of(dest)) {
         Stream *current = dest->algorithm ? dest->algorithm->current_layer : nullptr;
         if (current && current != s->layer && current->Type == 12 && !current->TurnedOff &&
@@ -215,14 +230,15 @@ AnnotDataStruct *annot_palette_prepare(DestStruct *dest, int, int, int *status) 
 }
 
 void annot_palette_place(vdialog *p, DestStruct *window, int x, int y) {
-    if (!p)
+    AnnotPalette *palette = vwindowObjectOf<AnnotPalette>(p);
+    if (!palette)
         return;
-    if (vwindowIsOpen(p) && annot_palette_placed) {
+    if (vwindowIsOpen(p) && palette->placed) {
         vwindowRaise(p);
         feature_links().scatter_raise_windows();
         return;
     }
-    annot_palette_placed = 1;
+    palette->placed = true;
     int ax = 0, ay = 0;
     if (const char *wm = getenv("KSM_WM");
         wm && (strcmp(wm, "SUN4_OLWM") == 0 || strcmp(wm, "SUN5_OLWM") == 0)) {
@@ -271,10 +287,10 @@ void annot_open(DestStruct *dest, int x, int y, int show_chooser) {
     int status = 1;
     AnnotDataStruct *s = annot_palette_prepare(dest, x, y, &status);
     if (status == 2) {
-        s->palette = annot_palette_dialog;
+        s->palette = annot_palette_dialog();
         annot_palette_set_state(s);
         annot_state_bind_window(s, dest, 1);
-        annot_palette_place(annot_palette_dialog, dest, x, y);
+        annot_palette_place(annot_palette_dialog(), dest, x, y);
     } else if (status == 3) {
         AnnotDataStruct *n = annot_state_new();
         adopt(n, dest);
@@ -282,7 +298,7 @@ void annot_open(DestStruct *dest, int x, int y, int show_chooser) {
             annot_state_copy_style(n, s, dest);
         else
             annot_state_first_init(n, dest);
-        annot_palette_place(annot_palette_dialog, dest, x, y);
+        annot_palette_place(annot_palette_dialog(), dest, x, y);
     } else if (status == 4) {
         if (s->modified)
             g_getyn(nullptr,
@@ -300,7 +316,7 @@ void annot_open(DestStruct *dest, int x, int y, int show_chooser) {
 }
 
 void annot_open_on_layer(DestStruct *dest) {
-    vdialog *p = annot_palette_dialog;
+    vdialog *p = annot_palette_dialog();
     if (!p || !dest)
         return;
     if (!primary_display(dest)) {
@@ -376,13 +392,13 @@ void annot_palette_retarget(DestStruct *window, int x, int y) {
             annot_palette_enable(c, 0);
         return;
     }
-    if (!annot_palette_dialog)
+    vdialog *p = annot_palette_dialog();
+    if (!p)
         return;
     int status = 1;
     annot_palette_prepare(window, x, y, &status);
     AnnotDataStruct *previous = annot_current();
     AnnotDataStruct *s = annot_state_of(window);
-    vdialog *p = annot_palette_dialog;
     if (s) {
         s->palette = p;
         if (s == previous || !previous)
@@ -411,7 +427,7 @@ void annot_retarget_layer(AnnotDataStruct *old, DestStruct *dest) {
     if (!old || !dest)
         return;
     AnnotDataStruct *n = annot_state_new();
-    n->palette = annot_palette_dialog;
+    n->palette = annot_palette_dialog();
     annot_state_copy_style(n, old, dest);
     dispose_state(old);
     adopt(n, dest);
@@ -426,7 +442,8 @@ void annot_page_mode_warning(AnnotDataStruct *s, Algorithm *a, DestStruct *windo
     if (a->current_layer && a->current_layer->Dataset && a->current_layer->Dataset[0])
         return;
     s->page_mode_warned = 1;
-    if (!annot_page_mode_notice) {
+    vnotice *notice = AnnotPageModeNotice::the_dialog();
+    if (!notice) {
         const std::string text =
             std::string("Warning: The Algorithm for this window is in the default mode:-\n") +
             "\"Fixed Page: Extents from Zoom\"" +
@@ -445,9 +462,10 @@ void annot_page_mode_warning(AnnotDataStruct *s, Algorithm *a, DestStruct *windo
             window_command_run(window_commands::pagesize);
             return 0;
         });
-        annot_page_mode_notice = n;
+        AnnotPageModeNotice::adopt(n);
+        notice = n;
     }
-    vwindowPlace(annot_page_mode_notice, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
-    vnoticeOpen(annot_page_mode_notice);
-    g_notice_shown(annot_page_mode_notice->text.c_str());
+    vwindowPlace(notice, vwindowGetRoot(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+    vnoticeOpen(notice);
+    g_notice_shown(notice->text.c_str());
 }

@@ -13,6 +13,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/algorithm.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/message_window.h"
@@ -27,9 +28,14 @@
 
 namespace {
 
-vdialog *dialog = nullptr;
-vlistview *list = nullptr;
-AnnotLayerRow **rows = nullptr;
+// The layer chooser's object, kept by the dialog: its list and the rows it shows (owned; null
+// while closed).
+struct AnnotOpenDialog : g_single_dialog<AnnotOpenDialog> {
+    using g_single_dialog::g_single_dialog;
+    ~AnnotOpenDialog() override { annot_open_dialog_rows_free(rows); }
+    vlistview *list = nullptr;
+    AnnotLayerRow **rows = nullptr;
+};
 
 bool same_text(const char *a, const char *b) {
     return a && b && KSS_strcasecmp(a, b) == 0;
@@ -94,10 +100,13 @@ void stop_listening() {
 
 void close_dialog() {
     stop_listening();
-    if (dialog && vwindowIsOpen(dialog))
-        vwindowClose(dialog);
-    annot_open_dialog_rows_free(rows);
-    rows = nullptr;
+    AnnotOpenDialog *od = AnnotOpenDialog::the();
+    if (!od)
+        return;
+    if (vwindowIsOpen(od->dialog))
+        vwindowClose(od->dialog);
+    annot_open_dialog_rows_free(od->rows);
+    od->rows = nullptr;
 }
 
 vbool close_hook(vwindow *) {
@@ -120,6 +129,7 @@ int command(vcommand *c, vobject *) {
         close_dialog();
         return 1;
     case 2: {
+        vdialog *dialog = AnnotOpenDialog::the_dialog();
         auto *a = static_cast<Algorithm *>(dialog ? vobjectGetData(dialog) : nullptr);
         close_dialog();
         annot_new_dialog_open(a);
@@ -186,11 +196,12 @@ void annot_open_dialog_rows_free(AnnotLayerRow **r) {
 }
 
 const AnnotLayerRow *const *annot_open_dialog_current_rows() {
-    return rows;
+    const AnnotOpenDialog *od = AnnotOpenDialog::the();
+    return od ? od->rows : nullptr;
 }
 
 vdialog *annot_open_dialog() {
-    return dialog;
+    return AnnotOpenDialog::the_dialog();
 }
 
 void annot_open_dialog_show(DestStruct *window) {
@@ -203,17 +214,19 @@ void annot_open_dialog_show(DestStruct *window) {
     }
     AnnotLayerRow **made = annot_open_dialog_rows(a);
     if (!made) {
-        if (dialog && vwindowIsOpen(dialog))
+        if (vdialog *dialog = AnnotOpenDialog::the_dialog(); dialog && vwindowIsOpen(dialog))
             close_dialog();
         annot_new_dialog_open(a);
         return;
     }
-    if (!dialog) {
-        dialog = g_dialog_plus("annot_open_dialog", __FILE__, __LINE__);
-        if (!dialog) {
+    AnnotOpenDialog *od = AnnotOpenDialog::the();
+    if (!od) {
+        od = AnnotOpenDialog::adopt(g_dialog_plus("annot_open_dialog", __FILE__, __LINE__));
+        if (!od) {
             annot_open_dialog_rows_free(made);
             return;
         }
+        vdialog *dialog = od->dialog;
         static vname names[4] = {
             vnameInternGlobal("annot_open_ok"), vnameInternGlobal("annot_open_cancel"),
             vnameInternGlobal("annot_open_new"), vnameInternGlobal("annot_open_help")};
@@ -225,14 +238,15 @@ void annot_open_dialog_show(DestStruct *window) {
                                                 {nullptr, 0, 0}};
         g_create_dialog_command_space(dialog, table, &command);
         vwindowSetCloseHook(dialog, &close_hook);
-        list = dynamic_cast<vlistview *>(
-            g_item_recurse_plus(dialog, "annot_open_stream_list", __FILE__, __LINE__));
+        od->list = g_item_as<vlistview>(dialog, "annot_open_stream_list");
         g_window_place(dialog, nullptr, 6, 6);
         g_set_icon(dialog, "Vec Ed", 0);
     }
-    annot_open_dialog_rows_free(rows);
-    rows = made;
-    if (list) {
+    annot_open_dialog_rows_free(od->rows);
+    od->rows = made;
+    AnnotLayerRow **rows = od->rows;
+    vdialog *dialog = od->dialog;
+    if (vlistview *list = od->list) {
         vlistviewSetDimensions(list, 0, 3);
         vlistviewSetSelectMode(list, vlistviewSELECT_SINGLE);
         int n = 0;
@@ -253,9 +267,11 @@ void annot_open_dialog_show(DestStruct *window) {
 }
 
 void annot_open_dialog_ok(DestStruct *window) {
-    if (!primary_window(window) || !dialog)
+    const AnnotOpenDialog *od = AnnotOpenDialog::the();
+    if (!primary_window(window) || !od)
         return;
-    const int row = list ? vlistviewGetSelectedRow(list) : -1;
+    AnnotLayerRow **rows = od->rows;
+    const int row = od->list ? vlistviewGetSelectedRow(od->list) : -1;
     int count = 0;
     for (AnnotLayerRow **p = rows; p && *p; p++)
         count++;
@@ -263,7 +279,7 @@ void annot_open_dialog_ok(DestStruct *window) {
         g_pop_warning(nullptr, "No layer selected for editing");
         return;
     }
-    auto *a = static_cast<Algorithm *>(vobjectGetData(dialog));
+    auto *a = static_cast<Algorithm *>(vobjectGetData(od->dialog));
     const int wanted = atoi(rows[row]->number);
     const std::string number = rows[row]->number;
     Stream *chosen = nullptr;
@@ -284,6 +300,7 @@ void annot_open_dialog_ok(DestStruct *window) {
 }
 
 void annot_open_dialog_refresh(DestStruct *window) {
+    vdialog *dialog = AnnotOpenDialog::the_dialog();
     if (!dialog || !vwindowIsOpen(dialog))
         return;
     if (primary_window(window) && window->algorithm) {

@@ -331,8 +331,8 @@ void annot_palette_enable(AnnotDataStruct *s, int enable) {
         set_entry(s, 3, 4, true);
         annot_palette_update_undo(s);
     }
-    if (annot_palette_dialog)
-        vwindowInval(annot_palette_dialog);
+    if (vdialog *palette = annot_palette_dialog())
+        vwindowInval(palette);
     map_comp_dialogs_set_active(enable);
     annot_extent_fields_enable(enable);
     annot_attrib_set_sensitive(enable);

@@ -8,6 +8,7 @@
 
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -18,17 +19,20 @@
 
 namespace {
 
-vdialog *dialog = nullptr;
-int16_t edited[3] = {-1, -1, -1}; // the colour being edited
+// The point style dialog's object, kept by the dialog: the colour being edited.
+struct AnnotPointDialog : g_single_dialog<AnnotPointDialog> {
+    using g_single_dialog::g_single_dialog;
+    int16_t edited[3] = {-1, -1, -1};
+};
 
-vdialogItem *item(const char *name) {
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+template <class T = vdialogItem> T *item(const char *name) {
+    return g_item_as<T>(AnnotPointDialog::the_dialog(), name);
 }
 vtoggle *toggle(const char *name) {
-    return dynamic_cast<vtoggle *>(item(name));
+    return item<vtoggle>(name);
 }
 vtextitem *colour_text() {
-    return dynamic_cast<vtextitem *>(item("point_colour_text"));
+    return item<vtextitem>("point_colour_text");
 }
 void set_toggle(const char *name, int on) {
     if (vtoggle *t = toggle(name))
@@ -112,7 +116,7 @@ void recolour(AnnotDataStruct *s, VectorObject *v) {
 } // namespace
 
 vdialog *annot_point_dialog() {
-    return dialog;
+    return AnnotPointDialog::the_dialog();
 }
 
 vdialog *annot_point_dialog_create() {
@@ -123,9 +127,9 @@ vdialog *annot_point_dialog_create() {
                       "Unable to open point style window.\nNot located in resource file");
         return nullptr;
     }
-    dialog = d;
+    AnnotPointDialog::adopt(d);
     g_window_place(d, nullptr, 6, 6);
-    g_show_raised(dialog);
+    g_show_raised(d);
     static vname names[4] = {vnameInternGlobal("point_close"), vnameInternGlobal("point_help"),
                              vnameInternGlobal("point_default_colour"),
                              vnameInternGlobal("point_page_relative")};
@@ -146,8 +150,10 @@ int annot_point_dialog_show(AnnotDataStruct *s, VectorObject *o, int, int raise)
         return 0;
     if (s->kind == 1 || s->kind == 2)
         return 1;
-    if (!dialog && !annot_point_dialog_create())
+    if (!AnnotPointDialog::the() && !annot_point_dialog_create())
         return 0;
+    AnnotPointDialog *pd = AnnotPointDialog::the();
+    vdialog *dialog = pd->dialog;
     if (!app_current_window()) {
         g_pop_warning(nullptr, "%s", "Current window is not annotation destination");
         return 0;
@@ -174,7 +180,7 @@ int annot_point_dialog_show(AnnotDataStruct *s, VectorObject *o, int, int raise)
             vdomainDestroyObjectSet(set);
     }
     for (int i = 0; i < 3; i++)
-        edited[i] = s->style_colour[i];
+        pd->edited[i] = s->style_colour[i];
     if (s->style_colour[0] == -1 || s->style_colour[1] == -1 || s->style_colour[2] == -1) {
         set_toggle("point_default_colour", 1);
         init_chooser(s, s->colour);
@@ -187,11 +193,13 @@ int annot_point_dialog_show(AnnotDataStruct *s, VectorObject *o, int, int raise)
 
 void annot_point_dialog_refresh() {
     AnnotDataStruct *s = annot_current();
+    vdialog *dialog = AnnotPointDialog::the_dialog();
     if (s && dialog && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
         annot_point_dialog_show(s, s->current_object, -1, 0);
 }
 
 void annot_point_dialog_enable(int active) {
+    vdialog *dialog = AnnotPointDialog::the_dialog();
     if (!dialog || !vwindowIsOpen(dialog))
         return;
     for (const char *n : {"point_page_relative", "point_default_colour", "point_colour"})
@@ -207,14 +215,16 @@ void annot_point_dialog_enable(int active) {
 }
 
 void annot_point_dialog_close() {
-    if (dialog && vwindowIsOpen(dialog))
+    if (vdialog *dialog = AnnotPointDialog::the_dialog(); dialog && vwindowIsOpen(dialog))
         vdialogClose(dialog);
 }
 
 void annot_point_default_colour_toggled() {
     AnnotDataStruct *s = annot_current();
-    if (!s)
+    AnnotPointDialog *pd = AnnotPointDialog::the();
+    if (!s || !pd)
         return;
+    int16_t *edited = pd->edited;
     if (toggle_value("point_default_colour")) {
         for (int i = 0; i < 3; i++)
             edited[i] = s->style_colour[i] = -1;
@@ -233,8 +243,10 @@ void annot_point_default_colour_toggled() {
 }
 
 void annot_point_colour_chosen(const vcolor *colour, void *) {
-    if (!colour)
+    AnnotPointDialog *pd = AnnotPointDialog::the();
+    if (!colour || !pd)
         return;
+    int16_t *edited = pd->edited;
     if (toggle_value("point_default_colour"))
         set_toggle("point_default_colour", 0);
     edited[0] = static_cast<int16_t>(colour->r / 257);
@@ -245,11 +257,12 @@ void annot_point_colour_chosen(const vcolor *colour, void *) {
 
 void annot_point_style_apply() {
     AnnotDataStruct *s = annot_current();
-    vdomainObjectSet *set = annot_selection_set(s);
+    const AnnotPointDialog *pd = AnnotPointDialog::the();
+    vdomainObjectSet *set = pd ? annot_selection_set(s) : nullptr;
     if (!set)
         return;
     for (int i = 0; i < 3; i++)
-        s->style_colour[i] = edited[i];
+        s->style_colour[i] = pd->edited[i];
     if (!s->current_object) {
         vdomainDestroyObjectSet(set);
         return;

@@ -10,6 +10,7 @@
 #include "kestrum/platform/paths.h"
 #include "ksmguig/arc_chsr.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -22,22 +23,39 @@
 
 namespace {
 
-vdialog *dialog = nullptr;
 g_chsr_info *vector_chooser = nullptr;
 g_chsr_info *header_chooser = nullptr;
 g_arc_chsr_info *coverage_chooser = nullptr;
-char *pending = nullptr;
 
 struct Items {
     vtoggle *ksvec = nullptr, *region = nullptr, *arc = nullptr;
     vtextitem *name = nullptr;
     vbutton *select = nullptr, *ok = nullptr;
-} items;
+};
+
+// The save-as dialog's object, kept by the dialog: its items and the name it will save under
+// (owned; null when none).
+struct AnnotSaveDialog : g_single_dialog<AnnotSaveDialog> {
+    using g_single_dialog::g_single_dialog;
+    ~AnnotSaveDialog() override { free(pending); }
+    Items items;
+    char *pending = nullptr;
+};
+
+// The items of the dialog; none before it is made.
+const Items &dialog_items() {
+    static const Items none;
+    const AnnotSaveDialog *sd = AnnotSaveDialog::the();
+    return sd ? sd->items : none;
+}
 
 void set_pending(const char *name) {
+    AnnotSaveDialog *sd = AnnotSaveDialog::the();
+    if (!sd)
+        return;
     char *copy = name ? strdup(name) : nullptr;
-    free(pending);
-    pending = copy;
+    free(sd->pending);
+    sd->pending = copy;
 }
 
 void untie_file(g_chsr_info *r) {
@@ -53,11 +71,13 @@ void untie_coverage() {
 }
 
 void show_name(const char *name) {
+    const Items &items = dialog_items();
     if (items.name)
         vtextitemSetText(items.name, name ? name : "");
 }
 
 void select_mode(int kind) {
+    const Items &items = dialog_items();
     vtoggle *on = kind == 1 ? items.region : kind == 2 ? items.arc : items.ksvec;
     for (vtoggle *t : {items.ksvec, items.region, items.arc})
         if (t)
@@ -85,7 +105,7 @@ void tie_vector(const char *name) {
     untie_file(header_chooser);
     untie_coverage();
     g_chsr_set_fn(vector_chooser, name);
-    g_chsr_set_gui(vector_chooser, items.name, items.select);
+    g_chsr_set_gui(vector_chooser, dialog_items().name, dialog_items().select);
     show_name(name);
 }
 
@@ -93,7 +113,7 @@ void tie_header(const char *name) {
     untie_file(vector_chooser);
     untie_coverage();
     g_chsr_set_fn(header_chooser, name);
-    g_chsr_set_gui(header_chooser, items.name, items.select);
+    g_chsr_set_gui(header_chooser, dialog_items().name, dialog_items().select);
     show_name(name);
 }
 
@@ -101,7 +121,7 @@ void tie_coverage(const char *name) {
     untie_file(vector_chooser);
     untie_file(header_chooser);
     g_arc_chsr_set_fn(coverage_chooser, name);
-    g_arc_chsr_set_gui(coverage_chooser, items.name, items.select);
+    g_arc_chsr_set_gui(coverage_chooser, dialog_items().name, dialog_items().select);
     show_coverage_name(name);
 }
 
@@ -117,15 +137,13 @@ int command_handler(vcommand *c, vobject *) {
     return annot_save_dialog_command(vcommandGetSelector(c));
 }
 
-template <class T> T *find_item(const char *name) {
-    return dynamic_cast<T *>(g_item_recurse_plus(dialog, name, __FILE__, __LINE__));
-}
-
 bool make_dialog() {
     g_vdialogGetDefaultClass(); // the class that brings the dialog back where it stood last
-    dialog = g_dialog_plus("annot_save_dialog", __FILE__, __LINE__);
-    if (!dialog)
+    AnnotSaveDialog *sd =
+        AnnotSaveDialog::adopt(g_dialog_plus("annot_save_dialog", __FILE__, __LINE__));
+    if (!sd)
         return false;
+    vdialog *dialog = sd->dialog;
     g_window_place(dialog, nullptr, 6, 6);
     g_set_icon(dialog, "Save As", 0);
     g_set_title_icon(dialog);
@@ -139,12 +157,13 @@ bool make_dialog() {
                                             {nullptr, 0, 0}};
     g_create_dialog_command_space(dialog, table, &command_handler);
     vwindowSetCloseHook(dialog, &close_hook);
-    items.ksvec = find_item<vtoggle>("annot_save_mode_ksvec");
-    items.region = find_item<vtoggle>("annot_save_mode_region");
-    items.arc = find_item<vtoggle>("annot_save_mode_arc");
-    items.name = find_item<vtextitem>("annot_save_file_name");
-    items.select = find_item<vbutton>("annot_save_file_select");
-    items.ok = find_item<vbutton>("annot_save_ok");
+    Items &items = sd->items;
+    items.ksvec = g_item_as<vtoggle>(dialog, "annot_save_mode_ksvec");
+    items.region = g_item_as<vtoggle>(dialog, "annot_save_mode_region");
+    items.arc = g_item_as<vtoggle>(dialog, "annot_save_mode_arc");
+    items.name = g_item_as<vtextitem>(dialog, "annot_save_file_name");
+    items.select = g_item_as<vbutton>(dialog, "annot_save_file_select");
+    items.ok = g_item_as<vbutton>(dialog, "annot_save_ok");
     return true;
 }
 
@@ -172,11 +191,12 @@ bool make_choosers() {
 } // namespace
 
 vdialog *annot_save_dialog() {
-    return dialog;
+    return AnnotSaveDialog::the_dialog();
 }
 
 const char *annot_save_dialog_pending_name() {
-    return pending;
+    const AnnotSaveDialog *sd = AnnotSaveDialog::the();
+    return sd ? sd->pending : nullptr;
 }
 
 void annot_save_dialog_open(int raise) {
@@ -188,10 +208,11 @@ void annot_save_dialog_open(int raise) {
     AnnotDataStruct *s = annot_current();
     if (!s)
         return;
-    if (!dialog && !make_dialog())
+    if (!AnnotSaveDialog::the() && !make_dialog())
         return;
     if (!make_choosers())
         return;
+    vdialog *dialog = AnnotSaveDialog::the_dialog();
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);
     vdialogOpen(dialog);
@@ -216,8 +237,10 @@ void annot_save_dialog_open(int raise) {
 }
 
 void annot_save_dialog_enable(int on) {
+    vdialog *dialog = AnnotSaveDialog::the_dialog();
     if (!dialog || !vwindowIsOpen(dialog))
         return;
+    const Items &items = dialog_items();
     for (vdialogItem *i :
          {static_cast<vdialogItem *>(items.ksvec), static_cast<vdialogItem *>(items.region),
           static_cast<vdialogItem *>(items.arc), static_cast<vdialogItem *>(items.ok)})
@@ -226,12 +249,15 @@ void annot_save_dialog_enable(int on) {
 
 int annot_save_dialog_command(int command) {
     AnnotDataStruct *s = annot_current();
+    vdialog *dialog = AnnotSaveDialog::the_dialog();
+    const Items &items = dialog_items();
     switch (command) {
     case 0: {
         const int mode = items.ksvec && vtoggleGetValue(items.ksvec)     ? 0
                          : items.region && vtoggleGetValue(items.region) ? 1
                                                                          : 2;
         set_pending(items.name ? vtextitemGetText(items.name) : "");
+        const char *pending = annot_save_dialog_pending_name();
         if (!pending || !*pending) {
             g_pop_warning(dialog, "The save operation requires a valid filename.\nNo filename "
                                   "has been specified.");

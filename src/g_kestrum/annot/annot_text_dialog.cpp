@@ -16,6 +16,7 @@
 #include "kestrum/vector/vector_fonts.h"
 #include "kestrum/vector/vector_object.h"
 #include "ksmguig/colors.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/font_chooser.h"
 #include "ksmguig/help.h"
@@ -46,30 +47,35 @@ struct Changed {
 
 constexpr const char *kJustifications[] = {"Left", "Center", "Right"};
 
-vdialog *dialog = nullptr;
-vdialog *symbol_chooser = nullptr;
-vdialog *font_chooser = nullptr;
-std::string current_font;
-int window_colour[3] = {-1, -1, -1};
-const char *const *font_names = nullptr;
-int font_count = 0;
-Changed changed;
-bool ignore_next = false;
-bool applying = false;
-bool from_contents = false;
-int selected_count = 0;
+// The text style window's object, kept by the window: the symbol and font choosers it opens (made
+// on first use), the font and colour shown (-1: the layer's), the fonts known, what changed since
+// the last apply, whether it applies its style, and the refresh an apply makes needless.
+struct AnnotTextDialog : g_single_dialog<AnnotTextDialog> {
+    using g_single_dialog::g_single_dialog;
+    vdialog *symbol_chooser = nullptr;
+    vdialog *font_chooser = nullptr;
+    std::string current_font;
+    int window_colour[3] = {-1, -1, -1};
+    const char *const *font_names = nullptr;
+    int font_count = 0;
+    Changed changed;
+    bool ignore_next = false;
+    bool applying = false;
+    bool from_contents = false; // the contents were edited (by typing or a symbol)
+    int selected_count = 0;
+};
 
-vdialogItem *item(const char *name) {
-    return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+template <class T = vdialogItem> T *item(const char *name) {
+    return g_item_as<T>(AnnotTextDialog::the_dialog(), name);
 }
 vtextitem *text(const char *name) {
-    return dynamic_cast<vtextitem *>(item(name));
+    return item<vtextitem>(name);
 }
 vtoggle *toggle(const char *name) {
-    return dynamic_cast<vtoggle *>(item(name));
+    return item<vtoggle>(name);
 }
 voptionmenu *menu(const char *name) {
-    return dynamic_cast<voptionmenu *>(item(name));
+    return item<voptionmenu>(name);
 }
 
 void set_text(const char *name, const char *value) {
@@ -120,16 +126,17 @@ std::string latin1_of_utf8(const char *s) {
     return out;
 }
 
-void show_font(const char *name) {
-    current_font = name && *name ? name : KSVEC_get_vector_default_font_name();
-    const char *shown = current_font.c_str();
+void show_font(AnnotTextDialog &td, const char *name) {
+    td.current_font = name && *name ? name : KSVEC_get_vector_default_font_name();
+    const char *shown = td.current_font.c_str();
     for (const char *prefix : {"TrueType:", "PSBitmap:"})
         if (strncmp(shown, prefix, strlen(prefix)) == 0)
             shown += strlen(prefix);
     set_text("text_font_name", utf8_of_latin1(shown).c_str());
 }
 
-void colour_show() {
+void colour_show(const AnnotTextDialog &td) {
+    const int *window_colour = td.window_colour;
     const bool none = window_colour[0] < 0 || window_colour[1] < 0 || window_colour[2] < 0;
     set_toggle("text_default_colour", none);
     if (none) {
@@ -145,17 +152,18 @@ unsigned short to_kit(int c) {
     return static_cast<unsigned short>(c < 0 ? 0 : c * 65535 / 255);
 }
 
-void tie_colour_chooser() {
+void tie_colour_chooser(const AnnotTextDialog &td) {
+    const int *window_colour = td.window_colour;
     g_color_chooser_set_gui(nullptr, item("text_colour"), &annot_text_colour_chosen,
                             to_kit(window_colour[0]), to_kit(window_colour[1]),
                             to_kit(window_colour[2]), nullptr);
 }
 
-void take_colour(const int16_t c[3]) {
+void take_colour(AnnotTextDialog &td, const int16_t c[3]) {
     for (int i = 0; i < 3; i++)
-        window_colour[i] = c[i];
-    colour_show();
-    tie_colour_chooser();
+        td.window_colour[i] = c[i];
+    colour_show(td);
+    tie_colour_chooser(td);
 }
 
 void show_angle(double degrees) {
@@ -174,13 +182,13 @@ VectorObject *object_of(vdomainObject *c) {
     return data && c->type <= 11 ? data->object : nullptr;
 }
 
-void fill_one(AnnotDataStruct *s, VectorObject *o) {
+void fill_one(AnnotTextDialog &td, AnnotDataStruct *s, VectorObject *o) {
     set_text("text_type", o->type >= 0 && o->type <= 11 ? annot_object_type_names[o->type] : "");
     set_toggle("text_page_relative", o->page_flag);
     set_toggle("text_fixed_text", 0);
     const bool is_text = o->type == VOBJ_TEXT || o->type == VOBJ_VTEXT;
     if (!is_text) {
-        show_font(nullptr);
+        show_font(td, nullptr);
         set_text("text_size", "24.0");
         select_entry("text_height_list", annot_text_entry_of(annot_text_size_values, 24.0));
         set_text("text_contents", "");
@@ -190,13 +198,13 @@ void fill_one(AnnotDataStruct *s, VectorObject *o) {
                                ? nullptr
                                : o->poly.clr;
         if (c)
-            take_colour(c);
+            take_colour(td, c);
         return;
     }
     char *joined = annot_text_join_lines(o->text.first_line);
     set_text("text_contents", utf8_of_latin1(joined).c_str());
     free(joined);
-    show_font(o->text.font && *o->text.font ? o->text.font : "Courier");
+    show_font(td, o->text.font && *o->text.font ? o->text.font : "Courier");
     double points = 24;
     annot_text_get_size(s, o, &points);
     set_text("text_size", annot_text_size_text(points).c_str());
@@ -212,18 +220,18 @@ void fill_one(AnnotDataStruct *s, VectorObject *o) {
             angle_entry = i;
     select_entry("text_angle_list", angle_entry);
     select_entry("text_just", o->text.just >= 0 && o->text.just <= 2 ? o->text.just : 0);
-    take_colour(o->text.clr);
+    take_colour(td, o->text.clr);
 }
 
-void fill_from_state(AnnotDataStruct *s) {
+void fill_from_state(AnnotTextDialog &td, AnnotDataStruct *s) {
     set_toggle("text_page_relative", s->page_relative);
     select_entry("text_just", s->text_justification >= 0 && s->text_justification <= 2
                                   ? s->text_justification
                                   : 0);
     set_text("text_size", "");
     select_entry("text_height_list", 0);
-    take_colour(s->style_colour);
-    show_font(s->font_name);
+    take_colour(td, s->style_colour);
+    show_font(td, s->font_name);
 }
 
 // The canvas rectangle of a text object measured by drawing it (as its item was made).
@@ -232,15 +240,17 @@ vrect measured_rect(AnnotDataStruct *s, VectorObject *o, const vrect &old) {
     return r.w == 0 && r.h == 0 ? old : r;
 }
 
-void write_colour(int16_t out[3]) {
-    int c[3] = {window_colour[0], window_colour[1], window_colour[2]};
+void write_colour(const AnnotTextDialog &td, int16_t out[3]) {
+    int c[3] = {td.window_colour[0], td.window_colour[1], td.window_colour[2]};
     if (c[0] == 255 && c[1] == 255 && c[2] == 255)
         c[0] = c[1] = c[2] = 254;
     for (int i = 0; i < 3; i++)
         out[i] = static_cast<int16_t>(c[i] < 0 ? -1 : c[i]);
 }
 
-void apply_by_type(AnnotDataStruct *s, VectorObject *v, bool full, double size) {
+void apply_by_type(const AnnotTextDialog &td, AnnotDataStruct *s, VectorObject *v, bool full,
+                   double size) {
+    const Changed &changed = td.changed;
     const int ct = s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
     switch (v->type) {
     case VOBJ_POLY:
@@ -249,23 +259,23 @@ void apply_by_type(AnnotDataStruct *s, VectorObject *v, bool full, double size) 
     case VOBJ_MAP_BOX:
     case VOBJ_MAP_POLYGON:
         if (full || changed.colour)
-            write_colour(v->poly.clr);
+            write_colour(td, v->poly.clr);
         break;
     case VOBJ_OVAL:
         if (full || changed.colour)
-            write_colour(v->oval.clr);
+            write_colour(td, v->oval.clr);
         break;
     case VOBJ_POINT:
         if (full || changed.colour)
-            write_colour(v->point.clr);
+            write_colour(td, v->point.clr);
         break;
     case VOBJ_TEXT:
     case VOBJ_VTEXT:
         if (full || changed.colour)
-            write_colour(v->text.clr);
+            write_colour(td, v->text.clr);
         if (full || changed.font) {
             free(v->text.font);
-            v->text.font = strdup(current_font.c_str());
+            v->text.font = strdup(td.current_font.c_str());
         }
         if (full || changed.just)
             v->text.just = s->text_justification;
@@ -291,14 +301,15 @@ void apply_by_type(AnnotDataStruct *s, VectorObject *v, bool full, double size) 
     case VOBJ_SYMBOL:
     case VOBJ_ICON:
         for (VectorObject *m = v->group.first; m; m = m->next)
-            apply_by_type(s, m, false, size);
+            apply_by_type(td, s, m, false, size);
         break;
     default:
         break;
     }
 }
 
-void apply_object(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int count) {
+void apply_object(const AnnotTextDialog &td, AnnotDataStruct *s, vdomainObject *c, VectorObject *v,
+                  int count) {
     const bool full = count == 1;
     if (s->tool_class == 5) {
         annot_tool_event(s, nullptr, ANNOT_TOOL_FINISH);
@@ -309,11 +320,11 @@ void apply_object(AnnotDataStruct *s, vdomainObject *c, VectorObject *v, int cou
     if (voptionmenu *m = menu("text_just"))
         s->text_justification = voptionmenuGetSelection(m);
     free(s->font_name);
-    s->font_name = strdup(current_font.c_str());
+    s->font_name = strdup(td.current_font.c_str());
     const double size = read_real("text_size", 24.0);
-    if ((full || changed.page) && v->page_flag != s->page_relative)
+    if ((full || td.changed.page) && v->page_flag != s->page_relative)
         annot_object_set_page_relative(s, v, s->page_relative);
-    apply_by_type(s, v, full, size);
+    apply_by_type(td, s, v, full, size);
     if ((v->type == VOBJ_TEXT || v->type == VOBJ_VTEXT) && !toggle_value("text_fixed_text")) {
         const vrect r = measured_rect(s, v, c->bounds);
         const int keep = s->domain_change;
@@ -368,15 +379,19 @@ void fill_menu(const char *name, const double *values, int count, const char *fo
 }
 
 void open_symbol_chooser() {
-    if (!symbol_chooser)
-        symbol_chooser = g_symbol_chooser_create(&annot_text_symbol_chosen, nullptr);
-    if (!symbol_chooser)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td)
         return;
-    vdialogOpen(symbol_chooser);
-    vwindowRaise(symbol_chooser);
+    if (!td->symbol_chooser)
+        td->symbol_chooser = g_symbol_chooser_create(&annot_text_symbol_chosen, nullptr);
+    if (!td->symbol_chooser)
+        return;
+    vdialogOpen(td->symbol_chooser);
+    vwindowRaise(td->symbol_chooser);
 }
 
 bool has_focus() {
+    vdialog *dialog = AnnotTextDialog::the_dialog();
     return dialog && vwindowGetFocusWindow() == dialog;
 }
 
@@ -419,7 +434,8 @@ char *annot_text_join_lines(const TextLine *first) {
 }
 
 void annot_text_set_lines(AnnotDataStruct *s, const char *text_value, VectorObject *o) {
-    if (!from_contents || !o || (o->type != VOBJ_TEXT && o->type != VOBJ_VTEXT))
+    const AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td || !td->from_contents || !o || (o->type != VOBJ_TEXT && o->type != VOBJ_VTEXT))
         return;
     const int ct = s && s->algorithm ? s->algorithm->coordspace.coordinate_type : CoordSys_RAW;
     const char *p = text_value ? text_value : "";
@@ -434,15 +450,16 @@ void annot_text_set_lines(AnnotDataStruct *s, const char *text_value, VectorObje
 }
 
 vdialog *annot_text_dialog() {
-    return dialog;
+    return AnnotTextDialog::the_dialog();
 }
 
 int annot_text_dialog_applies() {
-    return applying ? 1 : 0;
+    const AnnotTextDialog *td = AnnotTextDialog::the();
+    return td && td->applying ? 1 : 0;
 }
 
 void annot_text_dialog_open() {
-    if (dialog)
+    if (AnnotTextDialog::the())
         return;
     g_vdialogGetDefaultClass(); // the class of the window, for its key notify
     vdialog *d = g_dialog_plus("annot_text_dialog", __FILE__, __LINE__);
@@ -451,7 +468,7 @@ void annot_text_dialog_open() {
                       "Unable to open text style window.\nNot located in resource file.");
         return;
     }
-    dialog = d;
+    AnnotTextDialog &td = *AnnotTextDialog::adopt(d);
     g_window_place(d, nullptr, 6, 6);
     g_set_title_icon(d);
     g_set_icon(d, "Text", 0);
@@ -492,12 +509,12 @@ void annot_text_dialog_open() {
     for (const char *n : {"text_size", "text_angle"})
         if (vdialogItem *i = item(n))
             vdialogItemSetNotify(i, &annot_text_list_notify);
-    font_name_list(&font_names, &font_count);
+    font_name_list(&td.font_names, &td.font_count);
     for (const char *n : {"text_size", "text_angle"})
         if (vtextitem *t = text(n))
             vtextitemSetJustification(t, vfontJUSTIFY_RIGHT);
-    colour_show();
-    tie_colour_chooser();
+    colour_show(td);
+    tie_colour_chooser(td);
 }
 
 void annot_text_dialog_update(AnnotDataStruct *s, VectorObject *o) {
@@ -510,8 +527,10 @@ void annot_text_dialog_update(AnnotDataStruct *s, VectorObject *o) {
     if (!s || s->pending_action == 1 || s->pending_action == 2)
         return;
     annot_text_dialog_open();
-    if (!dialog)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td)
         return;
+    vdialog *dialog = td->dialog;
     if (vwindowIsIconified(dialog))
         vwindowUniconify(dialog);
     if (!vwindowIsOpen(dialog)) {
@@ -537,47 +556,49 @@ void annot_text_dialog_update(AnnotDataStruct *s, VectorObject *o) {
     VectorObject *one = n == 1 ? object_of(set->objects[0]) : nullptr;
     if (set)
         vdomainDestroyObjectSet(set);
-    selected_count = n;
+    td->selected_count = n;
     if (n == 1 && (one || o)) {
-        fill_one(s, one ? one : o);
+        fill_one(*td, s, one ? one : o);
     } else if (n > 1) {
-        fill_from_state(s);
+        fill_from_state(*td, s);
         set_text("text_type", "multiple objects");
         show_angle(s->text_rotation);
         select_entry("text_angle_list",
                      annot_text_entry_of(annot_text_angle_values, s->text_rotation));
         set_text("text_contents", "");
     } else {
-        fill_from_state(s);
+        fill_from_state(*td, s);
         set_text("text_type", "");
         set_toggle("text_fixed_text", 0);
         show_angle(s->text_rotation);
     }
-    changed = {};
+    td->changed = {};
 }
 
 void annot_text_dialog_clear(int flag) {
-    if (!dialog)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td)
         return;
     set_items_active(flag != 0);
-    applying = flag != 0;
+    td->applying = flag != 0;
 }
 
 void annot_text_apply() {
     // At the dialog's own commands: the palette's state must still be the current window's.
     AnnotDataStruct *s = annot_current();
     DestStruct *current = app_current_window();
-    if (!dialog || !applying || !s || !current || s->dest != current || !s->domain)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td || !td->applying || !s || !current || s->dest != current || !s->domain)
         return;
     vdomainObjectSet *set = selected_set(s);
     if (!set || set->objects.empty()) {
         if (set)
             vdomainDestroyObjectSet(set);
-        from_contents = false;
+        td->from_contents = false;
         return;
     }
     for (int i = 0; i < 3; i++)
-        s->style_colour[i] = static_cast<int16_t>(window_colour[i]);
+        s->style_colour[i] = static_cast<int16_t>(td->window_colour[i]);
     s->text_rotation = static_cast<float>(annot_text_normalised_angle(read_real("text_angle", 0)));
     const int count = static_cast<int>(set->objects.size());
     vrect area{0, 0, 0, 0};
@@ -592,7 +613,7 @@ void annot_text_apply() {
             set_text("text_type",
                      v->type >= 0 && v->type <= 11 ? annot_object_type_names[v->type] : "");
         const vrect before = c->bounds;
-        apply_object(s, c, v, count);
+        apply_object(*td, s, c, v, count);
         if (first)
             area = before;
         else
@@ -601,78 +622,93 @@ void annot_text_apply() {
         first = false;
     }
     vdomainDestroyObjectSet(set);
-    from_contents = false;
+    td->from_contents = false;
     vrectInset(&area, -4, -4, &area);
     if (s->view)
         vdomainviewInvalRect(s->view, &area, 0);
     annot_selection_marks_refresh(s);
     s->modified = 1;
-    changed = {};
-    ignore_next = true;
+    td->changed = {};
+    td->ignore_next = true;
     notify_change(CHANGE_ANNOTATION, nullptr);
 }
 
 void annot_text_dialog_hide() {
-    if (dialog && vwindowIsOpen(dialog))
-        vdialogClose(dialog);
-    if (symbol_chooser && vwindowIsOpen(symbol_chooser))
-        vdialogClose(symbol_chooser);
+    const AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td)
+        return;
+    if (vwindowIsOpen(td->dialog))
+        vdialogClose(td->dialog);
+    if (td->symbol_chooser && vwindowIsOpen(td->symbol_chooser))
+        vdialogClose(td->symbol_chooser);
 }
 
 void annot_text_changed_cb() {
-    if (ignore_next) {
-        ignore_next = false;
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td)
+        return;
+    if (td->ignore_next) {
+        td->ignore_next = false;
         return;
     }
     AnnotDataStruct *s = annot_current();
-    if (s && dialog && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
+    vdialog *dialog = td->dialog;
+    if (s && vwindowIsOpen(dialog) && !vwindowIsIconified(dialog))
         annot_text_dialog_update(s, s->current_object);
 }
 
 void annot_text_contents_notify(vdialogItem *, vevent *, int code) {
-    if (code != vnotifyTEXT_CHANGED || !has_focus())
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (code != vnotifyTEXT_CHANGED || !td || !has_focus())
         return;
-    from_contents = true;
+    td->from_contents = true;
     annot_text_apply();
 }
 
 void annot_text_font_notify(vdialogItem *i, vevent *, int code) {
     auto *t = dynamic_cast<vtextitem *>(i);
-    if (code != vnotifyCOMMIT || !t || !has_focus())
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (code != vnotifyCOMMIT || !t || !td || !has_focus())
         return;
     const std::string typed = latin1_of_utf8(vtextitemGetText(t));
-    std::string shown = current_font;
+    std::string shown = td->current_font;
     for (const char *prefix : {"TrueType:", "PSBitmap:"})
         if (shown.rfind(prefix, 0) == 0)
             shown.erase(0, strlen(prefix));
     if (typed == shown)
         return;
-    current_font = typed;
-    changed.font = true;
+    td->current_font = typed;
+    td->changed.font = true;
     annot_text_apply();
 }
 
 void annot_text_list_notify(vdialogItem *i, vevent *, int code) {
     auto *t = dynamic_cast<vtextitem *>(i);
-    if (code != vnotifyCOMMIT || !t || !has_focus())
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (code != vnotifyCOMMIT || !t || !td || !has_focus())
         return;
     const bool size = t == text("text_size");
     const double value = g_text_is_float(t) ? g_get_as_float(t, 1.0) : 1.0;
     select_entry(
         size ? "text_height_list" : "text_angle_list",
         annot_text_entry_of(size ? annot_text_size_values : annot_text_angle_values, value));
-    (size ? changed.size : changed.angle) = true;
+    (size ? td->changed.size : td->changed.angle) = true;
     annot_text_apply();
 }
 
 void annot_text_just_notify(vdialogItem *, vevent *, int code) {
-    if (code != vnotifyVALUE && code != vnotifyACTIVATE)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td || (code != vnotifyVALUE && code != vnotifyACTIVATE))
         return;
-    changed.just = true;
+    td->changed.just = true;
     annot_text_apply();
 }
 
 int annot_text_command(int command) {
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!td)
+        return command >= 0 && command <= 9 ? 1 : 0;
+    Changed &changed = td->changed;
     switch (command) {
     case 0:
         annot_text_dialog_hide();
@@ -705,19 +741,19 @@ int annot_text_command(int command) {
         return 1;
     case 6:
         if (toggle_value("text_default_colour")) {
-            window_colour[0] = window_colour[1] = window_colour[2] = -1;
+            td->window_colour[0] = td->window_colour[1] = td->window_colour[2] = -1;
             if (AnnotDataStruct *s = annot_current())
                 s->style_colour[0] = s->style_colour[1] = s->style_colour[2] = -1;
-            colour_show();
+            colour_show(*td);
         }
         changed.colour = true;
         annot_text_apply();
         return 1;
     case 7:
-        if (!font_chooser)
-            font_chooser = g_fontchsr_create("Font Chooser", &annot_text_font_chosen, nullptr);
-        if (font_chooser)
-            g_fontchsr_open(font_chooser, KSVEC_get_vector_default_font_name());
+        if (!td->font_chooser)
+            td->font_chooser = g_fontchsr_create("Font Chooser", &annot_text_font_chosen, nullptr);
+        if (td->font_chooser)
+            g_fontchsr_open(td->font_chooser, KSVEC_get_vector_default_font_name());
         return 1;
     case 8:
         annot_text_insert_symbol_cb();
@@ -732,29 +768,32 @@ int annot_text_command(int command) {
 
 void annot_text_symbol_chosen(vdialog *, const char *symbol, void *) {
     vtextitem *t = text("text_contents");
-    if (!t || !symbol || !*symbol)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!t || !td || !symbol || !*symbol)
         return;
     vtextitemReplaceSelection(t, utf8_of_latin1(symbol).c_str());
-    from_contents = true;
+    td->from_contents = true;
     annot_text_apply();
 }
 
 void annot_text_font_chosen(vdialog *, const char *font, void *) {
-    if (!font)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!font || !td)
         return;
-    show_font(font);
-    changed.font = true;
+    show_font(*td, font);
+    td->changed.font = true;
     annot_text_apply();
 }
 
 void annot_text_colour_chosen(const vcolor *colour, void *) {
-    if (!colour)
+    AnnotTextDialog *td = AnnotTextDialog::the();
+    if (!colour || !td)
         return;
-    window_colour[0] = colour->r / 257;
-    window_colour[1] = colour->g / 257;
-    window_colour[2] = colour->b / 257;
-    colour_show();
-    changed.colour = true;
+    td->window_colour[0] = colour->r / 257;
+    td->window_colour[1] = colour->g / 257;
+    td->window_colour[2] = colour->b / 257;
+    colour_show(*td);
+    td->changed.colour = true;
     annot_text_apply();
 }
 

@@ -89,8 +89,10 @@ const char *map_dlink_chooser_title(const char *chooser_string);
 int map_yes_default(const char *text);
 
 // --- the dialogs ------------------------------------------------------------------------------
-extern vdialog *map_attr_dialog;
-extern vdialog *map_select_dlg;
+// The attribute dialog and the category chooser (null before they are made) and whether both were
+// made.
+vdialog *map_attr_dialog();
+vdialog *map_select_dlg();
 extern int map_comp_dialogs_exist;
 void show_map_comp_dialogs(VectorObject *item);
 void close_map_comp_dialogs();

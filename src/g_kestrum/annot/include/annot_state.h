@@ -163,12 +163,10 @@ struct AnnotDataStruct {
     unsigned char redraw_on_close = 1;
 };
 
-// The palette window (created on first use and kept), the x and y the last opening was given
-// (-1: none), whether the palette was placed once, and the page-mode warning.
-extern vdialog *annot_palette_dialog;
+// The palette window (created on first use and kept; null before) and the x and y the last
+// opening was given (-1: none).
+vdialog *annot_palette_dialog();
 extern double annot_palette_position[2];
-extern int annot_palette_placed;
-extern vnotice *annot_page_mode_notice;
 
 // The palette's current state; null without palette or state.
 AnnotDataStruct *annot_current();

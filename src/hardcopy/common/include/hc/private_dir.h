@@ -7,6 +7,8 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -45,15 +47,29 @@ inline int roomiest_candidate(const std::vector<SpoolCandidate> &candidates) {
 
 // The user's private directory in the roomiest of the directories (a print's spool file of up
 // to 3 bytes a cell wants the space); the private temporary directory when none of them can
-// hold one.
+// hold one. Directories of one file system share the first one's measure, so that they tie
+// however the free space changes between two looks.
 inline std::string roomiest_private_dir(const std::vector<std::string> &dirs) {
     std::vector<SpoolCandidate> candidates;
+    std::vector<dev_t> devices;
     for (const std::string &d : dirs) {
         SpoolCandidate c{d};
-        uint64_t blocks = 0, bytes = 0;
-        c.known = !d.empty() && ksm_statfs(d.c_str(), &blocks, &bytes) == 0;
-        c.free_bytes = blocks * bytes;
+        struct stat st {};
+        const bool listed = !d.empty() && stat(d.c_str(), &st) == 0;
+        size_t same = 0;
+        while (listed && same < candidates.size() &&
+               !(candidates[same].known && devices[same] == st.st_dev))
+            ++same;
+        if (listed && same < candidates.size()) {
+            c.known = true;
+            c.free_bytes = candidates[same].free_bytes;
+        } else {
+            uint64_t blocks = 0, bytes = 0;
+            c.known = listed && ksm_statfs(d.c_str(), &blocks, &bytes) == 0;
+            c.free_bytes = blocks * bytes;
+        }
         candidates.push_back(c);
+        devices.push_back(listed ? st.st_dev : dev_t{});
     }
     for (int best; (best = roomiest_candidate(candidates)) >= 0;) {
         std::string dir =
