@@ -22,8 +22,12 @@ dataset('$work', 'scan', 40, 30)
     echo "chooser-ok $work/scan.kss"
     echo "press geocode_mode_point_reg"
     echo "tab 2"
+    echo "geo-shown port_label"
+    echo "geo-shown geocode_coord_units"
     echo "press geocode_coord_proj_button"
     echo "list-pick GEODETIC"
+    echo "geo-shown port_label"
+    echo "geo-shown geocode_coord_units"
     echo "press geocode_coord_datum_button"
     echo "list-pick WGS84"
     echo "field geocode_coord_rotation 12:30:00"
@@ -63,6 +67,10 @@ reg = lambda s: [float(v) for v in next(l for l in s if l.startswith("geo-reg: "
 first = space(states[0])
 check(first[:2] == ["WGS84", "GEODETIC"] and first[3] == "natural", "GEODETIC: natural units: %s" % first)
 check(abs(float(first[4]) - 0.2181661564992912) <= 1e-15, "12:30:00 in radians: %s" % first[4])
+shown = [l.split()[1:] for l in lines if l.startswith("geo-shown: ")]
+check(shown == [["port_label", "hidden"], ["geocode_coord_units", "shown"], ["port_label", "shown"],
+                ["geocode_coord_units", "hidden"]],
+      "the units menu, or for natural units the label that names them: %s" % shown)
 texts = [l.split(" = ", 1)[1] for l in lines if l.startswith("text: ")]
 check(texts[0] == "12:30:0.0", "shown as d:m:s again: %s" % texts[0])
 check(texts[1] == "12.5000", "shown as decimals again: %s" % texts[1])

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The gridding wizard through the main program's probe, offscreen, in a test installation whose
-only point extractor is the test extractor (xyz_text): pages and project, the grid type page's
-parameters, the output page, the extents and coordinate space dialogs against cs2cs, and the
-gridding run with the installed ksm_grid and with test programs in a test KSMBIN."""
+only point extractor is the test extractor (xyz_text): pages and project, the output bands
+page's toolbar and dialogs, the grid type page's parameters, the output page, the extents and
+coordinate space dialogs against cs2cs, and the gridding run with the installed ksm_grid and with
+test programs in a test KSMBIN."""
 import os
 import re
 import shutil
@@ -167,6 +168,28 @@ def pages_and_project(work, inst):
     check(warned and "missing2" in warned[-1], "one warning names both failures", out)
     check(s[0]["band"] == [f"Second|1|{a}"] and s[0]["modified"] == ["1"],
           "the unreadable band goes", out)
+
+
+def custom_bands(work, inst):
+    """The output bands page's toolbar, its band description editor and its data-source
+    chooser."""
+    a, b = os.path.join(work, "a.xyz"), os.path.join(work, "b.xyz")
+    p = os.path.join(work, "custom.kgp")
+    kgp(p, os.path.join(work, "o.kss"), [("First", "Triangle", [(a, [])]),
+                                         ("Second", "Triangle", [(b, [])])])
+    out = probe(work, inst, [
+        "cb grid_wizard_cb", "press existing_grid_project_file", "grid-tab 3",
+        "press grid_toolbar_add_band", "grid-state",
+        "press grid_toolbar_edit_band_description",
+        "grid-field grid_band_description_text Renamed", "grid-state",
+        "press grid_toolbar_add_datasource", "press ok", "grid-state"], pref=p)
+    s = states(out)
+    check(s[0]["band"] == [f"First|1|{a}", f"Gridded Data:|1|{a}", f"Second|1|{b}"] and
+          s[0]["modified"] == ["1"], "a band added after the selected one", out)
+    check(s[1]["band"] == [f"First|1|{a}", f"Renamed|1|{a}", f"Second|1|{b}"],
+          "the editor renames the selected band", out)
+    check(s[2]["band"] == [f"First|1|{a}", f"Renamed|1|{a};{a}", f"Second|1|{b}"],
+          "the chooser adds its selected source to the selected band", out)
 
 
 def grid_type(work, inst):
@@ -449,7 +472,7 @@ def main():
         inst = make_installation(work)
         points(os.path.join(work, "a.xyz"), 40, 1, 500000, 6000000, 3000, 2000)
         points(os.path.join(work, "b.xyz"), 40, 2, 501000, 6001000, 3000, 2500)
-        for part in (pages_and_project, grid_type, output_page, extents, run):
+        for part in (pages_and_project, custom_bands, grid_type, output_page, extents, run):
             part(work, inst)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -291,6 +291,14 @@ bool geocode_probe_step(const std::string &step, std::istringstream &words) {
         }
         std::printf("focus: %s\n",
                     vwindowGetFocusWindow() == geocode_get_dialog() ? "wizard" : "elsewhere");
+    } else if (step == "geo-shown") {
+        std::string name;
+        words >> name;
+        vdialogItem *i = g_item_as(geocode_get_dialog(), name.c_str());
+        std::printf("geo-shown: %s %s\n", name.c_str(),
+                    !i                      ? "missing"
+                    : vdialogItemIsShown(i) ? "shown"
+                                            : "hidden");
     } else if (step == "geo-menu") {
         std::string name;
         int index = 0;

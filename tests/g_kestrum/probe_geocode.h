@@ -16,6 +16,8 @@
 //                            set|null"), and
 //                            "rectify-jobs: <n>" (numbers %.17g)
 //   geo-menu <item> <index>  chooses an entry of an option menu of the wizard, as the user does
+//   geo-shown <item>         prints "geo-shown: <item> shown|hidden|missing" of an item of the
+//                            wizard
 //   list-pick <name>         picks the row of the open datum or projection chooser that names
 //                            it (as a double click); prints "list-pick: picked|not found"
 //   gcp-read <path>, gcp-save <path>

@@ -52,16 +52,19 @@ void print_extents(const char *what, const Extents *e) {
 
 void state() {
     grid_wizard_state &w = grid_wizard();
-    printf("title: %s\n", w.dialog ? vwindowGetTitle(w.dialog) : "");
-    vnotebookPage *page = w.notebook ? vnotebookGetCurrentPage(w.notebook) : nullptr;
+    vdialog *dialog = grid_wizard_dialog();
+    auto button = [dialog](const char *name) {
+        return dialog ? g_item_plus(dialog, name, __FILE__, __LINE__) : nullptr;
+    };
+    vdialogItem *next = button("next"), *back = button("back"), *save = button("save");
+    printf("title: %s\n", dialog ? vwindowGetTitle(dialog) : "");
+    vnotebook *notebook = grid_wizard_notebook();
+    vnotebookPage *page = notebook ? vnotebookGetCurrentPage(notebook) : nullptr;
     printf("page: %s\n", page ? vdialogItemGetTitle(page) : "");
-    printf("next: %s\n", w.next_button ? vdialogItemGetTitle(w.next_button) : "");
-    printf("back: %s\n",
-           w.back_button && vdialogItemIsEnabled(w.back_button) ? "enabled" : "disabled");
+    printf("next: %s\n", next ? vdialogItemGetTitle(next) : "");
+    printf("back: %s\n", back && vdialogItemIsEnabled(back) ? "enabled" : "disabled");
     printf("save: %s\n",
-           w.save_button && vdialogItemIsShown(w.save_button) && vdialogItemIsEnabled(w.save_button)
-               ? "shown"
-               : "hidden");
+           save && vdialogItemIsShown(save) && vdialogItemIsEnabled(save) ? "shown" : "hidden");
     printf("modified: %d\n", w.modified ? 1 : 0);
     printf("project-file: %s\n", w.project_file ? w.project_file : "");
     if (KSMProjectgridinfo *g = w.grid) {
@@ -107,11 +110,10 @@ void state() {
     printf("job: %d\n", w.grid_job_pid);
     const char *temp = grid_run_temp_project();
     printf("temp-project: %s\n", temp && *temp ? temp : "none");
-    printf("wizard: %s\n", w.dialog && vwindowIsOpen(w.dialog) ? "open" : "closed");
+    printf("wizard: %s\n", dialog && vwindowIsOpen(dialog) ? "open" : "closed");
     // The status window's messages, line feeds as \n.
-    auto *info = w.progress_window
-                     ? static_cast<g_progress_info *>(vdialogGetData(w.progress_window))
-                     : nullptr;
+    vdialog *progress = grid_progress_window();
+    auto *info = progress ? static_cast<g_progress_info *>(vdialogGetData(progress)) : nullptr;
     std::string text = info && info->text ? vtextitemGetText(info->text) : "";
     std::string escaped;
     for (char c : text)
@@ -127,9 +129,9 @@ vdialog *grid_probe_dialog(const std::string &name) {
         if (d && vobjectGetTag(d) == tag)
             return d;
     if (name == "grid_wizard_dialog")
-        return grid_wizard().dialog;
+        return grid_wizard_dialog();
     if (name == "grid_progress")
-        return grid_wizard().progress_window;
+        return grid_progress_window();
     return nullptr;
 }
 
@@ -138,10 +140,10 @@ vdialogItem *grid_probe_item(const std::string &name) {
         if (d && vwindowIsOpen(d))
             if (vdialogItem *item = g_item_recurse_plus(d, name.c_str(), __FILE__, __LINE__))
                 return item;
-    if (vdialog *p = grid_wizard().progress_window; p && vwindowIsOpen(p))
+    if (vdialog *p = grid_progress_window(); p && vwindowIsOpen(p))
         if (vdialogItem *item = g_item_recurse_plus(p, name.c_str(), __FILE__, __LINE__))
             return item;
-    vdialog *w = grid_wizard().dialog;
+    vdialog *w = grid_wizard_dialog();
     if (w && vwindowIsOpen(w))
         return g_item_recurse_plus(w, name.c_str(), __FILE__, __LINE__);
     return nullptr;
@@ -152,10 +154,9 @@ bool grid_probe_step(const std::string &step, std::istringstream &words) {
     if (step == "grid-button") {
         std::string name;
         words >> name;
+        vdialog *d = grid_wizard_dialog();
         auto *b =
-            w.dialog
-                ? dynamic_cast<vbutton *>(g_item_plus(w.dialog, name.c_str(), __FILE__, __LINE__))
-                : nullptr;
+            d ? dynamic_cast<vbutton *>(g_item_plus(d, name.c_str(), __FILE__, __LINE__)) : nullptr;
         if (b)
             vbuttonPress(b);
         else
@@ -164,8 +165,9 @@ bool grid_probe_step(const std::string &step, std::istringstream &words) {
     } else if (step == "grid-tab") {
         int n = 0;
         words >> n;
-        if (w.notebook && n >= 1 && n <= vnotebookGetPageCount(w.notebook))
-            vnotebookSetCurrentPage(w.notebook, vnotebookGetPageAt(w.notebook, n - 1));
+        vnotebook *notebook = grid_wizard_notebook();
+        if (notebook && n >= 1 && n <= vnotebookGetPageCount(notebook))
+            vnotebookSetCurrentPage(notebook, vnotebookGetPageAt(notebook, n - 1));
         else
             printf("no tab %d\n", n);
         settle();

@@ -11,6 +11,7 @@
 #include "kestrum/records/warp_control.h"
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/notices.h"
@@ -49,9 +50,11 @@ struct WorkingDate {
 
 using PageCheck = int (*)();
 
-struct CameraWizardInfo {
+// The wizard's object, kept by its dialog for the program's life: its items, its choosers and the
+// camera records it shows.
+struct CameraWizardInfo : g_single_dialog<CameraWizardInfo> {
+    using g_single_dialog::g_single_dialog;
     bool built = false;
-    vdialog *dialog = nullptr;
     vnotebook *notebook = nullptr;
     vnotebookPage *pages[kPages] = {};
     PageCheck checks[kPages] = {};
@@ -78,10 +81,14 @@ struct CameraWizardInfo {
     SensorInfo *fresh = nullptr;   // owned: the new camera
 };
 
-CameraWizardInfo cam;
+// The wizard's object: its pages and callbacks run only while its dialog lives.
+CameraWizardInfo &wizard() {
+    return *CameraWizardInfo::the();
+}
 
 vdialogItem *find(const char *name) {
-    return cam.dialog ? g_item_recurse_plus(cam.dialog, name, __FILE__, __LINE__) : nullptr;
+    vdialog *d = CameraWizardInfo::the_dialog();
+    return d ? g_item_recurse_plus(d, name, __FILE__, __LINE__) : nullptr;
 }
 template <typename T> T *find_as(const char *name) {
     return dynamic_cast<T *>(find(name));
@@ -125,14 +132,15 @@ bool read_number(vtextitem *item, double *out) {
 
 void warn(const char *format, const char *argument = nullptr) {
     if (argument)
-        g_pop_warning(cam.dialog, format, argument);
+        g_pop_warning(CameraWizardInfo::the_dialog(), format, argument);
     else
-        g_pop_warning(cam.dialog, "%s", format);
+        g_pop_warning(CameraWizardInfo::the_dialog(), "%s", format);
 }
 
 // ---- rows and pictures ----
 
 void show_rows(const int *rows, bool shown) {
+    CameraWizardInfo &cam = wizard();
     for (int k = 0; k < 4; ++k) {
         const int r = rows[k];
         g_item_set_shown(cam.x[r], shown);
@@ -145,6 +153,7 @@ void show_rows(const int *rows, bool shown) {
 }
 
 void show_pictures(vimage *picture) {
+    CameraWizardInfo &cam = wizard();
     for (vbutton *b : {cam.no_fiducials_box, cam.locations_box})
         if (b && picture)
             vbuttonSetImage(b, picture);
@@ -153,6 +162,7 @@ void show_pictures(vimage *picture) {
 enum class Pattern { Corners, Middles, All };
 
 void apply_pattern(Pattern p) {
+    CameraWizardInfo &cam = wizard();
     switch (p) {
     case Pattern::Corners:
         show_rows(kCornerRows, true);
@@ -178,6 +188,7 @@ void apply_pattern(Pattern p) {
 // ---- the date ----
 
 void show_date() {
+    CameraWizardInfo &cam = wizard();
     if (cam.day)
         vspinnerSetRange(cam.day, 1, cam_days_in_month(cam.date.year, cam.date.month));
     if (cam.day)
@@ -190,6 +201,7 @@ void show_date() {
 
 // The working date takes a date only when each of its fields is in range.
 bool set_working_date(int year, int month, int day) {
+    CameraWizardInfo &cam = wizard();
     if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 2047)
         return false;
     cam.date = {year, month, day};
@@ -199,6 +211,7 @@ bool set_working_date(int year, int month, int day) {
 // ---- filling the pages ----
 
 void cam_fill_pages(SensorInfo *s) {
+    CameraWizardInfo &cam = wizard();
     if (!s)
         return;
     const std::pair<vtextitem *, const char *> idents[] = {
@@ -239,6 +252,7 @@ void cam_fill_pages(SensorInfo *s) {
 }
 
 SensorInfo *new_record() {
+    CameraWizardInfo &cam = wizard();
     if (!cam.fresh)
         df_metric_camera_sensorinfo(&cam.fresh);
     return cam.fresh;
@@ -247,6 +261,7 @@ SensorInfo *new_record() {
 // ---- choosers ----
 
 int cam_load_camera_file(g_chsr_info *, const char *name, void *, int) {
+    CameraWizardInfo &cam = wizard();
     if (!name)
         return 0;
     DatasetHeader *header = nullptr;
@@ -272,6 +287,7 @@ int cam_load_camera_file(g_chsr_info *, const char *name, void *, int) {
 }
 
 int cam_save_name_chosen(g_chsr_info *, const char *name, void *, int) {
+    CameraWizardInfo &cam = wizard();
     if (name && KSM_path_is_abs(name)) {
         g_save_string_pref("cam_camera_file", name);
         g_item_set_enabled(cam.finish, true);
@@ -284,6 +300,7 @@ int cam_save_name_chosen(g_chsr_info *, const char *name, void *, int) {
 // ---- page checks ----
 
 int cam_check_start_page() {
+    CameraWizardInfo &cam = wizard();
     if (cam.current)
         return 0;
     warn("Please select a Camera file to use");
@@ -291,6 +308,7 @@ int cam_check_start_page() {
 }
 
 int cam_check_identification_page() {
+    CameraWizardInfo &cam = wizard();
     SensorInfo *s = cam.current;
     int64_t t = 0;
     if (!s ||
@@ -303,6 +321,7 @@ int cam_check_identification_page() {
 }
 
 int cam_check_details_page() {
+    CameraWizardInfo &cam = wizard();
     SensorInfo *s = cam.current;
     if (s && !unset(s->FocalLength) && s->FocalLength > 0)
         return 0;
@@ -315,6 +334,7 @@ bool valid_offset(double v) {
 }
 
 int cam_check_fiducial_locations_page() {
+    CameraWizardInfo &cam = wizard();
     int first = 0, last = 0;
     if (cam.corners && vtoggleGetValue(cam.corners))
         first = 0, last = 3;
@@ -353,6 +373,7 @@ int cam_check_fiducial_locations_page() {
 // ---- commands ----
 
 void show_page(int index) {
+    CameraWizardInfo &cam = wizard();
     if (cam.notebook && index >= 0 && index < kPages && cam.pages[index])
         vnotebookSetCurrentPage(cam.notebook, cam.pages[index]);
     g_item_set_enabled(cam.back, index != 0);
@@ -361,6 +382,7 @@ void show_page(int index) {
 
 // A tab clicked keeps Back and Next as the page needs them.
 void notebook_changed(vdialogItem *, vevent *, int code) {
+    CameraWizardInfo &cam = wizard();
     if (code != vnotifyPAGE || !cam.notebook)
         return;
     const int index = vnotebookGetCurrentIndex(cam.notebook);
@@ -369,6 +391,7 @@ void notebook_changed(vdialogItem *, vevent *, int code) {
 }
 
 void cam_turn_page(int direction) {
+    CameraWizardInfo &cam = wizard();
     if (!cam.notebook)
         return;
     const int p = vnotebookGetCurrentIndex(cam.notebook) + 1;
@@ -382,6 +405,7 @@ void cam_turn_page(int direction) {
 }
 
 void cam_free_records() {
+    CameraWizardInfo &cam = wizard();
     if (cam.loaded)
         ef_sensorinfo(cam.loaded);
     if (cam.fresh)
@@ -390,6 +414,7 @@ void cam_free_records() {
 }
 
 void write_camera(int answer, void *) {
+    CameraWizardInfo &cam = wizard();
     if (answer != 1)
         return;
     const char *fn = g_chsr_get_fn(cam.save_chooser);
@@ -406,6 +431,7 @@ void write_camera(int answer, void *) {
 }
 
 void cam_finish() {
+    CameraWizardInfo &cam = wizard();
     // What page 2 shows is the date written, and nothing is written that a page would refuse.
     const int guarded[] = {1, 2, 4};
     for (int page : guarded)
@@ -422,6 +448,7 @@ void cam_finish() {
 }
 
 int cam_command(vcommand *command, vobject *) {
+    CameraWizardInfo &cam = wizard();
     switch (vcommandGetSelector(command)) {
     case 0:
         g_ksm_help(nullptr, "CAMERA_WIZARD");
@@ -448,6 +475,7 @@ int cam_command(vcommand *command, vobject *) {
 // ---- item notifications ----
 
 void select_edit_mode() {
+    CameraWizardInfo &cam = wizard();
     const char *fn = g_chsr_get_fn(cam.load_chooser);
     g_chsr_set_fn(cam.save_chooser, fn && *fn ? fn : nullptr);
     set_toggle(cam.edit_existing, true);
@@ -457,6 +485,7 @@ void select_edit_mode() {
 }
 
 void select_create_mode() {
+    CameraWizardInfo &cam = wizard();
     char dir[KSM_INSTALL_PATH_SIZE + 1] = {};
     char *name = nullptr;
     if (KSM_get_sensortype_dir(dir) == 0 && dir[0] &&
@@ -470,6 +499,7 @@ void select_create_mode() {
 }
 
 void cam_mode_changed(vdialogItem *item, vevent *, int) {
+    CameraWizardInfo &cam = wizard();
     auto *t = dynamic_cast<vtoggle *>(item);
     if (!t)
         return;
@@ -494,6 +524,7 @@ void replace_string(char **member, const char *text) {
 }
 
 void cam_ident_text_changed(vdialogItem *item, vevent *, int code) {
+    CameraWizardInfo &cam = wizard();
     SensorInfo *s = cam.current;
     if (code == vnotifyCOMMIT || !s)
         return;
@@ -509,6 +540,7 @@ void cam_ident_text_changed(vdialogItem *item, vevent *, int code) {
 }
 
 void cam_number_committed(vdialogItem *item, vevent *, int code) {
+    CameraWizardInfo &cam = wizard();
     SensorInfo *s = cam.current;
     if (code != vnotifyCOMMIT || !s)
         return;
@@ -551,6 +583,7 @@ void cam_number_committed(vdialogItem *item, vevent *, int code) {
 }
 
 void cam_date_changed(vdialogItem *item, vevent *, int) {
+    CameraWizardInfo &cam = wizard();
     auto *s = dynamic_cast<vspinner *>(item);
     if (!s)
         return;
@@ -573,6 +606,7 @@ void cam_date_changed(vdialogItem *item, vevent *, int) {
 }
 
 void cam_pattern_changed(vdialogItem *item, vevent *, int) {
+    CameraWizardInfo &cam = wizard();
     auto *t = dynamic_cast<vtoggle *>(item);
     if (!t || !vtoggleGetValue(t))
         return;
@@ -587,11 +621,12 @@ void cam_pattern_changed(vdialogItem *item, vevent *, int) {
 // ---- building ----
 
 bool cam_build_dialog() {
-    cam.dialog = g_dialog_plus("camera_wizard", __FILE__, __LINE__);
-    if (!cam.dialog) {
+    vdialog *d = g_dialog_plus("camera_wizard", __FILE__, __LINE__);
+    if (!d) {
         g_pop_warning(nullptr, "%s", "Unable to load the camera wizard dialog\n");
         return false;
     }
+    CameraWizardInfo &cam = *CameraWizardInfo::adopt(d);
     static vname help = vnameInternGlobal("cam_help"), back = vnameInternGlobal("cam_back"),
                  next = vnameInternGlobal("cam_next"), finish = vnameInternGlobal("cam_finish"),
                  cancel = vnameInternGlobal("cam_cancel");
@@ -747,16 +782,19 @@ int cam_days_in_month(int year, int month) {
 }
 
 vdialog *camera_wizard_dialog() {
-    return cam.built ? cam.dialog : nullptr;
+    CameraWizardInfo *c = CameraWizardInfo::the();
+    return c && c->built ? c->dialog : nullptr;
 }
 
 SensorInfo *camera_wizard_current() {
-    return cam.current;
+    CameraWizardInfo *c = CameraWizardInfo::the();
+    return c ? c->current : nullptr;
 }
 
 void camera_wizard_cb(vobject *) {
-    if (!cam.built && !cam_build_dialog())
+    if (!camera_wizard_dialog() && !cam_build_dialog())
         return;
+    CameraWizardInfo &cam = wizard();
     vwindowSetTitle(cam.dialog, "Camera details wizard");
     show_page(0);
     if (!cam.create_new || !vtoggleGetValue(cam.create_new)) {

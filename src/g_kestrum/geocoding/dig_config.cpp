@@ -6,6 +6,7 @@
 #include "kestrum/platform/paths.h"
 #include "kestrum/records/digitizer.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -20,9 +21,14 @@
 
 namespace {
 
-vdialog *dialog = nullptr; // made once, hidden between uses
+// The dialog's object, kept by the dialog (made once, hidden between uses): the chooser of its
+// configuration file while it is open.
+struct ConfigDialog : g_single_dialog<ConfigDialog> {
+    using g_single_dialog::g_single_dialog;
+    g_chsr_info *chooser = nullptr;
+};
+
 bool open = false;
-g_chsr_info *chooser = nullptr;
 DigConfigInfo *record = nullptr;
 std::string path;
 bool existed = false;
@@ -34,6 +40,7 @@ struct Typed {
 bool showing = false; // the dialog's items are being set, not edited
 
 vdialogItem *item(const char *name) {
+    vdialog *dialog = ConfigDialog::the_dialog();
     return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
 }
 vtextitem *text_item(const char *name) {
@@ -134,15 +141,16 @@ void save_record() {
     record->StopBits = chosen("one_stop_bit") ? 1 : 2;
     record->DataBits = chosen("seven_data_bits") ? 7 : 8;
     if (ep_digconfiginfo(record, path.c_str()) != 0)
-        g_pop_warning(dialog, "Could not write details to file %s\n%s", path.c_str(),
-                      KSS_error_text());
+        g_pop_warning(ConfigDialog::the_dialog(), "Could not write details to file %s\n%s",
+                      path.c_str(), KSS_error_text());
 }
 
 void release_state() {
     open = false;
-    if (chooser)
-        g_chsr_free_info(chooser);
-    chooser = nullptr;
+    if (ConfigDialog *c = ConfigDialog::the(); c && c->chooser) {
+        g_chsr_free_info(c->chooser);
+        c->chooser = nullptr;
+    }
     ef_digconfiginfo(record);
     record = nullptr;
     path.clear();
@@ -152,7 +160,7 @@ void close_dialog() {
     if (!open)
         return;
     release_state();
-    vdialogClose(dialog);
+    vdialogClose(ConfigDialog::the_dialog());
 }
 
 void save_answer(int choice) {
@@ -198,7 +206,7 @@ vbool close_hook(vwindow *) {
 } // namespace
 
 vdialog *dig_config_dialog() {
-    return open ? dialog : nullptr;
+    return open ? ConfigDialog::the_dialog() : nullptr;
 }
 
 int dig_config_choose(const char *name) {
@@ -211,8 +219,8 @@ int dig_config_choose(const char *name) {
     if (exists) {
         // A fresh record: members the file lacks must not keep the previous file's values.
         if (eg_digconfiginfo(&next, name) != 0) {
-            g_pop_warning(dialog, "Could not read in details of file %s\n%s", name,
-                          KSS_error_text());
+            g_pop_warning(ConfigDialog::the_dialog(), "Could not read in details of file %s\n%s",
+                          name, KSS_error_text());
             return 1;
         }
     } else {
@@ -247,7 +255,8 @@ int dig_config_choose(const char *name) {
 }
 
 void dig_config_command(int selector) {
-    if (!open)
+    vdialog *dialog = ConfigDialog::the_dialog();
+    if (!open || !dialog)
         return;
     switch (selector) {
     case 0:
@@ -280,6 +289,7 @@ void dig_config_command(int selector) {
 }
 
 void dig_config_cb(vobject *) {
+    vdialog *dialog = ConfigDialog::the_dialog();
     if (open) {
         vwindowRaise(dialog);
         return;
@@ -291,6 +301,7 @@ void dig_config_cb(vobject *) {
             g_pop_warning(nullptr, "%s", "Unable to obtain Digitizer Configuration dialog");
             return;
         }
+        ConfigDialog::adopt(dialog);
         vwindowSetTitle(dialog, "Digitizer Configuration");
         g_set_icon(dialog, "Digitizer Configuration", 0);
         static vname quit = vnameInternGlobal("quit"), save = vnameInternGlobal("save"),
@@ -326,8 +337,9 @@ void dig_config_cb(vobject *) {
     }
     open = true;
     typed = Typed{};
-    chooser =
+    g_chsr_info *chooser =
         g_chsr_create_info(33, "Digitizer Configuration File", nullptr, &chooser_answer, nullptr);
+    ConfigDialog::the()->chooser = chooser;
     if (chooser) {
         chooser->parent = dialog;
         g_chsr_set_gui(chooser, text_item("config_file_text"),

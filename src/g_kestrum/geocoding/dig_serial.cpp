@@ -1,5 +1,7 @@
 #include "dig_serial.h"
 
+#include "dig_session.h"
+
 #include "kestrum/coords/conversion.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/platform/error_codes.h"
@@ -27,7 +29,7 @@ DigitizerState &dig_state() {
 }
 
 void dig_warning(const char *text) {
-    g_pop_warning(reinterpret_cast<vwindow *>(dig_state().dialog), "%s\n", text);
+    g_pop_warning(reinterpret_cast<vwindow *>(dig_session_dialog()), "%s\n", text);
 }
 
 int dig_open_serial_port(const char *port, int baud, int data_bits, int stop_bits, int parity,
@@ -216,7 +218,7 @@ void dig_close_serial_port() {
         return;
     // The kill watcher's call at process end closes the port only: the rest belongs to the GUI
     // thread.
-    if (!s.dialog || !ksm_thread_ismain())
+    if (!ksm_thread_ismain() || !dig_session_dialog())
         return;
     tablet_reader_reset(s.reader);
     s.port_open = false;

@@ -13,6 +13,7 @@
 #include "kestrum/util/install_dirs.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -39,11 +40,16 @@ const char *const point_items[3][5] = {
     {"bottom_right", "br_x_text", "br_y_text", "map_y_coord_text", "x_min_text"},
     {"r_button", "compose_button", "g_button", "ps_button", "ht_button"}};
 
-vdialog *dialog = nullptr;
-g_chsr_info *choosers[4] = {};
+// The dialog's object, kept by the dialog while the session lasts: its four file choosers.
+struct SessionDialog : g_single_dialog<SessionDialog> {
+    using g_single_dialog::g_single_dialog;
+    g_chsr_info *choosers[4] = {};
+};
+
 CoordSpace target{};
 
 vdialogItem *item(const char *name) {
+    vdialog *dialog = SessionDialog::the_dialog();
     return dialog ? g_item_recurse_plus(dialog, name, __FILE__, __LINE__) : nullptr;
 }
 vtextitem *text_item(const char *name) {
@@ -374,7 +380,7 @@ void save_session() {
 
 void overwrite_answer(int answer, void *data) {
     auto *chosen = static_cast<std::string *>(data);
-    if (answer == 1 && dialog) {
+    if (answer == 1 && SessionDialog::the_dialog()) {
         if (chosen)
             dig_state().session_path = *chosen;
         save_session();
@@ -397,11 +403,12 @@ void set_close_enabled(bool enabled) {
 void release() {
     DigitizerState &s = dig_state();
     dig_close_serial_port();
-    for (g_chsr_info *&c : choosers) {
-        if (c)
-            g_chsr_free_info(c);
-        c = nullptr;
-    }
+    if (SessionDialog *sd = SessionDialog::the())
+        for (g_chsr_info *&c : sd->choosers) {
+            if (c)
+                g_chsr_free_info(c);
+            c = nullptr;
+        }
     ef_digsessioninfo(s.session);
     ef_digconfiginfo(s.config);
     ef_digtypeinfo(s.type);
@@ -416,11 +423,10 @@ void release() {
     s.transform_valid = false;
     s.pen_down = false;
     s.selected_point = -1;
-    s.dialog = nullptr;
     s.show_point_reading = nullptr;
     s.line_was_reset = nullptr;
     s.set_close_enabled = nullptr;
-    dialog = nullptr;
+    SessionDialog::release();
 }
 
 int command(vcommand *cmd, vobject *) {
@@ -429,7 +435,7 @@ int command(vcommand *cmd, vobject *) {
 }
 
 vbool close_hook(vwindow *) {
-    if (dialog)
+    if (SessionDialog::the_dialog())
         release();
     return 1;
 }
@@ -463,7 +469,7 @@ void text_notify(vdialogItem *i, vevent *, int code) {
         dig_session_select_point(p, true);
         return;
     }
-    if (code != vnotifyCOMMIT || vwindowGetFocusWindow() != dialog)
+    if (code != vnotifyCOMMIT || vwindowGetFocusWindow() != SessionDialog::the_dialog())
         return;
     if (column == 1 || column == 2) {
         (column == 1 ? cp->CellX : cp->CellY) = atof(text_of(point_items[p][column]).c_str());
@@ -530,12 +536,12 @@ std::string default_session() {
 void build() {
     DigitizerState &s = dig_state();
     g_autoReposGetClass();
-    dialog = g_dialog_plus("digsession_setup_dialog", __FILE__, __LINE__);
-    if (!dialog) {
+    vdialog *dialog = g_dialog_plus("digsession_setup_dialog", __FILE__, __LINE__);
+    SessionDialog *sd = SessionDialog::adopt(dialog);
+    if (!sd) {
         g_pop_warning(nullptr, "%s", "Unable to obtain Digitizer session setup dialog");
         return;
     }
-    s.dialog = dialog;
     s.show_point_reading = &show_point_reading;
     s.line_was_reset = &line_was_reset;
     s.set_close_enabled = &set_close_enabled;
@@ -573,12 +579,12 @@ void build() {
         {35, "Digitizer Session File", "session_file_text", "session_file_button", &session_chosen},
         {35, "Digitizer Session File", nullptr, "save_as_button", &save_as_chosen}};
     for (int i = 0; i < 4; ++i) {
-        choosers[i] =
+        sd->choosers[i] =
             g_chsr_create_info(made[i].type, made[i].title, nullptr, made[i].done, nullptr);
-        if (!choosers[i])
+        if (!sd->choosers[i])
             continue;
-        choosers[i]->parent = dialog;
-        g_chsr_set_gui(choosers[i], made[i].text ? text_item(made[i].text) : nullptr,
+        sd->choosers[i]->parent = dialog;
+        g_chsr_set_gui(sd->choosers[i], made[i].text ? text_item(made[i].text) : nullptr,
                        dynamic_cast<vbutton *>(item(made[i].button)));
     }
     if (CoordSpace *cs = space())
@@ -604,8 +610,8 @@ void build() {
             dig_warning(KSS_error_text());
         } else {
             show_text("session_file_text", abs);
-            if (choosers[2])
-                g_chsr_set_fn(choosers[2], abs);
+            if (sd->choosers[2])
+                g_chsr_set_fn(sd->choosers[2], abs);
             load(abs);
         }
         safe_free(forced);
@@ -617,12 +623,13 @@ void build() {
 } // namespace
 
 vdialog *dig_session_dialog() {
-    return dialog;
+    return SessionDialog::the_dialog();
 }
 
 void dig_session_open() {
-    if (!dialog)
+    if (!SessionDialog::the_dialog())
         build();
+    vdialog *dialog = SessionDialog::the_dialog();
     if (!dialog)
         return;
     vdialogOpen(dialog);
@@ -636,7 +643,7 @@ void dig_session_cb(vobject *) {
 
 int dig_session_load(const char *path) {
     DigitizerState &s = dig_state();
-    if (!dialog || !path)
+    if (!SessionDialog::the_dialog() || !path)
         return 1;
     if (!s.session_path.empty() && !KSS_strcasecmp(s.session_path.c_str(), path))
         return 0;
@@ -645,7 +652,7 @@ int dig_session_load(const char *path) {
 
 int dig_session_read_type(const char *path) {
     DigitizerState &s = dig_state();
-    if (!dialog || !path)
+    if (!SessionDialog::the_dialog() || !path)
         return 1;
     if (!s.type_path.empty() && !KSS_strcasecmp(s.type_path.c_str(), path))
         return 0;
@@ -654,7 +661,7 @@ int dig_session_read_type(const char *path) {
 
 int dig_session_read_config(const char *path) {
     DigitizerState &s = dig_state();
-    if (!dialog || !path)
+    if (!SessionDialog::the_dialog() || !path)
         return 1;
     if (!s.config_path.empty() && !KSS_strcasecmp(s.config_path.c_str(), path))
         return 0;
@@ -662,12 +669,12 @@ int dig_session_read_config(const char *path) {
 }
 
 int dig_session_save_as(const char *path) {
-    if (!dialog || !path)
+    if (!SessionDialog::the_dialog() || !path)
         return 1;
     if (fileexists(path)) {
         std::string q =
             std::string("File ") + path + " exists. \nDo you wish to overwrite this file ?";
-        g_getyn(dialog, q.c_str(), &overwrite_answer, new std::string(path));
+        g_getyn(SessionDialog::the_dialog(), q.c_str(), &overwrite_answer, new std::string(path));
         return 0;
     }
     dig_state().session_path = path;
@@ -676,21 +683,21 @@ int dig_session_save_as(const char *path) {
 }
 
 void dig_session_set_coordsystype(int type) {
-    if (!dialog || type < CoordSys_RAW || type > CoordSys_LL)
+    if (!SessionDialog::the_dialog() || type < CoordSys_RAW || type > CoordSys_LL)
         return;
     target.coordinate_type = type;
     apply_target();
 }
 
 void dig_session_set_datum(const char *datum) {
-    if (!dialog)
+    if (!SessionDialog::the_dialog())
         return;
     set_string(&target.datum, datum);
     apply_target();
 }
 
 void dig_session_set_projection(const char *projection) {
-    if (!dialog)
+    if (!SessionDialog::the_dialog())
         return;
     set_string(&target.projection, projection);
     apply_target();
@@ -698,7 +705,7 @@ void dig_session_set_projection(const char *projection) {
 
 void dig_session_select_point(int p, bool on) {
     DigitizerState &s = dig_state();
-    if (!dialog || p < 0 || p > 2)
+    if (!SessionDialog::the_dialog() || p < 0 || p > 2)
         return;
     if (!on) {
         if (s.selected_point == p)
@@ -716,6 +723,7 @@ void dig_session_select_point(int p, bool on) {
 
 void dig_session_command(int selector) {
     DigitizerState &s = dig_state();
+    vdialog *dialog = SessionDialog::the_dialog();
     if (!dialog)
         return;
     switch (selector) {

@@ -19,8 +19,6 @@ namespace {
 
 vclass *gcp_edit_class = nullptr;
 vclass *fp_edit_class = nullptr;
-vtextitem *gcp_editor = nullptr;
-vtextitem *fp_editor = nullptr;
 
 GcpEditInfo *G() {
     return gcp_edit_info;
@@ -371,8 +369,7 @@ void gcp_edit_build() {
         vdialogItemMinSize(g->gcp_view, &min_w, &min_h);
         if (min_w < total + 24)
             vdialogItemSetMinSize(g->gcp_view, total + 24, min_h);
-        gcp_editor = make_editor(gcp_edit_class, g->gcp_view, "cell_editview");
-        g->cell_editview = gcp_editor;
+        g->cell_editview = make_editor(gcp_edit_class, g->gcp_view, "cell_editview");
     }
     g->fp_view = find<vlistview>("fp_list");
     if (g->fp_view) {
@@ -389,14 +386,13 @@ void gcp_edit_build() {
         for (int c = 0; c < 6; ++c)
             vlistviewSetColumnWidth(g->fp_view, c, column_width(g->font, widths[c]));
         vlistviewSetColumnWidth(g->fp_view, 6, 50);
-        fp_editor = make_editor(fp_edit_class, g->fp_view, "fpcell_editview");
-        g->fpcell_editview = fp_editor;
+        g->fpcell_editview = make_editor(fp_edit_class, g->fp_view, "fpcell_editview");
     }
 }
 
 void gcp_cell_edit_start() {
     GcpEditInfo *g = G();
-    if (!g || !g->warp || !g->gcp_view || !gcp_editor)
+    if (!g || !g->warp || !g->gcp_view || !g->cell_editview)
         return;
     if (!gcp_cell_editable(g->cur_gcp, g->cur_col) || g->cur_gcp >= g->n_rows) {
         gcp_cell_edit_end();
@@ -406,7 +402,7 @@ void gcp_cell_edit_start() {
     }
     const int row = g->rows[g->cur_gcp].row;
     gcp_cells_changed();
-    place_editor(gcp_editor, g->gcp_view, row, g->cur_col);
+    place_editor(g->cell_editview, g->gcp_view, row, g->cur_col);
     g->gcp_editing = true;
     vlistviewSelectCell(g->gcp_view, row, g->cur_col);
     vlistviewScrollToRow(g->gcp_view, row);
@@ -416,19 +412,19 @@ void gcp_cell_edit_start() {
 
 void gcp_cell_edit_end() {
     GcpEditInfo *g = G();
-    if (!g || !gcp_editor)
+    if (!g || !g->cell_editview)
         return;
     if (!g->gcp_editing || !g->warp || g->edit_gcp < 0 || g->edit_gcp >= g->warp->NrControlPoints) {
-        hide_editor(gcp_editor);
+        hide_editor(g->cell_editview);
         g->gcp_editing = false;
         return;
     }
     // Cleared first: applying the text reaches this again through the point operations.
     g->gcp_editing = false;
-    std::string text = vtextitemGetText(gcp_editor);
+    std::string text = vtextitemGetText(g->cell_editview);
     if (text.size() > 255)
         text.resize(255);
-    hide_editor(gcp_editor);
+    hide_editor(g->cell_editview);
     gcp_cell_apply(g->edit_gcp, g->edit_col, text.c_str());
     if (g->rows && g->cur_gcp >= 0 && g->cur_gcp < g->n_rows) {
         gcp_cells_changed();
@@ -438,7 +434,7 @@ void gcp_cell_edit_end() {
 
 void fp_cell_edit_start() {
     GcpEditInfo *g = G();
-    if (!g || !g->fp_view || !fp_editor)
+    if (!g || !g->fp_view || !g->fpcell_editview)
         return;
     if (g->cur_fp >= 9 || !fp_cell_editable(g->cur_fp, g->cur_fp_col)) {
         fp_cell_edit_end();
@@ -446,7 +442,7 @@ void fp_cell_edit_start() {
     }
     const int row = fp_row_of_slot(g, g->cur_fp);
     fp_cells_changed();
-    place_editor(fp_editor, g->fp_view, row, g->cur_fp_col);
+    place_editor(g->fpcell_editview, g->fp_view, row, g->cur_fp_col);
     g->fp_editing = true;
     g->edit_fp = g->cur_fp;
     g->edit_fp_col = g->cur_fp_col;
@@ -454,14 +450,14 @@ void fp_cell_edit_start() {
 
 void fp_cell_edit_end() {
     GcpEditInfo *g = G();
-    if (!g || !fp_editor)
+    if (!g || !g->fpcell_editview)
         return;
     if (!g->fp_editing) {
-        hide_editor(fp_editor);
+        hide_editor(g->fpcell_editview);
         return;
     }
     g->fp_editing = false;
-    const std::string text = vtextitemGetText(fp_editor);
-    hide_editor(fp_editor);
+    const std::string text = vtextitemGetText(g->fpcell_editview);
+    hide_editor(g->fpcell_editview);
     fp_cell_apply(g->edit_fp, g->edit_fp_col, text.c_str());
 }

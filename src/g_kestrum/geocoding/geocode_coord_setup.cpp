@@ -314,7 +314,7 @@ void geocode_init_coord_setup_page() {
     cs->proj_button = g_item_as<vbutton>(d, "geocode_coord_proj_button");
     cs->sys_menu = g_item_as<voptionmenu>(d, "geocode_coord_sys");
     cs->units_menu = g_item_as<voptionmenu>(d, "geocode_coord_units");
-    cs->port_label = g_item_as<vdialogItem>(d, "cs->port_label");
+    cs->port_label = g_item_as<vdialogItem>(d, "port_label");
     cs->rotation_text = g_item_as<vtextitem>(d, "geocode_coord_rotation");
     for (vtextitem *t : {cs->datum_text, cs->proj_text})
         if (t)

@@ -11,6 +11,7 @@
 #include "kestrum/records/warp_control.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -27,39 +28,40 @@ namespace {
 const char *const kTitle = "Geocoding Wizard Output Coordinate Space";
 const char *const kNoData = "Could not get output cspace data from dialog.";
 
-struct CspaceDialogInfo {
-    vbutton *datum_button;
-    char *datum; // owned
-    vtextitem *datum_text;
-    vbutton *proj_button;
-    char *projection; // owned
-    vtextitem *proj_text;
-    int32_t coordinate_type;
-    voptionmenu *type_menu;
-    int32_t mode; // 1 the warp control's space, 2 the given exterior orientation's
+// The dialog's object, kept by the dialog: its items and the space it shows.
+struct CspaceDialogInfo : g_single_dialog<CspaceDialogInfo> {
+    using g_single_dialog::g_single_dialog;
+    ~CspaceDialogInfo() override {
+        safe_free(datum);
+        safe_free(projection);
+    }
+    vbutton *datum_button = nullptr;
+    char *datum = nullptr; // owned
+    vtextitem *datum_text = nullptr;
+    vbutton *proj_button = nullptr;
+    char *projection = nullptr; // owned
+    vtextitem *proj_text = nullptr;
+    int32_t coordinate_type = 0;
+    voptionmenu *type_menu = nullptr;
+    int32_t mode = 0; // 1 the warp control's space, 2 the given exterior orientation's
 };
-
-vdialog *cspace_dialog = nullptr;
 
 vwindow *wizard() {
     return reinterpret_cast<vwindow *>(geocode_get_dialog());
 }
 
 CspaceDialogInfo *record() {
-    return cspace_dialog ? static_cast<CspaceDialogInfo *>(vdialogGetData(cspace_dialog)) : nullptr;
+    return CspaceDialogInfo::the();
 }
 
 WarpControl *warp() {
     return gcp_edit_info ? gcp_edit_info->warp : nullptr;
 }
 
-template <class T> T *item_of(vdialog *d, const char *name) {
-    return dynamic_cast<T *>(g_item_recurse_plus(d, name, __FILE__, __LINE__));
-}
-
 void close_dialog() {
-    if (cspace_dialog && vwindowIsOpen(cspace_dialog))
-        vwindowClose(cspace_dialog);
+    vdialog *d = CspaceDialogInfo::the_dialog();
+    if (d && vwindowIsOpen(d))
+        vwindowClose(d);
 }
 
 void replace(char *&field, const char *value) {
@@ -166,7 +168,7 @@ bool take_typed_names(CspaceDialogInfo *r) {
     const bool changed =
         datum != (r->datum ? r->datum : "") || projection != (r->projection ? r->projection : "");
     if (changed && !coordspace_valid(datum.c_str(), projection.c_str(), "natural")) {
-        g_pop_warning(reinterpret_cast<vwindow *>(cspace_dialog),
+        g_pop_warning(reinterpret_cast<vwindow *>(r->dialog),
                       "Unknown datum or projection: %s / %s", datum.c_str(), projection.c_str());
         return false;
     }
@@ -214,7 +216,7 @@ void geocode_cspace_ok_notify(vdialogItem *, vevent *, int) {
             close_dialog();
             return;
         }
-        g_getync(reinterpret_cast<vwindow *>(cspace_dialog),
+        g_getync(reinterpret_cast<vwindow *>(r->dialog),
                  "Changing the projection or datum will require converting the ground control "
                  "points to the new coordinate space. Note that this may result in a loss of "
                  "accuracy.\n\nConvert ground control points?",
@@ -277,16 +279,15 @@ void geocode_create_cspace_dialog() {
     vwindowSetTitle(d, kTitle);
     g_window_place(d, wizard(), vrectPLACE_CENTER, vrectPLACE_CENTER);
     vwindowSetLeader(d, wizard());
-    auto *r = static_cast<CspaceDialogInfo *>(malloc_or_die(sizeof(CspaceDialogInfo)));
-    *r = CspaceDialogInfo{};
-    r->datum_button = item_of<vbutton>(d, "geocode_cspace_datum");
-    r->datum_text = item_of<vtextitem>(d, "geocode_cspace_datum_text");
-    r->proj_button = item_of<vbutton>(d, "geocode_cspace_proj");
-    r->proj_text = item_of<vtextitem>(d, "geocode_cspace_proj_text");
-    r->type_menu = item_of<voptionmenu>(d, "geocode_cspace_csystype");
-    if (auto *ok = item_of<vbutton>(d, "geocode_cspace_ok"))
+    CspaceDialogInfo *r = CspaceDialogInfo::adopt(d);
+    r->datum_button = g_item_as<vbutton>(d, "geocode_cspace_datum");
+    r->datum_text = g_item_as<vtextitem>(d, "geocode_cspace_datum_text");
+    r->proj_button = g_item_as<vbutton>(d, "geocode_cspace_proj");
+    r->proj_text = g_item_as<vtextitem>(d, "geocode_cspace_proj_text");
+    r->type_menu = g_item_as<voptionmenu>(d, "geocode_cspace_csystype");
+    if (auto *ok = g_item_as<vbutton>(d, "geocode_cspace_ok"))
         vdialogItemSetNotify(ok, &geocode_cspace_ok_notify);
-    if (auto *cancel = item_of<vbutton>(d, "geocode_cspace_cancel"))
+    if (auto *cancel = g_item_as<vbutton>(d, "geocode_cspace_cancel"))
         vdialogItemSetNotify(cancel, &geocode_cspace_cancel_notify);
     if (r->type_menu)
         voptionmenuSetMenu(r->type_menu, g_coordsystype_menu());
@@ -294,19 +295,18 @@ void geocode_create_cspace_dialog() {
         vdialogItemSetNotify(r->datum_button, &geocode_cspace_select_notify);
     if (r->proj_button)
         vdialogItemSetNotify(r->proj_button, &geocode_cspace_select_notify);
-    vdialogSetData(d, r);
-    cspace_dialog = d;
 }
 
 } // namespace
 
 vdialog *geocode_cspace_dialog() {
-    return cspace_dialog;
+    return CspaceDialogInfo::the_dialog();
 }
 
 void geocode_change_cspace_notify(vdialogItem *item, vevent *, int) {
-    if (!cspace_dialog)
+    if (!CspaceDialogInfo::the_dialog())
         geocode_create_cspace_dialog();
+    vdialog *cspace_dialog = CspaceDialogInfo::the_dialog();
     if (!cspace_dialog)
         return;
     CspaceDialogInfo *r = record();

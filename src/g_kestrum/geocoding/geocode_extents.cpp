@@ -13,6 +13,7 @@
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
 #include "kestrum/rectify/warp_extents.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -30,25 +31,23 @@
 
 namespace {
 
-struct OutputExtentsInfo {
-    Dscoord top_left;
-    Dscoord bottom_right;
-    vcontainer *extents_choice;
-    vcontainer *custom_container;
-    vdialogItem *east_label, *north_label, *long_label, *lat_label;
-    vtextitem *east_tl, *east_br, *north_tl, *north_br, *latt_tl, *latt_br, *long_tl, *long_br;
-    vbutton *ok, *cancel, *from_window_button;
-    vtoggle *members[3];
+// The dialog's object, kept by the dialog: its items and the corners it shows.
+struct OutputExtentsInfo : g_single_dialog<OutputExtentsInfo> {
+    using g_single_dialog::g_single_dialog;
+    Dscoord top_left{};
+    Dscoord bottom_right{};
+    vcontainer *extents_choice = nullptr;
+    vcontainer *custom_container = nullptr;
+    vdialogItem *east_label = nullptr, *north_label = nullptr, *long_label = nullptr,
+                *lat_label = nullptr;
+    vtextitem *east_tl = nullptr, *east_br = nullptr, *north_tl = nullptr, *north_br = nullptr,
+              *latt_tl = nullptr, *latt_br = nullptr, *long_tl = nullptr, *long_br = nullptr;
+    vbutton *ok = nullptr, *cancel = nullptr, *from_window_button = nullptr;
+    vtoggle *members[3] = {};
 };
 
-vdialog *dialog = nullptr;
-
 OutputExtentsInfo *record_of_dialog() {
-    auto *x = dialog ? static_cast<OutputExtentsInfo *>(vdialogGetData(dialog)) : nullptr;
-    if (!x && dialog)
-        g_pop_warning(dialog, "There was an internal error retrieving the OutputExtentsInfo "
-                              "data from the extents dialog.");
-    return x;
+    return OutputExtentsInfo::the();
 }
 
 WarpControl *warp_of_input() {
@@ -112,6 +111,7 @@ void geocode_extents_choice_notify(vdialogItem *, vevent *, int) {
     WarpControl *w = warp_of_input();
     if (!x || !w)
         return;
+    vdialog *dialog = x->dialog;
     vwindowBlock(dialog);
     geocode_info->dirty = true;
     int member = 0;
@@ -185,6 +185,7 @@ void geocode_extents_text_notify(vdialogItem *item, vevent *, int code) {
 
 // The extents of the window's algorithm (none: no window is open).
 void from_window(OutputExtentsInfo *x, const DestStruct *window) {
+    vdialog *dialog = x->dialog;
     if (!window || !window->algorithm) {
         g_pop_warning(dialog, "There are no image windows open.");
         return;
@@ -230,7 +231,7 @@ void geocode_extents_button_notify(vdialogItem *item, vevent *, int) {
     if (item == x->ok) {
         if (geocode_info)
             geocode_info->dirty = true;
-        vdialogClose(dialog);
+        vdialogClose(x->dialog);
         if (w) {
             w->extents.TopLeftCorner.x = x->top_left.x;
             w->extents.TopLeftCorner.y = x->top_left.y;
@@ -239,7 +240,7 @@ void geocode_extents_button_notify(vdialogItem *item, vevent *, int) {
         }
         geocode_rectify_size_update();
     } else if (item == x->cancel) {
-        vdialogClose(dialog);
+        vdialogClose(x->dialog);
     } else if (item == x->from_window_button && w) {
         from_window(x, app_current_window());
     }
@@ -255,6 +256,7 @@ void geocode_rectify_edit_extents_notify(vdialogItem *, vevent *, int) {
         geocode_extents_unset_notice();
         return;
     }
+    vdialog *dialog = x->dialog;
     vwindowPlace(dialog, geocode_get_dialog(), 6, 6);
     g_vdialog_update_size(dialog, vwindowGetRect(dialog));
     x->top_left.x = w->extents.TopLeftCorner.x;
@@ -285,10 +287,6 @@ void geocode_rectify_edit_extents_notify(vdialogItem *, vevent *, int) {
     g_show_raised(dialog);
 }
 
-template <class T> T *find(const char *name) {
-    return dynamic_cast<T *>(g_item_recurse_plus(dialog, name, __FILE__, __LINE__));
-}
-
 } // namespace
 
 bool geocode_extents_unset(const WarpControl *w, const CoordSpace *s) {
@@ -307,11 +305,11 @@ void geocode_extents_unset_notice() {
 }
 
 vdialog *geocode_extents_dialog() {
-    return dialog;
+    return OutputExtentsInfo::the_dialog();
 }
 
 void geocode_init_extents_dialog() {
-    dialog = g_dialog_plus("geocode_output_extents", __FILE__, __LINE__);
+    vdialog *dialog = g_dialog_plus("geocode_output_extents", __FILE__, __LINE__);
     if (!dialog) {
         g_pop_warning(geocode_get_dialog(), "Error creating output extents dialog from resources.");
         return;
@@ -319,35 +317,34 @@ void geocode_init_extents_dialog() {
     if (auto *b = dynamic_cast<vbutton *>(g_item_recurse_plus(
             geocode_get_dialog(), "geocode_rectify_edit_extents", __FILE__, __LINE__)))
         vdialogItemSetNotify(b, &geocode_rectify_edit_extents_notify);
-    auto *x = static_cast<OutputExtentsInfo *>(std::calloc(1, sizeof(OutputExtentsInfo)));
-    x->ok = find<vbutton>("geocode_extents_ok");
-    x->cancel = find<vbutton>("geocode_extents_cancel");
-    x->from_window_button = find<vbutton>("geocode_extents_from_zoom");
+    OutputExtentsInfo *x = OutputExtentsInfo::adopt(dialog);
+    x->ok = g_item_as<vbutton>(dialog, "geocode_extents_ok");
+    x->cancel = g_item_as<vbutton>(dialog, "geocode_extents_cancel");
+    x->from_window_button = g_item_as<vbutton>(dialog, "geocode_extents_from_zoom");
     for (vbutton *b : {x->ok, x->cancel, x->from_window_button})
         if (b)
             vdialogItemSetNotify(b, &geocode_extents_button_notify);
-    vdialogSetData(dialog, x);
-    x->extents_choice = find<vcontainer>("geocode_extents_exclgrp");
+    x->extents_choice = g_item_as<vcontainer>(dialog, "geocode_extents_exclgrp");
     const char *members[3] = {"geocode_extents_maximum", "geocode_extents_optimum",
                               "geocode_extents_custom"};
     for (int i = 0; i < 3; ++i) {
-        x->members[i] = find<vtoggle>(members[i]);
+        x->members[i] = g_item_as<vtoggle>(dialog, members[i]);
         if (x->members[i])
             vdialogItemSetNotify(x->members[i], &geocode_extents_choice_notify);
     }
-    x->custom_container = find<vcontainer>("geocode_extents_custom_cont");
-    x->east_label = find<vdialogItem>("grid_extents_eastings_label");
-    x->north_label = find<vdialogItem>("grid_extents_northings_label");
-    x->long_label = find<vdialogItem>("grid_extents_long_label");
-    x->lat_label = find<vdialogItem>("grid_extents_lat_label");
-    x->east_tl = find<vtextitem>("geocode_output_extents_east_tl");
-    x->east_br = find<vtextitem>("geocode_output_extents_east_br");
-    x->north_tl = find<vtextitem>("geocode_output_extents_north_tl");
-    x->north_br = find<vtextitem>("geocode_output_extents_north_br");
-    x->latt_tl = find<vtextitem>("geocode_output_extents_latt_tl");
-    x->latt_br = find<vtextitem>("geocode_output_extents_latt_br");
-    x->long_tl = find<vtextitem>("geocode_output_extents_long_tl");
-    x->long_br = find<vtextitem>("geocode_output_extents_long_br");
+    x->custom_container = g_item_as<vcontainer>(dialog, "geocode_extents_custom_cont");
+    x->east_label = g_item_as<vdialogItem>(dialog, "grid_extents_eastings_label");
+    x->north_label = g_item_as<vdialogItem>(dialog, "grid_extents_northings_label");
+    x->long_label = g_item_as<vdialogItem>(dialog, "grid_extents_long_label");
+    x->lat_label = g_item_as<vdialogItem>(dialog, "grid_extents_lat_label");
+    x->east_tl = g_item_as<vtextitem>(dialog, "geocode_output_extents_east_tl");
+    x->east_br = g_item_as<vtextitem>(dialog, "geocode_output_extents_east_br");
+    x->north_tl = g_item_as<vtextitem>(dialog, "geocode_output_extents_north_tl");
+    x->north_br = g_item_as<vtextitem>(dialog, "geocode_output_extents_north_br");
+    x->latt_tl = g_item_as<vtextitem>(dialog, "geocode_output_extents_latt_tl");
+    x->latt_br = g_item_as<vtextitem>(dialog, "geocode_output_extents_latt_br");
+    x->long_tl = g_item_as<vtextitem>(dialog, "geocode_output_extents_long_tl");
+    x->long_br = g_item_as<vtextitem>(dialog, "geocode_output_extents_long_br");
     for (vtextitem *t : {x->east_tl, x->east_br, x->north_tl, x->north_br, x->latt_tl, x->latt_br,
                          x->long_tl, x->long_br})
         if (t)
@@ -355,6 +352,6 @@ void geocode_init_extents_dialog() {
 }
 
 void geocode_close_extents_dialog() {
-    if (dialog && vwindowIsOpen(dialog))
+    if (vdialog *dialog = OutputExtentsInfo::the_dialog(); dialog && vwindowIsOpen(dialog))
         vdialogClose(dialog);
 }

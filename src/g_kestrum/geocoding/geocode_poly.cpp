@@ -8,10 +8,19 @@
 #include "ksmguig/resources.h"
 #include "rovuzu/rovuzu.h"
 
+#include <memory>
+
 namespace {
 
-vcontainer *poly_mode = nullptr;
-vtoggle *order_toggles[3] = {nullptr, nullptr, nullptr}; // linear, quadratic, cubic
+// The items of the Polynomial Setup page.
+struct PolySetupPage : GeocodePageObject {
+    vcontainer *poly_mode = nullptr;
+    vtoggle *order_toggles[3] = {nullptr, nullptr, nullptr}; // linear, quadratic, cubic
+};
+
+PolySetupPage *poly_page() {
+    return geocode_page_object<PolySetupPage>(GeoPagePolynomial);
+}
 
 WarpControl *warp_of_input() {
     GeocodeToolInfo *info = geocode_info;
@@ -23,13 +32,14 @@ vwindow *wizard() {
 }
 
 void geocode_poly_mode_notify(vdialogItem *, vevent *, int) {
-    if (!geocode_info)
+    PolySetupPage *pp = poly_page();
+    if (!geocode_info || !pp)
         return;
     geocode_info->dirty = true;
-    vtoggle *on = poly_mode ? vexclusiveGetSelected(poly_mode) : nullptr;
+    vtoggle *on = pp->poly_mode ? vexclusiveGetSelected(pp->poly_mode) : nullptr;
     WarpControl *w = warp_of_input();
     for (int order = 1; order <= 3; ++order) {
-        if (on && on == order_toggles[order - 1]) {
+        if (on && on == pp->order_toggles[order - 1]) {
             if (w)
                 w->WarpOrder = order;
             return;
@@ -39,15 +49,16 @@ void geocode_poly_mode_notify(vdialogItem *, vevent *, int) {
 }
 
 int geocode_update_poly_setup_page(int, int) {
+    PolySetupPage *pp = poly_page();
     WarpControl *w = warp_of_input();
-    if (!w)
+    if (!w || !pp)
         return 0;
     if (w->WarpOrder == 0)
         w->WarpOrder = 1;
     if (w->WarpOrder >= 1 && w->WarpOrder <= 3) {
         for (int order = 1; order <= 3; ++order)
-            if (order_toggles[order - 1])
-                vtoggleSetValue(order_toggles[order - 1], order == w->WarpOrder ? 1 : 0);
+            if (vtoggle *t = pp->order_toggles[order - 1])
+                vtoggleSetValue(t, order == w->WarpOrder ? 1 : 0);
     } else {
         g_pop_warning(wizard(), "Unkown polynomial order in geocode_update_poly_setup_page.");
     }
@@ -76,16 +87,18 @@ int geocode_leave_poly_setup_page(int, int) {
 } // namespace
 
 void geocode_init_poly_setup_page() {
+    PolySetupPage *pp =
+        geocode_set_page_object(GeoPagePolynomial, std::make_unique<PolySetupPage>());
+    if (!pp)
+        return;
     vdialog *d = geocode_get_dialog();
-    poly_mode =
-        dynamic_cast<vcontainer *>(g_item_recurse_plus(d, "geocode_poly_mode", __FILE__, __LINE__));
+    pp->poly_mode = g_item_as<vcontainer>(d, "geocode_poly_mode");
     const char *names[3] = {"geocode_poly_order_linear", "geocode_poly_order_quadratic",
                             "geocode_poly_order_cubic"};
     for (int i = 0; i < 3; ++i)
-        order_toggles[i] =
-            dynamic_cast<vtoggle *>(g_item_recurse_plus(d, names[i], __FILE__, __LINE__));
-    if (poly_mode)
-        vdialogItemSetNotify(poly_mode, &geocode_poly_mode_notify);
+        pp->order_toggles[i] = g_item_as<vtoggle>(d, names[i]);
+    if (pp->poly_mode)
+        vdialogItemSetNotify(pp->poly_mode, &geocode_poly_mode_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPagePolynomial))
         hooks->set_hooks(&geocode_check_poly_setup_page, &geocode_leave_poly_setup_page,
                          &geocode_update_poly_setup_page);

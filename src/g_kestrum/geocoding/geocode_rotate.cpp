@@ -11,12 +11,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
-vtextitem *angle_text = nullptr;
-vtoggle *background_toggle = nullptr;
+// The item of the Rotation Setup page.
+struct RotateSetupPage : GeocodePageObject {
+    vtextitem *angle_text = nullptr;
+};
+
+// The item of the Triangulation Setup page.
+struct TriangSetupPage : GeocodePageObject {
+    vtoggle *background_toggle = nullptr;
+};
+
 bool angle_decimal = true;
 
 WarpControl *warp_of_input() {
@@ -49,6 +58,8 @@ void geocode_rotate_angle_notify(vdialogItem *item, vevent *, int code) {
 }
 
 int geocode_update_rotate_setup_page(int, int) {
+    auto *rp = geocode_page_object<RotateSetupPage>(GeoPageRotateSetup);
+    vtextitem *angle_text = rp ? rp->angle_text : nullptr;
     WarpControl *w = warp_of_input();
     if (!w || !angle_text)
         return 0;
@@ -62,36 +73,41 @@ int geocode_update_rotate_setup_page(int, int) {
     return 0;
 }
 
-void geocode_triang_check_notify(vdialogItem *, vevent *, int) {
+void geocode_triang_check_notify(vdialogItem *item, vevent *, int) {
     WarpControl *w = warp_of_input();
     if (!w)
         return;
     geocode_info->dirty = true;
-    w->DoBackGround = vtoggleGetValue(background_toggle) ? 1 : 0;
+    w->DoBackGround = vtoggleGetValue(static_cast<vtoggle *>(item)) ? 1 : 0;
 }
 
 int geocode_update_triang_setup_page(int, int) {
-    if (WarpControl *w = warp_of_input(); w && background_toggle)
-        vtoggleSetValue(background_toggle, w->DoBackGround ? 1 : 0);
+    auto *tp = geocode_page_object<TriangSetupPage>(GeoPageTriangulation);
+    if (WarpControl *w = warp_of_input(); w && tp && tp->background_toggle)
+        vtoggleSetValue(tp->background_toggle, w->DoBackGround ? 1 : 0);
     return 0;
 }
 
 } // namespace
 
 void geocode_init_rotate_setup_page() {
-    angle_text = dynamic_cast<vtextitem *>(
-        g_item_recurse_plus(geocode_get_dialog(), "geocode_rotate_angle", __FILE__, __LINE__));
-    if (angle_text)
-        vdialogItemSetNotify(angle_text, &geocode_rotate_angle_notify);
+    auto *rp = geocode_set_page_object(GeoPageRotateSetup, std::make_unique<RotateSetupPage>());
+    if (!rp)
+        return;
+    rp->angle_text = g_item_as<vtextitem>(geocode_get_dialog(), "geocode_rotate_angle");
+    if (rp->angle_text)
+        vdialogItemSetNotify(rp->angle_text, &geocode_rotate_angle_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageRotateSetup))
         hooks->set_hooks(&pass, &pass, &geocode_update_rotate_setup_page);
 }
 
 void geocode_init_triang_setup_page() {
-    background_toggle = dynamic_cast<vtoggle *>(
-        g_item_recurse_plus(geocode_get_dialog(), "geocode_triang_check", __FILE__, __LINE__));
-    if (background_toggle)
-        vdialogItemSetNotify(background_toggle, &geocode_triang_check_notify);
+    auto *tp = geocode_set_page_object(GeoPageTriangulation, std::make_unique<TriangSetupPage>());
+    if (!tp)
+        return;
+    tp->background_toggle = g_item_as<vtoggle>(geocode_get_dialog(), "geocode_triang_check");
+    if (tp->background_toggle)
+        vdialogItemSetNotify(tp->background_toggle, &geocode_triang_check_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageTriangulation))
         hooks->set_hooks(&pass, &pass, &geocode_update_triang_setup_page);
 }

@@ -20,6 +20,7 @@
 #include "rovuzu/rovuzu.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -36,11 +37,19 @@ const char *const kModeItems[8] = {nullptr,
                                    "geocode_mode_otho_advanced",
                                    "geocode_mode_point_reg"};
 
-vtextitem *desc_text = nullptr;
-vcontainer *mode_group = nullptr;
-vtoggle *mode_items[8] = {};
-vbutton *input_button = nullptr;
-vtextitem *input_text = nullptr;
+// The items of the Start page.
+struct StartPage : GeocodePageObject {
+    vtextitem *desc_text = nullptr;
+    vcontainer *mode_group = nullptr;
+    vtoggle *mode_items[8] = {};
+    vbutton *input_button = nullptr;
+    vtextitem *input_text = nullptr;
+};
+
+StartPage *start_page() {
+    return geocode_page_object<StartPage>(GeoPageStart);
+}
+
 // The header last warned about by the orthorectification check.
 const DatasetHeader *warned_header = nullptr;
 
@@ -78,11 +87,14 @@ bool same_dataset(const char *a, const char *b) {
 bool selecting = false; // the mode items are being set, not chosen by the user
 
 void set_mode_item(int type) {
+    StartPage *sp = start_page();
+    if (!sp)
+        return;
     const int selected = type == 0 ? 1 : type;
     selecting = true;
     for (int m = 1; m <= 7; ++m)
-        if (mode_items[m] && (vtoggleGetValue(mode_items[m]) != 0) != (m == selected))
-            vtoggleSetValue(mode_items[m], m == selected ? 1 : 0);
+        if (vtoggle *t = sp->mode_items[m]; t && (vtoggleGetValue(t) != 0) != (m == selected))
+            vtoggleSetValue(t, m == selected ? 1 : 0);
     selecting = false;
 }
 
@@ -94,14 +106,15 @@ void geocode_extents_answer(int answer, void *) {
 
 void geocode_mode_notify(vdialogItem *, vevent *, int) {
     GeocodeToolInfo *info = geocode_info;
-    if (!info || selecting)
+    StartPage *sp = start_page();
+    if (!info || !sp || selecting)
         return;
     WarpControl *warp = info->header ? info->header->rasterinfo.warp_control : nullptr;
     const int old_mode = warp && warp->ExtentsUsed == Extents_Custom ? info->mode : -1;
-    vtoggle *chosen = mode_group ? vexclusiveGetSelected(mode_group) : nullptr;
+    vtoggle *chosen = sp->mode_group ? vexclusiveGetSelected(sp->mode_group) : nullptr;
     int mode = 0;
     for (int m = 1; m <= 7; ++m)
-        if (chosen && chosen == mode_items[m])
+        if (chosen && chosen == sp->mode_items[m])
             mode = m;
     if (mode == 0) {
         g_pop_warning(geocode_get_dialog(),
@@ -179,21 +192,19 @@ void input_text_notify(vdialogItem *item, vevent *, int code) {
 } // namespace
 
 void geocode_start_page_setup() {
+    StartPage *sp = geocode_set_page_object(GeoPageStart, std::make_unique<StartPage>());
+    if (!sp)
+        return;
     vdialog *d = geocode_get_dialog();
-    desc_text =
-        dynamic_cast<vtextitem *>(g_item_recurse_plus(d, "geocode_start_desc", __FILE__, __LINE__));
-    mode_group = dynamic_cast<vcontainer *>(
-        g_item_recurse_plus(d, "geocode_start_type", __FILE__, __LINE__));
+    sp->desc_text = g_item_as<vtextitem>(d, "geocode_start_desc");
+    sp->mode_group = g_item_as<vcontainer>(d, "geocode_start_type");
     for (int m = 1; m <= 7; ++m) {
-        mode_items[m] =
-            dynamic_cast<vtoggle *>(g_item_recurse_plus(d, kModeItems[m], __FILE__, __LINE__));
-        if (mode_items[m])
-            vdialogItemSetNotify(mode_items[m], &geocode_mode_notify);
+        sp->mode_items[m] = g_item_as<vtoggle>(d, kModeItems[m]);
+        if (sp->mode_items[m])
+            vdialogItemSetNotify(sp->mode_items[m], &geocode_mode_notify);
     }
-    input_button =
-        dynamic_cast<vbutton *>(g_item_recurse_plus(d, "geocode_input_file", __FILE__, __LINE__));
-    input_text = dynamic_cast<vtextitem *>(
-        g_item_recurse_plus(d, "geocode_input_file_text", __FILE__, __LINE__));
+    sp->input_button = g_item_as<vbutton>(d, "geocode_input_file");
+    sp->input_text = g_item_as<vtextitem>(d, "geocode_input_file_text");
     GeocodeToolInfo *info = geocode_info;
     if (!info->chooser) {
         g_chsr_info *c = g_chsr_create_info(2, "Geocoding Wizard Input Dataset or Algorithm",
@@ -206,10 +217,10 @@ void geocode_start_page_setup() {
         g_chsr_set_current_extent(c, ".all files", "All Supported Files ");
         info->chooser = c;
     }
-    if (input_button)
-        vdialogItemSetNotify(input_button, &input_button_notify);
-    if (input_text)
-        vdialogItemSetNotify(input_text, &input_text_notify);
+    if (sp->input_button)
+        vdialogItemSetNotify(sp->input_button, &input_button_notify);
+    if (sp->input_text)
+        vdialogItemSetNotify(sp->input_text, &input_text_notify);
     if (GeocodePageInfo *hooks = geocode_page_info(GeoPageStart))
         hooks->check = &geocode_start_page_check;
 }
@@ -276,8 +287,8 @@ int geocode_input_file_chosen(g_chsr_info *, const char *path, void *, int) {
     if (read_only(path)) {
         g_pop_warning(parent, "Cannot geocode: %s:\n\nThis file is read-only", path);
         forget(info);
-        if (input_text)
-            vtextitemSetText(input_text, " ");
+        if (StartPage *sp = start_page(); sp && sp->input_text)
+            vtextitemSetText(sp->input_text, " ");
         return 0;
     }
     const char *dataset = nullptr;
@@ -337,9 +348,9 @@ int geocode_input_file_chosen(g_chsr_info *, const char *path, void *, int) {
     gcp_close_windows(true);
     gcp_window_info_free_all();
     geocode_set_notebook_state(info->mode);
-    if (input_text) {
+    if (StartPage *sp = start_page(); sp && sp->input_text) {
         char *name = KSM_get_filename(info->input_file);
-        vtextitemSetText(input_text, name ? name : "");
+        vtextitemSetText(sp->input_text, name ? name : "");
         safe_free(name);
     }
     return 1;
@@ -349,8 +360,8 @@ int geocode_start_page_check(int, int quiet) {
     GeocodeToolInfo *info = geocode_info;
     vdialog *d = geocode_get_dialog();
     // A path typed and not yet entered is taken before the page is left.
-    if (info && !info->header && input_text)
-        input_text_notify(input_text, nullptr, vnotifyCOMMIT);
+    if (StartPage *sp = start_page(); info && !info->header && sp && sp->input_text)
+        input_text_notify(sp->input_text, nullptr, vnotifyCOMMIT);
     if (info && info->header && info->algorithm) {
         const WarpControl *warp = info->header->rasterinfo.warp_control;
         const int type = warp ? warp->WarpType : 0;
@@ -380,6 +391,6 @@ void geocode_start_select_mode(int mode) {
 }
 
 void geocode_clear_input_text() {
-    if (input_text)
-        vtextitemSetText(input_text, "");
+    if (StartPage *sp = start_page(); sp && sp->input_text)
+        vtextitemSetText(sp->input_text, "");
 }

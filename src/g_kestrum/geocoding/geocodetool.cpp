@@ -10,6 +10,7 @@
 #include "kestrum/records/algorithm.h"
 #include "kestrum/records/dshdr.h"
 #include "kestrum/records/warp_control.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
 #include "ksmguig/notices.h"
@@ -88,26 +89,29 @@ const PageName kPages[GeoPageCount] = {{"geocode_start_page", "Start"},
 const int kSequences[8][6] = {{-1},        {5, 4, 7, 12, -1},    {6, 4, 7, 12, -1}, {11, 12, -1},
                               {8, 12, -1}, {1, 2, 4, 7, 12, -1}, {1, 2, 3, 12, -1}, {9, 10, -1}};
 
-vdialog *dialog = nullptr;
-vnotebook *notebook = nullptr;
-vbutton *save_button = nullptr, *ok_button = nullptr, *cancel_button = nullptr,
-        *help_button = nullptr;
-vnotebookPage *pages[GeoPageCount] = {};
-bool built = false;
+// The wizard's object, kept by its dialog for the program's life: its notebook, its buttons and
+// its pages (each page keeps its own object).
+struct GeocodeWizard : g_single_dialog<GeocodeWizard> {
+    using g_single_dialog::g_single_dialog;
+    vnotebook *notebook = nullptr;
+    vbutton *save_button = nullptr, *ok_button = nullptr, *cancel_button = nullptr,
+            *help_button = nullptr;
+    vnotebookPage *pages[GeoPageCount] = {};
+    bool built = false; // every page is set up
+};
 vimage *pictures[8] = {};
 vclass *notebook_class = nullptr;
 
-void set_tab(int page, int step) {
-    if (vnotebookPage *p = pages[page]) {
+void set_tab(GeocodeWizard *gw, int page, int step) {
+    if (vnotebookPage *p = gw->pages[page]) {
         char text[96];
         std::snprintf(text, sizeof text, "%d) %s", step, kPages[page].title);
         vdialogItemSetTitle(p, text);
     }
 }
 
-vnotebookPage *geocode_get_page(int page) {
-    auto *p = dynamic_cast<vnotebookPage *>(
-        g_item_recurse_plus(dialog, kPages[page].item, __FILE__, __LINE__));
+vnotebookPage *geocode_get_page(vdialog *dialog, int page) {
+    auto *p = g_item_as<vnotebookPage>(dialog, kPages[page].item);
     if (!p) {
         g_pop_warning(dialog, "Could not get page (%d) from notebook.", page);
         return nullptr;
@@ -124,7 +128,7 @@ void geocode_save_on_exit(int answer, void *) {
 
 void ask_or_close() {
     if (geocode_info && geocode_info->header && geocode_info->dirty)
-        g_getync(dialog,
+        g_getync(geocode_get_dialog(),
                  "You have made changes to the information contained in the input dataset.\n"
                  "Do you wish to save your changes before exiting?",
                  &geocode_save_on_exit, nullptr);
@@ -139,12 +143,15 @@ vbool geocode_close_request(vwindow *) {
 
 void geocode_button_notify(vdialogItem *item, vevent *, int) {
     GeocodeToolInfo *info = geocode_info;
-    if (item == help_button) {
-        const bool start = vnotebookGetCurrentPage(notebook) == pages[GeoPageStart];
+    GeocodeWizard *gw = GeocodeWizard::the();
+    if (!gw)
+        return;
+    if (item == gw->help_button) {
+        const bool start = vnotebookGetCurrentPage(gw->notebook) == gw->pages[GeoPageStart];
         const int mode = info ? info->mode : 0;
         g_ksm_help(nullptr,
                    start ? "GEOCODE_START" : kHelpTopics[mode >= 0 && mode <= 7 ? mode : 0]);
-    } else if (item == save_button) {
+    } else if (item == gw->save_button) {
         // The extents are written as they are held: eastings and northings, as the Rectify page,
         // the launch and the rectification program use them.
         if (!info || !info->header)
@@ -152,15 +159,15 @@ void geocode_button_notify(vdialogItem *item, vevent *, int) {
         info->dirty = false;
         geocode_write_header(info);
         info->dirty = false;
-    } else if (item == ok_button) {
+    } else if (item == gw->ok_button) {
         ask_or_close();
-    } else if (item == cancel_button) {
+    } else if (item == gw->cancel_button) {
         geocode_close();
     }
 }
 
 int geocode_create_dialog() {
-    if (built)
+    if (GeocodeWizard *gw = GeocodeWizard::the(); gw && gw->built)
         return 0;
     gcp_register_classes();
     if (!notebook_class) {
@@ -182,29 +189,29 @@ int geocode_create_dialog() {
             pictures[mode] = g_icon_image(icons, name.c_str());
         }
     }
-    if (!dialog)
-        dialog = g_dialog_plus("geocode_dialog", __FILE__, __LINE__);
-    if (dialog) {
+    geocode_get_dialog();
+    GeocodeWizard *gw = GeocodeWizard::the();
+    if (gw) {
+        vdialog *dialog = gw->dialog;
         vwindowSetCloseHook(dialog, &geocode_close_request);
-        notebook = dynamic_cast<vnotebook *>(
-            g_item_recurse_plus(dialog, "gcp_edit_notebook", __FILE__, __LINE__));
-        vbutton **buttons[] = {&save_button, &ok_button, &cancel_button, &help_button};
+        gw->notebook = g_item_as<vnotebook>(dialog, "gcp_edit_notebook");
+        vbutton **buttons[] = {&gw->save_button, &gw->ok_button, &gw->cancel_button,
+                               &gw->help_button};
         const char *names[] = {"save", "ok", "cancel", "help"};
         for (int i = 0; i < 4; ++i) {
-            *buttons[i] =
-                dynamic_cast<vbutton *>(g_item_recurse_plus(dialog, names[i], __FILE__, __LINE__));
+            *buttons[i] = g_item_as<vbutton>(dialog, names[i]);
             if (*buttons[i])
                 vdialogItemSetNotify(*buttons[i], &geocode_button_notify);
         }
     }
-    if (!dialog || !notebook) {
+    if (!gw || !gw->notebook) {
         g_pop_warning(nullptr, "There was a problem loading the Geocoding Tool dialog from "
                                "resources.");
         return -1;
     }
     for (int page = 0; page < GeoPageCount; ++page)
-        if (!pages[page])
-            pages[page] = geocode_get_page(page);
+        if (!gw->pages[page])
+            gw->pages[page] = geocode_get_page(gw->dialog, page);
     if (!geocode_info) {
         auto *info = static_cast<GeocodeToolInfo *>(std::calloc(1, sizeof(GeocodeToolInfo)));
         info->mode = Warp_Triangulated;
@@ -235,24 +242,26 @@ int geocode_create_dialog() {
     geocode_init_coord_setup_page();
     geocode_init_known_point_reg_page();
     geocode_set_notebook_state(geocode_info->mode);
-    built = true;
+    gw->built = true;
     return 0;
 }
 
 } // namespace
 
 vdialog *geocode_get_dialog() {
-    if (!dialog)
-        dialog = g_dialog_plus("geocode_dialog", __FILE__, __LINE__);
-    return dialog;
+    if (!GeocodeWizard::the_dialog())
+        GeocodeWizard::adopt(g_dialog_plus("geocode_dialog", __FILE__, __LINE__));
+    return GeocodeWizard::the_dialog();
 }
 
 vnotebook *geocode_get_notebook() {
-    return notebook;
+    GeocodeWizard *gw = GeocodeWizard::the();
+    return gw ? gw->notebook : nullptr;
 }
 
 vnotebookPage *geocode_page(int page) {
-    return page >= 0 && page < GeoPageCount ? pages[page] : nullptr;
+    GeocodeWizard *gw = GeocodeWizard::the();
+    return gw && page >= 0 && page < GeoPageCount ? gw->pages[page] : nullptr;
 }
 
 GeocodePageInfo *geocode_page_info(int page) {
@@ -265,10 +274,12 @@ void geocode_init() {}
 void geocode_tool_cb(vobject *) {
     if (geocode_create_dialog() != 0)
         return;
-    if (dialog && !vwindowIsOpen(dialog)) {
-        vnotebookReset(notebook);
-        if (pages[GeoPageStart])
-            geocode_notebook_set_page(notebook, pages[GeoPageStart]);
+    GeocodeWizard *gw = GeocodeWizard::the();
+    vdialog *dialog = gw->dialog;
+    if (!vwindowIsOpen(dialog)) {
+        vnotebookReset(gw->notebook);
+        if (gw->pages[GeoPageStart])
+            geocode_notebook_set_page(gw->notebook, gw->pages[GeoPageStart]);
         g_set_icon(dialog, "Geocoding Wizard", 0);
     }
     g_vdialog_set_always_on_top_menu(dialog);
@@ -278,6 +289,12 @@ void geocode_tool_cb(vobject *) {
 
 int geocode_set_notebook_state(int mode) {
     GeocodeToolInfo *info = geocode_info;
+    GeocodeWizard *gw = GeocodeWizard::the();
+    if (!gw || !gw->notebook)
+        return 0;
+    vdialog *dialog = gw->dialog;
+    vnotebook *notebook = gw->notebook;
+    vnotebookPage **pages = gw->pages;
     // The Start page stays: it becomes current before the others go, without hooks.
     if (pages[GeoPageStart] && vnotebookGetCurrentPage(notebook) != pages[GeoPageStart]) {
         using Method = void (*)(vobject *, vobject *);
@@ -287,7 +304,7 @@ int geocode_set_notebook_state(int mode) {
     for (int page = 1; page < GeoPageCount; ++page)
         if (pages[page])
             vexFrame([&] { vcontainerRemoveItem(notebook, pages[page]); });
-    set_tab(GeoPageStart, 1);
+    set_tab(gw, GeoPageStart, 1);
     if (mode < 1 || mode > 7) {
         g_pop_warning(dialog, "Unknown mode in geocode_set_notebook_state.");
         vnotebookReset(notebook);
@@ -303,31 +320,34 @@ int geocode_set_notebook_state(int mode) {
     for (const int *p = kSequences[mode]; *p >= 0; ++p)
         if (pages[*p]) {
             vexFrame([&] { vcontainerAppendItem(notebook, pages[*p]); });
-            set_tab(*p, step++);
+            set_tab(gw, *p, step++);
         }
     vnotebookReset(notebook);
     vimage *picture = pictures[mode] ? pictures[mode] : pictures[1];
     if (picture)
-        if (auto *b = dynamic_cast<vbutton *>(
-                g_item_recurse_plus(dialog, "geocode_start_page_image", __FILE__, __LINE__)))
+        if (auto *b = g_item_as<vbutton>(dialog, "geocode_start_page_image"))
             vbuttonSetImage(b, picture);
-    if (auto *t = dynamic_cast<vtextitem *>(
-            g_item_recurse_plus(dialog, "geocode_start_desc", __FILE__, __LINE__)))
+    if (auto *t = g_item_as<vtextitem>(dialog, "geocode_start_desc"))
         vtextitemSetText(t, GeocodeModeStrings[mode]);
     geocode_update_title();
     return 0;
 }
 
 void geocode_update_title() {
-    if (!dialog || !notebook)
+    GeocodeWizard *gw = GeocodeWizard::the();
+    if (!gw || !gw->notebook)
         return;
     char title[96];
     std::snprintf(title, sizeof title, "Geocoding Wizard - Step %d of %d",
-                  vnotebookGetCurrentIndex(notebook) + 1, vnotebookGetPageCount(notebook));
-    vwindowSetTitle(dialog, title);
+                  vnotebookGetCurrentIndex(gw->notebook) + 1, vnotebookGetPageCount(gw->notebook));
+    vwindowSetTitle(gw->dialog, title);
 }
 
 void geocode_notebook_set_page(vnotebook *n, vnotebookPage *target) {
+    GeocodeWizard *gw = GeocodeWizard::the();
+    if (!gw)
+        return;
+    vdialog *dialog = gw->dialog;
     using Method = void (*)(vobject *, vobject *);
     auto kit_set_page = [n](vnotebookPage *p) {
         if (Method m = vclassSuper<Method>(notebook_class, vnotebookSET_PAGE))
@@ -365,7 +385,7 @@ void geocode_notebook_set_page(vnotebook *n, vnotebookPage *target) {
     if (auto *hooks = static_cast<GeocodePageInfo *>(vdialogItemGetData(current));
         hooks && hooks->leave)
         hooks->leave(1, 0);
-    const bool block = target == pages[GeoPageRectify];
+    const bool block = target == gw->pages[GeoPageRectify];
     if (block)
         vwindowBlock(dialog);
     kit_set_page(target);
@@ -417,8 +437,8 @@ int geocode_put_header(GeocodeToolInfo *info) {
 int geocode_write_header(GeocodeToolInfo *info) {
     const int rc = geocode_put_header(info);
     if (rc != 0)
-        g_pop_warning(dialog, "There was an error saving the file %s:\n%s", info->input_file,
-                      KSS_error_text());
+        g_pop_warning(GeocodeWizard::the_dialog(), "There was an error saving the file %s:\n%s",
+                      info->input_file, KSS_error_text());
     return rc;
 }
 
@@ -457,6 +477,6 @@ void geocode_close() {
         gcp->warp = nullptr;
         gcp->fiducials = nullptr;
     }
-    if (dialog)
+    if (vdialog *dialog = GeocodeWizard::the_dialog())
         vdialogClose(dialog);
 }

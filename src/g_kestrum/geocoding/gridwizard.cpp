@@ -8,6 +8,7 @@
 #include "kestrum/rectify/gridproject.h"
 #include "kestrum/rectify/point_extractor.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -25,32 +26,47 @@
 namespace {
 
 grid_wizard_state state;
-std::vector<vdialog *> secondary;
+
+// The wizard's object, kept by its dialog for the program's life: the notebook and its pages, the
+// buttons, the project's save chooser, the gridding status window and the wizard's other dialogs.
+struct GridWizard : g_single_dialog<GridWizard> {
+    using g_single_dialog::g_single_dialog;
+    vnotebook *notebook = nullptr;
+    vnotebookPage *pages[5] = {};
+    vbutton *save_button = nullptr, *back_button = nullptr, *next_button = nullptr,
+            *cancel_button = nullptr, *help_button = nullptr;
+    g_chsr_info *save_chooser = nullptr;
+    vdialog *progress_window = nullptr;
+    std::vector<vdialog *> secondary; // newest first
+};
 
 const char *const kPageNames[5] = {"grid_start_page", "grid_input_page", "grid_output_bands_page",
                                    "grid_type_page", "grid_grid_page"};
 
 void set_title_for_page(int page) {
+    GridWizard *gw = GridWizard::the();
     char title[64];
     snprintf(title, sizeof title, "Gridding Wizard - Step %d of %d", page,
-             vnotebookGetPageCount(state.notebook));
-    vwindowSetTitle(state.dialog, title);
+             vnotebookGetPageCount(gw->notebook));
+    vwindowSetTitle(gw->dialog, title);
 }
 
 void save_button_shown(bool on) {
-    if (!state.save_button)
+    GridWizard *gw = GridWizard::the();
+    if (!gw->save_button)
         return;
     if (on) {
-        vdialogItemEnable(state.save_button);
-        vdialogItemShow(state.save_button);
+        vdialogItemEnable(gw->save_button);
+        vdialogItemShow(gw->save_button);
     } else {
-        vdialogItemHide(state.save_button);
-        vdialogItemDisable(state.save_button);
+        vdialogItemHide(gw->save_button);
+        vdialogItemDisable(gw->save_button);
     }
 }
 
 // The replaced set-page method: every change of the current page passes here.
 void grid_notebook_set_page(vobject *obj, vobject *page_obj) {
+    GridWizard *gw = GridWizard::the();
     auto *notebook = static_cast<vnotebook *>(obj);
     auto *page = static_cast<vnotebookPage *>(page_obj);
     auto inherited = vclassSuper<vnotebookPageMethod>(state.notebook_class, vnotebookSET_PAGE);
@@ -65,7 +81,7 @@ void grid_notebook_set_page(vobject *obj, vobject *page_obj) {
     // change completes.
     vnotebookReset(notebook);
     if (!current || index < 0) {
-        g_pop_warning(state.dialog, "%s",
+        g_pop_warning(gw->dialog, "%s",
                       "Gridding Wizard internal error: Could not determine next or previous page "
                       "in notebook.");
         return;
@@ -95,10 +111,11 @@ void make_notebook_class() {
 }
 
 void grid_wizard_step(int delta) {
-    const int n = vnotebookGetCurrentIndex(state.notebook) + 1;
-    const int count = vnotebookGetPageCount(state.notebook);
+    GridWizard *gw = GridWizard::the();
+    const int n = vnotebookGetCurrentIndex(gw->notebook) + 1;
+    const int count = vnotebookGetPageCount(gw->notebook);
     if (n + delta >= 1 && n + delta <= count)
-        vnotebookSetCurrentPage(state.notebook, vnotebookGetPageAt(state.notebook, n + delta - 1));
+        vnotebookSetCurrentPage(gw->notebook, vnotebookGetPageAt(gw->notebook, n + delta - 1));
     if (n == 5 && delta == 1)
         grid_run_start();
 }
@@ -111,22 +128,24 @@ void grid_wizard_save_answer(int answer, void *) {
 }
 
 void cancel_pressed() {
+    GridWizard *gw = GridWizard::the();
     if (grid_wizard_is_modified())
-        g_getync(state.dialog, "Do you wish to save the grid project file before exiting?",
+        g_getync(gw->dialog, "Do you wish to save the grid project file before exiting?",
                  &grid_wizard_save_answer, nullptr);
     else
         grid_wizard_close();
 }
 
 void grid_wizard_button_notify(vdialogItem *item, vevent *, int) {
-    if (item == state.help_button) {
+    GridWizard *gw = GridWizard::the();
+    if (item == gw->help_button) {
         if (g_ksm_help(nullptr, "GRID_WIZARD") != 0)
-            g_pop_warning(state.dialog, "%s", "Could not get help for gridding wizard.");
-    } else if (item == state.back_button) {
+            g_pop_warning(gw->dialog, "%s", "Could not get help for gridding wizard.");
+    } else if (item == gw->back_button) {
         grid_wizard_step(-1);
-    } else if (item == state.next_button) {
+    } else if (item == gw->next_button) {
         grid_wizard_step(1);
-    } else if (item == state.cancel_button) {
+    } else if (item == gw->cancel_button) {
         cancel_pressed();
     }
 }
@@ -137,9 +156,10 @@ vbool grid_wizard_close_hook(vwindow *) {
 }
 
 void grid_wizard_dialog_notify(vdialog *, vevent *ev) {
-    if (!ev || ev->type != veventRESIZE || !state.notebook)
+    GridWizard *gw = GridWizard::the();
+    if (!ev || ev->type != veventRESIZE || !gw->notebook)
         return;
-    const int page = vnotebookGetCurrentIndex(state.notebook);
+    const int page = vnotebookGetCurrentIndex(gw->notebook);
     if (page == 1)
         grid_sources_refresh(state.data_sources);
     else if (page == 2)
@@ -147,12 +167,13 @@ void grid_wizard_dialog_notify(vdialog *, vevent *ev) {
 }
 
 int grid_wizard_save_chosen(g_chsr_info *, const char *name, void *, int) {
+    GridWizard *gw = GridWizard::the();
     if (!name)
         return 0;
     const int after = state.after_save;
     state.after_save = 0;
     if (ep_KSMProjectinfo(state.project, name) != 0) {
-        g_pop_warning(state.dialog, "%s", KSS_error_text());
+        g_pop_warning(gw->dialog, "%s", KSS_error_text());
         return 0;
     }
     safe_free(state.project_file);
@@ -178,37 +199,35 @@ int grid_wizard_create() {
     make_notebook_class();
     static const char *const kLoadFailed =
         "There was a problem loading the Grid Wizard dialog from resources.";
-    if (!state.dialog)
-        state.dialog = g_dialog_plus("grid_wizard_dialog", __FILE__, __LINE__);
-    if (!state.dialog) {
+    grid_wizard_get_dialog();
+    GridWizard *gw = GridWizard::the();
+    if (!gw) {
         g_pop_warning(nullptr, "%s", kLoadFailed);
         return 1;
     }
-    vwindowSetCloseHook(state.dialog, &grid_wizard_close_hook);
-    vdialogSetNotify(state.dialog, &grid_wizard_dialog_notify);
-    state.notebook = dynamic_cast<vnotebook *>(
-        g_item_recurse_plus(state.dialog, "grid_wizard", __FILE__, __LINE__));
-    if (!state.notebook) {
+    vwindowSetCloseHook(gw->dialog, &grid_wizard_close_hook);
+    vdialogSetNotify(gw->dialog, &grid_wizard_dialog_notify);
+    gw->notebook = g_item_as<vnotebook>(gw->dialog, "grid_wizard");
+    if (!gw->notebook) {
         g_pop_warning(nullptr, "%s", kLoadFailed);
         return 1;
     }
-    auto button = [](const char *name) {
-        return dynamic_cast<vbutton *>(g_item_plus(state.dialog, name, __FILE__, __LINE__));
+    auto button = [gw](const char *name) {
+        return dynamic_cast<vbutton *>(g_item_plus(gw->dialog, name, __FILE__, __LINE__));
     };
-    state.save_button = button("save");
-    state.back_button = button("back");
-    state.next_button = button("next");
-    state.cancel_button = button("cancel");
-    state.help_button = button("help");
-    for (vbutton *b :
-         {state.help_button, state.back_button, state.next_button, state.cancel_button})
+    gw->save_button = button("save");
+    gw->back_button = button("back");
+    gw->next_button = button("next");
+    gw->cancel_button = button("cancel");
+    gw->help_button = button("help");
+    for (vbutton *b : {gw->help_button, gw->back_button, gw->next_button, gw->cancel_button})
         if (b)
             vdialogItemSetNotify(b, &grid_wizard_button_notify);
-    state.save_chooser =
+    gw->save_chooser =
         g_chsr_create_info(1, "Save grid project file", nullptr, &grid_wizard_save_chosen, nullptr);
-    g_chsr_set_current_extent(state.save_chooser, ".kgp", "Grid Project File ");
-    g_chsr_set_gui(state.save_chooser, nullptr, state.save_button);
-    g_chsr_set_modal(state.save_chooser, 1);
+    g_chsr_set_current_extent(gw->save_chooser, ".kgp", "Grid Project File ");
+    g_chsr_set_gui(gw->save_chooser, nullptr, gw->save_button);
+    g_chsr_set_modal(gw->save_chooser, 1);
 
     grid_intro_init();
     grid_sources_init();
@@ -217,15 +236,14 @@ int grid_wizard_create() {
     grid_output_page_init();
 
     for (int i = 0; i < 5; ++i) {
-        state.pages[i] = dynamic_cast<vnotebookPage *>(
-            g_item_recurse_plus(state.dialog, kPageNames[i], __FILE__, __LINE__));
-        if (!state.pages[i])
-            g_pop_warning(state.dialog, "Could not get page (%d) from notebook.", i);
+        gw->pages[i] = g_item_as<vnotebookPage>(gw->dialog, kPageNames[i]);
+        if (!gw->pages[i])
+            g_pop_warning(gw->dialog, "Could not get page (%d) from notebook.", i);
     }
-    if (state.help_button)
+    if (gw->help_button)
         xtooltipInitTip(vnameInternGlobal("help"), vnameInternGlobal("Help"),
                         vnameInternGlobal("Help"), nullptr, nullptr, nullptr);
-    g_set_icon(state.dialog, "Gridding Wizard", 0);
+    g_set_icon(gw->dialog, "Gridding Wizard", 0);
     state.created = true;
     return 0;
 }
@@ -267,28 +285,29 @@ void grid_free_source_list(KSMProjectgridlayerinputinfo *list) {
 void grid_wizard_cb(vobject *) {
     if (state.grid_job_pid != -1) {
         grid_progress_raise();
-        g_pop_warning(state.progress_window, "%s", "Gridding wizard is busy creating a grid.");
+        g_pop_warning(grid_progress_window(), "%s", "Gridding wizard is busy creating a grid.");
         return;
     }
-    if (grid_wizard_create() != 0 || !state.dialog || !state.notebook)
+    GridWizard *gw = grid_wizard_create() == 0 ? GridWizard::the() : nullptr;
+    if (!gw || !gw->notebook)
         return;
-    if (!vwindowIsOpen(state.dialog)) {
-        vwindowBlock(state.dialog);
-        vnotebookReset(state.notebook);
-        vnotebookSetCurrentPage(state.notebook, vnotebookGetPageAt(state.notebook, 0));
+    if (!vwindowIsOpen(gw->dialog)) {
+        vwindowBlock(gw->dialog);
+        vnotebookReset(gw->notebook);
+        vnotebookSetCurrentPage(gw->notebook, vnotebookGetPageAt(gw->notebook, 0));
         grid_intro_apply_start_type();
-        if (state.next_button)
-            vdialogItemSetTitle(state.next_button, "Next >");
-        vwindowSetTitle(state.dialog, "Gridding Wizard - Step 1 of 5");
+        if (gw->next_button)
+            vdialogItemSetTitle(gw->next_button, "Next >");
+        vwindowSetTitle(gw->dialog, "Gridding Wizard - Step 1 of 5");
         save_button_shown(false);
-        g_item_set_enabled(state.back_button, false);
-        vwindowUnblock(state.dialog);
+        g_item_set_enabled(gw->back_button, false);
+        vwindowUnblock(gw->dialog);
     }
-    if (vwindowIsIconified(state.dialog))
-        vwindowUniconify(state.dialog);
-    vwindowOpen(state.dialog);
-    g_set_title_icon(state.dialog);
-    vwindowRaise(state.dialog);
+    if (vwindowIsIconified(gw->dialog))
+        vwindowUniconify(gw->dialog);
+    vwindowOpen(gw->dialog);
+    g_set_title_icon(gw->dialog);
+    vwindowRaise(gw->dialog);
 }
 
 int grid_is_running() {
@@ -296,13 +315,18 @@ int grid_is_running() {
 }
 
 vdialog *grid_wizard_get_dialog() {
-    if (!state.dialog)
-        state.dialog = g_dialog_plus("grid_wizard_dialog", __FILE__, __LINE__);
-    return state.dialog;
+    if (!GridWizard::the_dialog())
+        GridWizard::adopt(g_dialog_plus("grid_wizard_dialog", __FILE__, __LINE__));
+    return GridWizard::the_dialog();
+}
+
+vdialog *grid_wizard_dialog() {
+    return GridWizard::the_dialog();
 }
 
 vnotebook *grid_wizard_notebook() {
-    return state.notebook;
+    GridWizard *gw = GridWizard::the();
+    return gw ? gw->notebook : nullptr;
 }
 
 void grid_wizard_set_modified(bool modified) {
@@ -320,8 +344,8 @@ bool grid_wizard_is_modified() {
 void grid_wizard_show_window(vwindow *window) {
     if (!window)
         return;
-    if (state.dialog)
-        vwindowPlace(window, state.dialog, vrectPLACE_CENTER, vrectPLACE_CENTER);
+    if (vdialog *wizard = GridWizard::the_dialog())
+        vwindowPlace(window, wizard, vrectPLACE_CENTER, vrectPLACE_CENTER);
     if (auto *d = dynamic_cast<vdialog *>(window))
         g_vdialog_update_size(d, vwindowGetRect(window));
     if (vwindowIsIconified(window))
@@ -332,8 +356,10 @@ void grid_wizard_show_window(vwindow *window) {
 }
 
 void grid_wizard_save_project(int after_save) {
+    GridWizard *gw = GridWizard::the();
     state.after_save = after_save;
-    g_chsr_open(state.save_chooser);
+    if (gw)
+        g_chsr_open(gw->save_chooser);
 }
 
 void grid_wizard_close() {
@@ -345,27 +371,31 @@ void grid_wizard_close() {
     grid_free_source_list(state.data_sources);
     state.data_sources = nullptr;
     state.modified = false;
-    if (state.dialog)
-        vwindowClose(state.dialog);
+    if (vdialog *wizard = GridWizard::the_dialog())
+        vwindowClose(wizard);
 }
 
 void grid_wizard_set_save_name(const char *name) {
-    g_chsr_set_fn(state.save_chooser, name);
+    if (GridWizard *gw = GridWizard::the())
+        g_chsr_set_fn(gw->save_chooser, name);
 }
 
 void grid_wizard_change_page(grid_page_change *request) {
-    if (!request)
+    GridWizard *gw = GridWizard::the();
+    if (!request || !gw) {
+        delete request;
         return;
+    }
     const int target = request->target_index;
-    g_item_set_enabled(state.back_button, target != 0);
+    g_item_set_enabled(gw->back_button, target != 0);
     bool checked = true;
     if (target >= 2 && grid_sources_check() != 0) {
         checked = false;
         request->target_page = vnotebookGetPageAt(request->notebook, 1);
     }
     if (checked) {
-        if (state.next_button)
-            vdialogItemSetTitle(state.next_button, target == 4 ? "Finish" : "Next >");
+        if (gw->next_button)
+            vdialogItemSetTitle(gw->next_button, target == 4 ? "Finish" : "Next >");
         save_button_shown(target >= 2);
         if (target == 1)
             grid_sources_enter();
@@ -383,23 +413,33 @@ void grid_wizard_change_page(grid_page_change *request) {
 }
 
 void grid_wizard_add_secondary(vdialog *dialog) {
-    if (dialog)
-        secondary.insert(secondary.begin(), dialog);
+    GridWizard *gw = GridWizard::the();
+    if (dialog && gw)
+        gw->secondary.insert(gw->secondary.begin(), dialog);
 }
 
 const std::vector<vdialog *> &grid_wizard_secondary_dialogs() {
-    return secondary;
+    static const std::vector<vdialog *> none;
+    GridWizard *gw = GridWizard::the();
+    return gw ? gw->secondary : none;
 }
 
 vdialog *grid_progress_window() {
-    return state.progress_window;
+    GridWizard *gw = GridWizard::the();
+    return gw ? gw->progress_window : nullptr;
+}
+
+void grid_wizard_set_progress_window(vdialog *window) {
+    if (GridWizard *gw = GridWizard::the())
+        gw->progress_window = window;
 }
 
 void grid_progress_raise() {
-    if (!state.progress_window)
+    vdialog *progress = grid_progress_window();
+    if (!progress)
         return;
-    if (vwindowIsIconified(state.progress_window))
-        vwindowUniconify(state.progress_window);
-    vwindowRaise(state.progress_window);
-    grid_wizard_show_window(state.progress_window);
+    if (vwindowIsIconified(progress))
+        vwindowUniconify(progress);
+    vwindowRaise(progress);
+    grid_wizard_show_window(progress);
 }

@@ -19,6 +19,7 @@
 #include "kestrum/rectify/gridproject.h"
 #include "ksmguig/choosers.h"
 #include "ksmguig/chsr.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -32,6 +33,7 @@
 #include "ksmguig/vdialog_ext.h"
 #include "proposed_folders.h"
 #include "rovuzu/rovuzu.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <atomic>
 #include <cstdio>
@@ -45,14 +47,20 @@ const char *const kCellTypes[] = {
     "Unsigned8BitInteger", "Unsigned16BitInteger", "Unsigned32BitInteger", "Signed8BitInteger",
     "Signed16BitInteger",  "Signed32BitInteger",   "IEEE4ByteReal",        "IEEE8ByteReal"};
 
-struct grid_output_page {
+// The items of the output page and its output chooser, kept by the wizard's dialog.
+struct grid_output_page : vwindowObject {
     g_chsr_info *output_chooser = nullptr;
     vbutton *projection_button = nullptr, *extents_button = nullptr;
     vtextitem *cellx_field = nullptr, *celly_field = nullptr, *null_field = nullptr;
     voptionmenu *celltype_menu = nullptr;
     vtextitem *nr_cells = nullptr, *nr_lines = nullptr, *nr_bands = nullptr, *size = nullptr;
     double shown_cellx = 0, shown_celly = 0;
-} out;
+};
+
+// The page's object: the page's callbacks run only once the wizard has built it.
+grid_output_page &output_page() {
+    return *vwindowObjectOf<grid_output_page>(grid_wizard_get_dialog());
+}
 
 grid_wizard_state &W() {
     return grid_wizard();
@@ -70,6 +78,7 @@ void set_text(vtextitem *t, const char *text) {
 void grid_cell_fields_notify(vdialogItem *item, vevent *, int code, void *);
 
 void write_cell_fields() {
+    grid_output_page &out = output_page();
     KSMProjectgridinfo *g = W().grid;
     if (!g)
         return;
@@ -88,6 +97,7 @@ void write_cell_fields() {
 }
 
 void grid_cell_fields_notify(vdialogItem *item, vevent *, int code, void *) {
+    grid_output_page &out = output_page();
     if (code != vnotifyCOMMIT)
         return;
     const double x = g_get_as_float(out.cellx_field, 50.0);
@@ -113,6 +123,7 @@ void grid_cell_fields_notify(vdialogItem *item, vevent *, int code, void *) {
 }
 
 void grid_celltype_notify(vdialogItem *, vevent *, int code) {
+    grid_output_page &out = output_page();
     if (code != vnotifyVALUE || !W().grid || !out.celltype_menu)
         return;
     const int kept = W().grid->cell_type;
@@ -130,7 +141,7 @@ int grid_output_file_chosen(g_chsr_info *, const char *name, void *, int) {
     if (!name)
         return 0;
     if (!W().project || !W().grid) {
-        g_pop_warning(W().dialog, "%s", "Internal error");
+        g_pop_warning(grid_wizard_dialog(), "%s", "Internal error");
         return 0;
     }
     KSMProjectgridinfo *g = W().grid;
@@ -140,7 +151,7 @@ int grid_output_file_chosen(g_chsr_info *, const char *name, void *, int) {
     if (KSMgrid_check_grid_output_filename(g) != 0) {
         safe_free(g->output);
         g->output = kept;
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         return 0;
     }
     safe_free(kept);
@@ -151,12 +162,18 @@ int grid_output_file_chosen(g_chsr_info *, const char *name, void *, int) {
 } // namespace
 
 void grid_output_page_init() {
+    vdialog *wizard = grid_wizard_get_dialog();
+    if (!wizard)
+        return;
+    grid_output_page *made = vwindowObjectOf<grid_output_page>(wizard);
+    grid_output_page &out =
+        made ? *made : *vwindowAdopt(wizard, std::make_unique<grid_output_page>());
     if (auto *image = dynamic_cast<vbutton *>(page_item("create_grid_image")))
         if (vimage *picture = grid_wizard_picture("GridWizardPage5"))
             vbuttonSetImage(image, picture);
-    W().progress_window = g_progress_create("Gridding Status", 1);
-    if (W().progress_window)
-        g_set_progress_stop_notify(W().progress_window, &grid_run_stop_notify);
+    grid_wizard_set_progress_window(g_progress_create("Gridding Status", 1));
+    if (vdialog *progress = grid_progress_window())
+        g_set_progress_stop_notify(progress, &grid_run_stop_notify);
     out.output_chooser = g_chsr_create_info(13, "Gridding Wizard Output File", nullptr,
                                             &grid_output_file_chosen, nullptr);
     g_chsr_set_gui(out.output_chooser,
@@ -188,6 +205,7 @@ void grid_output_page_init() {
 }
 
 void grid_output_page_enter() {
+    grid_output_page &out = output_page();
     KSMProjectgridinfo *g = W().grid;
     if (!g)
         return;
@@ -205,7 +223,7 @@ void grid_output_page_enter() {
         g->output = strsave(name.c_str());
     }
     if (KSMgrid_check_grid_output_filename(g) != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         safe_free(g->output);
         g->output = strsave("");
         grid_wizard_set_modified(true);
@@ -221,6 +239,7 @@ void grid_output_page_enter() {
 }
 
 int grid_output_update_size() {
+    grid_output_page &out = output_page();
     KSMProjectgridinfo *g = W().grid;
     if (!W().project || !g)
         return 1;
@@ -270,8 +289,10 @@ int grid_cellsize_digits() {
 
 namespace {
 
-struct grid_extents_dialog {
-    vdialog *extents_window = nullptr;
+// The output extents dialog's object, kept by the dialog: its items and the extents it started
+// from.
+struct grid_extents_dialog : g_single_dialog<grid_extents_dialog> {
+    using g_single_dialog::g_single_dialog;
     voptionmenu *mode = nullptr;
     vdialogItem *corners = nullptr;
     vtoggle *use_outside = nullptr;
@@ -285,15 +306,25 @@ struct grid_extents_dialog {
     Extents *saved_output_extents = nullptr, *saved_input_extents = nullptr;
     double saved_tl_e = 0, saved_tl_n = 0, saved_br_e = 0, saved_br_n = 0;
     std::string shown_lat_tl, shown_long_tl, shown_lat_br, shown_long_br;
-} ext;
+};
 
-struct grid_cspace_dialog {
-    vdialog *cspace_window = nullptr;
+// The output coordinate space dialog's object, kept by the dialog: its items and the space it
+// started from.
+struct grid_cspace_dialog : g_single_dialog<grid_cspace_dialog> {
+    using g_single_dialog::g_single_dialog;
     vtextitem *datum = nullptr, *projection = nullptr;
     vbutton *datum_button = nullptr, *projection_button = nullptr, *ok = nullptr, *cancel = nullptr,
             *defaults = nullptr, *help = nullptr;
     CoordSpace *saved_cspace = nullptr;
-} csp;
+};
+
+// The dialogs' objects: their callbacks run only while the dialogs live.
+grid_extents_dialog &extents_dialog() {
+    return *grid_extents_dialog::the();
+}
+grid_cspace_dialog &cspace_dialog() {
+    return *grid_cspace_dialog::the();
+}
 
 double leading_number(vtextitem *t) {
     return t ? atof(vtextitemGetText(t)) : 0;
@@ -321,6 +352,7 @@ bool is_geo(const CoordSpace *s) {
 // that writing the fields, which notifies them again, ends there.
 void grid_extents_show_corner(const Dscoord &c, const CoordSpace *space, bool top_left,
                               vtextitem *edited) {
+    grid_extents_dialog &ext = extents_dialog();
     char *east = nullptr, *north = nullptr, *lat = nullptr, *lon = nullptr;
     KSS_coords_to_en_strings(&east, &north, &c, nullptr, space);
     KSS_coords_to_ll_strings(&lat, &lon, &c, nullptr, space);
@@ -362,6 +394,7 @@ std::string plain(double v) {
 }
 
 void grid_extents_fill() {
+    grid_extents_dialog &ext = extents_dialog();
     KSMProjectgridinfo *g = W().project ? W().grid : nullptr;
     if (!g)
         return;
@@ -410,6 +443,7 @@ void grid_extents_fill() {
 // (converted into latitude and longitude for an LL space, as OK does), or the latitude and
 // longitude texts.
 bool corner_from_fields(bool top_left, vtextitem *edited, const CoordSpace *space, Dscoord &c) {
+    grid_extents_dialog &ext = extents_dialog();
     vtextitem *east = top_left ? ext.east_tl : ext.east_br;
     vtextitem *north = top_left ? ext.north_tl : ext.north_br;
     vtextitem *lat = top_left ? ext.lat_tl : ext.lat_br;
@@ -452,6 +486,7 @@ void discard_grid_extents() {
 }
 
 void mode_changed(int position) {
+    grid_extents_dialog &ext = extents_dialog();
     if (position == 0) {
         discard_grid_extents();
         g_item_set_enabled(ext.corners, false);
@@ -461,11 +496,13 @@ void mode_changed(int position) {
 }
 
 void grid_extents_mode_notify(vdialogItem *, vevent *, int code) {
+    grid_extents_dialog &ext = extents_dialog();
     if (code == vnotifyVALUE && ext.mode)
         mode_changed(voptionmenuGetSelection(ext.mode));
 }
 
 int grid_extents_apply() {
+    grid_extents_dialog &ext = extents_dialog();
     KSMProjectgridinfo *g = W().project ? W().grid : nullptr;
     if (!g)
         return 0;
@@ -499,12 +536,13 @@ int grid_extents_apply() {
 }
 
 void grid_extents_button_notify(vdialogItem *item, vevent *, int) {
+    grid_extents_dialog &ext = extents_dialog();
     if (item == ext.ok) {
         if (ext.mode && voptionmenuGetSelection(ext.mode) == 0)
             discard_grid_extents();
         else
             grid_extents_apply();
-        vwindowClose(ext.extents_window);
+        vwindowClose(ext.dialog);
     } else if (item == ext.cancel) {
         if (ext.use_outside)
             vtoggleSetValue(ext.use_outside, ext.saved_use_outside);
@@ -515,14 +553,15 @@ void grid_extents_button_notify(vdialogItem *item, vevent *, int) {
             set_extents(W().grid->input_extents, ext.saved_input_extents);
             set_extents(W().grid->output_extents, ext.saved_output_extents);
         }
-        vwindowClose(ext.extents_window);
+        vwindowClose(ext.dialog);
     } else if (item == ext.help) {
         if (g_ksm_help(nullptr, "GRID_EXTENTS") != 0)
-            g_pop_warning(ext.extents_window, "%s", "Could not get help for extents dialog.");
+            g_pop_warning(ext.dialog, "%s", "Could not get help for extents dialog.");
     }
 }
 
 void open_extents() {
+    grid_extents_dialog &ext = extents_dialog();
     grid_extents_fill();
     ext.saved_tl_e = leading_number(ext.east_tl);
     ext.saved_tl_n = leading_number(ext.north_tl);
@@ -538,10 +577,11 @@ void open_extents() {
     g_item_set_enabled(ext.corners, ext.saved_custom);
     if (ext.use_outside)
         vtoggleSetValue(ext.use_outside, ext.saved_use_outside);
-    grid_wizard_show_window(ext.extents_window);
+    grid_wizard_show_window(ext.dialog);
 }
 
 void grid_cspace_fill() {
+    grid_cspace_dialog &csp = cspace_dialog();
     if (!W().project || !W().grid)
         return;
     CoordSpace *space = nullptr;
@@ -553,6 +593,7 @@ void grid_cspace_fill() {
 
 // Whether the data sources can be converted into the candidate space.
 bool grid_cspace_check_sources(const CoordSpace *candidate, KSMProjectgridinfo *g) {
+    grid_cspace_dialog &csp = cspace_dialog();
     if (!candidate || !g)
         return true;
     bool computed = false;
@@ -574,7 +615,7 @@ bool grid_cspace_check_sources(const CoordSpace *candidate, KSMProjectgridinfo *
                                    &outp) != 0) {
             char *file = nullptr;
             KSMgrid_get_value_from_label(s->DataSourceSpecification, "file=", &file);
-            g_pop_warning(csp.cspace_window,
+            g_pop_warning(csp.dialog,
                           "Datasource %s is incompatible with output coordinate "
                           "space",
                           file ? file : "");
@@ -590,6 +631,7 @@ bool grid_cspace_check_sources(const CoordSpace *candidate, KSMProjectgridinfo *
 }
 
 int grid_cspace_apply() {
+    grid_cspace_dialog &csp = cspace_dialog();
     KSMProjectgridinfo *g = W().project ? W().grid : nullptr;
     if (!g)
         return 0;
@@ -622,7 +664,7 @@ int grid_cspace_apply() {
                                    &converted.TopLeftCorner) != 0 ||
             cvt_any_coord_to_coord(kept, &g->output_extents->BottomRightCorner, space,
                                    &converted.BottomRightCorner) != 0) {
-            g_pop_warning(csp.cspace_window, "%s", KSS_error_text());
+            g_pop_warning(csp.dialog, "%s", KSS_error_text());
             ef_coordspace(space);
             ef_coordspace(kept);
             return 0;
@@ -645,26 +687,29 @@ int grid_cspace_apply() {
 }
 
 int grid_datum_chosen(vdialog *, char *name) {
+    grid_cspace_dialog &csp = cspace_dialog();
     if (name && *name)
         g_position_text(csp.datum, name);
     safe_free(name);
-    vwindowSetModal(csp.cspace_window, 1);
+    vwindowSetModal(csp.dialog, 1);
     return 1;
 }
 
 int grid_projection_chosen(vdialog *, const char *name) {
+    grid_cspace_dialog &csp = cspace_dialog();
     if (name && *name)
         g_position_text(csp.projection, name);
-    vwindowSetModal(csp.cspace_window, 1);
+    vwindowSetModal(csp.dialog, 1);
     return 1;
 }
 
 void grid_cspace_button_notify(vdialogItem *item, vevent *, int) {
+    grid_cspace_dialog &csp = cspace_dialog();
     if (item == csp.ok) {
         grid_cspace_apply();
-        vwindowClose(csp.cspace_window);
+        vwindowClose(csp.dialog);
     } else if (item == csp.cancel) {
-        vwindowClose(csp.cspace_window);
+        vwindowClose(csp.dialog);
     } else if (item == csp.defaults) {
         if (W().project && W().grid) {
             ef_coordspace(W().grid->coordspace);
@@ -673,14 +718,13 @@ void grid_cspace_button_notify(vdialogItem *item, vevent *, int) {
         grid_cspace_fill();
     } else if (item == csp.help) {
         if (g_ksm_help(nullptr, "GRID_CSPACE") != 0)
-            g_pop_warning(csp.cspace_window, "%s",
-                          "Could not get help for coordinate space dialog.");
+            g_pop_warning(csp.dialog, "%s", "Could not get help for coordinate space dialog.");
     } else if (item == csp.datum_button) {
-        vwindowSetModal(csp.cspace_window, 0);
-        g_select_datum(csp.cspace_window, &grid_datum_chosen);
+        vwindowSetModal(csp.dialog, 0);
+        g_select_datum(csp.dialog, &grid_datum_chosen);
     } else if (item == csp.projection_button) {
-        vwindowSetModal(csp.cspace_window, 0);
-        g_select_proj(csp.cspace_window, &grid_projection_chosen);
+        vwindowSetModal(csp.dialog, 0);
+        g_select_proj(csp.dialog, &grid_projection_chosen);
     }
 }
 
@@ -689,8 +733,8 @@ vdialog *load_secondary(const char *name, const char *icon_text) {
     if (!d)
         return nullptr;
     g_set_icon(d, icon_text, 0);
-    g_window_place(d, W().dialog, vrectPLACE_CENTER, vrectPLACE_CENTER);
-    vwindowSetLeader(d, W().dialog);
+    g_window_place(d, grid_wizard_dialog(), vrectPLACE_CENTER, vrectPLACE_CENTER);
+    vwindowSetLeader(d, grid_wizard_dialog());
     grid_wizard_add_secondary(d);
     return d;
 }
@@ -698,22 +742,26 @@ vdialog *load_secondary(const char *name, const char *icon_text) {
 } // namespace
 
 void grid_output_button_notify(vdialogItem *item, vevent *, int) {
+    grid_output_page &out = output_page();
     if (item == out.projection_button) {
+        if (!grid_cspace_dialog::the())
+            return;
+        grid_cspace_dialog &csp = cspace_dialog();
         grid_cspace_fill();
         ef_coordspace(csp.saved_cspace);
         csp.saved_cspace = nullptr;
         grid_output_cspace(&csp.saved_cspace);
-        grid_wizard_show_window(csp.cspace_window);
-    } else if (item == out.extents_button) {
+        grid_wizard_show_window(csp.dialog);
+    } else if (item == out.extents_button && grid_extents_dialog::the()) {
         open_extents();
     }
 }
 
 void grid_cspace_dialog_create() {
     vdialog *d = load_secondary("grid_output_cspace", "Gridding Wizard Output Coordinate Space");
-    csp.cspace_window = d;
     if (!d)
         return;
+    grid_cspace_dialog &csp = *grid_cspace_dialog::adopt(d);
     auto in = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
     csp.datum = dynamic_cast<vtextitem *>(in("grid_datum_text"));
     csp.projection = dynamic_cast<vtextitem *>(in("grid_projection_text"));
@@ -731,9 +779,9 @@ void grid_cspace_dialog_create() {
 
 void grid_extents_dialog_create() {
     vdialog *d = load_secondary("grid_extents", "Gridding Wizard Output Extents");
-    ext.extents_window = d;
     if (!d)
         return;
+    grid_extents_dialog &ext = *grid_extents_dialog::adopt(d);
     auto in = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
     auto text = [&](const char *name) { return dynamic_cast<vtextitem *>(in(name)); };
     ext.mode = dynamic_cast<voptionmenu *>(in("scatter_color_button"));
@@ -789,8 +837,8 @@ bool toggle_on(const char *name) {
 }
 
 void append(const char *text) {
-    if (W().progress_window)
-        g_progress_append_text(W().progress_window, text);
+    if (grid_progress_window())
+        g_progress_append_text(grid_progress_window(), text);
 }
 
 void drop_temp_project() {
@@ -801,7 +849,7 @@ void drop_temp_project() {
 }
 
 void set_job_running(bool on) {
-    g_progress_set_running(W().progress_window, on);
+    g_progress_set_running(grid_progress_window(), on);
 }
 
 int grid_run_channel_handler(int kind, char *text, int) {
@@ -812,8 +860,8 @@ int grid_run_channel_handler(int kind, char *text, int) {
     case 3:
         if (text && g_status_is_percent_complete(text)) {
             run.last_percent = g_status_extract_percent_complete(text);
-            if (W().progress_window)
-                g_progress_update(W().progress_window, unsigned(run.last_percent));
+            if (grid_progress_window())
+                g_progress_update(grid_progress_window(), unsigned(run.last_percent));
         } else if (text) {
             append(text);
         }
@@ -875,7 +923,7 @@ void grid_run_save_answer(int answer, void *) {
         safe_free(temp);
     }
     if (!run.temp_project_file || ep_KSMProjectinfo(W().project, run.temp_project_file) != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         drop_temp_project();
         return;
     }
@@ -896,10 +944,10 @@ void grid_run_overwrite_answer(int answer, void *) {
 }
 
 void show_wizard_again() {
-    if (!W().dialog)
+    if (!grid_wizard_dialog())
         return;
-    vwindowOpen(W().dialog);
-    vwindowRaise(W().dialog);
+    vwindowOpen(grid_wizard_dialog());
+    vwindowRaise(grid_wizard_dialog());
 }
 
 } // namespace
@@ -911,11 +959,11 @@ void grid_run_start_later() {
 void grid_run_start() {
     const bool inputs_on = toggle_on("grid_display_image_inputs");
     if (!W().project || !W().grid) {
-        g_pop_warning(W().dialog, "%s", "Internal error");
+        g_pop_warning(grid_wizard_dialog(), "%s", "Internal error");
         return;
     }
     if (grid_output_update_size() != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         return;
     }
     KSMProjectgridinfo *g = W().grid;
@@ -924,7 +972,7 @@ void grid_run_start() {
     g->output = name && *name ? strsave(name) : nullptr;
     safe_free(name);
     if (KSMgrid_check_grid_output_filename(g) != 0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         return;
     }
     if (grid_wizard_is_modified() && !run.use_temp_project) {
@@ -932,20 +980,20 @@ void grid_run_start() {
         if (inputs_on)
             question += "\n(NOTE: You have selected the \"Display gridded image with input\" "
                         "checkbox, and an up to date project file is required for this option.)";
-        g_getync(W().dialog, question.c_str(), &grid_run_save_answer, nullptr);
+        g_getync(grid_wizard_dialog(), question.c_str(), &grid_run_save_answer, nullptr);
         return;
     }
     if (fileexists(g->output) && !run.overwrite_confirmed) {
-        g_getyn(W().dialog, "Output dataset already exists. Do you wish to overwrite?",
-                &grid_run_overwrite_answer, W().dialog);
+        g_getyn(grid_wizard_dialog(), "Output dataset already exists. Do you wish to overwrite?",
+                &grid_run_overwrite_answer, grid_wizard_dialog());
         return;
     }
     const char *project = run.use_temp_project ? run.temp_project_file : W().project_file;
     char *program = nullptr;
     char message[1024] = "";
     gui_thread = std::this_thread::get_id();
-    vwindowClose(W().dialog);
-    vdialog *p = W().progress_window;
+    vwindowClose(grid_wizard_dialog());
+    vdialog *p = grid_progress_window();
     if (p) {
         if (vwindowIsIconified(p))
             vwindowUniconify(p);
@@ -969,7 +1017,7 @@ void grid_run_start() {
     }
     safe_free(program);
     if (rc != 0) {
-        g_pop_warning(W().dialog, "g_vcomm_forkexecvp: %s\n", message);
+        g_pop_warning(grid_wizard_dialog(), "g_vcomm_forkexecvp: %s\n", message);
         // The wizard comes back on its page with its project; the copy made for the run goes.
         run.use_temp_project = false;
         run.overwrite_confirmed = false;

@@ -8,6 +8,7 @@
 #include "kestrum/platform/memory.h"
 #include "kestrum/rectify/gridproject.h"
 #include "ksmguig/commands.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/help.h"
 #include "ksmguig/icons.h"
@@ -16,8 +17,10 @@
 #include "ksmguig/text_values.h"
 #include "ksmguig/vdialog_ext.h"
 #include "rovuzu/rovuzu.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -29,20 +32,30 @@ struct band_row {
     vbutton *advanced;
 };
 
-struct Page {
+// The items of the grid type page and its rows, one per band, kept by the wizard's dialog.
+struct GridTypePage : vwindowObject {
     vbutton *image_item = nullptr;
     vimage *type_images[3] = {}; // MINC, TIN, MINCandTIN
     vbutton *all_tin = nullptr, *all_minc = nullptr, *all_advanced = nullptr;
     vresource *row_template = nullptr;
     vcontainer *rows_container = nullptr;
     std::vector<band_row> band_rows;
-    vdialog *params_dialog = nullptr;
+    KSMProjectgridlayerinfo *params_band = nullptr;
+};
+
+// The minimum-curvature parameters dialog's object, kept by the dialog.
+struct MincParamsDialog : g_single_dialog<MincParamsDialog> {
+    using g_single_dialog::g_single_dialog;
     vbutton *ok = nullptr, *cancel = nullptr, *defaults = nullptr, *help = nullptr;
     vtextitem *interior = nullptr, *boundary = nullptr, *convergence = nullptr, *relax = nullptr,
               *iterations = nullptr, *aspect = nullptr;
     vcontrol *interior_slider = nullptr, *boundary_slider = nullptr, *relax_slider = nullptr;
-    KSMProjectgridlayerinfo *params_band = nullptr;
-} page;
+};
+
+// The page's object: the page's callbacks run only once the wizard has built it.
+GridTypePage &type_page() {
+    return *vwindowObjectOf<GridTypePage>(grid_wizard_get_dialog());
+}
 
 grid_wizard_state &W() {
     return grid_wizard();
@@ -57,6 +70,7 @@ size_t data_index(vdialogItem *item) {
 }
 
 void show_picture(int k) {
+    GridTypePage &page = type_page();
     if (page.image_item && page.type_images[k])
         vbuttonSetImage(page.image_item, page.type_images[k]);
 }
@@ -66,6 +80,7 @@ bool have_bands() {
 }
 
 void update_summary() {
+    GridTypePage &page = type_page();
     if (!have_bands())
         return;
     bool minc = false, other = false;
@@ -76,6 +91,7 @@ void update_summary() {
 }
 
 void show_rows() {
+    GridTypePage &page = type_page();
     for (band_row &r : page.band_rows) {
         const bool minc = r.band->interpolation == Interpolation_Mincurve;
         if (r.toggle)
@@ -85,15 +101,15 @@ void show_rows() {
 }
 
 // The parameters dialog's texts read, with the defaults for a text that is no number.
-GridMincShown read_params() {
+GridMincShown read_params(const MincParamsDialog &pd) {
     const GridMincShown d;
     GridMincShown s;
-    s.interior = g_get_as_float(page.interior, d.interior);
-    s.boundary = g_get_as_float(page.boundary, d.boundary);
-    s.convergence = g_get_as_float(page.convergence, d.convergence);
-    s.speed = g_get_as_float(page.relax, d.speed);
-    s.iterations = g_get_as_int(page.iterations, d.iterations);
-    s.aspect = g_get_as_float(page.aspect, d.aspect);
+    s.interior = g_get_as_float(pd.interior, d.interior);
+    s.boundary = g_get_as_float(pd.boundary, d.boundary);
+    s.convergence = g_get_as_float(pd.convergence, d.convergence);
+    s.speed = g_get_as_float(pd.relax, d.speed);
+    s.iterations = g_get_as_int(pd.iterations, d.iterations);
+    s.aspect = g_get_as_float(pd.aspect, d.aspect);
     return s;
 }
 
@@ -105,60 +121,63 @@ int slider_position(double v) {
     return v > 100 ? 100 : v > 0 ? static_cast<int>(v) : 0;
 }
 
-void set_sliders(const GridMincShown &s) {
-    if (page.interior_slider)
-        vcontrolSetValue(page.interior_slider, slider_position(s.interior));
-    if (page.boundary_slider)
-        vcontrolSetValue(page.boundary_slider, slider_position(s.boundary));
-    if (page.relax_slider)
-        vcontrolSetValue(page.relax_slider, slider_position(s.speed));
+void set_sliders(const MincParamsDialog &pd, const GridMincShown &s) {
+    if (pd.interior_slider)
+        vcontrolSetValue(pd.interior_slider, slider_position(s.interior));
+    if (pd.boundary_slider)
+        vcontrolSetValue(pd.boundary_slider, slider_position(s.boundary));
+    if (pd.relax_slider)
+        vcontrolSetValue(pd.relax_slider, slider_position(s.speed));
 }
 
-void write_params(const GridMincShown &s) {
+void write_params(const MincParamsDialog &pd, const GridMincShown &s) {
     auto put = [](vtextitem *t, double v, int digits) {
         if (t)
             g_text_force_float_with_precision(t, v, digits, &params_text_notify, nullptr);
     };
-    put(page.interior, s.interior, 3);
-    put(page.boundary, s.boundary, 3);
-    put(page.convergence, s.convergence, 4);
-    put(page.relax, s.speed, 3);
-    if (page.iterations)
-        g_text_force_int(page.iterations, s.iterations, &params_text_notify, nullptr);
-    put(page.aspect, s.aspect, 3);
+    put(pd.interior, s.interior, 3);
+    put(pd.boundary, s.boundary, 3);
+    put(pd.convergence, s.convergence, 4);
+    put(pd.relax, s.speed, 3);
+    if (pd.iterations)
+        g_text_force_int(pd.iterations, s.iterations, &params_text_notify, nullptr);
+    put(pd.aspect, s.aspect, 3);
 }
 
-void params_fill(const KSMProjectgridlayerinfo *band) {
+void params_fill(const MincParamsDialog &pd, const KSMProjectgridlayerinfo *band) {
     const GridMincShown s = grid_minc_from_band(band);
-    write_params(s);
-    set_sliders(s);
+    write_params(pd, s);
+    set_sliders(pd, s);
 }
 
 void params_text_notify(vdialogItem *, vevent *, int code, void *) {
-    if (code != vnotifyCOMMIT)
+    const MincParamsDialog *pd = MincParamsDialog::the();
+    if (code != vnotifyCOMMIT || !pd)
         return;
-    GridMincShown s = read_params();
+    GridMincShown s = read_params(*pd);
     grid_minc_clamp(s);
-    write_params(s);
-    set_sliders(s);
+    write_params(*pd, s);
+    set_sliders(*pd, s);
 }
 
 void params_slider_notify(vdialogItem *item, vevent *, int) {
     auto *slider = dynamic_cast<vcontrol *>(item);
-    if (!slider)
+    const MincParamsDialog *pd = MincParamsDialog::the();
+    if (!slider || !pd)
         return;
     const double v = vcontrolGetValue(slider);
-    if (slider == page.interior_slider && page.interior)
-        g_text_force_float_with_precision(page.interior, v, 3, &params_text_notify, nullptr);
-    else if (slider == page.boundary_slider && page.boundary)
-        g_text_force_float_with_precision(page.boundary, v, 3, &params_text_notify, nullptr);
-    else if (slider == page.relax_slider && page.relax)
-        g_text_force_float_with_precision(page.relax, v, 4, &params_text_notify, nullptr);
+    if (slider == pd->interior_slider && pd->interior)
+        g_text_force_float_with_precision(pd->interior, v, 3, &params_text_notify, nullptr);
+    else if (slider == pd->boundary_slider && pd->boundary)
+        g_text_force_float_with_precision(pd->boundary, v, 3, &params_text_notify, nullptr);
+    else if (slider == pd->relax_slider && pd->relax)
+        g_text_force_float_with_precision(pd->relax, v, 4, &params_text_notify, nullptr);
 }
 
-void params_store() {
-    const GridMincShown s = read_params();
-    const auto target = reinterpret_cast<std::intptr_t>(vdialogItemGetData(page.ok));
+void params_store(const MincParamsDialog &pd) {
+    GridTypePage &page = type_page();
+    const GridMincShown s = read_params(pd);
+    const auto target = reinterpret_cast<std::intptr_t>(vdialogItemGetData(pd.ok));
     for (size_t i = 0; i < page.band_rows.size(); ++i)
         if (target == -1 || static_cast<size_t>(target) == i)
             if (grid_minc_store(s, page.band_rows[i].band))
@@ -166,29 +185,36 @@ void params_store() {
 }
 
 void params_button_notify(vdialogItem *item, vevent *, int) {
-    if (item == page.ok) {
-        params_store();
-        vwindowClose(page.params_dialog);
-    } else if (item == page.cancel) {
-        vwindowClose(page.params_dialog);
-    } else if (item == page.defaults) {
-        params_fill(nullptr);
-    } else if (item == page.help) {
+    const MincParamsDialog *pd = MincParamsDialog::the();
+    if (!pd)
+        return;
+    if (item == pd->ok) {
+        params_store(*pd);
+        vwindowClose(pd->dialog);
+    } else if (item == pd->cancel) {
+        vwindowClose(pd->dialog);
+    } else if (item == pd->defaults) {
+        params_fill(*pd, nullptr);
+    } else if (item == pd->help) {
         if (g_ksm_help(nullptr, "GRID_MINC_PARAMS") != 0)
-            g_pop_warning(page.params_dialog, "%s",
+            g_pop_warning(pd->dialog, "%s",
                           "Could not get help for minimum curvature parameters dialog.");
     }
 }
 
 void open_params(std::intptr_t target, KSMProjectgridlayerinfo *band) {
-    if (page.ok)
-        vdialogItemSetData(page.ok, reinterpret_cast<void *>(target));
-    params_fill(band);
-    page.params_band = band;
-    grid_wizard_show_window(page.params_dialog);
+    type_page().params_band = band;
+    const MincParamsDialog *pd = MincParamsDialog::the();
+    if (!pd)
+        return;
+    if (pd->ok)
+        vdialogItemSetData(pd->ok, reinterpret_cast<void *>(target));
+    params_fill(*pd, band);
+    grid_wizard_show_window(pd->dialog);
 }
 
 void row_toggle_notify(vdialogItem *item, vevent *, int) {
+    GridTypePage &page = type_page();
     const size_t i = data_index(item);
     if (i >= page.band_rows.size())
         return;
@@ -202,6 +228,7 @@ void row_toggle_notify(vdialogItem *item, vevent *, int) {
 }
 
 void row_text_notify(vdialogItem *item, vevent *, int code) {
+    GridTypePage &page = type_page();
     if (code != vnotifyCOMMIT)
         return;
     const size_t i = data_index(item);
@@ -212,12 +239,14 @@ void row_text_notify(vdialogItem *item, vevent *, int code) {
 }
 
 void row_advanced_notify(vdialogItem *item, vevent *, int) {
+    GridTypePage &page = type_page();
     const size_t i = data_index(item);
     if (i < page.band_rows.size())
         open_params(static_cast<std::intptr_t>(i), page.band_rows[i].band);
 }
 
 void all_notify(vdialogItem *item, vevent *, int) {
+    GridTypePage &page = type_page();
     if (item == page.all_advanced) {
         open_params(-1, page.params_band);
         return;
@@ -235,6 +264,7 @@ void all_notify(vdialogItem *item, vevent *, int) {
 }
 
 void lay_out_rows() {
+    GridTypePage &page = type_page();
     vspringdom *d = vspringdomCreate();
     vspringdomObject *above = nullptr;
     for (band_row &r : page.band_rows) {
@@ -249,6 +279,7 @@ void lay_out_rows() {
 }
 
 void build_rows() {
+    GridTypePage &page = type_page();
     if (!have_bands() || !page.rows_container || !page.row_template)
         return;
     while (vcontainerGetItemCount(page.rows_container) > 0) {
@@ -294,14 +325,17 @@ void build_rows() {
 
 void grid_type_init() {
     vdialog *d = grid_wizard_get_dialog();
-    auto find = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
-    page.image_item = dynamic_cast<vbutton *>(find("grid_type_image"));
+    if (!d)
+        return;
+    GridTypePage *made = vwindowObjectOf<GridTypePage>(d);
+    GridTypePage &page = made ? *made : *vwindowAdopt(d, std::make_unique<GridTypePage>());
+    page.image_item = g_item_as<vbutton>(d, "grid_type_image");
     page.type_images[0] = grid_wizard_picture("GridWizardPage4MINC");
     page.type_images[1] = grid_wizard_picture("GridWizardPage4TIN");
     page.type_images[2] = grid_wizard_picture("GridWizardPage4MINCandTIN");
-    page.all_tin = dynamic_cast<vbutton *>(find("grid_all_tin_button"));
-    page.all_minc = dynamic_cast<vbutton *>(find("grid_all_minc_button"));
-    page.all_advanced = dynamic_cast<vbutton *>(find("grid_all_advanced_button"));
+    page.all_tin = g_item_as<vbutton>(d, "grid_all_tin_button");
+    page.all_minc = g_item_as<vbutton>(d, "grid_all_minc_button");
+    page.all_advanced = g_item_as<vbutton>(d, "grid_all_advanced_button");
     for (vbutton *b : {page.all_tin, page.all_minc, page.all_advanced})
         if (b)
             vdialogItemSetNotify(b, &all_notify);
@@ -310,36 +344,35 @@ void grid_type_init() {
         g_pop_warning(d, "Unable to find grid_row_container resource:  %s\n", KSS_error_text());
         page.row_template = nullptr;
     } else {
-        page.rows_container = dynamic_cast<vcontainer *>(find("grid_gridtype_container"));
+        page.rows_container = g_item_as<vcontainer>(d, "grid_gridtype_container");
     }
-    page.params_dialog = g_dialog_plus("grid_minc_params", __FILE__, __LINE__);
-    if (!page.params_dialog)
+    vdialog *p = g_dialog_plus("grid_minc_params", __FILE__, __LINE__);
+    MincParamsDialog *pd = MincParamsDialog::adopt(p);
+    if (!pd)
         return;
-    vdialog *p = page.params_dialog;
     grid_wizard_add_secondary(p);
     g_set_icon(p, "Gridding Wizard Minimum Curvature Parameters", 0);
     g_window_place(p, d, vrectPLACE_CENTER, vrectPLACE_CENTER);
     vwindowSetLeader(p, d);
-    auto in = [p](const char *name) { return g_item_recurse_plus(p, name, __FILE__, __LINE__); };
-    page.ok = dynamic_cast<vbutton *>(in("grid_minc_ok"));
-    page.cancel = dynamic_cast<vbutton *>(in("grid_minc_cancel"));
-    page.defaults = dynamic_cast<vbutton *>(in("grid_minc_defaults"));
-    page.help = dynamic_cast<vbutton *>(in("grid_minc_help"));
-    if (page.ok)
-        vdialogItemSetData(page.ok, reinterpret_cast<void *>(std::intptr_t(-1)));
-    for (vbutton *b : {page.ok, page.cancel, page.defaults, page.help})
+    pd->ok = g_item_as<vbutton>(p, "grid_minc_ok");
+    pd->cancel = g_item_as<vbutton>(p, "grid_minc_cancel");
+    pd->defaults = g_item_as<vbutton>(p, "grid_minc_defaults");
+    pd->help = g_item_as<vbutton>(p, "grid_minc_help");
+    if (pd->ok)
+        vdialogItemSetData(pd->ok, reinterpret_cast<void *>(std::intptr_t(-1)));
+    for (vbutton *b : {pd->ok, pd->cancel, pd->defaults, pd->help})
         if (b)
             vdialogItemSetNotify(b, &params_button_notify);
-    page.interior = dynamic_cast<vtextitem *>(in("grid_interior_tension_text"));
-    page.boundary = dynamic_cast<vtextitem *>(in("grid_bound_tension_text"));
-    page.convergence = dynamic_cast<vtextitem *>(in("grid_convergence_text"));
-    page.relax = dynamic_cast<vtextitem *>(in("grid_relax_text"));
-    page.iterations = dynamic_cast<vtextitem *>(in("grid_nr_iterations_text"));
-    page.aspect = dynamic_cast<vtextitem *>(in("grid_aspect_ratio_text"));
-    page.interior_slider = dynamic_cast<vcontrol *>(in("grid_interior_tension_slider"));
-    page.boundary_slider = dynamic_cast<vcontrol *>(in("grid_boundary_tension_slider"));
-    page.relax_slider = dynamic_cast<vcontrol *>(in("grid_relax_slider"));
-    for (vcontrol *s : {page.interior_slider, page.boundary_slider, page.relax_slider})
+    pd->interior = g_item_as<vtextitem>(p, "grid_interior_tension_text");
+    pd->boundary = g_item_as<vtextitem>(p, "grid_bound_tension_text");
+    pd->convergence = g_item_as<vtextitem>(p, "grid_convergence_text");
+    pd->relax = g_item_as<vtextitem>(p, "grid_relax_text");
+    pd->iterations = g_item_as<vtextitem>(p, "grid_nr_iterations_text");
+    pd->aspect = g_item_as<vtextitem>(p, "grid_aspect_ratio_text");
+    pd->interior_slider = g_item_as<vcontrol>(p, "grid_interior_tension_slider");
+    pd->boundary_slider = g_item_as<vcontrol>(p, "grid_boundary_tension_slider");
+    pd->relax_slider = g_item_as<vcontrol>(p, "grid_relax_slider");
+    for (vcontrol *s : {pd->interior_slider, pd->boundary_slider, pd->relax_slider})
         if (s) {
             vdialogItemSetNotify(s, &params_slider_notify);
             vcontrolSetRange(s, 0, 100);

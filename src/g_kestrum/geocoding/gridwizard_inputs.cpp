@@ -19,17 +19,26 @@
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
 #include "rovuzu/rovuzu.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr const char *kPleaseWait = "Reading input data.\nPlease wait...";
 
-vlistview *view = nullptr;
-vbutton *add_button = nullptr, *delete_button = nullptr, *options_button = nullptr;
-g_chsr_info *source_chooser = nullptr;
+// The items of the data sources page and its source chooser, kept by the wizard's dialog.
+struct GridSourcesPage : vwindowObject {
+    vlistview *view = nullptr;
+    vbutton *add_button = nullptr, *delete_button = nullptr, *options_button = nullptr;
+    g_chsr_info *source_chooser = nullptr;
+};
+
+GridSourcesPage *sources_page() {
+    return vwindowObjectOf<GridSourcesPage>(grid_wizard_get_dialog());
+}
 
 struct grid_source_read {
     KSMProjectgridlayerinputinfo *sources = nullptr;
@@ -52,6 +61,8 @@ bool has_edit(const KSMProjectgridlayerinputinfo *s) {
 }
 
 KSMProjectgridlayerinputinfo *selected_source() {
+    GridSourcesPage *sp = sources_page();
+    vlistview *view = sp ? sp->view : nullptr;
     if (!view || vlistviewGetRowCount(view) == 0)
         return nullptr;
     const int row = vlistviewGetSelectedRow(view);
@@ -60,21 +71,24 @@ KSMProjectgridlayerinputinfo *selected_source() {
 }
 
 void grid_sources_select_changed() {
+    GridSourcesPage *sp = sources_page();
+    if (!sp)
+        return;
     KSMProjectgridlayerinputinfo *s = selected_source();
     if (s) {
         W().data_sources = s;
         if (!(s->extractor && s->extractor->GetDataSourceSpecifications)) {
             char *file = nullptr;
             if (KSMgrid_get_value_from_label(s->DataSourceSpecification, "file=", &file) == 0)
-                g_chsr_set_fn(source_chooser, file);
+                g_chsr_set_fn(sp->source_chooser, file);
             safe_free(file);
         }
     }
-    if (options_button) {
+    if (sp->options_button) {
         if (has_edit(s))
-            vdialogItemEnable(options_button);
+            vdialogItemEnable(sp->options_button);
         else
-            vdialogItemDisable(options_button);
+            vdialogItemDisable(sp->options_button);
     }
 }
 
@@ -95,7 +109,7 @@ void incompatible_message(const KSMProjectgridlayerinputinfo *s, const CoordSpac
         const char *t = c ? g_coordsystype_get_as_string(c->coordinate_type) : nullptr;
         return t ? t : "";
     };
-    g_pop_warning(W().dialog,
+    g_pop_warning(grid_wizard_dialog(),
                   "Could not add or update data source. \nThe coordinate space specified for this "
                   "datasource is incompatible with the specified output coordinate space.\n\n"
                   "Datasource Coordinate Space details:-\nDatum: %s\nProjection: %s\nCoordinate "
@@ -137,12 +151,12 @@ int grid_sources_read(vevent *ev) {
         delete read;
         return 1;
     }
-    vwindowBlock(W().dialog);
+    vwindowBlock(grid_wizard_dialog());
     bool incompatible = false;
     for (KSMProjectgridlayerinputinfo *s = grid_list_head(read->sources); s; s = s->next) {
         if (!s->extents) {
             if (eg_point_extractor(s) != 0) {
-                g_pop_warning(W().dialog, "%s", KSS_error_text());
+                g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
                 grid_wizard_set_modified(true);
                 break;
             }
@@ -155,7 +169,7 @@ int grid_sources_read(vevent *ev) {
         }
         grid_wizard_set_modified(true);
     }
-    vwindowUnblock(W().dialog);
+    vwindowUnblock(grid_wizard_dialog());
     if (read->adding) {
         if (!incompatible)
             insert_KSMProjectgridlayerinputinfo(read->sources, &W().data_sources);
@@ -195,14 +209,14 @@ void post_read(KSMProjectgridlayerinputinfo *sources, bool adding) {
 void grid_sources_add_done(KSMProjectgridlayerinputinfo *source) {
     if (!source)
         return;
-    g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+    g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
     post_read(source, true);
 }
 
 void grid_sources_edit_done(KSMProjectgridlayerinputinfo *source) {
     if (!source)
         return;
-    g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+    g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
     post_read(source, false);
 }
 
@@ -227,7 +241,7 @@ int grid_sources_chosen(g_chsr_info *record, const char *name, void *, int) {
     df_KSMProjectgridlayerinputinfo(&s);
     if (KSMgrid_replace_label_value_in_specification(&s->DataSourceSpecification, "file=", name) !=
         0) {
-        g_pop_warning(W().dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         ef_KSMProjectgridlayerinputinfo(s);
         return 0;
     }
@@ -244,9 +258,9 @@ int grid_sources_chosen(g_chsr_info *record, const char *name, void *, int) {
         cp_coordspace(&s->coordspace, W().grid->coordspace);
     }
     if (p->EditDataSourceSpecificationsWithNotify) {
-        vwindowBlock(W().dialog);
+        vwindowBlock(grid_wizard_dialog());
         const int rc = p->EditDataSourceSpecificationsWithNotify(s, &grid_sources_add_done);
-        vwindowUnblock(W().dialog);
+        vwindowUnblock(grid_wizard_dialog());
         if (rc != 0) {
             g_pop_warning(nullptr, "Point extractor edit datasource function failed: %s",
                           KSS_error_text());
@@ -261,16 +275,16 @@ int grid_sources_chosen(g_chsr_info *record, const char *name, void *, int) {
         ef_KSMProjectgridlayerinputinfo(s);
         return 0;
     }
-    g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+    g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
     post_read(s, true);
     return 1;
 }
 
-void make_chooser() {
-    if (source_chooser)
+void make_chooser(GridSourcesPage *sp) {
+    if (sp->source_chooser)
         return;
-    source_chooser = g_chsr_create_info(0, "$$PTEXTRACT::Open data source", nullptr,
-                                        &grid_sources_chosen, nullptr);
+    g_chsr_info *source_chooser = g_chsr_create_info(0, "$$PTEXTRACT::Open data source", nullptr,
+                                                     &grid_sources_chosen, nullptr);
     point_extractor *last = nullptr;
     for (point_extractor *p = ksm_point_extractor_get_extractor_list(); p; p = p->next) {
         if (p->extension && *p->extension) // an empty extension would end the list
@@ -290,21 +304,25 @@ void make_chooser() {
         g_chsr_set_current_extent(source_chooser, last->extension ? last->extension : "",
                                   last->description ? last->description : "");
     g_chsr_set_modal(source_chooser, 1);
+    sp->source_chooser = source_chooser;
 }
 
 void grid_sources_button_notify(vdialogItem *item, vevent *, int) {
-    if (item == add_button) {
-        g_chsr_open(source_chooser);
-    } else if (item == delete_button) {
+    GridSourcesPage *sp = sources_page();
+    if (!sp)
+        return;
+    if (item == sp->add_button) {
+        g_chsr_open(sp->source_chooser);
+    } else if (item == sp->delete_button) {
         KSMProjectgridlayerinputinfo *s = selected_source();
         if (!s)
             return;
-        vlistviewRemoveRow(view, vlistviewGetSelectedRow(view));
+        vlistviewRemoveRow(sp->view, vlistviewGetSelectedRow(sp->view));
         delete_KSMProjectgridlayerinputinfo(s, &W().data_sources);
         grid_sources_sync_bands();
         grid_wizard_set_modified(true);
         grid_sources_refresh(W().data_sources);
-    } else if (item == options_button) {
+    } else if (item == sp->options_button) {
         grid_sources_edit_selected();
     }
 }
@@ -319,9 +337,9 @@ void grid_sources_edit_selected() {
     if (p->EditDataSourceSpecificationsWithNotify) {
         ef_extents(s->extents);
         s->extents = nullptr;
-        vwindowBlock(W().dialog);
+        vwindowBlock(grid_wizard_dialog());
         const int rc = p->EditDataSourceSpecificationsWithNotify(s, &grid_sources_edit_done);
-        vwindowUnblock(W().dialog);
+        vwindowUnblock(grid_wizard_dialog());
         if (rc != 0)
             g_pop_warning(nullptr, "Point extractor edit datasource function failed: %s",
                           KSS_error_text());
@@ -332,7 +350,7 @@ void grid_sources_edit_selected() {
             g_pop_warning(nullptr, "Point extractor edit datasource function failed: %s",
                           KSS_error_text());
         } else {
-            g_pop_warning_no_ok(W().dialog, "%s", kPleaseWait);
+            g_pop_warning_no_ok(grid_wizard_dialog(), "%s", kPleaseWait);
             post_read(s, false);
         }
     }
@@ -340,23 +358,27 @@ void grid_sources_edit_selected() {
 
 void grid_sources_init() {
     vdialog *d = grid_wizard_get_dialog();
-    auto find = [d](const char *name) { return g_item_recurse_plus(d, name, __FILE__, __LINE__); };
-    if (auto *image = dynamic_cast<vbutton *>(find("datasource_image")))
+    if (!d)
+        return;
+    GridSourcesPage *sp = sources_page();
+    if (!sp)
+        sp = vwindowAdopt(d, std::make_unique<GridSourcesPage>());
+    if (auto *image = g_item_as<vbutton>(d, "datasource_image"))
         if (vimage *picture = grid_wizard_picture("GridWizardPage2"))
             vbuttonSetImage(image, picture);
-    add_button = dynamic_cast<vbutton *>(find("grid_add_datasource"));
-    delete_button = dynamic_cast<vbutton *>(find("grid_delete_datasource"));
-    options_button = dynamic_cast<vbutton *>(find("grid_edit_options"));
-    for (vbutton *b : {add_button, delete_button, options_button})
+    sp->add_button = g_item_as<vbutton>(d, "grid_add_datasource");
+    sp->delete_button = g_item_as<vbutton>(d, "grid_delete_datasource");
+    sp->options_button = g_item_as<vbutton>(d, "grid_edit_options");
+    for (vbutton *b : {sp->add_button, sp->delete_button, sp->options_button})
         if (b)
             vdialogItemSetNotify(b, &grid_sources_button_notify);
-    view = dynamic_cast<vlistview *>(find("grid_datasource_listview"));
-    if (view) {
-        vdialogItemSetNotify(view, &grid_sources_select_notify);
-        vlistviewSetDimensions(view, 0, 1);
-        vlistviewSetSelectMode(view, vlistviewSELECT_SINGLE);
+    sp->view = g_item_as<vlistview>(d, "grid_datasource_listview");
+    if (sp->view) {
+        vdialogItemSetNotify(sp->view, &grid_sources_select_notify);
+        vlistviewSetDimensions(sp->view, 0, 1);
+        vlistviewSetSelectMode(sp->view, vlistviewSELECT_SINGLE);
     }
-    make_chooser();
+    make_chooser(sp);
 }
 
 void grid_sources_enter() {
@@ -368,13 +390,15 @@ void grid_sources_enter() {
 int grid_sources_check() {
     grid_sources_enter();
     if (!W().data_sources) {
-        g_pop_warning(W().dialog, "%s", "Please specify a datasource");
+        g_pop_warning(grid_wizard_dialog(), "%s", "Please specify a datasource");
         return 1;
     }
     return 0;
 }
 
 void grid_sources_refresh(KSMProjectgridlayerinputinfo *handle) {
+    GridSourcesPage *sp = sources_page();
+    vlistview *view = sp ? sp->view : nullptr;
     if (!view)
         return;
     const vrect *r = vdialogItemGetRect(view);

@@ -15,17 +15,23 @@
 #include "ksmguig/resources.h"
 #include "ksmguig/text_values.h"
 #include "rovuzu/rovuzu.h"
+#include "rovuzu/vwindow_object.h"
+
+#include <memory>
 
 namespace {
 
-g_chsr_info *project_chooser = nullptr;
-vcontainer *start_type = nullptr;
-vtoggle *new_toggle = nullptr, *existing_toggle = nullptr;
-vdialogItem *file_label = nullptr, *file_button = nullptr;
-vtextitem *file_text = nullptr;
+// The items of the wizard's first page and its project chooser, kept by the wizard's dialog.
+struct GridIntroPage : vwindowObject {
+    g_chsr_info *project_chooser = nullptr;
+    vcontainer *start_type = nullptr;
+    vtoggle *new_toggle = nullptr, *existing_toggle = nullptr;
+    vdialogItem *file_label = nullptr, *file_button = nullptr;
+    vtextitem *file_text = nullptr;
+};
 
-vdialogItem *item(const char *name) {
-    return g_item_recurse_plus(grid_wizard_get_dialog(), name, __FILE__, __LINE__);
+GridIntroPage *intro_page() {
+    return vwindowObjectOf<GridIntroPage>(grid_wizard_get_dialog());
 }
 
 void new_default_project() {
@@ -79,11 +85,11 @@ int grid_intro_check_sources(vevent *ev) {
         request->target_page = vnotebookGetPageAt(request->notebook, 0);
         request->target_index = 0;
         g_close_pop_warning_no_ok();
-        g_pop_warning(w.dialog, "%s", "No grid project file");
+        g_pop_warning(grid_wizard_dialog(), "%s", "No grid project file");
         grid_wizard_change_page(request);
         return 1;
     }
-    vwindowBlock(w.dialog);
+    vwindowBlock(grid_wizard_dialog());
     KSMProjectgridlayerinfo *band = w.grid->layers;
     while (band && band->prev)
         band = band->prev;
@@ -97,7 +103,7 @@ int grid_intro_check_sources(vevent *ev) {
             KSMProjectgridlayerinputinfo *next = source->next;
             if (eg_point_extractor(source) != 0) {
                 delete_KSMProjectgridlayerinputinfo(source, &band->inputs);
-                g_pop_warning_append(w.dialog, "%s", KSS_error_text());
+                g_pop_warning_append(grid_wizard_dialog(), "%s", KSS_error_text());
                 removed = true;
             }
             source = next;
@@ -114,7 +120,7 @@ int grid_intro_check_sources(vevent *ev) {
     while (w.grid->layers && w.grid->layers->prev)
         w.grid->layers = w.grid->layers->prev;
     g_close_pop_warning_no_ok();
-    vwindowUnblock(w.dialog);
+    vwindowUnblock(grid_wizard_dialog());
     grid_wizard_change_page(request);
     w.sources_unchecked = false;
     return 1;
@@ -124,44 +130,54 @@ int grid_intro_check_sources(vevent *ev) {
 
 void grid_intro_init() {
     vdialog *d = grid_wizard_get_dialog();
-    if (auto *image = dynamic_cast<vbutton *>(item("intro_image")))
+    if (!d)
+        return;
+    GridIntroPage *ip = intro_page();
+    if (!ip)
+        ip = vwindowAdopt(d, std::make_unique<GridIntroPage>());
+    if (auto *image = g_item_as<vbutton>(d, "intro_image"))
         if (vimage *picture = grid_wizard_picture("GridWizardPage1"))
             vbuttonSetImage(image, picture);
-    file_text = dynamic_cast<vtextitem *>(item("grid_project_file_text"));
-    file_button = item("grid_project_file_button");
-    file_label = item("grid_project_file_label");
-    if (!project_chooser) {
-        project_chooser = g_chsr_create_info(0, "Load grid project file", nullptr,
-                                             &grid_intro_load_chosen, nullptr);
-        g_chsr_set_current_extent(project_chooser, ".kgp", "Grid Project File ");
-        g_chsr_set_gui(project_chooser, file_text, dynamic_cast<vbutton *>(file_button));
+    ip->file_text = g_item_as<vtextitem>(d, "grid_project_file_text");
+    ip->file_button = g_item_as(d, "grid_project_file_button");
+    ip->file_label = g_item_as(d, "grid_project_file_label");
+    if (!ip->project_chooser) {
+        g_chsr_info *c = g_chsr_create_info(0, "Load grid project file", nullptr,
+                                            &grid_intro_load_chosen, nullptr);
+        g_chsr_set_current_extent(c, ".kgp", "Grid Project File ");
+        g_chsr_set_gui(c, ip->file_text, dynamic_cast<vbutton *>(ip->file_button));
         char *stored = g_load_string_pref("grid_project_filename", "-1none");
         if (stored && KSS_strcasecmp(stored, "-1none") != 0)
-            g_chsr_set_fn(project_chooser, stored);
+            g_chsr_set_fn(c, stored);
         safe_free(stored);
-        g_chsr_set_modal(project_chooser, 1);
+        g_chsr_set_modal(c, 1);
+        ip->project_chooser = c;
     }
-    start_type = dynamic_cast<vcontainer *>(item("grid_start_type"));
-    if (start_type)
-        vdialogItemSetNotify(start_type, &grid_intro_start_type_notify);
-    new_toggle = dynamic_cast<vtoggle *>(item("new_grid_project_file"));
-    existing_toggle = dynamic_cast<vtoggle *>(item("existing_grid_project_file"));
-    if (new_toggle)
-        vdialogItemSetNotify(new_toggle, &grid_intro_start_type_notify);
-    if (existing_toggle)
-        vdialogItemSetNotify(existing_toggle, &grid_intro_start_type_notify);
+    ip->start_type = g_item_as<vcontainer>(d, "grid_start_type");
+    if (ip->start_type)
+        vdialogItemSetNotify(ip->start_type, &grid_intro_start_type_notify);
+    ip->new_toggle = g_item_as<vtoggle>(d, "new_grid_project_file");
+    ip->existing_toggle = g_item_as<vtoggle>(d, "existing_grid_project_file");
+    if (ip->new_toggle)
+        vdialogItemSetNotify(ip->new_toggle, &grid_intro_start_type_notify);
+    if (ip->existing_toggle)
+        vdialogItemSetNotify(ip->existing_toggle, &grid_intro_start_type_notify);
     new_default_project();
-    g_item_set_enabled(file_button, false);
-    g_item_set_enabled(file_text, false);
-    g_item_set_enabled(file_label, false);
-    (void)d;
+    g_item_set_enabled(ip->file_button, false);
+    g_item_set_enabled(ip->file_text, false);
+    g_item_set_enabled(ip->file_label, false);
 }
 
 void grid_intro_apply_start_type() {
+    GridIntroPage *ip = intro_page();
+    if (!ip)
+        return;
+    vdialogItem *file_button = ip->file_button, *file_label = ip->file_label;
+    vtextitem *file_text = ip->file_text;
     grid_wizard_state &w = grid_wizard();
     w.sources_unchecked = true;
-    vtoggle *selected = start_type ? vexclusiveGetSelected(start_type) : nullptr;
-    if (selected && selected == new_toggle) {
+    vtoggle *selected = ip->start_type ? vexclusiveGetSelected(ip->start_type) : nullptr;
+    if (selected && selected == ip->new_toggle) {
         g_item_set_enabled(file_button, false);
         if (file_button)
             vdialogItemHide(file_button);
@@ -171,18 +187,18 @@ void grid_intro_apply_start_type() {
             vdialogItemInval(file_text);
         new_default_project();
         grid_bands_reset_mode();
-    } else if (selected && selected == existing_toggle) {
+    } else if (selected && selected == ip->existing_toggle) {
         char *text = g_get_text_expand_textitem(file_text);
         g_item_set_enabled(file_button, true);
         if (file_button)
             vdialogItemShow(file_button);
         g_item_set_enabled(file_text, true);
         g_item_set_enabled(file_label, true);
-        vwindowBlock(w.dialog);
+        vwindowBlock(grid_wizard_dialog());
         const int rc = grid_intro_load_project(text);
-        vwindowUnblock(w.dialog);
+        vwindowUnblock(grid_wizard_dialog());
         if (rc != 0)
-            g_chsr_set_fn(project_chooser, nullptr);
+            g_chsr_set_fn(ip->project_chooser, nullptr);
         safe_free(text);
     }
 }
@@ -196,7 +212,7 @@ int grid_intro_load_project(const char *name) {
         return 1;
     KSMProjectinfo *project = nullptr;
     if (const int rc = eg_KSMProjectinfo(&project, name); rc != 0) {
-        g_pop_warning(w.dialog, "%s", KSS_error_text());
+        g_pop_warning(grid_wizard_dialog(), "%s", KSS_error_text());
         ef_KSMProjectinfo(project);
         return rc;
     }
@@ -214,20 +230,23 @@ int grid_intro_load_project(const char *name) {
 }
 
 void grid_intro_set_file_name(const char *name) {
-    g_chsr_set_fn(project_chooser, name);
+    if (GridIntroPage *ip = intro_page())
+        g_chsr_set_fn(ip->project_chooser, name);
 }
 
 void grid_intro_leave(grid_page_change *request) {
     grid_wizard_state &w = grid_wizard();
-    char *text = g_get_text_expand_textitem(file_text);
-    vtoggle *selected = start_type ? vexclusiveGetSelected(start_type) : nullptr;
-    if (selected && selected == existing_toggle && (!text || !*text)) {
-        grid_select_toggle(new_toggle);
-        grid_intro_apply_start_type();
+    if (GridIntroPage *ip = intro_page()) {
+        char *text = g_get_text_expand_textitem(ip->file_text);
+        vtoggle *selected = ip->start_type ? vexclusiveGetSelected(ip->start_type) : nullptr;
+        if (selected && selected == ip->existing_toggle && (!text || !*text)) {
+            grid_select_toggle(ip->new_toggle);
+            grid_intro_apply_start_type();
+        }
+        safe_free(text);
     }
-    safe_free(text);
     if (w.sources_unchecked)
-        g_pop_warning_no_ok(w.dialog, "%s", "Reading input data.\nPlease wait...");
+        g_pop_warning_no_ok(grid_wizard_dialog(), "%s", "Reading input data.\nPlease wait...");
     vevent *ev = g_create_mtclient();
     if (!ev) {
         delete request;

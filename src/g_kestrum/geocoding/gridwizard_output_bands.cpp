@@ -6,14 +6,18 @@
 
 #include "kestrum/platform/memory.h"
 #include "kestrum/rectify/gridproject.h"
+#include "ksmguig/dialog_object.h"
 #include "ksmguig/dialog_utils.h"
 #include "ksmguig/mtclient.h"
 #include "ksmguig/notices.h"
 #include "ksmguig/resources.h"
 #include "ksmguig/tooltip.h"
 #include "rovuzu/rovuzu.h"
+#include "rovuzu/vwindow_object.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,30 +27,28 @@ struct Tool {
     const char *name;
     GridToolbarAction action;
     const char *tip;
-    vbutton *button;
 };
 
-Tool tools[] = {
-    {"grid_toolbar_cut_band", GridToolbarAction::CutBand, "Delete selected output band", nullptr},
-    {"grid_toolbar_add_band", GridToolbarAction::AddBand, "Add a new output band", nullptr},
+const Tool tools[] = {
+    {"grid_toolbar_cut_band", GridToolbarAction::CutBand, "Delete selected output band"},
+    {"grid_toolbar_add_band", GridToolbarAction::AddBand, "Add a new output band"},
     {"grid_toolbar_duplicate_band", GridToolbarAction::DuplicateBand,
-     "Duplicate selected output band", nullptr},
-    {"grid_toolbar_move_band_up", GridToolbarAction::MoveBandUp, "Move output band up", nullptr},
-    {"grid_toolbar_move_band_down", GridToolbarAction::MoveBandDown, "Move output band down",
-     nullptr},
+     "Duplicate selected output band"},
+    {"grid_toolbar_move_band_up", GridToolbarAction::MoveBandUp, "Move output band up"},
+    {"grid_toolbar_move_band_down", GridToolbarAction::MoveBandDown, "Move output band down"},
     {"grid_toolbar_edit_band_description", GridToolbarAction::EditBandDescription,
-     "Edit output band description", nullptr},
+     "Edit output band description"},
     {"grid_toolbar_cut_datasource", GridToolbarAction::CutDatasource,
-     "Delete selected data source from output band", nullptr},
+     "Delete selected data source from output band"},
     {"grid_toolbar_add_datasource", GridToolbarAction::AddDatasource,
-     "Add data source(s) to selected band", nullptr},
+     "Add data source(s) to selected band"},
     {"grid_toolbar_thematic", GridToolbarAction::Thematic,
-     "Create a separate band from each datasource", nullptr},
-    {"grid_toolbar_mosaic", GridToolbarAction::Mosaic, "Mosaic all datasources into selected band",
-     nullptr},
+     "Create a separate band from each datasource"},
+    {"grid_toolbar_mosaic", GridToolbarAction::Mosaic, "Mosaic all datasources into selected band"},
 };
 
-struct Page {
+// The items of the output bands page, kept by the wizard's dialog.
+struct BandsPage : vwindowObject {
     vlistview *band_view = nullptr;
     std::vector<GridBandSelection> rows; // what each row of the band view shows
     vcontainer *mode_group = nullptr;
@@ -54,23 +56,38 @@ struct Page {
     vbutton *picture_item = nullptr;
     vimage *pictures[3] = {};
     vdialogItem *toolbar_container = nullptr, *line_item = nullptr, *mask_item = nullptr;
-    vdialog *description_dialog = nullptr;
-    vtextitem *description_text = nullptr;
-    vdialog *chooser = nullptr;
-    vlistview *chooser_view = nullptr;
-    std::vector<KSMProjectgridlayerinputinfo *> chooser_rows;
+    vbutton *tool_buttons[std::size(tools)] = {}; // the tools' buttons, in their order
     bool custom_mode = false;
-} page;
+};
+
+// The band description editor's object, kept by the editor.
+struct BandDescriptionDialog : g_single_dialog<BandDescriptionDialog> {
+    using g_single_dialog::g_single_dialog;
+    vtextitem *text = nullptr;
+};
+
+// The data-source chooser's object, kept by the chooser: its list and the source of each row.
+struct BandSourceChooser : g_single_dialog<BandSourceChooser> {
+    using g_single_dialog::g_single_dialog;
+    vlistview *view = nullptr;
+    std::vector<KSMProjectgridlayerinputinfo *> rows;
+};
+
+BandsPage *bands_page() {
+    return vwindowObjectOf<BandsPage>(grid_wizard_get_dialog());
+}
+
+// The page's object: the page's callbacks run only once the wizard has built it.
+BandsPage &the_page() {
+    return *bands_page();
+}
 
 grid_wizard_state &W() {
     return grid_wizard();
 }
 
-vdialogItem *find(vdialog *d, const char *name) {
-    return g_item_recurse_plus(d, name, __FILE__, __LINE__);
-}
-
 void set_picture(int k) {
+    BandsPage &page = the_page();
     if (page.picture_item && page.pictures[k])
         vbuttonSetImage(page.picture_item, page.pictures[k]);
 }
@@ -85,6 +102,7 @@ int text_width(vlistview *view, const char *text) {
 }
 
 GridBandSelection selected() {
+    BandsPage &page = the_page();
     GridBandSelection sel;
     if (!page.band_view || !W().grid || !W().grid->layers)
         return sel;
@@ -103,10 +121,12 @@ GridBandSelection selected() {
 
 // Selecting is possible only while the view selects cells (the custom look).
 bool selectable() {
+    BandsPage &page = the_page();
     return page.band_view && page.band_view->selectMode == vlistviewSELECT_CELL;
 }
 
 void select_band(KSMProjectgridlayerinfo *band) {
+    BandsPage &page = the_page();
     if (!selectable())
         return;
     for (size_t r = 0; r < page.rows.size(); ++r)
@@ -117,6 +137,7 @@ void select_band(KSMProjectgridlayerinfo *band) {
 }
 
 void select_source(KSMProjectgridlayerinputinfo *source) {
+    BandsPage &page = the_page();
     if (!selectable())
         return;
     for (size_t r = 0; r < page.rows.size(); ++r)
@@ -134,25 +155,26 @@ void select(const GridBandSelection &sel) {
 }
 
 void refill_chooser() {
-    if (!page.chooser_view)
+    BandSourceChooser *ch = BandSourceChooser::the();
+    if (!ch || !ch->view)
         return;
-    page.chooser_rows.clear();
+    ch->rows.clear();
     for (KSMProjectgridlayerinputinfo *e = grid_list_head(W().data_sources); e; e = e->next)
-        page.chooser_rows.push_back(e);
-    vlistviewSetDimensions(page.chooser_view, int(page.chooser_rows.size()), 1);
-    for (size_t r = 0; r < page.chooser_rows.size(); ++r) {
-        vlistviewSetCellText(page.chooser_view, int(r), 0,
-                             page.chooser_rows[r]->description ? page.chooser_rows[r]->description
-                                                               : "");
-        vlistviewSetRowData(page.chooser_view, int(r), page.chooser_rows[r]);
+        ch->rows.push_back(e);
+    vlistviewSetDimensions(ch->view, int(ch->rows.size()), 1);
+    for (size_t r = 0; r < ch->rows.size(); ++r) {
+        vlistviewSetCellText(ch->view, int(r), 0,
+                             ch->rows[r]->description ? ch->rows[r]->description : "");
+        vlistviewSetRowData(ch->view, int(r), ch->rows[r]);
     }
-    if (!page.chooser_rows.empty() && vlistviewGetSelectedCount(page.chooser_view) == 0)
-        vlistviewSelectRow(page.chooser_view, 0, 1);
+    if (!ch->rows.empty() && vlistviewGetSelectedCount(ch->view) == 0)
+        vlistviewSelectRow(ch->view, 0, 1);
 }
 
 void locked_look() {
-    for (Tool &t : tools)
-        g_item_set_shown(t.button, false);
+    BandsPage &page = the_page();
+    for (vbutton *b : page.tool_buttons)
+        g_item_set_shown(b, false);
     if (page.toolbar_container)
         vdialogItemSetTitle(page.toolbar_container, "");
     g_item_set_shown(page.line_item, true);
@@ -164,8 +186,9 @@ void locked_look() {
 }
 
 void custom_look() {
-    for (Tool &t : tools)
-        g_item_set_shown(t.button, true);
+    BandsPage &page = the_page();
+    for (vbutton *b : page.tool_buttons)
+        g_item_set_shown(b, true);
     if (page.toolbar_container)
         vdialogItemSetTitle(page.toolbar_container,
                             "Use the toolbar buttons to customize the output bands");
@@ -182,11 +205,13 @@ void custom_look() {
 }
 
 void clear_bands() {
+    BandsPage &page = the_page();
     if (!W().project || !W().grid)
         return;
     // No cell keeps a record about to be freed.
     page.rows.assign(page.rows.size(), GridBandSelection{});
-    page.chooser_rows.assign(page.chooser_rows.size(), nullptr);
+    if (BandSourceChooser *ch = BandSourceChooser::the())
+        ch->rows.assign(ch->rows.size(), nullptr);
     grid_rules_clear(W().grid);
     modified();
 }
@@ -211,6 +236,7 @@ void mosaic_build() {
 }
 
 void apply_mode() {
+    BandsPage &page = the_page();
     vtoggle *on = page.mode_group ? vexclusiveGetSelected(page.mode_group) : nullptr;
     if (on == page.thematic) {
         page.custom_mode = false;
@@ -234,6 +260,7 @@ void apply_mode() {
 }
 
 void mode_answer(int answer, void *) {
+    BandsPage &page = the_page();
     if (answer == 1)
         apply_mode();
     else
@@ -241,11 +268,12 @@ void mode_answer(int answer, void *) {
 }
 
 void mode_notify(vdialogItem *item, vevent *, int) {
+    BandsPage &page = the_page();
     auto *t = dynamic_cast<vtoggle *>(item);
     if (!t || !vtoggleGetValue(t))
         return;
     if (page.custom_mode && t != page.custom)
-        g_getyn(W().dialog,
+        g_getyn(grid_wizard_dialog(),
                 "Output bands will be rebuilt with default values.\nDo you wish to continue ?",
                 &mode_answer, nullptr);
     else
@@ -253,26 +281,30 @@ void mode_notify(vdialogItem *item, vevent *, int) {
 }
 
 void open_description() {
+    BandDescriptionDialog *dd = BandDescriptionDialog::the();
+    if (!dd)
+        return;
     if (KSMProjectgridlayerinfo *band = selected().band)
-        g_position_text(page.description_text, band->band ? band->band : "");
-    grid_wizard_show_window(page.description_dialog);
+        g_position_text(dd->text, band->band ? band->band : "");
+    grid_wizard_show_window(dd->dialog);
 }
 
 int fit_chooser_column(vevent *) {
-    if (!page.chooser_view)
+    BandSourceChooser *ch = BandSourceChooser::the();
+    if (!ch || !ch->view)
         return 1;
-    const vrect *r = vdialogItemGetRect(page.chooser_view);
+    const vrect *r = vdialogItemGetRect(ch->view);
     int width = (r ? r->w : 0) - 3;
-    for (KSMProjectgridlayerinputinfo *e : page.chooser_rows)
+    for (KSMProjectgridlayerinputinfo *e : ch->rows)
         if (e)
-            width = std::max(width, text_width(page.chooser_view, e->description));
-    vlistviewSetColumnWidth(page.chooser_view, 0, width);
+            width = std::max(width, text_width(ch->view, e->description));
+    vlistviewSetColumnWidth(ch->view, 0, width);
     return 1;
 }
 
 void open_chooser() {
     refill_chooser();
-    grid_wizard_show_window(page.chooser);
+    grid_wizard_show_window(BandSourceChooser::the_dialog());
     if (vevent *ev = g_create_mtclient()) {
         ev->handler = &fit_chooser_column;
         ev->priority = 0;
@@ -283,9 +315,10 @@ void open_chooser() {
 void add_chosen() {
     GridBandSelection sel = selected();
     std::vector<KSMProjectgridlayerinputinfo *> chosen;
-    for (size_t r = 0; r < page.chooser_rows.size(); ++r)
-        if (vlistviewIsRowSelected(page.chooser_view, int(r)))
-            chosen.push_back(page.chooser_rows[r]);
+    if (BandSourceChooser *ch = BandSourceChooser::the())
+        for (size_t r = 0; r < ch->rows.size(); ++r)
+            if (vlistviewIsRowSelected(ch->view, int(r)))
+                chosen.push_back(ch->rows[r]);
     const bool added = grid_rules_add_chosen(sel.band, chosen.data(), int(chosen.size()), sel);
     if (added)
         modified();
@@ -295,19 +328,24 @@ void add_chosen() {
 }
 
 void apply_description() {
+    BandDescriptionDialog *dd = BandDescriptionDialog::the();
+    if (!dd)
+        return;
     KSMProjectgridlayerinfo *band = selected().band;
-    const char *text = page.description_text ? vtextitemGetText(page.description_text) : "";
+    const char *text = dd->text ? vtextitemGetText(dd->text) : "";
     if (band && grid_rules_set_description(band, text)) {
         grid_bands_refresh();
         select_band(band);
         modified();
     }
-    vwindowClose(page.description_dialog);
+    vwindowClose(dd->dialog);
 }
 
 void toolbar_notify(vdialogItem *item, vevent *, int) {
-    for (Tool &t : tools) {
-        if (item != t.button)
+    BandsPage &page = the_page();
+    for (size_t k = 0; k < std::size(tools); ++k) {
+        const Tool &t = tools[k];
+        if (item != page.tool_buttons[k])
             continue;
         if (t.action == GridToolbarAction::EditBandDescription) {
             open_description();
@@ -326,6 +364,7 @@ void toolbar_notify(vdialogItem *item, vevent *, int) {
 }
 
 void band_view_notify(vdialogItem *, vevent *, int code) {
+    BandsPage &page = the_page();
     if (code != vnotifyDOUBLE_CLICK)
         return;
     int row = -1, column = -1;
@@ -337,22 +376,26 @@ void band_view_notify(vdialogItem *, vevent *, int code) {
 }
 
 void description_notify(vdialogItem *item, vevent *, int code) {
-    if (item == page.description_text && code != vnotifyCOMMIT)
+    BandDescriptionDialog *dd = BandDescriptionDialog::the();
+    if (!dd || (item == dd->text && code != vnotifyCOMMIT))
         return;
     apply_description();
 }
 
 void chooser_notify(vdialogItem *item, vevent *, int code) {
-    if (item == page.chooser_view) {
+    BandSourceChooser *ch = BandSourceChooser::the();
+    if (!ch)
+        return;
+    if (item == ch->view) {
         if (code != vnotifyDOUBLE_CLICK)
             return;
         add_chosen();
-        vwindowClose(page.chooser);
+        vwindowClose(ch->dialog);
         return;
     }
     if (vobjectGetTag(item) == vnameInternGlobal("ok"))
         add_chosen();
-    vwindowClose(page.chooser);
+    vwindowClose(ch->dialog);
 }
 
 void chooser_dialog_notify(vdialog *, vevent *ev) {
@@ -364,55 +407,60 @@ void chooser_dialog_notify(vdialog *, vevent *ev) {
 
 void grid_bands_create() {
     vdialog *d = grid_wizard_get_dialog();
-    page.picture_item = dynamic_cast<vbutton *>(find(d, "output_bands_image"));
+    if (!d)
+        return;
+    BandsPage *made = bands_page();
+    BandsPage &page = made ? *made : *vwindowAdopt(d, std::make_unique<BandsPage>());
+    page.picture_item = g_item_as<vbutton>(d, "output_bands_image");
     page.pictures[0] = grid_wizard_picture("GridWizardPage3Thematic");
     page.pictures[1] = grid_wizard_picture("GridWizardPage3Mosaic");
     page.pictures[2] = grid_wizard_picture("GridWizardPage3Custom");
 
-    page.chooser = g_dialog_plus("grid_datasource_dialog", __FILE__, __LINE__);
-    if (page.chooser) {
-        vwindowSetLeader(page.chooser, d);
-        grid_wizard_add_secondary(page.chooser);
+    vdialog *chooser = g_dialog_plus("grid_datasource_dialog", __FILE__, __LINE__);
+    if (BandSourceChooser *ch = BandSourceChooser::adopt(chooser)) {
+        vwindowSetLeader(chooser, d);
+        grid_wizard_add_secondary(chooser);
         for (const char *n : {"ok", "cancel"})
-            if (vdialogItem *b = find(page.chooser, n))
+            if (vdialogItem *b = g_item_as(chooser, n))
                 vdialogItemSetNotify(b, &chooser_notify);
-        vdialogSetNotify(page.chooser, &chooser_dialog_notify);
-        page.chooser_view = dynamic_cast<vlistview *>(find(page.chooser, "datasource_list"));
-        if (page.chooser_view) {
-            vlistviewSetDimensions(page.chooser_view, 0, 1);
-            vdialogItemSetNotify(page.chooser_view, &chooser_notify);
-            vlistviewSetSelectMode(page.chooser_view, vlistviewSELECT_MULTIPLE);
+        vdialogSetNotify(chooser, &chooser_dialog_notify);
+        ch->view = g_item_as<vlistview>(chooser, "datasource_list");
+        if (ch->view) {
+            vlistviewSetDimensions(ch->view, 0, 1);
+            vdialogItemSetNotify(ch->view, &chooser_notify);
+            vlistviewSetSelectMode(ch->view, vlistviewSELECT_MULTIPLE);
         }
     }
-    page.description_dialog = g_dialog_plus("grid_edit_band_description", __FILE__, __LINE__);
-    if (page.description_dialog) {
-        vwindowSetLeader(page.description_dialog, d);
-        grid_wizard_add_secondary(page.description_dialog);
-        if (vdialogItem *ok = find(page.description_dialog, "grid_edit_band_description_ok"))
+    vdialog *editor = g_dialog_plus("grid_edit_band_description", __FILE__, __LINE__);
+    if (BandDescriptionDialog *dd = BandDescriptionDialog::adopt(editor)) {
+        vwindowSetLeader(editor, d);
+        grid_wizard_add_secondary(editor);
+        if (vdialogItem *ok = g_item_as(editor, "grid_edit_band_description_ok"))
             vdialogItemSetNotify(ok, &description_notify);
-        page.description_text =
-            dynamic_cast<vtextitem *>(find(page.description_dialog, "grid_band_description_text"));
-        if (page.description_text)
-            vdialogItemSetNotify(page.description_text, &description_notify);
+        dd->text = g_item_as<vtextitem>(editor, "grid_band_description_text");
+        if (dd->text)
+            vdialogItemSetNotify(dd->text, &description_notify);
     }
-    page.mode_group = dynamic_cast<vcontainer *>(find(d, "grid_output_band_type"));
-    page.thematic = dynamic_cast<vtoggle *>(find(d, "grid_thematic"));
-    page.mosaic = dynamic_cast<vtoggle *>(find(d, "grid_mosaic"));
-    page.custom = dynamic_cast<vtoggle *>(find(d, "grid_custom"));
+    page.mode_group = g_item_as<vcontainer>(d, "grid_output_band_type");
+    page.thematic = g_item_as<vtoggle>(d, "grid_thematic");
+    page.mosaic = g_item_as<vtoggle>(d, "grid_mosaic");
+    page.custom = g_item_as<vtoggle>(d, "grid_custom");
     for (vtoggle *t : {page.thematic, page.mosaic, page.custom})
         if (t)
             vdialogItemSetNotify(t, &mode_notify);
-    page.toolbar_container = find(d, "toolbar_container");
-    page.line_item = find(d, "line_item");
-    page.mask_item = find(d, "mask_item");
-    for (Tool &t : tools) {
-        t.button = dynamic_cast<vbutton *>(find(d, t.name));
-        if (t.button)
-            vdialogItemSetNotify(t.button, &toolbar_notify);
+    page.toolbar_container = g_item_as(d, "toolbar_container");
+    page.line_item = g_item_as(d, "line_item");
+    page.mask_item = g_item_as(d, "mask_item");
+    for (size_t k = 0; k < std::size(tools); ++k) {
+        const Tool &t = tools[k];
+        vbutton *&button = page.tool_buttons[k];
+        button = g_item_as<vbutton>(d, t.name);
+        if (button)
+            vdialogItemSetNotify(button, &toolbar_notify);
         xtooltipInitTip(vnameInternGlobal(t.name), vnameInternGlobal(t.tip),
                         vnameInternGlobal(t.tip), nullptr, nullptr, nullptr);
     }
-    page.band_view = dynamic_cast<vlistview *>(find(d, "grid_band_listview"));
+    page.band_view = g_item_as<vlistview>(d, "grid_band_listview");
     if (page.band_view) {
         vlistviewSetDimensions(page.band_view, 0, 2);
         vdialogItemSetNotify(page.band_view, &band_view_notify);
@@ -421,6 +469,10 @@ void grid_bands_create() {
 }
 
 void grid_bands_enter(int direction) {
+    BandsPage *pg = bands_page();
+    if (!pg)
+        return;
+    BandsPage &page = *pg;
     if (direction == -1 || (W().project_file && *W().project_file))
         grid_select_toggle(page.custom);
     if (W().grid && direction == 1)
@@ -431,8 +483,10 @@ void grid_bands_enter(int direction) {
 }
 
 void grid_bands_refresh() {
-    if (!W().project || !W().grid || !page.band_view)
+    BandsPage *pg = bands_page();
+    if (!W().project || !W().grid || !pg || !pg->band_view)
         return;
+    BandsPage &page = *pg;
     vlistview *view = page.band_view;
     if (!W().grid->layers) {
         page.rows.clear();
@@ -471,5 +525,6 @@ void grid_bands_refresh() {
 }
 
 void grid_bands_reset_mode() {
-    grid_select_toggle(page.thematic);
+    if (BandsPage *pg = bands_page())
+        grid_select_toggle(pg->thematic);
 }

@@ -11,17 +11,15 @@ struct DigConfigInfo;
 struct DigSessionInfo;
 struct DigTypeInfo;
 struct WarpControl;
-struct vdialog;
 
 struct DigitizerState {
     // Files of the session; owned by the session dialog.
     DigSessionInfo *session = nullptr;
     DigConfigInfo *config = nullptr;
     DigTypeInfo *type = nullptr;
-    std::string type_path;     // absolute path of the type file
-    std::string config_path;   // absolute path of the configuration file
-    std::string session_path;  // absolute path of the session file
-    vdialog *dialog = nullptr; // the session dialog, while it exists
+    std::string type_path;    // absolute path of the type file
+    std::string config_path;  // absolute path of the configuration file
+    std::string session_path; // absolute path of the session file
 
     // The line.
     int fd = -1;

@@ -9,25 +9,19 @@
 struct KSMProjectinfo;
 struct KSMProjectgridinfo;
 struct KSMProjectgridlayerinputinfo;
-struct g_chsr_info;
 struct vclass;
 struct vdialog;
 struct vdialogItem;
-struct vbutton;
 struct vnotebook;
 struct vnotebookPage;
 struct vwindow;
 struct vobject;
 struct vevent;
 
+// The wizard's project and run; its dialog's object holds its items (grid_wizard_dialog and the
+// operations below reach them).
 struct grid_wizard_state {
-    vdialog *dialog = nullptr;
-    vnotebook *notebook = nullptr;
     vclass *notebook_class = nullptr;
-    vnotebookPage *pages[5] = {};
-    vbutton *save_button = nullptr, *back_button = nullptr, *next_button = nullptr,
-            *cancel_button = nullptr, *help_button = nullptr;
-    g_chsr_info *save_chooser = nullptr;
     KSMProjectinfo *project = nullptr;                    // owned
     KSMProjectgridinfo *grid = nullptr;                   // the project's first grid
     KSMProjectgridlayerinputinfo *data_sources = nullptr; // owned list of copies
@@ -37,7 +31,6 @@ struct grid_wizard_state {
     int after_save = 0; // 0 nothing, 1 close, 2 start the run
     bool sources_unchecked = true;
     int grid_job_pid = -1;
-    vdialog *progress_window = nullptr;
 };
 
 // A page change under way: made for each change to another page, released when it completes.
@@ -56,7 +49,10 @@ int grid_is_running();
 void grid_kill_job();
 
 // The frame, for the pages.
+// The wizard's dialog, made when missing (null when it cannot be made).
 vdialog *grid_wizard_get_dialog();
+// The wizard's dialog once made, else null.
+vdialog *grid_wizard_dialog();
 vnotebook *grid_wizard_notebook();
 void grid_wizard_set_modified(bool modified);
 bool grid_wizard_is_modified();
@@ -65,7 +61,9 @@ void grid_wizard_save_project(int after_save);
 void grid_wizard_close();
 void grid_wizard_set_save_name(const char *name);
 void grid_wizard_change_page(grid_page_change *request);
+// The gridding status window (null before the output page has made it).
 vdialog *grid_progress_window();
+void grid_wizard_set_progress_window(vdialog *window);
 // The wizard's secondary dialogs, in the order they were made (for tests that reach their
 // items before the wizard's).
 void grid_wizard_add_secondary(vdialog *dialog);
