@@ -10,6 +10,8 @@ set -euo pipefail
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkkeys
+# No tip of the day to take the focus when it comes up.
+"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
 unset QT_QPA_PLATFORM
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -34,8 +34,12 @@ set -euo pipefail
 prog=$1 w=$2 example=$3
 source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 screen() { xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$w/screen.png" || true; }
-written() { # waits for the file $1
-    for _ in $(seq 1 100); do [[ -s $1 ]] && return 0; sleep 0.1; done
+written() { # waits for the file $1, as long as the run's budget allows
+    while :; do
+        [[ -s $1 ]] && return 0
+        in_budget || break
+        sleep 0.1
+    done
     echo "not written: $1" >&2
     return 1
 }

@@ -9,6 +9,8 @@ work=$(mktemp -d "${KSMTMP:-/tmp}/gkplace.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# No tip of the day to take the focus when it comes up.
+"$KESTRUM_TEST_BIN/ksmguig_probe" pref-save-int "Show tips at startup 7.1" 0 >/dev/null 2>&1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cat >"$work/session.sh" <<'SH'

@@ -43,14 +43,18 @@ window() { # the first visible window whose name matches, waited for
 }
 
 menu() { # opens a menu of the main window by its key, again over the main window while no menu
-    # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus)
+    # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus);
+    # each try waits twice as long as the one before, so that a menu slower to come up than a try
+    # on a loaded machine is not closed again by the next key
+    local looks=60
     while :; do
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
-        for _ in $(seq 1 60); do
+        for _ in $(seq 1 "$looks"); do
             menu_shown && { sleep 0.2; return 0; }
             sleep 0.05
         done
+        ((looks < 960)) && looks=$((looks * 2))
         in_budget || break
     done
     echo "no menu for $1" >&2
