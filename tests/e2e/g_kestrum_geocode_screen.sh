@@ -114,7 +114,7 @@ if [[ $part == maptomap ]]; then
     sleep 0.5
     at 277 22 # 3) Rectify
     field 237 53 "$w/ll.kss" Tab
-    at 487 270 # Start Rectification
+    at 560 270 # Start Rectification (the middle of the button)
     colours=$(shown '^\*\*\* 1 : Algorithm Not Yet Saved \*\*\*$')
     echo "colours $colours"
     # The run's status window goes with the run, or its Close button puts it away.
@@ -136,7 +136,7 @@ if [[ $part == proposal ]]; then
     # The page is up, with the name it proposes, once the wizard's title names it.
     window '^Geocoding Wizard - Step 3 of 3$' >/dev/null
     sleep 1
-    at 487 270 # Start Rectification, with the name proposed
+    at 560 270 # Start Rectification (the middle of the button, whose column moves with the length of the proposed name), with the name proposed
     colours=$(shown '^\*\*\* 1 : Algorithm Not Yet Saved \*\*\*$')
     echo "colours $colours"
     exit 0
@@ -197,7 +197,7 @@ at 460 22 # 5) Rectify
 # A stale path in the output field: Ctrl+A selects it and the typed one replaces it.
 field 237 53 "$w/stale.kss" Tab
 field 237 53 "$w/poly.kss" Tab
-at 487 270 # Start Rectification
+at 560 270 # Start Rectification (the middle of the button)
 colours=$(shown '^\*\*\* [0-9]* : Algorithm Not Yet Saved \*\*\*$')
 echo "colours $colours"
 SESSION
