@@ -37,6 +37,7 @@
 #include "hc_tiff.h"
 #include "hc_todataset.h"
 #include "scratch_directory.h"
+#include "spool_folders.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,22 +65,9 @@ const std::string &out_dir() {
 }
 
 // hc_bsqtemp spools in the user's folder on the roomiest of /tmp, /usr/tmp and KSMTMP, which it
-// makes when missing: the run takes away (when empty) those it made.
+// makes when missing: the run takes away (when empty) those it made or changed.
 void remove_made_spool_folders() {
-    static const std::vector<std::string> *const missing = [] {
-        auto *list = new std::vector<std::string>;
-        const char *named = std::getenv("KSMTMP");
-        for (const std::string base : {"/tmp", "/usr/tmp", named ? named : ""}) {
-            const std::string folder = base + "/kestrum-" + std::to_string(geteuid());
-            if (!base.empty() && access(folder.c_str(), F_OK) != 0)
-                list->push_back(folder);
-        }
-        std::atexit([] {
-            for (const std::string &folder : *missing)
-                rmdir(folder.c_str());
-        });
-        return list;
-    }();
+    kestrum_test::remove_spool_folders_at_exit();
 }
 
 const std::vector<Case> &cases() {

@@ -7,6 +7,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import time
 
 import numpy as np
 
@@ -25,10 +26,13 @@ def spool_folders():
     return [os.path.join(d, own) for d in ("/tmp", "/usr/tmp", os.environ.get("KSMTMP")) if d]
 
 
-def remove_if_empty(folders):
+def remove_if_empty(folders, since):
+    """Takes away each folder that is empty and was made or changed since `since` (a program of the
+    suite running beside this one may have made it before, or taken it away and made it again)."""
     for folder in folders:
         try:
-            os.rmdir(folder)
+            if os.lstat(folder).st_ctime >= since:
+                os.rmdir(folder)
         except OSError:
             pass
 
@@ -37,7 +41,8 @@ def workdir():
     path = tempfile.mkdtemp(prefix="kestrum_hardcopy_")
     atexit.register(shutil.rmtree, path, True)
     # The spool folders a filter makes for the user during the run go with it (when empty).
-    atexit.register(remove_if_empty, [f for f in spool_folders() if not os.path.exists(f)])
+    # (A second early: a file's times come from a clock that lags the system's by up to a tick.)
+    atexit.register(remove_if_empty, spool_folders(), time.time() - 1)
     return path
 
 

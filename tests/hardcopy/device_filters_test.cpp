@@ -29,6 +29,7 @@
 #include "hc_todataset.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/platform/paths.h"
+#include "spool_folders.h"
 #include "test_support.h"
 
 #include <cstdlib>
@@ -47,20 +48,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The spooling filters make the user's spool folder on the roomiest of /tmp, /usr/tmp and
-// KSMTMP when it is missing: the program takes away (when empty) those its tests made.
+// The spool folders the filters make for the user go when the program ends (when empty).
 [[maybe_unused]] const bool spool_folders_removed = [] {
-    static std::vector<std::string> made;
-    const char *named = std::getenv("KSMTMP");
-    for (const std::string base : {"/tmp", "/usr/tmp", named ? named : ""}) {
-        const std::string folder = base + "/kestrum-" + std::to_string(geteuid());
-        if (!base.empty() && access(folder.c_str(), F_OK) != 0)
-            made.push_back(folder);
-    }
-    std::atexit([] {
-        for (const std::string &folder : made)
-            rmdir(folder.c_str());
-    });
+    kestrum_test::remove_spool_folders_at_exit();
     return true;
 }();
 
