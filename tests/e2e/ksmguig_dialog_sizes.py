@@ -19,9 +19,15 @@ def splash(session):
     m = p.expect(r"splash (\d+)$")
     check(m is not None, "splash: never shown: %s" % p.seen)
     if m:
-        props = x.xprop("-id", m.group(1), "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS")
+        # The window manager gives the window its frame extents once it manages it, which a loaded
+        # machine may take a while to do after the window shows.
+        for _ in range(600):
+            props = x.xprop("-id", m.group(1), "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS")
+            extents = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)", props)
+            if extents:
+                break
+            time.sleep(0.1)
         check("_NET_WM_WINDOW_TYPE_SPLASH" in props, "splash: window type: %s" % props)
-        extents = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)", props)
         check(extents and [int(v) for v in extents.group(1).split(",")] == [0, 0, 0, 0],
               "splash: the window manager frames it: %s" % props)
     check(p.stop() == 0, "splash: status")

@@ -19,11 +19,12 @@ screen_3d_open() {
     main=$(main_window) || fail "no main window"
     pid=$(xdotool getwindowpid "$main" 2>/dev/null) || fail "no process of the main window"
     trap 'kill -TERM "$pid" 2>/dev/null || true' EXIT
-    # (A search walks the window tree: a window that goes away meanwhile fails that search only.)
+    # (A search walks the window tree: a window that goes away meanwhile fails that search only.
+    # The window shown: the toolkit may make and drop windows of the same name as it starts.)
     local title="^\\*\\*\\* 1 : $(basename "$alg" | sed 's/\./\\./g') \\*\\*\\*\$"
     win=
     while in_budget; do
-        win=$(xdotool search --name "$title" 2>/dev/null | head -1 || true)
+        win=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1 || true)
         [[ -n $win ]] && break
         sleep 0.1
     done

@@ -76,9 +76,11 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
     # window's picture once two dumps a third of a second apart agree
     local last= now
     while :; do
-        xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$2.new"
+        # (A dump that fails, of a window the toolkit has just made again, is taken again.)
+        xwd -silent -id "$1" 2>/dev/null | xwdtopnm 2>/dev/null | pnmdepth 255 >"$2.new" 2>/dev/null ||
+            : >"$2.new"
         now=$(sha256sum <"$2.new")
-        if [[ $now == "$last" ]] && { [[ -z ${3:-} ]] || ! cmp -s "$2.new" "$3"; }; then
+        if [[ -s $2.new && $now == "$last" ]] && { [[ -z ${3:-} ]] || ! cmp -s "$2.new" "$3"; }; then
             mv "$2.new" "$2"
             return 0
         fi
