@@ -64,12 +64,6 @@ const std::string &out_dir() {
     return fuzz_files::scratch_directory("hc_stream_fuzz");
 }
 
-// hc_bsqtemp spools in the user's folder on the roomiest of /tmp, /usr/tmp and KSMTMP, which it
-// makes when missing: the run takes away (when empty) those it made or changed.
-void remove_made_spool_folders() {
-    kestrum_test::remove_spool_folders_at_exit();
-}
-
 const std::vector<Case> &cases() {
     static const std::vector<Case> c = {
         {hc::hc_ppm_main, {"hc_ppm"}},
@@ -120,7 +114,9 @@ const std::vector<Case> &cases() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    remove_made_spool_folders();
+    // hc_bsqtemp spools in the user's folder on the roomiest of /tmp, /usr/tmp and KSMTMP, which
+    // it makes when missing: the run takes away (when empty) those it made or changed.
+    kestrum_test::remove_spool_folders_at_exit();
     if (size < 1)
         return 0;
     const Case &c = cases()[data[0] % cases().size()];

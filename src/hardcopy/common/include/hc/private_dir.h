@@ -9,9 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrum::hc {
@@ -51,25 +53,22 @@ inline int roomiest_candidate(const std::vector<SpoolCandidate> &candidates) {
 // however the free space changes between two looks.
 inline std::string roomiest_private_dir(const std::vector<std::string> &dirs) {
     std::vector<SpoolCandidate> candidates;
-    std::vector<dev_t> devices;
+    std::vector<std::pair<dev_t, uint64_t>> measured; // free bytes, by file system
     for (const std::string &d : dirs) {
         SpoolCandidate c{d};
         struct stat st {};
-        const bool listed = !d.empty() && stat(d.c_str(), &st) == 0;
-        size_t same = 0;
-        while (listed && same < candidates.size() &&
-               !(candidates[same].known && devices[same] == st.st_dev))
-            ++same;
-        if (listed && same < candidates.size()) {
-            c.known = true;
-            c.free_bytes = candidates[same].free_bytes;
-        } else {
+        if (!d.empty() && stat(d.c_str(), &st) == 0) {
+            auto m = std::find_if(measured.begin(), measured.end(),
+                                  [&st](const auto &fs) { return fs.first == st.st_dev; });
             uint64_t blocks = 0, bytes = 0;
-            c.known = listed && ksm_statfs(d.c_str(), &blocks, &bytes) == 0;
-            c.free_bytes = blocks * bytes;
+            if (m == measured.end() && ksm_statfs(d.c_str(), &blocks, &bytes) == 0)
+                m = measured.insert(measured.end(), {st.st_dev, blocks * bytes});
+            if (m != measured.end()) {
+                c.known = true;
+                c.free_bytes = m->second;
+            }
         }
         candidates.push_back(c);
-        devices.push_back(listed ? st.st_dev : dev_t{});
     }
     for (int best; (best = roomiest_candidate(candidates)) >= 0;) {
         std::string dir =
