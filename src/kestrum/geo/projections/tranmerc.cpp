@@ -43,6 +43,17 @@ inline void estimate_sincos(Pair x, const double near[3], Pair *s, Pair *c) {
     *c = near[2] * cd - near[1] * sd;
 }
 
+// The hyperbolic sine of v from expm1 of |v|, which keeps its digits near 0 as sinh's own does,
+// at half its cost. Beyond 20, where exp(-|v|) is below the last place, the library's own gives
+// it, infinite without a NaN when it overflows.
+inline double sinh_of(double v) {
+    const double h = std::fabs(v);
+    if (!(h <= 20))
+        return std::sinh(v);
+    const double t = std::expm1(h);
+    return std::copysign(0.5 * (t + t / (1 + t)), v);
+}
+
 // The registered parameters of the three projections differ only in which carry the "."
 // prefix: "utm" takes its zone and hemisphere from the table and fixes everything else.
 int install(const char *name, bool utm, gdt_init_func init) {
@@ -206,9 +217,15 @@ int gdt_tranmerc_backward_in_row(const void *block, const TranmercRow *row, doub
         x = -x;
     const double xp = (x - b->false_east) / b->scale_factor;
     if (b->method == GDT_TM_SPHERE) {
-        return kestrum::geo::deliver_geographic(b->centre_merid +
-                                                    std::atan2(std::sinh(xp / a), row->c),
-                                                std::asin(row->s / std::cosh(xp / a)), lon, lat);
+        // The point's latitude has the sine s / cosh and the cosine sqrt(sinh^2 + c^2) / cosh
+        // (s^2 + c^2 = cosh^2 - sinh^2 = 1): an arctangent of their ratio, which keeps its digits
+        // at the poles too, where that cosine is 0. The longitude is the arctangent of sinh / c,
+        // half a turn over when c is negative (beyond a pole), towards the side of sinh.
+        const double sh = sinh_of(xp / a);
+        const double c = row->c;
+        const double dlam = std::atan(sh / c) + (c < 0 ? std::copysign(M_PI, sh) : 0.0);
+        return kestrum::geo::deliver_geographic(
+            b->centre_merid + dlam, std::atan(row->s / std::sqrt(sh * sh + c * c)), lon, lat);
     }
     if (row->pole)
         return kestrum::geo::deliver(b->centre_merid, row->yp >= 0 ? M_PI_2 : -M_PI_2, lon, lat);
