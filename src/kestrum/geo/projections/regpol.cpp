@@ -104,7 +104,7 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
     const double aa = (b->m0 + y) / a;
     const double bb = x * x / (a * a) + aa * aa;
     double phi = reflect(aa);
-    double c = 0;
+    double c = 0, s = 0, ma = 0; // C, sin phi and M / a at the last latitude
     bool nudged_before = false;
     bool converged = false;
     int i = 0;
@@ -118,11 +118,12 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
         }
         nudged_before = nudge;
         // The series of M and M' in sin 2phi and cos 2phi, all from sin phi and cos phi.
-        const double s = std::sin(phi), co = std::cos(phi);
+        s = std::sin(phi);
+        const double co = std::cos(phi);
         c = std::sqrt(1.0 - e2 * s * s) * (s / co);
         const double s2 = 2 * s * co, c2 = (co - s) * (co + s);
         const double *m = b->meridian, *mq = b->mprime;
-        const double ma = (s2 * (m[0] + c2 * (m[1] + c2 * (m[2] + c2 * m[3]))) + phi * m[4]) / a;
+        ma = (s2 * (m[0] + c2 * (m[1] + c2 * (m[2] + c2 * m[3]))) + phi * m[4]) / a;
         const double mp = mq[0] + c2 * (mq[1] + c2 * (mq[2] + c2 * (mq[3] + c2 * mq[4])));
         double next = phi - (aa * (c * ma + 1.0) - ma - 0.5 * (ma * ma + bb) * c) /
                                 (e2 * s2 * (ma * ma + bb - 2.0 * aa * ma) / (4.0 * c) +
@@ -141,8 +142,22 @@ int gdt_regpol_back_ellipse(RegpolBlock *b, double x, double y, double *lon, dou
     }
     if (!converged || phi > M_PI_2)
         return GDT_PROJ_NO_CONVERGENCE;
-    const double lam = std::asin(c * x / a) / std::sin(phi) + b->centre_merid;
+    // sin E = C x / a, E being the longitude from the central meridian times sin phi.
+    const double sin_e = c * x / a;
+    const double dlam = std::asin(sin_e) / s;
+    const double lam = dlam + b->centre_merid;
     // The series can settle on a latitude that is no solution: check it against the forward.
+    // With the longitude within half a turn of the central meridian the forward's easting is
+    // the given one and its northing M + N cot(phi) (1 - cos E), N cot(phi) being a / C: from
+    // what the iteration has (1 - cos E as sin^2 E / (1 + cos E), which keeps its digits).
+    // Elsewhere the forward itself says.
+    if (std::fabs(dlam) <= M_PI && std::fabs(phi) >= kEquator) {
+        const double versine = sin_e * sin_e / (1 + std::sqrt(1 - sin_e * sin_e));
+        const double fy = ma * a - b->m0 + a / c * versine;
+        if (!(std::fabs(b->scale_factor * (fy - y)) <= 1e-4))
+            return GDT_PROJ_OUTSIDE;
+        return kestrum::geo::deliver_geographic(lam, phi, lon, lat);
+    }
     double fx, fy;
     gdt_regpol_forward(b, lam, phi, &fx, &fy);
     const double tx = b->false_east + b->scale_factor * x;
