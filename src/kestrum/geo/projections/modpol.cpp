@@ -16,10 +16,13 @@ constexpr double small = 1e-7;
 
 ModpolBlock templ;
 
-// Radius of the parallel phi as a cone: N cot(phi).
+// Radius of the parallel whose latitude has the sine s and the cosine c as a cone: N cot(phi).
+double parallel_radius(const ModpolBlock *b, double s, double c) {
+    return b->radius / std::sqrt(1.0 - b->e2 * s * s) * (c / s);
+}
+
 double parallel_radius(const ModpolBlock *b, double phi) {
-    const double s = std::sin(phi);
-    return b->radius / std::sqrt(1.0 - b->e2 * s * s) / std::tan(phi);
+    return parallel_radius(b, std::sin(phi), std::cos(phi));
 }
 
 } // namespace
@@ -93,8 +96,13 @@ int gdt_modpol_forward(void *block, double lon, double lat, double *x, double *y
         b->y1_scratch = 0;
         return kestrum::geo::deliver(a * dlam, 0, x, y);
     }
-    const double rho = parallel_radius(b, lat);
-    const double m = gdt_snyder_eqn_3_21(lat, b->meridian);
+    // The parallel's radius and its meridian distance (the series in sin 2lat and cos 2lat), all
+    // from the sine and the cosine of the latitude.
+    const double s = std::sin(lat), c = std::cos(lat);
+    const double rho = parallel_radius(b, s, c);
+    const double s2 = 2 * s * c, c2 = (c - s) * (c + s);
+    const double *mc = b->meridian;
+    const double m = s2 * (mc[0] + c2 * (mc[1] + c2 * (mc[2] + c2 * mc[3]))) + lat * mc[4];
     const double xb = b->xa + b->xb * m;
     const double yb = b->ya + b->yb * m;
     const double yc = yb - rho + std::copysign(std::sqrt(rho * rho - xb * xb), lat);
