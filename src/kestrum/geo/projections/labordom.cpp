@@ -138,19 +138,23 @@ int gdt_labordom_forward(void *block, double lon, double lat, double *x, double 
     // Latitude and longitude on the sphere: base^kappa through the logarithm of base =
     // tan(lat/2 + pi/4) ((1 - e sin lat)/(1 + e sin lat))^(e/2) / K0.
     const double ln_base = std::log(tq) - e * std::atanh(es) - b->ln_k0;
-    const double ps = 2 * (std::atan(std::exp(b->kappa * ln_base) * b->tan_s) - M_PI_4);
+    // q = tan(pi/4 + ps/2), whose sine and cosine of ps are (q^2 - 1) / (q^2 + 1) and
+    // 2 q / (q^2 + 1).
+    const double q = std::exp(b->kappa * ln_base) * b->tan_s;
+    const double ps = 2 * (std::atan(q) - M_PI_4);
+    const double sin_ps = (q - 1) * (q + 1) / (1 + q * q), cos_ps = 2 * q / (1 + q * q);
     const double w = b->kappa * (lon - b->origin_long);
     if (near_right_angle(w / 2))
         return GDT_PROJ_NO_CONVERGENCE;
     // I = asin(D): only |D| = 1 puts it within 1e-10 of a right angle.
-    const double d = std::cos(ps) * std::sin(w);
+    const double d = cos_ps * std::sin(w);
     if (!(std::fabs(d) < 1))
         return GDT_PROJ_NO_CONVERGENCE;
     const double tan_i = d / std::sqrt((1 - d) * (1 + d));
     // Oblique Mercator on the sphere, then the cubic correction Z - (A' - i B') Z^3.
     const double r = b->r;
     const double xm = r * std::atanh(d);
-    const double ym = r * (ps - b->lat_s) + r * std::sin(ps) * tan_i * std::tan(w / 2);
+    const double ym = r * (ps - b->lat_s) + r * sin_ps * tan_i * std::tan(w / 2);
     const double x2 = xm * xm, y2 = ym * ym;
     const double a3 = b->a3, b3 = b->b3;
     return kestrum::geo::deliver(
