@@ -124,6 +124,23 @@ TEST(TranmercTest, TransverseMercatorMatchesProj) {
     }
 }
 
+TEST(TranmercTest, SphereBackwardKeepsItsDigitsNearThePoles) {
+    // Next to a pole the sine of the latitude is next to 1, and a latitude taken from it (by
+    // the arcsine) loses up to some tenths of a millimetre within a few kilometres of the pole:
+    // points there come back from their grid coordinates to well inside a micrometre.
+    TranmercBlock b = tm_block(500000, 10000000, 0.9996, 147, -30, sphere);
+    for (const double lat : {89.99, 89.9999, 89.999999, -89.999999, -89.9999, -89.99})
+        for (const double dlon : {-29.0, -0.5, 0.0, 3.0, 25.0}) {
+            const double lon0 = (147 + dlon) * deg, lat0 = lat * deg;
+            double x, y, lon, lat_out;
+            ASSERT_EQ(gdt_tranmerc_forward(&b, lon0, lat0, &x, &y), 0);
+            ASSERT_EQ(gdt_tranmerc_backward(&b, x, y, &lon, &lat_out), 0);
+            const double ground =
+                sphere.a * std::hypot(lat_out - lat0, (lon - lon0) * std::cos(lat0));
+            EXPECT_LT(ground, 1e-7) << lat << " " << dlon;
+        }
+}
+
 TEST(TranmercTest, UtmInitialisationFixesTheGrid) {
     struct Case {
         int zone;
