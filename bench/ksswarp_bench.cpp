@@ -6,12 +6,12 @@
 //
 // Then a map-to-map rectification in fast mode of a 10000 x 10000 byte grid from UTM 55 into
 // UTM 56 with nearest-neighbour sampling, ours on one thread (the workers' cell loops in the
-// calling thread) and on as many as the processors the benchmark may run on, against gdalwarp's
-// library on one thread and with -multi -wo NUM_THREADS=4 over the same output grid; the ratios
-// GDAL time / our time are printed for both of GDAL's runs (pin the benchmark to four processors
-// for the goal's figures), as GDAL runs and with GDAL's output synchronised to the disk as ours
-// is. Each of our jobs is also set against its physical limit: its input read, its output written
-// and synchronised, and memcpy of both.
+// calling thread), on four threads and on as many as the processors the benchmark may run on,
+// against gdalwarp's library on one thread and with -multi -wo NUM_THREADS=4 over the same output
+// grid; the ratios GDAL time / our time are printed for both of GDAL's runs (ours on four threads
+// against GDAL's four for the goal's figures), as GDAL runs and with GDAL's output synchronised to
+// the disk as ours is. Each of our jobs is also set against its physical limit: its input read, its
+// output written and synchronised, and memcpy of both.
 
 #include "bench_support.h"
 #include "gdal_anchor.h"
@@ -315,6 +315,15 @@ void BM_MapKestrumOneThread(benchmark::State &state) {
     ksswarp::set_map_to_map_threads(0);
 }
 
+// Ours on four threads, as many as gdalwarp -multi is given.
+void BM_MapKestrumFour(benchmark::State &state) {
+    ksswarp::set_map_to_map_threads(4);
+    for (auto _ : state)
+        if (run_ours_map() != 0)
+            state.SkipWithError("ksswarp failed");
+    ksswarp::set_map_to_map_threads(0);
+}
+
 void BM_MapKestrum(benchmark::State &state) {
     for (auto _ : state)
         if (run_ours_map() != 0)
@@ -346,6 +355,7 @@ void BM_MapGdalMultiSynced(benchmark::State &state) {
 }
 
 BENCHMARK(BM_MapKestrumOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapKestrumFour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapKestrum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapGdal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapGdalMulti)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -418,12 +428,19 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::string threaded = kestrum_bench::file_contents(m.ours.substr(0, m.ours.size() - 4));
+    ksswarp::set_map_to_map_threads(4);
+    const int four = run_ours_map();
+    ksswarp::set_map_to_map_threads(0);
+    const bool same =
+        four == 0 && threaded == one_thread &&
+        kestrum_bench::file_contents(m.ours.substr(0, m.ours.size() - 4)) == one_thread;
     // Both approximate the transformation along a line (gdalwarp to an eighth of a cell), so the
     // nearest cell differs where a position lies that close to a cell's edge.
     const double map_share = equal_share(threaded, kestrum_bench::file_contents(m.gdal));
-    std::printf("map to map: output %s to one thread's, %.4f %% equal to gdalwarp's\n",
-                threaded == one_thread ? "identical" : "NOT IDENTICAL", map_share * 100);
-    if (threaded != one_thread || map_share < 0.9) {
+    std::printf(
+        "map to map: output on 4 and %u threads %s to one thread's, %.4f %% equal to gdalwarp's\n",
+        processors(), same ? "identical" : "NOT IDENTICAL", map_share * 100);
+    if (!same || map_share < 0.9) {
         std::fprintf(stderr, "ksswarp_bench: the map-to-map outputs differ\n");
         return 1;
     }
@@ -433,6 +450,7 @@ int main(int argc, char **argv) {
     if (ours > 0 && gdal > 0)
         std::printf("ratio gdal/ours = %.2f\n", gdal / ours);
     const double map1 = reporter.time_of("BM_MapKestrumOneThread");
+    const double map4 = reporter.time_of("BM_MapKestrumFour");
     const double mapn = reporter.time_of("BM_MapKestrum");
     const double gdal1 = reporter.time_of("BM_MapGdal"),
                  gdal4 = reporter.time_of("BM_MapGdalMulti");
@@ -440,6 +458,10 @@ int main(int argc, char **argv) {
         std::printf("map to map, ours on one thread: gdalwarp/ours = %.2f, gdalwarp -multi "
                     "(4 threads)/ours = %.2f\n",
                     gdal1 / map1, gdal4 / map1);
+    if (map4 > 0 && gdal1 > 0 && gdal4 > 0)
+        std::printf("map to map, ours on 4 threads: gdalwarp/ours = %.2f, gdalwarp -multi "
+                    "(4 threads)/ours = %.2f\n",
+                    gdal1 / map4, gdal4 / map4);
     if (mapn > 0 && gdal1 > 0 && gdal4 > 0)
         std::printf("map to map, ours on %u threads: gdalwarp/ours = %.2f, gdalwarp -multi "
                     "(4 threads)/ours = %.2f\n",
@@ -447,6 +469,10 @@ int main(int argc, char **argv) {
     // Ours makes its output durable before it ends; so does GDAL here.
     const double synced1 = reporter.time_of("BM_MapGdalSynced"),
                  synced4 = reporter.time_of("BM_MapGdalMultiSynced");
+    if (map4 > 0 && synced1 > 0 && synced4 > 0)
+        std::printf("map to map, ours on 4 threads, GDAL's output synced: gdalwarp/ours = %.2f, "
+                    "gdalwarp -multi (4 threads)/ours = %.2f\n",
+                    synced1 / map4, synced4 / map4);
     if (mapn > 0 && synced1 > 0 && synced4 > 0)
         std::printf("map to map, ours on %u threads, GDAL's output synced: gdalwarp/ours = %.2f, "
                     "gdalwarp -multi (4 threads)/ours = %.2f\n",
@@ -463,6 +489,7 @@ int main(int argc, char **argv) {
     reporter.print_floor("polynomial", "BM_Kestrum", poly);
     const kestrum_bench::JobFloor map = floor_of(m.grid, m.ours);
     reporter.print_floor("map to map, one thread", "BM_MapKestrumOneThread", map);
+    reporter.print_floor("map to map, 4 threads", "BM_MapKestrumFour", map);
     reporter.print_floor("map to map", "BM_MapKestrum", map);
     benchmark::Shutdown();
     std::system(("rm -rf '" + g.dir + "'").c_str());

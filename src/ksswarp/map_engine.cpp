@@ -227,6 +227,10 @@ struct NearestGeometry {
     double corner_x, corner_y, cos_t, sin_t, sx, sy;
     double high_x, high_y; // the input's cells and lines
     std::ptrdiff_t line_bytes, cell;
+    // The band whose cells are asked of memory as their offsets are found (none when null): the
+    // cells side by side lie in the same memory lines, so the fast forms ask for one cell in
+    // four (or eight) straight from their registers.
+    const unsigned char *ahead;
 };
 
 // The offsets of m cells from their positions (-1: not mapped or outside the input), as
@@ -239,16 +243,21 @@ void nearest_offsets(const NearestGeometry &g, const double *mx, const double *m
         const double y = (dv * g.cos_t - du * g.sin_t) * g.sy;
         offsets[k] =
             mapped[k] ? whole_cell_offset(x, y, g.high_x, g.high_y, g.line_bytes, g.cell) : -1;
+        if (g.ahead && offsets[k] >= 0)
+            __builtin_prefetch(g.ahead + offsets[k]);
     }
 }
 
 #if defined(KSSWARP_MAP_AVX2)
 // The same four cells at a time, where the processor has AVX2 and a line's and a cell's bytes fit
-// 32 bits: the same operations in the same order, so the same offsets.
-__attribute__((target("avx2"))) void nearest_offsets_avx2(const NearestGeometry &g,
-                                                          const double *mx, const double *my,
-                                                          const unsigned char *mapped, int m,
-                                                          std::ptrdiff_t *offsets) {
+// 32 bits: the same operations in the same order, so the same offsets. An input that is not
+// turned (`Upright`: the cosine 1, the sine 0) leaves out the turn: a finite offset along one axis
+// adds a zero to the other's, which changes neither its value nor the cell (at most a zero's sign),
+// and one that is not finite makes its own axis's position outside, turned or not.
+template <bool Upright>
+__attribute__((target("avx2"))) void
+nearest_offsets_avx2(const NearestGeometry &g, const double *mx, const double *my,
+                     const unsigned char *mapped, int m, std::ptrdiff_t *offsets) {
     const __m256d cx = _mm256_set1_pd(g.corner_x), cy = _mm256_set1_pd(g.corner_y);
     const __m256d ct = _mm256_set1_pd(g.cos_t), st = _mm256_set1_pd(g.sin_t);
     const __m256d sx = _mm256_set1_pd(g.sx), sy = _mm256_set1_pd(g.sy);
@@ -261,9 +270,13 @@ __attribute__((target("avx2"))) void nearest_offsets_avx2(const NearestGeometry 
         const __m256d du = _mm256_sub_pd(_mm256_loadu_pd(mx + k), cx);
         const __m256d dv = _mm256_sub_pd(cy, _mm256_loadu_pd(my + k));
         const __m256d x =
-            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(du, ct), _mm256_mul_pd(dv, st)), sx);
+            Upright
+                ? _mm256_mul_pd(du, sx)
+                : _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(du, ct), _mm256_mul_pd(dv, st)), sx);
         const __m256d y =
-            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(dv, ct), _mm256_mul_pd(du, st)), sy);
+            Upright
+                ? _mm256_mul_pd(dv, sy)
+                : _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(dv, ct), _mm256_mul_pd(du, st)), sy);
         int32_t flags;
         std::memcpy(&flags, mapped + k, sizeof flags);
         const __m256i is_mapped = _mm256_cmpgt_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(flags)),
@@ -278,20 +291,25 @@ __attribute__((target("avx2"))) void nearest_offsets_avx2(const NearestGeometry 
         const __m128i iy = _mm256_cvttpd_epi32(_mm256_and_pd(y, inside));
         const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(iy), line_bytes),
                                             _mm256_mul_epi32(_mm256_cvtepi32_epi64(ix), cell));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(offsets + k),
-                            _mm256_blendv_epi8(none, at, take));
+        const __m256i o = _mm256_blendv_epi8(none, at, take);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(offsets + k), o);
+        // A cell outside asks for the byte before the band, which is never used.
+        if (g.ahead)
+            __builtin_prefetch(g.ahead + _mm_cvtsi128_si64(_mm256_castsi256_si128(o)));
     }
     if (k < m)
         nearest_offsets(g, mx + k, my + k, mapped + k, m - k, offsets + k);
 }
 
 // Eight cells at a time where the processor has AVX-512, the operations and their order those of
-// the plain code, none of them fused (AVX-512 offers fused multiply-adds, which round once).
+// the plain code, none of them fused (AVX-512 offers fused multiply-adds, which round once); an
+// input that is not turned as in the AVX2 form.
 #if defined(__clang__)
 #define KSSWARP_AVX512 __attribute__((target("avx512f,avx512dq")))
 #else
 #define KSSWARP_AVX512 __attribute__((target("avx512f,avx512dq"), optimize("fp-contract=off")))
 #endif
+template <bool Upright>
 KSSWARP_AVX512 void nearest_offsets_avx512(const NearestGeometry &g, const double *mx,
                                            const double *my, const unsigned char *mapped, int m,
                                            std::ptrdiff_t *offsets) {
@@ -310,9 +328,13 @@ KSSWARP_AVX512 void nearest_offsets_avx512(const NearestGeometry &g, const doubl
         const __m512d du = _mm512_sub_pd(_mm512_loadu_pd(mx + k), cx);
         const __m512d dv = _mm512_sub_pd(cy, _mm512_loadu_pd(my + k));
         const __m512d x =
-            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(du, ct), _mm512_mul_pd(dv, st)), sx);
+            Upright
+                ? _mm512_mul_pd(du, sx)
+                : _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(du, ct), _mm512_mul_pd(dv, st)), sx);
         const __m512d y =
-            _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(dv, ct), _mm512_mul_pd(du, st)), sy);
+            Upright
+                ? _mm512_mul_pd(dv, sy)
+                : _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(dv, ct), _mm512_mul_pd(du, st)), sy);
         uint64_t flags;
         std::memcpy(&flags, mapped + k, sizeof flags);
         const __mmask8 is_mapped = _mm512_test_epi64_mask(
@@ -330,7 +352,14 @@ KSSWARP_AVX512 void nearest_offsets_avx512(const NearestGeometry &g, const doubl
         const __m512i at =
             _mm512_add_epi64(_mm512_mullo_epi64(_mm512_maskz_cvtepi32_epi64(0xff, iy), line_bytes),
                              _mm512_mullo_epi64(_mm512_maskz_cvtepi32_epi64(0xff, ix), cell));
-        _mm512_storeu_si512(offsets + k, _mm512_mask_mov_epi64(none, take, at));
+        const __m512i o = _mm512_mask_mov_epi64(none, take, at);
+        _mm512_storeu_si512(offsets + k, o);
+        if (g.ahead) {
+            __builtin_prefetch(g.ahead +
+                               _mm_cvtsi128_si64(_mm512_maskz_extracti64x2_epi64(3, o, 0)));
+            __builtin_prefetch(g.ahead +
+                               _mm_cvtsi128_si64(_mm512_maskz_extracti64x2_epi64(3, o, 2)));
+        }
     }
     if (k < m)
         nearest_offsets(g, mx + k, my + k, mapped + k, m - k, offsets + k);
@@ -410,16 +439,17 @@ class NearestBlocks {
                      static_cast<double>(sampler.cells),
                      static_cast<double>(sampler.lines),
                      static_cast<std::ptrdiff_t>(run.cache.whole_line_bytes),
-                     sampler.cell_bytes};
+                     sampler.cell_bytes,
+                     run.cache.whole.empty() ? nullptr : run.cache.whole[0]};
         offsets_of_ = nearest_offsets;
 #if defined(KSSWARP_MAP_AVX2)
+        const bool upright = job.cos_t == 1.0 && job.sin_t == 0.0;
         if (geometry_.line_bytes <= INT32_MAX && kestrum::cpu::has(kestrum::cpu::Feature::avx2))
-            offsets_of_ = nearest_offsets_avx2;
+            offsets_of_ = upright ? nearest_offsets_avx2<true> : nearest_offsets_avx2<false>;
         // Products of 64 bits: any line's bytes.
         if (kestrum::cpu::has(kestrum::cpu::Feature::avx512f) && __builtin_cpu_supports("avx512dq"))
-            offsets_of_ = nearest_offsets_avx512;
+            offsets_of_ = upright ? nearest_offsets_avx512<true> : nearest_offsets_avx512<false>;
 #endif
-        first_band_ = run.cache.whole.empty() ? nullptr : run.cache.whole[0];
     }
     NearestBlocks(const NearestBlocks &) = delete;
     NearestBlocks &operator=(const NearestBlocks &) = delete;
@@ -438,11 +468,9 @@ class NearestBlocks {
             const size_t at = static_cast<size_t>(row - p.first_row) * p.stride +
                               static_cast<size_t>(c0 - p.first_column);
             std::ptrdiff_t *const o = offsets.data() + static_cast<size_t>(row - r0) * m;
+            // The cells are asked of memory as their offsets are found, a block ahead of their
+            // use.
             offsets_of_(geometry_, p.mx + at, p.my + at, p.mapped + at, static_cast<int>(m), o);
-            // The cells side by side are read from memory together, a block ahead of their use.
-            for (size_t k = 0; k < m; ++k)
-                if (o[k] >= 0)
-                    __builtin_prefetch(first_band_ + o[k]);
         }
         next_ ^= 1;
         if (pending_)
@@ -484,7 +512,6 @@ class NearestBlocks {
     NearestGeometry geometry_{};
     void (*offsets_of_)(const NearestGeometry &, const double *, const double *,
                         const unsigned char *, int, std::ptrdiff_t *) = nullptr;
-    const unsigned char *first_band_ = nullptr;
     Block blocks_[2]{};
     std::vector<std::ptrdiff_t> offsets_[2];
     std::vector<unsigned char *> cursors_;
