@@ -44,6 +44,11 @@ bool GridImage::allocate(int32_t lines, int32_t cells, int cell_bytes, const voi
 
 int GridImage::write(RasterHandle *out, int32_t first_line, int32_t count,
                      int32_t first_cell) const {
+    // Whole lines of a grid of one band lie in the image as in the file: one write.
+    if (first_cell == 0 && out->nr_bands == 1 && out->bytes_per_band == line_bytes_ && count > 0) {
+        void *band = const_cast<unsigned char *>(line(first_line));
+        return ep_raster(out, &band, count);
+    }
     for (int32_t l = 0; l < count; ++l) {
         void *band =
             const_cast<unsigned char *>(line(first_line + l)) + int64_t{first_cell} * cell_bytes_;

@@ -417,12 +417,10 @@ int ep_raster(RasterHandle *h, void **buffers, int32_t count) {
     }
     const auto bytes = static_cast<size_t>(h->bytes_per_band);
     if (h->nr_bands == 1) {
-        for (int32_t i = 0; i < count; ++i) {
-            const auto *line = static_cast<const unsigned char *>(buffers[0]) + size_t(i) * bytes;
-            if (!write_at(h, line, bytes, h->write_position))
-                return write_failed(h, __LINE__, 0, count);
-            h->write_position += h->bytes_per_band;
-        }
+        // The lines lie one after another in the buffer as in the file: one write.
+        if (count > 0 && !write_at(h, buffers[0], bytes * size_t(count), h->write_position))
+            return write_failed(h, __LINE__, 0, count);
+        h->write_position += h->bytes_per_band * std::max(count, 0);
         return 0;
     }
     // The bands of a line lie one after another in the file: gathered, they take one write.
