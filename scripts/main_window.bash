@@ -1,7 +1,8 @@
 # Sourced by the scripts that drive g_kestrum on an X display: main_window prints the window id
 # of the program's main window once it shows, and fails when none does. The splash window carries
 # the program's title too: the main window is the normal one. active gives a window the focus and
-# waits until it has it; menu_shown tells whether a menu of the program $pid shows.
+# waits until it has it; refocus takes the focus from a window and gives it back; menu_shown tells
+# whether a menu of the program $pid shows.
 #
 # A wait goes on until the state it waits for has come, however long a busy machine takes, up to
 # the run's budget: until KESTRUM_WAIT_DEADLINE (seconds since the epoch), which the first script
@@ -25,6 +26,14 @@ main_window() {
         in_budget || return 1
         sleep 0.1
     done
+}
+
+refocus() { # takes the focus away from the window $1 and gives it back: on a loaded machine the
+    # toolkit may miss the focus the window manager gave a window as the program started, so that
+    # its title shows it active while its keys reach nothing (no menu opens) until the focus moves
+    xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id:/ { print $4 }')" 2>/dev/null ||
+        true
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
 }
 
 active() { # gives the window the focus once it is mapped, asking again while another takes it

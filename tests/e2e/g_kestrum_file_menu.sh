@@ -77,8 +77,7 @@ image_title='^\*\*\* 1 : .* \*\*\*$'
 
 if [[ $run == again ]]; then
     # The history's first entry, by its number.
-    xdotool key alt+f
-    sleep 0.7
+    menu alt+f
     xdotool key 1
     window '^\*\*\* 1 : olinda_natural\.alg \*\*\*$' >/dev/null
     echo "history opened"

@@ -56,9 +56,7 @@ end_notice() { # waits for a notice of a front end ($1 its pid) and answers it
     answer "$q" Return
 }
 front_end() { # $1 the File menu's submenu key, $2 the item's key, $3 the front end's title
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    xdotool key alt+f
-    sleep 0.7
+    menu alt+f
     xdotool key "$1"
     sleep 0.7
     xdotool key "$2"
@@ -115,9 +113,7 @@ xdotool key alt+F4
 gone '^Export GeoTIFF'
 
 echo "step: compress" >&2
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool key alt+f
-sleep 0.7
+menu alt+f
 xdotool key j
 d=$(window '^KWV JPEG 2000 Compressor$')
 p=$(xdotool getwindowpid "$d")

@@ -21,15 +21,8 @@ source "$KESTRUM_SOURCE_DIR/tests/e2e/window_waits.bash"
 start_main_window
 for k in 1 2 3; do
     focus "$main"
-    xdotool key alt+f
-    ids=
-    for _ in $(seq 1 200); do
-        ids=$(popups)
-        [[ -n $ids ]] && break
-        sleep 0.05
-    done
-    [[ -n $ids ]] || { echo "no menu window at showing $k" >&2; exit 1; }
-    sleep 0.3
+    menu alt+f || { echo "no menu window at showing $k" >&2; exit 1; }
+    sleep 0.1
     for id in $(popups); do
         echo "showing $k $id $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= //')"
     done

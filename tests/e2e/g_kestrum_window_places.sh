@@ -23,9 +23,12 @@ pid=$!
 source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
 main=$(main_window) || { echo "no main window"; kill "$pid"; exit 1; }
 # Window > New Window: Alt+W opens the menu, Return takes its first entry; tried again until the
-# window numbered n shows (a key the program was not ready for is lost).
+# window numbered n shows (a key the program was not ready for is lost), with the focus taken away
+# and given back from the second try on.
 new_window() {
-    for _ in $(seq 1 10); do
+    local try
+    for try in $(seq 1 10); do
+        ((try == 1)) || refocus "$main"
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key alt+w
         sleep 1

@@ -43,11 +43,13 @@ window() { # the first visible window whose name matches, waited for
 }
 
 menu() { # opens a menu of the main window by its key, again over the main window while no menu
-    # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus);
-    # each try waits twice as long as the one before, so that a menu slower to come up than a try
-    # on a loaded machine is not closed again by the next key
-    local looks=60
+    # shows (a window that came up meanwhile, as the tip of the day, may have taken the focus;
+    # from the second try on, the focus is taken away and given back first); each try waits twice
+    # as long as the one before, so that a menu slower to come up than a try on a loaded machine
+    # is not closed again by the next key
+    local looks=60 tries=0
     while :; do
+        if ((tries++ > 0)); then refocus "$main"; fi
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
         for _ in $(seq 1 "$looks"); do
@@ -104,10 +106,11 @@ gone() { # waits until no visible window's name matches
     return 1
 }
 from_menu() { # the window titled $3 that the item of letter $2 of the main window's ($main)
-    # menu $1 opens, given the focus (the menu and its letter again, after Escape, while no such
-    # window comes up)
-    local id=
+    # menu $1 opens, given the focus (the menu and its letter again, after Escape and with the
+    # focus taken away and given back, while no such window comes up)
+    local id= tries=0
     while :; do
+        if ((tries++ > 0)); then refocus "$main"; fi
         xdotool windowactivate --sync "$main" 2>/dev/null || true
         xdotool key "$1"
         sleep 0.7
