@@ -1,6 +1,7 @@
 // Kernel and shading nodes over a moving window of lines, judged against scipy.ndimage.correlate.
 
 #include "cpu_ceilings.h"
+#include "engine/graph/dsinput.h"
 #include "engine/graph/layers.h"
 #include "engine/nodes/kernel_nodes.h"
 #include "kestrum/records/algorithm.h"
@@ -285,6 +286,37 @@ TEST(KernelNode, KernelsAreTheSameOnEveryPath) {
                 }
         }
     }
+}
+
+// A convolution under a conversion to 32-bit reals rounds its own cells, and the conversion takes
+// itself out: on every path, each valid cell is the kernel's double rounded to a float, with the
+// kernel's segments.
+TEST(KernelNode, ConvolutionIntoRealsRoundsItsDoubles) {
+    const int width = 45;
+    std::vector<SourceLine> lines = image_lines(test_image(5, width));
+    lines[2].segs = {{0, 19}, {21, width - 1}};
+    std::vector<double> coefficients = {0.3, -1, 2, 1e-3, 7, -0.1, 1, 1, 1};
+    kestrum_test::for_each_cpu_ceiling([&] {
+        Chain doubles(CellType_IEEE8ByteReal, lines), floats(CellType_IEEE8ByteReal, lines);
+        Kernel k = make_kernel(Kernel_Convolution, 3, 3, coefficients, 3);
+        for (Chain *chain : {&doubles, &floats}) {
+            chain->context()->out_cells = width;
+            setup_kernelnode(chain->slot(), chain->context(), nullptr, &k);
+        }
+        setup_tconvnode(floats.slot(), floats.context(), width, CellType_IEEE4ByteReal);
+        doubles.finish(width);
+        floats.finish(width);
+        EXPECT_EQ(floats.sink()->inputs[0].node->kind, FN_KERNEL);
+        EXPECT_EQ(floats.sink_cell_type(), CellType_IEEE4ByteReal);
+        for (int l = 0; l < 3; ++l) {
+            auto [want, want_segs] = doubles.next();
+            auto [got, segs] = floats.next();
+            EXPECT_EQ(segs, want_segs) << l;
+            for (auto [a, b] : segs)
+                for (int x = a; x <= b; ++x)
+                    EXPECT_EQ(got[size_t(x)], static_cast<float>(want[size_t(x)])) << l << " " << x;
+        }
+    });
 }
 
 TEST(KernelNode, BadKernelsAreRefusedAtSetUp) {

@@ -3,6 +3,7 @@
 
 #include "kernel_nodes.h"
 
+#include "dsinput.h"
 #include "init_alg.h"
 #include "layers.h"
 #include "node_support.h"
@@ -76,8 +77,11 @@ struct KernelNode {
     void *library;
 };
 
+// Out is double, or float where the node's parent would convert its doubles to floats: each cell
+// is then rounded here as the conversion would round it.
+template <class Out>
 void convolve(const KernelNode *k, int32_t first, int32_t last, const double *const *w, void *out) {
-    double *o = static_cast<double *>(out);
+    Out *o = static_cast<Out *>(out);
     for (int32_t x = first; x <= last; ++x) {
         double s = 0.0;
         for (int32_t i = 0; i < k->rows; ++i) {
@@ -86,7 +90,7 @@ void convolve(const KernelNode *k, int32_t first, int32_t last, const double *co
             for (int32_t j = 0; j < k->cols; ++j)
                 s += c[j] * row[j];
         }
-        o[x] = s / k->scale;
+        o[x] = static_cast<Out>(s / k->scale);
     }
 }
 
@@ -139,13 +143,22 @@ __attribute__((target("avx2"))) inline __m256d scaled(__m256d sum, bool power_of
     return power_of_two ? _mm256_mul_pd(sum, reciprocal) : _mm256_div_pd(sum, scale);
 }
 
+// Four cells stored as doubles, or rounded to floats as a conversion of each rounds it.
+__attribute__((target("avx2"))) inline void store4(double *o, __m256d v) {
+    _mm256_storeu_pd(o, v);
+}
+__attribute__((target("avx2"))) inline void store4(float *o, __m256d v) {
+    _mm_storeu_ps(o, _mm256_cvtpd_ps(v));
+}
+
 // The convolution thirty-two and four cells at a time where the processor has AVX2, the division
 // by the scale factor too: the same to the bit as the plain loop, which does the cells left over.
 // A scale factor that is a power of two divides as its reciprocal multiplies, exactly (both round
 // the same exact quotient once), and one of 1 leaves the sums as they are.
+template <class Out>
 __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t first, int32_t last,
                                                    const double *const *w, void *out) {
-    double *o = static_cast<double *>(out);
+    Out *o = static_cast<Out *>(out);
     int exponent = 0;
     const bool power_of_two =
         std::fabs(std::frexp(k->scale, &exponent)) == 0.5 && exponent > -1021 && exponent < 1023;
@@ -157,24 +170,23 @@ __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t 
         __m256d s[8];
         window_sums32(k, x, w, s);
         for (int v = 0; v < 8; ++v)
-            _mm256_storeu_pd(o + x + 4 * v,
-                             unit ? s[v] : scaled(s[v], power_of_two, scale, reciprocal));
+            store4(o + x + 4 * v, unit ? s[v] : scaled(s[v], power_of_two, scale, reciprocal));
     }
     for (; x + 3 <= last; x += 4)
-        _mm256_storeu_pd(o + x, scaled(window_sum(k, x, w), power_of_two, scale, reciprocal));
+        store4(o + x, scaled(window_sum(k, x, w), power_of_two, scale, reciprocal));
     if (x <= last)
-        convolve(k, x, last, w, out);
+        convolve<Out>(k, x, last, w, out);
 }
 #define KESTRUM_KERNEL_AVX2 1
 #endif
 
 // The convolution on the widest path the processor allows at set-up.
-SegmentFn convolution_fn() {
+template <class Out = double> SegmentFn convolution_fn() {
 #if defined(KESTRUM_KERNEL_AVX2)
     if (kestrum::cpu::has(kestrum::cpu::Feature::avx2))
-        return convolve_avx2;
+        return convolve_avx2<Out>;
 #endif
-    return convolve;
+    return convolve<Out>;
 }
 
 void threshold(const KernelNode *k, int32_t first, int32_t last, const double *const *w,
@@ -319,7 +331,16 @@ bool load_user_kernel(KernelNode *k, pe_context *c, streaminfo *layer, const Ker
 }
 
 int kernel_init(funcnode *n) {
-    setup_bufinfo(n->output, data_of<KernelNode>(n)->out_type);
+    auto *k = data_of<KernelNode>(n);
+    // A convolution whose parent converts its lines to floats rounds its cells to floats itself,
+    // and the conversion, given floats, takes itself out.
+    if (k->segment_fn == k->convolve_fn && k->convolve_fn != nullptr &&
+        k->out_type == CellType_IEEE8ByteReal &&
+        tconv_target(n->parent) == CellType_IEEE4ByteReal) {
+        k->out_type = CellType_IEEE4ByteReal;
+        k->segment_fn = convolution_fn<float>();
+    }
+    setup_bufinfo(n->output, k->out_type);
     return 0;
 }
 
@@ -345,11 +366,8 @@ int push_line(funcnode *n) {
     const int32_t slot = k->oldest;
     k->oldest = (k->oldest + 1) % k->rows;
     pe_free_rlsegs(k->context, &k->ring_segs[slot]);
-    const bufinfo *b = in_buf(n);
-    if (b->cell_type == CellType_IEEE8ByteReal)
-        std::memcpy(k->ring[slot], in->data, sizeof(double) * k->cells);
-    else
-        convtype(in->segs, in->data, b->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
+    // Only the valid cells: no window that takes in another one gives a valid cell.
+    convtype(in->segs, in->data, in_buf(n)->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
     k->ring_segs[slot] = in->segs;
     in->segs = nullptr;
     return 0;
@@ -397,6 +415,10 @@ KernelNode *make_node(funcnode **slot, pe_context *c, streaminfo *layer, int32_t
                       int32_t cols, int32_t out_type, SegmentFn fn) {
     auto *k =
         node_over<KernelNode>(slot, c, kind, 1, line_length(c, layer), BT_PARENT_AUTO_ALLOCATE);
+    // An input node's line stays in its ring until the next line is read, after the window has
+    // taken it in: the node hands over the ring's line instead of copying it here.
+    if (funcnode *input = k->node->inputs[0].node; input != nullptr && input->kind == FN_INPUT)
+        in_buf(k->node)->buffer_type = BT_BUFFER_SETUP_BY_PARENT;
     k->rows = rows;
     k->cols = cols;
     k->half = cols / 2;
