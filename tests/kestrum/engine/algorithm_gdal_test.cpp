@@ -499,6 +499,55 @@ TEST_F(AlgorithmsAgainstGdal, KernelWrittenAsRealsEqualsGdalKernelFilter) {
     EXPECT_GT(valid, width * lines / 3);
 }
 
+// Bilinear magnification by two written as 32-bit reals: on a ramp, the cells between the
+// centres of the outermost input cells are gdal_translate's; over fractions and runs of null
+// cells, each cell is the one the algorithm gives as a double, rounded to a float.
+TEST_F(AlgorithmsAgainstGdal, BilinearMagnificationByTwoWrittenAsRealsEqualsGdalTranslate) {
+    const int cells = 37, lines = 9, factor = 2, w = cells * factor, h = lines * factor;
+    const std::string ramp = dir_.file("ramp2");
+    write_dataset(ramp, 1, cells, lines, [](int, int l, int c) { return 3.0 * c + 5.0 * l; });
+    Algorithm *a = read_algorithm(
+        dir_.file("ramp2.alg"),
+        written_as(dataset_algorithm(ramp + ".kss", cells, lines, w, {{"I1", {1}}}, true),
+                   "IEEE4ByteReal"),
+        w, h);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values<float>(a, 1, w, h)[0];
+    ef_algorithm(a);
+    checked_command_output("gdal_translate -q -of ENVI -ot Float32 -outsize 200% 200% "
+                           "-r bilinear " +
+                           shell_quote(ramp) + " " + shell_quote(dir_.file("ramp2.bin")));
+    const auto gdal = read_envi(dir_.file("ramp2.bin"), false);
+    ASSERT_EQ(gdal.size(), ours.size());
+    for (int y = factor; y < h - factor; ++y)
+        for (int x = factor; x < w - factor; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            ASSERT_EQ(ours[i], gdal[i]) << x << "," << y;
+        }
+
+    const std::string holes = dir_.file("holes");
+    write_dataset(holes, 1, cells, lines, [](int, int l, int c) {
+        return (l * 3 + c) % 13 == 0 || (l == 4 && c > 20) ? kNull : (l * 31.0 + c) / 7.0 - 20;
+    });
+    const std::string text =
+        dataset_algorithm(holes + ".kss", cells, lines, w, {{"I1", {1}}}, true);
+    Algorithm *d = read_algorithm(dir_.file("doubles.alg"), text, w, h);
+    Algorithm *f = read_algorithm(dir_.file("floats.alg"), written_as(text, "IEEE4ByteReal"), w, h);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(f, nullptr);
+    const auto doubles = read_values(d, 1, w, h)[0];
+    const auto floats = read_values<float>(f, 1, w, h)[0];
+    ef_algorithm(d);
+    ef_algorithm(f);
+    ASSERT_EQ(floats.size(), doubles.size());
+    int valid = 0;
+    for (size_t i = 0; i < floats.size(); ++i) {
+        EXPECT_EQ(floats[i], static_cast<float>(doubles[i])) << i % w << " " << i / w;
+        valid += doubles[i] != kNull;
+    }
+    EXPECT_GT(valid, w * h / 2);
+}
+
 TEST_F(AlgorithmsAgainstGdal, HeaderWithAnAlgorithmReadsThroughRasterAccess) {
     const int cells = 9, lines = 8;
     const std::string data = dir_.file("src");

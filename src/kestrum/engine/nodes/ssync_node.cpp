@@ -36,9 +36,10 @@ funcnode *below(const funcnode *n, int32_t kind) {
 }
 
 // Whether a node writes every cell of its lines' segments: a type conversion, whatever gave it
-// its cells, or a kernel (which may have taken the place of the conversion above it).
+// its cells, a kernel, or a magnification down the lines (which may have taken the place of the
+// conversion above them).
 bool writes_its_segments(const funcnode *n) {
-    return n->kind == FN_TCONV || n->kind == FN_KERNEL;
+    return n->kind == FN_TCONV || n->kind == FN_KERNEL || n->kind == FN_BILINEAR_LINE_SUPERSAMPLE;
 }
 
 bool merged(const funcnode *n) {
