@@ -21,6 +21,7 @@
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,15 @@ struct KernelNode {
     double **coefficients; // rows x cols
     double **ring;         // rows lines of doubles
     RasterLineSeg **ring_segs;
+    // Whole coefficients whose magnitudes sum to at most 2^24 over a line of floats: `whole_limit`
+    // the largest magnitude of a cell whose sums stay exact in single precision (0: none), the
+    // window ring's lines also as floats, whether every valid cell of each is whole and within
+    // the limit, and whether those of the window being worked all are.
+    double whole_limit;
+    float **float_ring;
+    uint8_t *ring_whole;
+    const float **float_window;
+    uint8_t whole_window;
     int32_t oldest;
     const double **window;
     SegmentFn segment_fn;
@@ -151,6 +161,36 @@ __attribute__((target("avx2"))) inline void store4(float *o, __m256d v) {
     _mm_storeu_ps(o, _mm256_cvtpd_ps(v));
 }
 
+// Thirty-two output cells of a window of whole cells in single precision, eight to a register:
+// with whole coefficients whose magnitudes sum to C and cells of magnitude at most 2^24 / C,
+// every product and partial sum is a whole number of magnitude at most 2^24, exact in single
+// precision as in double, in any order, so the sums are the plain loop's. They are scaled in
+// double precision as there.
+template <class Out>
+__attribute__((target("avx2"))) void whole_sums32(const KernelNode *k, int32_t x, Out *o, bool unit,
+                                                  bool power_of_two, __m256d scale,
+                                                  __m256d reciprocal) {
+    __m256 s[4];
+    for (int v = 0; v < 4; ++v)
+        s[v] = _mm256_setzero_ps();
+    for (int32_t i = 0; i < k->rows; ++i) {
+        const float *row = k->float_window[i] + x - k->half;
+        const double *c = k->coefficients[i];
+        for (int32_t j = 0; j < k->cols; ++j) {
+            const __m256 cj = _mm256_set1_ps(static_cast<float>(c[j]));
+            for (int v = 0; v < 4; ++v)
+                s[v] = _mm256_add_ps(s[v], _mm256_mul_ps(cj, _mm256_loadu_ps(row + j + 8 * v)));
+        }
+    }
+    for (int v = 0; v < 4; ++v) {
+        const __m256d halves[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(s[v])),
+                                   _mm256_cvtps_pd(_mm256_extractf128_ps(s[v], 1))};
+        for (int h = 0; h < 2; ++h)
+            store4(o + x + 8 * v + 4 * h,
+                   unit ? halves[h] : scaled(halves[h], power_of_two, scale, reciprocal));
+    }
+}
+
 // The convolution thirty-two and four cells at a time where the processor has AVX2, the division
 // by the scale factor too: the same to the bit as the plain loop, which does the cells left over.
 // A scale factor that is a power of two divides as its reciprocal multiplies, exactly (both round
@@ -166,6 +206,9 @@ __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t 
     const __m256d reciprocal = _mm256_set1_pd(power_of_two ? 1.0 / k->scale : 1.0);
     const bool unit = k->scale == 1.0;
     int32_t x = first;
+    if (k->whole_window)
+        for (; x + 31 <= last; x += 32)
+            whole_sums32(k, x, o, unit, power_of_two, scale, reciprocal);
     for (; x + 31 <= last; x += 32) {
         __m256d s[8];
         window_sums32(k, x, w, s);
@@ -176,6 +219,33 @@ __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t 
         store4(o + x, scaled(window_sum(k, x, w), power_of_two, scale, reciprocal));
     if (x <= last)
         convolve<Out>(k, x, last, w, out);
+}
+
+// Cells first .. last of a line of floats into the window ring's line of doubles (as the
+// conversion of cell types gives them) and its line of floats; whether each is a whole number of
+// magnitude at most `limit`.
+__attribute__((target("avx2"))) bool take_floats(const float *in, double *ring, float *floats,
+                                                 int32_t first, int32_t last, float limit) {
+    const __m256 bound = _mm256_set1_ps(limit), sign = _mm256_set1_ps(-0.0f);
+    __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    int32_t x = first;
+    for (; x + 7 <= last; x += 8) {
+        const __m256 f = _mm256_loadu_ps(in + x);
+        _mm256_storeu_ps(floats + x, f);
+        _mm256_storeu_pd(ring + x, _mm256_cvtps_pd(_mm256_castps256_ps128(f)));
+        _mm256_storeu_pd(ring + x + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1)));
+        const __m256 whole = _mm256_cmp_ps(
+            _mm256_round_ps(f, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), f, _CMP_EQ_OQ);
+        ok = _mm256_and_ps(
+            ok, _mm256_and_ps(whole, _mm256_cmp_ps(_mm256_andnot_ps(sign, f), bound, _CMP_LE_OQ)));
+    }
+    bool fits = _mm256_movemask_ps(ok) == 0xff;
+    for (; x <= last; ++x) {
+        floats[x] = in[x];
+        ring[x] = static_cast<double>(in[x]);
+        fits = fits && std::trunc(in[x]) == in[x] && std::fabs(in[x]) <= limit;
+    }
+    return fits;
 }
 #define KESTRUM_KERNEL_AVX2 1
 #endif
@@ -353,6 +423,17 @@ int kernel_buffers(funcnode *n) {
     k->ring_segs = static_cast<RasterLineSeg **>(pe_malloc(c, sizeof(RasterLineSeg *) * k->rows));
     for (int32_t i = 0; i < k->rows; ++i)
         k->ring[i] = static_cast<double *>(pe_malloc(c, sizeof(double) * std::max(k->cells, 1)));
+#if defined(KESTRUM_KERNEL_AVX2)
+    if (k->whole_limit > 0 && in_buf(n)->cell_type == CellType_IEEE4ByteReal &&
+        k->convolve_fn == convolve_avx2<double>) {
+        k->float_ring = static_cast<float **>(pe_malloc(c, sizeof(float *) * k->rows));
+        k->float_window = static_cast<const float **>(pe_malloc(c, sizeof(float *) * k->rows));
+        k->ring_whole = static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(k->rows)));
+        for (int32_t i = 0; i < k->rows; ++i)
+            k->float_ring[i] =
+                static_cast<float *>(pe_malloc(c, sizeof(float) * std::max(k->cells, 1)));
+    }
+#endif
     k->oldest = 0;
     k->first_line = 1;
     return 0;
@@ -367,7 +448,19 @@ int push_line(funcnode *n) {
     k->oldest = (k->oldest + 1) % k->rows;
     pe_free_rlsegs(k->context, &k->ring_segs[slot]);
     // Only the valid cells: no window that takes in another one gives a valid cell.
-    convtype(in->segs, in->data, in_buf(n)->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
+#if defined(KESTRUM_KERNEL_AVX2)
+    if (k->float_ring != nullptr) {
+        bool whole = true;
+        for (const RasterLineSeg *g = in->segs; g != nullptr; g = g->next)
+            if (g->start_cell >= 0 && g->end_cell >= g->start_cell)
+                whole = take_floats(static_cast<const float *>(in->data), k->ring[slot],
+                                    k->float_ring[slot], g->start_cell, g->end_cell,
+                                    static_cast<float>(k->whole_limit)) &&
+                        whole;
+        k->ring_whole[slot] = whole ? 1 : 0;
+    } else
+#endif
+        convtype(in->segs, in->data, in_buf(n)->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
     k->ring_segs[slot] = in->segs;
     in->segs = nullptr;
     return 0;
@@ -382,8 +475,15 @@ int kernel_line(funcnode *n, void *, void *, void *) {
             return rc;
     k->first_line = 0;
     // Row 0 is the earliest line read.
-    for (int32_t i = 0; i < k->rows; ++i)
-        k->window[i] = k->ring[(k->oldest + i) % k->rows];
+    k->whole_window = k->float_ring != nullptr ? 1 : 0;
+    for (int32_t i = 0; i < k->rows; ++i) {
+        const int32_t slot = (k->oldest + i) % k->rows;
+        k->window[i] = k->ring[slot];
+        if (k->float_ring != nullptr) {
+            k->float_window[i] = k->float_ring[slot];
+            k->whole_window &= k->ring_whole[slot];
+        }
+    }
     RasterLineSeg *valid = dup_rlsegs(c, k->ring_segs[k->oldest]);
     for (int32_t i = 1; i < k->rows; ++i) {
         RasterLineSeg *both = pe_and_rlsegs(c, valid, k->ring_segs[(k->oldest + i) % k->rows]);
@@ -490,11 +590,21 @@ void setup_kernelnode(funcnode **slot, pe_context *c, streaminfo *layer, Kernel 
     k->centre_row = kernel->Rows / 2;
     k->centre_col = kernel->Columns / 2;
     k->coefficients = static_cast<double **>(pe_malloc(c, sizeof(double *) * kernel->Rows));
+    double magnitudes = 0.0;
+    bool whole = true;
     for (int32_t i = 0; i < kernel->Rows; ++i) {
         k->coefficients[i] = static_cast<double *>(pe_malloc(c, sizeof(double) * kernel->Columns));
         std::memcpy(k->coefficients[i], kernel->Array + static_cast<size_t>(i) * kernel->Columns,
                     sizeof(double) * kernel->Columns);
+        for (int32_t j = 0; j < kernel->Columns; ++j) {
+            const double v = k->coefficients[i][j];
+            whole = whole && std::trunc(v) == v && std::fabs(v) <= 0x1p24;
+            magnitudes += std::fabs(whole ? v : 0.0);
+        }
     }
+    // Sums in single precision are exact only when they round to nearest, as double ones then do.
+    if (whole && magnitudes >= 1.0 && magnitudes <= 0x1p24 && std::fegetround() == FE_TONEAREST)
+        k->whole_limit = std::floor(0x1p24 / magnitudes);
 }
 
 void setup_shadenode(funcnode **slot, pe_context *c, streaminfo *layer) {
