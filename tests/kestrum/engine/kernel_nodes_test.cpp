@@ -322,30 +322,32 @@ TEST(KernelNode, ConvolutionIntoRealsRoundsItsDoubles) {
 // Whole coefficients over lines of 32-bit reals: where every cell of a window is a whole number
 // small enough for the sums to stay exact in single precision (up to 2^24 over the sum of the
 // coefficients' magnitudes, 1118481 here), the vector path sums them so; beside cells past that
-// limit, fractions and negative zeros it sums in doubles. Two windows have every product of the
-// sign that adds up: one of cells at the limit, whose sum 2^24 - 1 is exact in single precision,
-// and one just past it, whose partial sums are odd numbers past 2^24, which it is not. Every path
-// gives the plain code's cells, bit for bit, at every scale.
+// limit and fractions it sums in doubles. Two windows have every product of the sign that adds
+// up: one of cells at the limit, whose sum 2^24 - 1 is exact in single precision, and one just
+// past it, whose partial sums are odd numbers past 2^24, which it is not. Windows with a negative
+// zero, and the cells left over after groups of 32, are whole too. Every path gives the plain
+// code's cells, bit for bit, at every scale.
 TEST(KernelNode, WholeCellsGiveThePlainCodesCells) {
     const double limit = 1118481;
     const int width = 71;
     const double signs[3][3] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}}; // of the coefficients below
     std::vector<SourceLine> lines;
-    for (int y = 0; y < 7; ++y) {
+    const int count = 13;
+    for (int y = 0; y < count; ++y) {
         SourceLine line;
         for (int x = 0; x < width; ++x) {
             double v = (x * 37 + y * 11) % 4096 - 2000;
             if (y < 3 && x >= 19 && x <= 21)
                 v = signs[y][x - 19] * limit;
-            else if (y < 3 && x >= 49 && x <= 51)
-                v = signs[y][x - 49] * (limit + 2);
-            else if (x == 60 && y == 4)
+            else if (y >= 4 && y < 7 && x >= 49 && x <= 51)
+                v = signs[y - 4][x - 49] * (limit + 2);
+            else if (x == 60 && y == 8)
                 v = 0.1;
-            else if (x == 10 && y == 2)
+            else if (x == 10 && y == 10)
                 v = -0.0;
             line.cells.push_back(v);
         }
-        line.segs = y == 5 ? Segs{{0, 29}, {31, width - 1}} : Segs{{0, width - 1}};
+        line.segs = y == 11 ? Segs{{0, 29}, {31, width - 1}} : Segs{{0, width - 1}};
         lines.push_back(line);
     }
     std::vector<double> coefficients = {1, 2, 0, -1, 3, 5, 0, -2, 1};
@@ -359,7 +361,7 @@ TEST(KernelNode, WholeCellsGiveThePlainCodesCells) {
             setup_kernelnode(chain.slot(), chain.context(), nullptr, &k);
             chain.finish(width);
             std::vector<std::pair<std::vector<double>, Segs>> out;
-            for (int l = 0; l + 3 <= 7; ++l) {
+            for (int l = 0; l + 3 <= count; ++l) {
                 auto [cells, segs] = chain.next();
                 std::vector<double> kept(cells.size(), 0.0);
                 for (auto [a, b] : segs)

@@ -65,6 +65,9 @@ struct KernelNode {
     double whole_limit;
     float **float_ring;
     uint8_t *ring_whole;
+    uint8_t *ring_doubles;  // whether the ring's line of doubles holds the line (a whole line's
+                            // doubles are made only for a window that is not all whole)
+    uint8_t doubles_always; // for the threshold kernel, which reads the window's centre
     const float **float_window;
     uint8_t whole_window;
     int32_t oldest;
@@ -206,9 +209,23 @@ __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t 
     const __m256d reciprocal = _mm256_set1_pd(power_of_two ? 1.0 / k->scale : 1.0);
     const bool unit = k->scale == 1.0;
     int32_t x = first;
-    if (k->whole_window)
+    if (k->whole_window) {
         for (; x + 31 <= last; x += 32)
             whole_sums32(k, x, o, unit, power_of_two, scale, reciprocal);
+        // The cells left over one at a time, as exact in single precision.
+        const double r = power_of_two ? 1.0 / k->scale : 1.0;
+        for (; x <= last; ++x) {
+            float sum = 0.0f;
+            for (int32_t i = 0; i < k->rows; ++i) {
+                const float *row = k->float_window[i] + x - k->half;
+                for (int32_t j = 0; j < k->cols; ++j)
+                    sum += static_cast<float>(k->coefficients[i][j]) * row[j];
+            }
+            const double d = sum;
+            o[x] = static_cast<Out>(unit ? d : power_of_two ? d * r : d / k->scale);
+        }
+        return;
+    }
     for (; x + 31 <= last; x += 32) {
         __m256d s[8];
         window_sums32(k, x, w, s);
@@ -224,16 +241,14 @@ __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t 
 // Cells first .. last of a line of floats into the window ring's line of doubles (as the
 // conversion of cell types gives them) and its line of floats; whether each is a whole number of
 // magnitude at most `limit`.
-__attribute__((target("avx2"))) bool take_floats(const float *in, double *ring, float *floats,
-                                                 int32_t first, int32_t last, float limit) {
+__attribute__((target("avx2"))) bool take_floats(const float *in, float *floats, int32_t first,
+                                                 int32_t last, float limit) {
     const __m256 bound = _mm256_set1_ps(limit), sign = _mm256_set1_ps(-0.0f);
     __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
     int32_t x = first;
     for (; x + 7 <= last; x += 8) {
         const __m256 f = _mm256_loadu_ps(in + x);
         _mm256_storeu_ps(floats + x, f);
-        _mm256_storeu_pd(ring + x, _mm256_cvtps_pd(_mm256_castps256_ps128(f)));
-        _mm256_storeu_pd(ring + x + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1)));
         const __m256 whole = _mm256_cmp_ps(
             _mm256_round_ps(f, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), f, _CMP_EQ_OQ);
         ok = _mm256_and_ps(
@@ -242,7 +257,6 @@ __attribute__((target("avx2"))) bool take_floats(const float *in, double *ring, 
     bool fits = _mm256_movemask_ps(ok) == 0xff;
     for (; x <= last; ++x) {
         floats[x] = in[x];
-        ring[x] = static_cast<double>(in[x]);
         fits = fits && std::trunc(in[x]) == in[x] && std::fabs(in[x]) <= limit;
     }
     return fits;
@@ -429,6 +443,8 @@ int kernel_buffers(funcnode *n) {
         k->float_ring = static_cast<float **>(pe_malloc(c, sizeof(float *) * k->rows));
         k->float_window = static_cast<const float **>(pe_malloc(c, sizeof(float *) * k->rows));
         k->ring_whole = static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(k->rows)));
+        k->ring_doubles = static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(k->rows)));
+        k->doubles_always = k->segment_fn == threshold ? 1 : 0;
         for (int32_t i = 0; i < k->rows; ++i)
             k->float_ring[i] =
                 static_cast<float *>(pe_malloc(c, sizeof(float) * std::max(k->cells, 1)));
@@ -453,11 +469,15 @@ int push_line(funcnode *n) {
         bool whole = true;
         for (const RasterLineSeg *g = in->segs; g != nullptr; g = g->next)
             if (g->start_cell >= 0 && g->end_cell >= g->start_cell)
-                whole = take_floats(static_cast<const float *>(in->data), k->ring[slot],
-                                    k->float_ring[slot], g->start_cell, g->end_cell,
-                                    static_cast<float>(k->whole_limit)) &&
-                        whole;
+                whole =
+                    take_floats(static_cast<const float *>(in->data), k->float_ring[slot],
+                                g->start_cell, g->end_cell, static_cast<float>(k->whole_limit)) &&
+                    whole;
         k->ring_whole[slot] = whole ? 1 : 0;
+        k->ring_doubles[slot] = !whole || k->doubles_always;
+        if (k->ring_doubles[slot])
+            convtype(in->segs, in->data, CellType_IEEE4ByteReal, k->ring[slot],
+                     CellType_IEEE8ByteReal);
     } else
 #endif
         convtype(in->segs, in->data, in_buf(n)->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
@@ -484,6 +504,16 @@ int kernel_line(funcnode *n, void *, void *, void *) {
             k->whole_window &= k->ring_whole[slot];
         }
     }
+    // A window not all whole is summed in doubles: the lines that have none yet get theirs.
+    if (k->float_ring != nullptr && !k->whole_window)
+        for (int32_t i = 0; i < k->rows; ++i) {
+            const int32_t slot = (k->oldest + i) % k->rows;
+            if (!k->ring_doubles[slot]) {
+                convtype(k->ring_segs[slot], k->float_ring[slot], CellType_IEEE4ByteReal,
+                         k->ring[slot], CellType_IEEE8ByteReal);
+                k->ring_doubles[slot] = 1;
+            }
+        }
     RasterLineSeg *valid = dup_rlsegs(c, k->ring_segs[k->oldest]);
     for (int32_t i = 1; i < k->rows; ++i) {
         RasterLineSeg *both = pe_and_rlsegs(c, valid, k->ring_segs[(k->oldest + i) % k->rows]);
