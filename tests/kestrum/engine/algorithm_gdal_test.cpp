@@ -157,8 +157,10 @@ Algorithm *read_algorithm(const std::string &path, const std::string &text, int 
     return a;
 }
 
-// Every band of every line of a DATASET algorithm, band after band a line: values[band][line *
-// width + cell], nulls as -9999 (the output's null value).
+// Every band of every line of a DATASET algorithm whose output cells are of type Cell, band after
+// band a line: values[band][line * width + cell], nulls as -9999 (the output's null value). The
+// lines are read into the same buffers line after line, as a writer reads them.
+template <class Cell = double>
 std::vector<std::vector<double>> read_values(Algorithm *a, int bands, int width, int height) {
     char *error = nullptr;
     VDataset *vds = vds_open_alg_tods(a, &error, nullptr, nullptr);
@@ -167,8 +169,8 @@ std::vector<std::vector<double>> read_values(Algorithm *a, int bands, int width,
     std::vector<std::vector<double>> out(static_cast<size_t>(bands));
     if (vds == nullptr)
         return out;
-    std::vector<std::vector<double>> line(static_cast<size_t>(bands),
-                                          std::vector<double>(static_cast<size_t>(width)));
+    std::vector<std::vector<Cell>> line(static_cast<size_t>(bands),
+                                        std::vector<Cell>(static_cast<size_t>(width)));
     std::vector<void *> buffers;
     for (auto &l : line)
         buffers.push_back(l.data());
@@ -392,6 +394,158 @@ TEST_F(AlgorithmsAgainstGdal, BilinearMagnificationOfARampEqualsGdalTranslate) {
             const size_t i = static_cast<size_t>(y) * w + x;
             ASSERT_NEAR(ours[0][i], gdal[i], 1e-9) << x << "," << y;
         }
+}
+
+// The algorithm's text with its output cells of `type` and, when given, a kernel of 3 x 3
+// `coefficients` (row after row) in every layer.
+std::string written_as(std::string text, const std::string &type,
+                       const std::vector<int> &coefficients = {}) {
+    const std::string doubles = "OutputType\t= IEEE8ByteReal";
+    text.replace(text.find(doubles), doubles.size(), "OutputType\t= " + type);
+    if (coefficients.empty())
+        return text;
+    std::string rows;
+    for (size_t i = 0; i < coefficients.size(); ++i)
+        rows += (i % 3 == 0 ? "\t\t\t\t" : "") + std::to_string(coefficients[i]) +
+                (i % 3 == 2 ? "\n" : "\t");
+    const std::string kernel = "\t\t\tKernel Begin\n\t\t\t\tType\t= Convolution\n"
+                               "\t\t\t\tRows\t= 3\n\t\t\t\tColumns\t= 3\n"
+                               "\t\t\t\tArray\t= {\n" +
+                               rows + "\t\t\t\t}\n\t\t\t\tScaleFactor\t= 1\n\t\t\tKernel End\n";
+    for (size_t at = 0; (at = text.find("\t\tStream End\n", at)) != std::string::npos;
+         at += kernel.size() + 1)
+        text.insert(at, kernel);
+    return text;
+}
+
+// A RAW algorithm of unit cells over `width` x `lines` metres from (0, 0), wider than its dataset
+// where `width` is larger than the dataset's.
+std::string raw_algorithm(const std::string &dataset, int width, int lines,
+                          const std::vector<Layer> &layers, bool bilinear = false) {
+    return algorithm_text("\tCoordinateSpace Begin\n\t\tDatum\t= \"RAW\"\n\t\tProjection\t= "
+                          "\"RAW\"\n\t\tCoordinateType\t= RAW\n\tCoordinateSpace End\n"
+                          "\tTopLeftCorner Begin\n\t\tMetersX\t= 0\n\t\tMetersY\t= 0\n"
+                          "\tTopLeftCorner End\n\tBottomRightCorner Begin\n\t\tMetersX\t= " +
+                              std::to_string(width) + "\n\t\tMetersY\t= " + std::to_string(lines) +
+                              "\n\tBottomRightCorner End\n",
+                          dataset, width, {layers}, bilinear);
+}
+
+// A 3 x 3 kernel on a layer written as 32-bit reals, the output five cells wider than the
+// dataset: its interior cells are those of GDAL's VRT kernel filter, and its first and last
+// lines, its first and last cells and the cells beside the dataset are null. Over fractions and
+// null cells, each cell is the one the layer gives as a double, rounded to a float.
+TEST_F(AlgorithmsAgainstGdal, KernelWrittenAsRealsEqualsGdalKernelFilter) {
+    const int cells = 37, lines = 11, width = cells + 5;
+    const std::vector<int> kernel = {1, 2, 0, -1, 3, 5, 0, -2, 1};
+    const std::string whole = dir_.file("whole");
+    write_dataset(whole, 1, cells, lines,
+                  [](int, int l, int c) { return (l * 37 + c * 11) % 4096; });
+    std::string coefs;
+    for (int k : kernel)
+        coefs += std::to_string(k) + " ";
+    kestrum_test::write_file(
+        dir_.file("kernel.vrt"),
+        "<VRTDataset rasterXSize=\"" + std::to_string(cells) + "\" rasterYSize=\"" +
+            std::to_string(lines) +
+            "\">\n  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n"
+            "    <KernelFilteredSource><SourceFilename relativeToVRT=\"1\">whole</SourceFilename>"
+            "<SourceBand>1</SourceBand>\n      <Kernel normalized=\"0\"><Size>3</Size><Coefs>" +
+            coefs +
+            "</Coefs></Kernel>\n    </KernelFilteredSource>\n  </VRTRasterBand>\n"
+            "</VRTDataset>\n");
+    checked_command_output("gdal_translate -q -of ENVI " + shell_quote(dir_.file("kernel.vrt")) +
+                           " " + shell_quote(dir_.file("kernel.bin")));
+    const auto gdal = read_envi(dir_.file("kernel.bin"), false);
+    ASSERT_EQ(gdal.size(), static_cast<size_t>(cells * lines));
+    Algorithm *a =
+        read_algorithm(dir_.file("kernel.alg"),
+                       written_as(raw_algorithm(whole + ".kss", width, lines, {{"I1", {1}}}),
+                                  "IEEE4ByteReal", kernel),
+                       width, lines);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values<float>(a, 1, width, lines)[0];
+    ef_algorithm(a);
+    ASSERT_EQ(ours.size(), static_cast<size_t>(width * lines));
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool edge = y == 0 || y == lines - 1 || x == 0 || x >= cells - 1;
+            EXPECT_EQ(ours[static_cast<size_t>(y * width + x)],
+                      edge ? kNull : gdal[static_cast<size_t>(y * cells + x)])
+                << x << " " << y;
+        }
+
+    const std::string parts = dir_.file("parts");
+    write_dataset(parts, 1, cells, lines, [](int, int l, int c) {
+        return (l * 5 + c * 3) % 41 == 0 ? kNull : ((l * 37 + c * 11) % 4096) / 7.0;
+    });
+    const std::string text = raw_algorithm(parts + ".kss", width, lines, {{"I1", {1}}});
+    Algorithm *d = read_algorithm(dir_.file("doubles.alg"),
+                                  written_as(text, "IEEE8ByteReal", kernel), width, lines);
+    Algorithm *f = read_algorithm(dir_.file("floats.alg"),
+                                  written_as(text, "IEEE4ByteReal", kernel), width, lines);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(f, nullptr);
+    const auto doubles = read_values(d, 1, width, lines)[0];
+    const auto floats = read_values<float>(f, 1, width, lines)[0];
+    ef_algorithm(d);
+    ef_algorithm(f);
+    ASSERT_EQ(floats.size(), doubles.size());
+    int valid = 0;
+    for (size_t i = 0; i < floats.size(); ++i) {
+        EXPECT_EQ(floats[i], static_cast<float>(doubles[i])) << i % width << " " << i / width;
+        valid += doubles[i] != kNull;
+    }
+    EXPECT_GT(valid, width * lines / 3);
+}
+
+// Bilinear magnification by two written as 32-bit reals: on a ramp, the cells between the
+// centres of the outermost input cells are gdal_translate's; over fractions and runs of null
+// cells, each cell is the one the algorithm gives as a double, rounded to a float.
+TEST_F(AlgorithmsAgainstGdal, BilinearMagnificationByTwoWrittenAsRealsEqualsGdalTranslate) {
+    const int cells = 37, lines = 9, factor = 2, w = cells * factor, h = lines * factor;
+    const std::string ramp = dir_.file("ramp2");
+    write_dataset(ramp, 1, cells, lines, [](int, int l, int c) { return 3.0 * c + 5.0 * l; });
+    Algorithm *a = read_algorithm(
+        dir_.file("ramp2.alg"),
+        written_as(dataset_algorithm(ramp + ".kss", cells, lines, w, {{"I1", {1}}}, true),
+                   "IEEE4ByteReal"),
+        w, h);
+    ASSERT_NE(a, nullptr);
+    const auto ours = read_values<float>(a, 1, w, h)[0];
+    ef_algorithm(a);
+    checked_command_output("gdal_translate -q -of ENVI -ot Float32 -outsize 200% 200% "
+                           "-r bilinear " +
+                           shell_quote(ramp) + " " + shell_quote(dir_.file("ramp2.bin")));
+    const auto gdal = read_envi(dir_.file("ramp2.bin"), false);
+    ASSERT_EQ(gdal.size(), ours.size());
+    for (int y = factor; y < h - factor; ++y)
+        for (int x = factor; x < w - factor; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            ASSERT_EQ(ours[i], gdal[i]) << x << "," << y;
+        }
+
+    const std::string holes = dir_.file("holes");
+    write_dataset(holes, 1, cells, lines, [](int, int l, int c) {
+        return (l * 3 + c) % 13 == 0 || (l == 4 && c > 20) ? kNull : (l * 31.0 + c) / 7.0 - 20;
+    });
+    const std::string text =
+        dataset_algorithm(holes + ".kss", cells, lines, w, {{"I1", {1}}}, true);
+    Algorithm *d = read_algorithm(dir_.file("doubles.alg"), text, w, h);
+    Algorithm *f = read_algorithm(dir_.file("floats.alg"), written_as(text, "IEEE4ByteReal"), w, h);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(f, nullptr);
+    const auto doubles = read_values(d, 1, w, h)[0];
+    const auto floats = read_values<float>(f, 1, w, h)[0];
+    ef_algorithm(d);
+    ef_algorithm(f);
+    ASSERT_EQ(floats.size(), doubles.size());
+    int valid = 0;
+    for (size_t i = 0; i < floats.size(); ++i) {
+        EXPECT_EQ(floats[i], static_cast<float>(doubles[i])) << i % w << " " << i / w;
+        valid += doubles[i] != kNull;
+    }
+    EXPECT_GT(valid, w * h / 2);
 }
 
 TEST_F(AlgorithmsAgainstGdal, HeaderWithAnAlgorithmReadsThroughRasterAccess) {

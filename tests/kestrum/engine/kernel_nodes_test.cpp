@@ -1,6 +1,7 @@
 // Kernel and shading nodes over a moving window of lines, judged against scipy.ndimage.correlate.
 
 #include "cpu_ceilings.h"
+#include "engine/graph/dsinput.h"
 #include "engine/graph/layers.h"
 #include "engine/nodes/kernel_nodes.h"
 #include "kestrum/records/algorithm.h"
@@ -284,6 +285,101 @@ TEST(KernelNode, KernelsAreTheSameOnEveryPath) {
                         << p << ", line " << l;
                 }
         }
+    }
+}
+
+// A convolution under a conversion to 32-bit reals rounds its own cells, and the conversion takes
+// itself out: on every path, each valid cell is the kernel's double rounded to a float, with the
+// kernel's segments.
+TEST(KernelNode, ConvolutionIntoRealsRoundsItsDoubles) {
+    const int width = 45;
+    std::vector<SourceLine> lines = image_lines(test_image(5, width));
+    lines[2].segs = {{0, 19}, {21, width - 1}};
+    std::vector<double> coefficients = {0.3, -1, 2, 1e-3, 7, -0.1, 1, 1, 1};
+    kestrum_test::for_each_cpu_ceiling([&] {
+        Chain doubles(CellType_IEEE8ByteReal, lines), floats(CellType_IEEE8ByteReal, lines);
+        Kernel k = make_kernel(Kernel_Convolution, 3, 3, coefficients, 3);
+        for (Chain *chain : {&doubles, &floats}) {
+            chain->context()->out_cells = width;
+            setup_kernelnode(chain->slot(), chain->context(), nullptr, &k);
+        }
+        setup_tconvnode(floats.slot(), floats.context(), width, CellType_IEEE4ByteReal);
+        doubles.finish(width);
+        floats.finish(width);
+        EXPECT_EQ(floats.sink()->inputs[0].node->kind, FN_KERNEL);
+        EXPECT_EQ(floats.sink_cell_type(), CellType_IEEE4ByteReal);
+        for (int l = 0; l < 3; ++l) {
+            auto [want, want_segs] = doubles.next();
+            auto [got, segs] = floats.next();
+            EXPECT_EQ(segs, want_segs) << l;
+            for (auto [a, b] : segs)
+                for (int x = a; x <= b; ++x)
+                    EXPECT_EQ(got[size_t(x)], static_cast<float>(want[size_t(x)])) << l << " " << x;
+        }
+    });
+}
+
+// Whole coefficients over lines of 32-bit reals: where every cell of a window is a whole number
+// small enough for the sums to stay exact in single precision (up to 2^24 over the sum of the
+// coefficients' magnitudes, 1118481 here), the vector path sums them so; beside cells past that
+// limit and fractions it sums in doubles. Two windows have every product of the sign that adds
+// up: one of cells at the limit, whose sum 2^24 - 1 is exact in single precision, and one just
+// past it, whose partial sums are odd numbers past 2^24, which it is not. Windows with a negative
+// zero, and the cells left over after groups of 32, are whole too. Every path gives the plain
+// code's cells, bit for bit, at every scale.
+TEST(KernelNode, WholeCellsGiveThePlainCodesCells) {
+    const double limit = 1118481;
+    const int width = 71;
+    const double signs[3][3] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}}; // of the coefficients below
+    std::vector<SourceLine> lines;
+    const int count = 13;
+    for (int y = 0; y < count; ++y) {
+        SourceLine line;
+        for (int x = 0; x < width; ++x) {
+            double v = (x * 37 + y * 11) % 4096 - 2000;
+            if (y < 3 && x >= 19 && x <= 21)
+                v = signs[y][x - 19] * limit;
+            else if (y >= 4 && y < 7 && x >= 49 && x <= 51)
+                v = signs[y - 4][x - 49] * (limit + 2);
+            else if (x == 60 && y == 8)
+                v = 0.1;
+            else if (x == 10 && y == 10)
+                v = -0.0;
+            line.cells.push_back(v);
+        }
+        line.segs = y == 11 ? Segs{{0, 29}, {31, width - 1}} : Segs{{0, width - 1}};
+        lines.push_back(line);
+    }
+    std::vector<double> coefficients = {1, 2, 0, -1, 3, 5, 0, -2, 1};
+    for (double scale : {1.0, 4.0, 3.0, -0.5}) {
+        SCOPED_TRACE(scale);
+        std::vector<std::vector<std::pair<std::vector<double>, Segs>>> results;
+        kestrum_test::for_each_cpu_ceiling([&] {
+            Chain chain(CellType_IEEE4ByteReal, lines);
+            Kernel k = make_kernel(Kernel_Convolution, 3, 3, coefficients, scale);
+            chain.context()->out_cells = width;
+            setup_kernelnode(chain.slot(), chain.context(), nullptr, &k);
+            chain.finish(width);
+            std::vector<std::pair<std::vector<double>, Segs>> out;
+            for (int l = 0; l + 3 <= count; ++l) {
+                auto [cells, segs] = chain.next();
+                std::vector<double> kept(cells.size(), 0.0);
+                for (auto [a, b] : segs)
+                    for (int x = a; x <= b; ++x)
+                        kept[size_t(x)] = cells[size_t(x)];
+                out.emplace_back(kept, segs);
+            }
+            results.push_back(out);
+        });
+        ASSERT_EQ(results.size(), 3u);
+        for (size_t p = 1; p < results.size(); ++p)
+            for (size_t l = 0; l < results[0].size(); ++l) {
+                EXPECT_EQ(results[p][l].second, results[0][l].second) << p << ", line " << l;
+                EXPECT_EQ(std::memcmp(results[p][l].first.data(), results[0][l].first.data(),
+                                      results[0][l].first.size() * sizeof(double)),
+                          0)
+                    << p << ", line " << l;
+            }
     }
 }
 

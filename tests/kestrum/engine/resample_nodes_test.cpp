@@ -464,6 +464,42 @@ TEST(ResampleNodes, BilinearDownTheLinesIsTheSameOnEveryPath) {
     }
 }
 
+// Down the lines under a conversion to 32-bit reals, the node rounds its own cells and the
+// conversion takes itself out: on every path, each valid cell of every line (interpolated, or
+// taken from one line where the other is null) is the node's double rounded to a float.
+TEST(ResampleNodes, BilinearDownTheLinesIntoRealsRoundsItsDoubles) {
+    const int width = 21;
+    std::vector<SourceLine> lines;
+    for (int l = 0; l < 6; ++l) {
+        SourceLine line;
+        for (int i = 0; i < width; ++i)
+            line.cells.push_back(l * 10.3 + i / 7.0);
+        line.segs = l % 2 ? Segs{{0, 8}, {11, width - 1}} : Segs{{2, width - 1}};
+        lines.push_back(line);
+    }
+    kestrum_test::for_each_cpu_ceiling([&] {
+        BilinearLayer b(4, 8, 0.25);
+        b.input.in_cells = b.input.out_cells = width;
+        b.input.cell_scale = 1;
+        Chain doubles(CellType_IEEE8ByteReal, lines), floats(CellType_IEEE8ByteReal, lines);
+        for (Chain *chain : {&doubles, &floats})
+            setup_bilinear_line_supersample_node(chain->slot(), chain->context(), &b.layer);
+        setup_tconvnode(floats.slot(), floats.context(), width, CellType_IEEE4ByteReal);
+        doubles.finish(width);
+        floats.finish(width);
+        EXPECT_EQ(floats.sink()->inputs[0].node->kind, FN_BILINEAR_LINE_SUPERSAMPLE);
+        EXPECT_EQ(floats.sink_cell_type(), CellType_IEEE4ByteReal);
+        for (int k = 0; k < 8; ++k) {
+            auto [want, want_segs] = doubles.next();
+            auto [got, segs] = floats.next();
+            EXPECT_EQ(segs, want_segs) << k;
+            for (auto [first, last] : segs)
+                for (int i = first; i <= last; ++i)
+                    EXPECT_EQ(got[size_t(i)], static_cast<float>(want[size_t(i)])) << k << " " << i;
+        }
+    });
+}
+
 TEST(ResampleNodes, BilinearDownTheLinesUsesTheNearerLineForSingleValidCells) {
     // 2 input lines (plus one above and below) to 4: y = k / 2 + 0.25 + 0.5.
     BilinearLayer b(2, 4, 0.25);

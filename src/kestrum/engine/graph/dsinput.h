@@ -97,6 +97,8 @@ void setup_readnode(funcnode **slot, pe_context *context, dsinput *input);
 void setup_ginode(funcnode **slot, pe_context *context, dsinput *input);
 void setup_syncnode(funcnode **slot, pe_context *context, int32_t cells, int32_t skip);
 void setup_tconvnode(funcnode **slot, pe_context *context, int32_t cells, int32_t cell_type);
+// The cell type a conversion node converts its lines to; 0 for a node of another kind.
+int32_t tconv_target(const funcnode *node);
 
 // The coordinate conversions of the set-up: a failure is an algorithm error with the library's
 // error text.

@@ -3,6 +3,7 @@
 
 #include "kernel_nodes.h"
 
+#include "dsinput.h"
 #include "init_alg.h"
 #include "layers.h"
 #include "node_support.h"
@@ -20,6 +21,7 @@
 #include "kestrum/util/numbers.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,18 @@ struct KernelNode {
     double **coefficients; // rows x cols
     double **ring;         // rows lines of doubles
     RasterLineSeg **ring_segs;
+    // Whole coefficients whose magnitudes sum to at most 2^24 over a line of floats: `whole_limit`
+    // the largest magnitude of a cell whose sums stay exact in single precision (0: none), the
+    // window ring's lines also as floats, whether every valid cell of each is whole and within
+    // the limit, and whether those of the window being worked all are.
+    double whole_limit;
+    float **float_ring;
+    uint8_t *ring_whole;
+    uint8_t *ring_doubles;  // whether the ring's line of doubles holds the line (a whole line's
+                            // doubles are made only for a window that is not all whole)
+    uint8_t doubles_always; // for the threshold kernel, which reads the window's centre
+    const float **float_window;
+    uint8_t whole_window;
     int32_t oldest;
     const double **window;
     SegmentFn segment_fn;
@@ -76,8 +90,11 @@ struct KernelNode {
     void *library;
 };
 
+// Out is double, or float where the node's parent would convert its doubles to floats: each cell
+// is then rounded here as the conversion would round it.
+template <class Out>
 void convolve(const KernelNode *k, int32_t first, int32_t last, const double *const *w, void *out) {
-    double *o = static_cast<double *>(out);
+    Out *o = static_cast<Out *>(out);
     for (int32_t x = first; x <= last; ++x) {
         double s = 0.0;
         for (int32_t i = 0; i < k->rows; ++i) {
@@ -86,7 +103,7 @@ void convolve(const KernelNode *k, int32_t first, int32_t last, const double *co
             for (int32_t j = 0; j < k->cols; ++j)
                 s += c[j] * row[j];
         }
-        o[x] = s / k->scale;
+        o[x] = static_cast<Out>(s / k->scale);
     }
 }
 
@@ -139,13 +156,52 @@ __attribute__((target("avx2"))) inline __m256d scaled(__m256d sum, bool power_of
     return power_of_two ? _mm256_mul_pd(sum, reciprocal) : _mm256_div_pd(sum, scale);
 }
 
+// Four cells stored as doubles, or rounded to floats as a conversion of each rounds it.
+__attribute__((target("avx2"))) inline void store4(double *o, __m256d v) {
+    _mm256_storeu_pd(o, v);
+}
+__attribute__((target("avx2"))) inline void store4(float *o, __m256d v) {
+    _mm_storeu_ps(o, _mm256_cvtpd_ps(v));
+}
+
+// Thirty-two output cells of a window of whole cells in single precision, eight to a register:
+// with whole coefficients whose magnitudes sum to C and cells of magnitude at most 2^24 / C,
+// every product and partial sum is a whole number of magnitude at most 2^24, exact in single
+// precision as in double, in any order, so the sums are the plain loop's. They are scaled in
+// double precision as there.
+template <class Out>
+__attribute__((target("avx2"))) void whole_sums32(const KernelNode *k, int32_t x, Out *o, bool unit,
+                                                  bool power_of_two, __m256d scale,
+                                                  __m256d reciprocal) {
+    __m256 s[4];
+    for (int v = 0; v < 4; ++v)
+        s[v] = _mm256_setzero_ps();
+    for (int32_t i = 0; i < k->rows; ++i) {
+        const float *row = k->float_window[i] + x - k->half;
+        const double *c = k->coefficients[i];
+        for (int32_t j = 0; j < k->cols; ++j) {
+            const __m256 cj = _mm256_set1_ps(static_cast<float>(c[j]));
+            for (int v = 0; v < 4; ++v)
+                s[v] = _mm256_add_ps(s[v], _mm256_mul_ps(cj, _mm256_loadu_ps(row + j + 8 * v)));
+        }
+    }
+    for (int v = 0; v < 4; ++v) {
+        const __m256d halves[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(s[v])),
+                                   _mm256_cvtps_pd(_mm256_extractf128_ps(s[v], 1))};
+        for (int h = 0; h < 2; ++h)
+            store4(o + x + 8 * v + 4 * h,
+                   unit ? halves[h] : scaled(halves[h], power_of_two, scale, reciprocal));
+    }
+}
+
 // The convolution thirty-two and four cells at a time where the processor has AVX2, the division
 // by the scale factor too: the same to the bit as the plain loop, which does the cells left over.
 // A scale factor that is a power of two divides as its reciprocal multiplies, exactly (both round
 // the same exact quotient once), and one of 1 leaves the sums as they are.
+template <class Out>
 __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t first, int32_t last,
                                                    const double *const *w, void *out) {
-    double *o = static_cast<double *>(out);
+    Out *o = static_cast<Out *>(out);
     int exponent = 0;
     const bool power_of_two =
         std::fabs(std::frexp(k->scale, &exponent)) == 0.5 && exponent > -1021 && exponent < 1023;
@@ -153,28 +209,68 @@ __attribute__((target("avx2"))) void convolve_avx2(const KernelNode *k, int32_t 
     const __m256d reciprocal = _mm256_set1_pd(power_of_two ? 1.0 / k->scale : 1.0);
     const bool unit = k->scale == 1.0;
     int32_t x = first;
+    if (k->whole_window) {
+        for (; x + 31 <= last; x += 32)
+            whole_sums32(k, x, o, unit, power_of_two, scale, reciprocal);
+        // The cells left over one at a time, as exact in single precision.
+        const double r = power_of_two ? 1.0 / k->scale : 1.0;
+        for (; x <= last; ++x) {
+            float sum = 0.0f;
+            for (int32_t i = 0; i < k->rows; ++i) {
+                const float *row = k->float_window[i] + x - k->half;
+                for (int32_t j = 0; j < k->cols; ++j)
+                    sum += static_cast<float>(k->coefficients[i][j]) * row[j];
+            }
+            const double d = sum;
+            o[x] = static_cast<Out>(unit ? d : power_of_two ? d * r : d / k->scale);
+        }
+        return;
+    }
     for (; x + 31 <= last; x += 32) {
         __m256d s[8];
         window_sums32(k, x, w, s);
         for (int v = 0; v < 8; ++v)
-            _mm256_storeu_pd(o + x + 4 * v,
-                             unit ? s[v] : scaled(s[v], power_of_two, scale, reciprocal));
+            store4(o + x + 4 * v, unit ? s[v] : scaled(s[v], power_of_two, scale, reciprocal));
     }
     for (; x + 3 <= last; x += 4)
-        _mm256_storeu_pd(o + x, scaled(window_sum(k, x, w), power_of_two, scale, reciprocal));
+        store4(o + x, scaled(window_sum(k, x, w), power_of_two, scale, reciprocal));
     if (x <= last)
-        convolve(k, x, last, w, out);
+        convolve<Out>(k, x, last, w, out);
+}
+
+// Cells first .. last of a line of floats into the window ring's line of doubles (as the
+// conversion of cell types gives them) and its line of floats; whether each is a whole number of
+// magnitude at most `limit`.
+__attribute__((target("avx2"))) bool take_floats(const float *in, float *floats, int32_t first,
+                                                 int32_t last, float limit) {
+    const __m256 bound = _mm256_set1_ps(limit), sign = _mm256_set1_ps(-0.0f);
+    __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    int32_t x = first;
+    for (; x + 7 <= last; x += 8) {
+        const __m256 f = _mm256_loadu_ps(in + x);
+        _mm256_storeu_ps(floats + x, f);
+        const __m256 whole = _mm256_cmp_ps(
+            _mm256_round_ps(f, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), f, _CMP_EQ_OQ);
+        ok = _mm256_and_ps(
+            ok, _mm256_and_ps(whole, _mm256_cmp_ps(_mm256_andnot_ps(sign, f), bound, _CMP_LE_OQ)));
+    }
+    bool fits = _mm256_movemask_ps(ok) == 0xff;
+    for (; x <= last; ++x) {
+        floats[x] = in[x];
+        fits = fits && std::trunc(in[x]) == in[x] && std::fabs(in[x]) <= limit;
+    }
+    return fits;
 }
 #define KESTRUM_KERNEL_AVX2 1
 #endif
 
 // The convolution on the widest path the processor allows at set-up.
-SegmentFn convolution_fn() {
+template <class Out = double> SegmentFn convolution_fn() {
 #if defined(KESTRUM_KERNEL_AVX2)
     if (kestrum::cpu::has(kestrum::cpu::Feature::avx2))
-        return convolve_avx2;
+        return convolve_avx2<Out>;
 #endif
-    return convolve;
+    return convolve<Out>;
 }
 
 void threshold(const KernelNode *k, int32_t first, int32_t last, const double *const *w,
@@ -319,7 +415,16 @@ bool load_user_kernel(KernelNode *k, pe_context *c, streaminfo *layer, const Ker
 }
 
 int kernel_init(funcnode *n) {
-    setup_bufinfo(n->output, data_of<KernelNode>(n)->out_type);
+    auto *k = data_of<KernelNode>(n);
+    // A convolution whose parent converts its lines to floats rounds its cells to floats itself,
+    // and the conversion, given floats, takes itself out.
+    if (k->segment_fn == k->convolve_fn && k->convolve_fn != nullptr &&
+        k->out_type == CellType_IEEE8ByteReal &&
+        tconv_target(n->parent) == CellType_IEEE4ByteReal) {
+        k->out_type = CellType_IEEE4ByteReal;
+        k->segment_fn = convolution_fn<float>();
+    }
+    setup_bufinfo(n->output, k->out_type);
     return 0;
 }
 
@@ -332,6 +437,19 @@ int kernel_buffers(funcnode *n) {
     k->ring_segs = static_cast<RasterLineSeg **>(pe_malloc(c, sizeof(RasterLineSeg *) * k->rows));
     for (int32_t i = 0; i < k->rows; ++i)
         k->ring[i] = static_cast<double *>(pe_malloc(c, sizeof(double) * std::max(k->cells, 1)));
+#if defined(KESTRUM_KERNEL_AVX2)
+    if (k->whole_limit > 0 && in_buf(n)->cell_type == CellType_IEEE4ByteReal &&
+        k->convolve_fn == convolve_avx2<double>) {
+        k->float_ring = static_cast<float **>(pe_malloc(c, sizeof(float *) * k->rows));
+        k->float_window = static_cast<const float **>(pe_malloc(c, sizeof(float *) * k->rows));
+        k->ring_whole = static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(k->rows)));
+        k->ring_doubles = static_cast<uint8_t *>(pe_malloc(c, static_cast<size_t>(k->rows)));
+        k->doubles_always = k->segment_fn == threshold ? 1 : 0;
+        for (int32_t i = 0; i < k->rows; ++i)
+            k->float_ring[i] =
+                static_cast<float *>(pe_malloc(c, sizeof(float) * std::max(k->cells, 1)));
+    }
+#endif
     k->oldest = 0;
     k->first_line = 1;
     return 0;
@@ -345,11 +463,24 @@ int push_line(funcnode *n) {
     const int32_t slot = k->oldest;
     k->oldest = (k->oldest + 1) % k->rows;
     pe_free_rlsegs(k->context, &k->ring_segs[slot]);
-    const bufinfo *b = in_buf(n);
-    if (b->cell_type == CellType_IEEE8ByteReal)
-        std::memcpy(k->ring[slot], in->data, sizeof(double) * k->cells);
-    else
-        convtype(in->segs, in->data, b->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
+    // Only the valid cells: no window that takes in another one gives a valid cell.
+#if defined(KESTRUM_KERNEL_AVX2)
+    if (k->float_ring != nullptr) {
+        bool whole = true;
+        for (const RasterLineSeg *g = in->segs; g != nullptr; g = g->next)
+            if (g->start_cell >= 0 && g->end_cell >= g->start_cell)
+                whole =
+                    take_floats(static_cast<const float *>(in->data), k->float_ring[slot],
+                                g->start_cell, g->end_cell, static_cast<float>(k->whole_limit)) &&
+                    whole;
+        k->ring_whole[slot] = whole ? 1 : 0;
+        k->ring_doubles[slot] = !whole || k->doubles_always;
+        if (k->ring_doubles[slot])
+            convtype(in->segs, in->data, CellType_IEEE4ByteReal, k->ring[slot],
+                     CellType_IEEE8ByteReal);
+    } else
+#endif
+        convtype(in->segs, in->data, in_buf(n)->cell_type, k->ring[slot], CellType_IEEE8ByteReal);
     k->ring_segs[slot] = in->segs;
     in->segs = nullptr;
     return 0;
@@ -364,8 +495,25 @@ int kernel_line(funcnode *n, void *, void *, void *) {
             return rc;
     k->first_line = 0;
     // Row 0 is the earliest line read.
-    for (int32_t i = 0; i < k->rows; ++i)
-        k->window[i] = k->ring[(k->oldest + i) % k->rows];
+    k->whole_window = k->float_ring != nullptr ? 1 : 0;
+    for (int32_t i = 0; i < k->rows; ++i) {
+        const int32_t slot = (k->oldest + i) % k->rows;
+        k->window[i] = k->ring[slot];
+        if (k->float_ring != nullptr) {
+            k->float_window[i] = k->float_ring[slot];
+            k->whole_window &= k->ring_whole[slot];
+        }
+    }
+    // A window not all whole is summed in doubles: the lines that have none yet get theirs.
+    if (k->float_ring != nullptr && !k->whole_window)
+        for (int32_t i = 0; i < k->rows; ++i) {
+            const int32_t slot = (k->oldest + i) % k->rows;
+            if (!k->ring_doubles[slot]) {
+                convtype(k->ring_segs[slot], k->float_ring[slot], CellType_IEEE4ByteReal,
+                         k->ring[slot], CellType_IEEE8ByteReal);
+                k->ring_doubles[slot] = 1;
+            }
+        }
     RasterLineSeg *valid = dup_rlsegs(c, k->ring_segs[k->oldest]);
     for (int32_t i = 1; i < k->rows; ++i) {
         RasterLineSeg *both = pe_and_rlsegs(c, valid, k->ring_segs[(k->oldest + i) % k->rows]);
@@ -397,6 +545,10 @@ KernelNode *make_node(funcnode **slot, pe_context *c, streaminfo *layer, int32_t
                       int32_t cols, int32_t out_type, SegmentFn fn) {
     auto *k =
         node_over<KernelNode>(slot, c, kind, 1, line_length(c, layer), BT_PARENT_AUTO_ALLOCATE);
+    // An input node's line stays in its ring until the next line is read, after the window has
+    // taken it in: the node hands over the ring's line instead of copying it here.
+    if (funcnode *input = k->node->inputs[0].node; input != nullptr && input->kind == FN_INPUT)
+        in_buf(k->node)->buffer_type = BT_BUFFER_SETUP_BY_PARENT;
     k->rows = rows;
     k->cols = cols;
     k->half = cols / 2;
@@ -468,11 +620,21 @@ void setup_kernelnode(funcnode **slot, pe_context *c, streaminfo *layer, Kernel 
     k->centre_row = kernel->Rows / 2;
     k->centre_col = kernel->Columns / 2;
     k->coefficients = static_cast<double **>(pe_malloc(c, sizeof(double *) * kernel->Rows));
+    double magnitudes = 0.0;
+    bool whole = true;
     for (int32_t i = 0; i < kernel->Rows; ++i) {
         k->coefficients[i] = static_cast<double *>(pe_malloc(c, sizeof(double) * kernel->Columns));
         std::memcpy(k->coefficients[i], kernel->Array + static_cast<size_t>(i) * kernel->Columns,
                     sizeof(double) * kernel->Columns);
+        for (int32_t j = 0; j < kernel->Columns; ++j) {
+            const double v = k->coefficients[i][j];
+            whole = whole && std::trunc(v) == v && std::fabs(v) <= 0x1p24;
+            magnitudes += std::fabs(whole ? v : 0.0);
+        }
     }
+    // Sums in single precision are exact only when they round to nearest, as double ones then do.
+    if (whole && magnitudes >= 1.0 && magnitudes <= 0x1p24 && std::fegetround() == FE_TONEAREST)
+        k->whole_limit = std::floor(0x1p24 / magnitudes);
 }
 
 void setup_shadenode(funcnode **slot, pe_context *c, streaminfo *layer) {

@@ -35,6 +35,13 @@ funcnode *below(const funcnode *n, int32_t kind) {
     return b != nullptr && b->kind == kind ? b : nullptr;
 }
 
+// Whether a node writes every cell of its lines' segments: a type conversion, whatever gave it
+// its cells, a kernel, or a magnification down the lines (which may have taken the place of the
+// conversion above them).
+bool writes_its_segments(const funcnode *n) {
+    return n->kind == FN_TCONV || n->kind == FN_KERNEL || n->kind == FN_BILINEAR_LINE_SUPERSAMPLE;
+}
+
 bool merged(const funcnode *n) {
     return n->parent != nullptr && n->parent->kind == FN_MERGESTREAMS;
 }
@@ -50,9 +57,16 @@ int init(funcnode *n) {
                                                  static_cast<size_t>(n->output->cell_size));
         fill_cells(d->null_line, n->output->cell_size, 0, d->null_cells, cell);
     }
-    // A band read converted to the output type and given the null value outside its segments:
-    // the conversion writes every cell of the segments, the null conversion every other one.
-    d->covered = below(below(below(n, FN_NULLCONV), FN_TCONV), FN_INPUT) != nullptr;
+    // A line given the null value outside its segments by a null conversion, over a node that
+    // writes every cell of its segments: every cell is written. A null-line node between them
+    // passes those lines on as they are and gives its null lines in a line of its own, which the
+    // line below then fills. (Every node below has been set up by now.)
+    funcnode *nulls = below(n, FN_NULLCONV);
+    if (funcnode *lines = below(nulls, FN_NULLLINE))
+        nulls = lines;
+    const funcnode *writer =
+        nulls != nullptr && nulls->input_count > 0 ? nulls->inputs[0].node : nullptr;
+    d->covered = writer != nullptr && writes_its_segments(writer);
     return 0;
 }
 
@@ -87,8 +101,16 @@ int line(funcnode *n, void *, void *, void *) {
     if (k == d->first)
         alloc_chain_buffers(d->context, n);
     LineRec *in = in_buf(n)->lines[0];
-    in->data = static_cast<unsigned char *>(out->data) + static_cast<size_t>(d->first_cell) * size;
+    auto *part =
+        static_cast<unsigned char *>(out->data) + static_cast<size_t>(d->first_cell) * size;
+    in->data = part;
     const int rc = run_input(n);
+    if (d->covered && in->data != part && !merged(n)) {
+        // The chain gave a line of its own (a null line): the layer's part is null.
+        const int32_t cells = n->output->cells, from = std::clamp(d->first_cell, 0, cells);
+        fill_null(d, static_cast<unsigned char *>(out->data), size, from,
+                  std::clamp(from + in_buf(n)->cells, from, cells));
+    }
     for (RasterLineSeg *s = in->segs; s != nullptr; s = s->next) {
         s->start_cell += d->first_cell;
         s->end_cell += d->first_cell;

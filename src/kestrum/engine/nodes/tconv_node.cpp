@@ -57,3 +57,9 @@ extern "C" void setup_tconvnode(funcnode **slot, pe_context *c, int32_t cells, i
     d->node->init_fn = init;
     d->node->line_fn = line;
 }
+
+extern "C" int32_t tconv_target(const funcnode *node) {
+    return node != nullptr && node->kind == FN_TCONV
+               ? data_of<TypeConv>(const_cast<funcnode *>(node))->target
+               : 0;
+}

@@ -25,6 +25,9 @@ struct BilinearLines {
     uint8_t hue;
     uint8_t directions;
     uint8_t wide; // the plain interpolation in AVX2 registers where the processor allows it
+    // The output's cells are floats, rounded here as the conversion above would round the
+    // doubles, which then takes itself out.
+    uint8_t floats;
     int32_t in_lines;
     int32_t read_count;
     int32_t out_count;
@@ -37,7 +40,16 @@ struct BilinearLines {
     double *fraction;
 };
 
-void copy_over(size_t size, const LineRec *from, void *to, const RasterLineSeg *s) {
+void copy_over(const BilinearLines *d, size_t size, const LineRec *from, void *to,
+               const RasterLineSeg *s) {
+    if (d->floats) {
+        const auto *p = static_cast<const double *>(from->data);
+        auto *o = static_cast<float *>(to);
+        for (; s != nullptr; s = s->next)
+            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
+                o[i] = static_cast<float>(p[i]);
+        return;
+    }
     for (; s != nullptr; s = s->next)
         std::memcpy(static_cast<unsigned char *>(to) + s->start_cell * size,
                     static_cast<const unsigned char *>(from->data) + s->start_cell * size,
@@ -61,25 +73,45 @@ int read_next(funcnode *n, BilinearLines *d) {
 }
 
 // The interpolation between two lines over cells first .. last: a product and a sum, never
-// fused.
-void blend_run(const double *p, const double *q, double *o, int32_t first, int32_t last, double t) {
+// fused; into doubles, or rounded to floats.
+template <class Out>
+void blend_run(const double *p, const double *q, Out *o, int32_t first, int32_t last, double t) {
     for (int32_t i = first; i <= last; ++i)
-        o[i] = p[i] + t * (q[i] - p[i]);
+        o[i] = static_cast<Out>(p[i] + t * (q[i] - p[i]));
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same arithmetic, four cells to a register.
-__attribute__((target("avx2"))) void blend_run_avx2(const double *p, const double *q, double *o,
+template <class Out>
+__attribute__((target("avx2"))) void blend_run_avx2(const double *p, const double *q, Out *o,
                                                     int32_t first, int32_t last, double t) {
     for (int32_t i = first; i <= last; ++i)
-        o[i] = p[i] + t * (q[i] - p[i]);
+        o[i] = static_cast<Out>(p[i] + t * (q[i] - p[i]));
 }
 #else
-void blend_run_avx2(const double *p, const double *q, double *o, int32_t first, int32_t last,
+template <class Out>
+void blend_run_avx2(const double *p, const double *q, Out *o, int32_t first, int32_t last,
                     double t) {
     blend_run(p, q, o, first, last, t);
 }
 #endif
+
+template <class Out> void interpolate_into(const BilinearLines *d, Out *o, double t) {
+    const auto *p = static_cast<const double *>(d->previous->data);
+    const auto *q = static_cast<const double *>(d->current->data);
+    // The choice made once a line, so that the plain interpolation runs as vector code.
+    const bool hue = d->hue;
+    for (const RasterLineSeg *s = d->both; s != nullptr; s = s->next) {
+        if (hue) {
+            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
+                o[i] = static_cast<Out>(hue_interpolate(p[i], q[i], t));
+        } else if (d->wide) {
+            blend_run_avx2(p, q, o, s->start_cell, s->end_cell, t);
+        } else {
+            blend_run(p, q, o, s->start_cell, s->end_cell, t);
+        }
+    }
+}
 
 void interpolate(BilinearLines *d, void *out, double t) {
     if (d->directions) {
@@ -91,21 +123,10 @@ void interpolate(BilinearLines *d, void *out, double t) {
                 o[i] = direction_interpolate(p[i], q[i], t);
         return;
     }
-    const auto *p = static_cast<const double *>(d->previous->data);
-    const auto *q = static_cast<const double *>(d->current->data);
-    auto *o = static_cast<double *>(out);
-    // The choice made once a line, so that the plain interpolation runs as vector code.
-    const bool hue = d->hue;
-    for (const RasterLineSeg *s = d->both; s != nullptr; s = s->next) {
-        if (hue) {
-            for (int32_t i = s->start_cell; i <= s->end_cell; ++i)
-                o[i] = hue_interpolate(p[i], q[i], t);
-        } else if (d->wide) {
-            blend_run_avx2(p, q, o, s->start_cell, s->end_cell, t);
-        } else {
-            blend_run(p, q, o, s->start_cell, s->end_cell, t);
-        }
-    }
+    if (d->floats)
+        interpolate_into(d, static_cast<float *>(out), t);
+    else
+        interpolate_into(d, static_cast<double *>(out), t);
 }
 
 int line(funcnode *n, void *, void *, void *) {
@@ -145,16 +166,16 @@ int line(funcnode *n, void *, void *, void *) {
     const bool on_previous = y0 < y1 && t == 0;
     if (y0 >= y1) {
         list = dup_rlsegs(c, d->current->segs);
-        copy_over(size, d->current, out->data, list);
+        copy_over(d, size, d->current, out->data, list);
     } else if (on_previous) {
         list = dup_rlsegs(c, d->previous->segs);
-        copy_over(size, d->previous, out->data, list);
+        copy_over(d, size, d->previous, out->data, list);
     } else if (t >= 0.5) {
         list = or_rlsegs(c, d->both, d->current_only);
-        copy_over(size, d->current, out->data, d->current_only);
+        copy_over(d, size, d->current, out->data, d->current_only);
     } else {
         list = or_rlsegs(c, d->both, d->previous_only);
-        copy_over(size, d->previous, out->data, d->previous_only);
+        copy_over(d, size, d->previous, out->data, d->previous_only);
     }
     if (y0 < y1 && !on_previous)
         interpolate(d, out->data, t);
@@ -190,13 +211,21 @@ BilinearLines *make(funcnode **slot, pe_context *c, streaminfo *layer, int32_t c
     return d;
 }
 
+// Lines of doubles, or of floats where the parent would convert them to floats.
+int init_values(funcnode *n) {
+    auto *d = data_of<BilinearLines>(n);
+    d->floats = tconv_target(n->parent) == CellType_IEEE4ByteReal ? 1 : 0;
+    setup_bufinfo(n->output, d->floats ? CellType_IEEE4ByteReal : CellType_IEEE8ByteReal);
+    return 0;
+}
+
 } // namespace
 
 extern "C" void setup_bilinear_line_supersample_node(funcnode **slot, pe_context *c,
                                                      streaminfo *layer) {
     BilinearLines *d = make(slot, c, layer, CellType_IEEE8ByteReal);
     d->wide = kestrum::cpu::has(kestrum::cpu::Feature::avx2) ? 1 : 0;
-    d->node->init_fn = init_output_as<CellType_IEEE8ByteReal>;
+    d->node->init_fn = init_values;
     d->node->line_fn = line;
 }
 

@@ -126,14 +126,68 @@ __attribute__((target("avx2"))) inline __m256i pair_index(__m128i k) {
                            _mm256_slli_epi64(_mm256_add_epi64(twice, _mm256_set1_epi64x(1)), 32));
 }
 
+// The part of a magnification by two (a step of 0.5) that interpolate_doubled can do, over output
+// cells j .. last from position x: output cells j + 2q and j + 2q + 1 lie at x + q and
+// x + 0.5 + q, in input cells a0 + q and a1 + q, at fractions that stay the same along the run.
+// The groups of eight output cells that follow the first `lead` cells (a multiple of eight) and
+// whose input cells all lie in the one run of valid cells, up to `top`; false for none.
+struct Doubled {
+    int32_t lead, groups, a0, a1;
+};
+
+bool doubled_part(const Bilinear *d, double x, int32_t j, int32_t last, int32_t top, Doubled *p) {
+    const int32_t all = (last - j + 1) / 8;
+    if (all == 0 || !(x >= 0 && x < top) || !exact_steps(x, 0.5, last - j + 1))
+        return false;
+    p->a0 = whole(x);
+    p->a1 = whole(x + 0.5);
+    // Group g reads input cells lo + 4g .. hi + 4g + 4; the first groups may reach into the
+    // null cell before the line's first.
+    const int32_t lo = std::min(p->a0, p->a1), hi = std::max(p->a0, p->a1);
+    int32_t g = 0;
+    while (g < all && g < 4 && d->run_end[lo + 4 * g] < hi + 4 * g + 4)
+        ++g;
+    if (g == all || g == 4)
+        return false;
+    const int32_t end = d->run_end[lo + 4 * g]; // the last cell of that run, at most `top`
+    p->lead = 8 * g;
+    p->groups = std::min(all - g, (end - hi - 4) / 4 - g + 1);
+    return p->groups > 0;
+}
+
+// Output cells j .. j + 8 * groups - 1 of a magnification by two (as doubled_part found them):
+// eight output cells take their input cells from four loads, with the plain loop's arithmetic in
+// its order, and are put in order by unpacking. *x is advanced past them.
+__attribute__((target("avx2"))) int32_t
+interpolate_doubled(const double *src, double *dst, int32_t j, const Doubled &p, double *x) {
+    const double start = *x;
+    const int32_t a0 = p.a0 + p.lead / 2, a1 = p.a1 + p.lead / 2;
+    const __m256d t0 = _mm256_set1_pd(start - a0), t1 = _mm256_set1_pd(start + 0.5 - a1);
+    for (int32_t g = 0; g < p.groups; ++g, j += 8) {
+        const double *p0 = src + a0 + 4 * g, *p1 = src + a1 + 4 * g;
+        const __m256d v0 = _mm256_loadu_pd(p0), w0 = _mm256_loadu_pd(p0 + 1);
+        const __m256d v1 = _mm256_loadu_pd(p1), w1 = _mm256_loadu_pd(p1 + 1);
+        const __m256d even = _mm256_add_pd(v0, _mm256_mul_pd(t0, _mm256_sub_pd(w0, v0)));
+        const __m256d odd = _mm256_add_pd(v1, _mm256_mul_pd(t1, _mm256_sub_pd(w1, v1)));
+        // lo holds cells 0, 1, 4 and 5 of the eight, hi cells 2, 3, 6 and 7.
+        const __m256d lo = _mm256_unpacklo_pd(even, odd), hi = _mm256_unpackhi_pd(even, odd);
+        _mm_storeu_pd(dst + j, _mm256_castpd256_pd128(lo));
+        _mm_storeu_pd(dst + j + 2, _mm256_castpd256_pd128(hi));
+        _mm_storeu_pd(dst + j + 4, _mm256_extractf128_pd(lo, 1));
+        _mm_storeu_pd(dst + j + 6, _mm256_extractf128_pd(hi, 1));
+    }
+    *x = start + 4.0 * p.groups;
+    return j;
+}
+
 // Output cells j .. last of a run, four at a time, from position *x on (advanced by `step` cell
 // after cell, as the plain loop advances it, and left at the first cell not done); the cell
 // choices and arithmetic are the plain loop's, so the results are the same to the bit. Four cells
 // whose input cells lie within four valid cells take them from one load; the others gather them
 // and their mask bytes. Returns the first cell not done.
-__attribute__((target("avx2"))) int32_t interpolate_wide(const Bilinear *d, const double *src,
-                                                         double *dst, int32_t j, int32_t last,
-                                                         double *x, double step, int32_t top) {
+__attribute__((target("avx2"))) int32_t interpolate_fours(const Bilinear *d, const double *src,
+                                                          double *dst, int32_t j, int32_t last,
+                                                          double *x, double step, int32_t top) {
     const double start = *x;
     const int32_t first = j;
     double at = start;
@@ -187,6 +241,19 @@ __attribute__((target("avx2"))) int32_t interpolate_wide(const Bilinear *d, cons
     }
     *x = exact ? start + (j - first) * step : at;
     return j;
+}
+
+// Output cells j .. last of a run on the widest path: a magnification by two over valid cells as
+// interpolate_doubled does it, the rest four at a time. Returns the first cell not done.
+__attribute__((target("avx2"))) int32_t interpolate_wide(const Bilinear *d, const double *src,
+                                                         double *dst, int32_t j, int32_t last,
+                                                         double *x, double step, int32_t top) {
+    Doubled part;
+    if (step == 0.5 && doubled_part(d, *x, j, last, top, &part)) {
+        j = interpolate_fours(d, src, dst, j, j + part.lead - 1, x, step, top);
+        j = interpolate_doubled(src, dst, j, part, x);
+    }
+    return interpolate_fours(d, src, dst, j, last, x, step, top);
 }
 
 #endif
