@@ -90,6 +90,45 @@ std::vector<std::vector<double>> scipy_correlate(const std::vector<double> &kern
     return result;
 }
 
+// The kernel over the lines on every processor path (a fresh copy of its record each): each
+// path's first count output lines, with the cells outside their segments zeroed.
+using PathLines = std::vector<std::pair<std::vector<double>, Segs>>;
+std::vector<PathLines> kernel_on_every_path(int cell_type, const std::vector<SourceLine> &lines,
+                                            const Kernel &kernel, int width, int count) {
+    std::vector<PathLines> results;
+    kestrum_test::for_each_cpu_ceiling([&] {
+        Kernel k = kernel;
+        Chain chain(cell_type, lines);
+        chain.context()->out_cells = width;
+        setup_kernelnode(chain.slot(), chain.context(), nullptr, &k);
+        chain.finish(width);
+        PathLines out;
+        for (int l = 0; l < count; ++l) {
+            auto [cells, segs] = chain.next();
+            std::vector<double> kept(cells.size(), 0.0);
+            for (auto [a, b] : segs)
+                for (int x = a; x <= b; ++x)
+                    kept[size_t(x)] = cells[size_t(x)];
+            out.emplace_back(kept, segs);
+        }
+        results.push_back(out);
+    });
+    return results;
+}
+
+// Every path's lines are the first path's, segments and bits.
+void expect_the_same_on_every_path(const std::vector<PathLines> &results) {
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t p = 1; p < results.size(); ++p)
+        for (size_t l = 0; l < results[0].size(); ++l) {
+            EXPECT_EQ(results[p][l].second, results[0][l].second) << p << ", line " << l;
+            EXPECT_EQ(std::memcmp(results[p][l].first.data(), results[0][l].first.data(),
+                                  results[0][l].first.size() * sizeof(double)),
+                      0)
+                << p << ", line " << l;
+        }
+}
+
 TEST(KernelNode, ConvolutionAndThresholdAgreeWithScipyOnInteriorCells) {
     const int lines = 12, cells = 40;
     const auto image = test_image(lines, cells);
@@ -256,34 +295,9 @@ TEST(KernelNode, KernelsAreTheSameOnEveryPath) {
         for (auto &c : cases) {
             SCOPED_TRACE(testing::Message() << "width " << width << ", " << c.rows << "x" << c.cols
                                             << (c.type == Kernel_Threshold ? " threshold" : ""));
-            std::vector<std::vector<std::pair<std::vector<double>, Segs>>> results;
-            kestrum_test::for_each_cpu_ceiling([&] {
-                Chain chain(CellType_IEEE8ByteReal, lines);
-                Kernel k =
-                    make_kernel(c.type, c.rows, c.cols, c.coefficients, c.scale, c.threshold);
-                chain.context()->out_cells = width;
-                setup_kernelnode(chain.slot(), chain.context(), nullptr, &k);
-                chain.finish(width);
-                std::vector<std::pair<std::vector<double>, Segs>> out;
-                for (int j = 0; j + c.rows <= 9; ++j) {
-                    auto [cells, segs] = chain.next();
-                    std::vector<double> kept(cells.size(), 0.0);
-                    for (auto [a, b] : segs)
-                        for (int x = a; x <= b; ++x)
-                            kept[size_t(x)] = cells[size_t(x)];
-                    out.emplace_back(kept, segs);
-                }
-                results.push_back(out);
-            });
-            ASSERT_EQ(results.size(), 3u);
-            for (size_t p = 1; p < results.size(); ++p)
-                for (size_t l = 0; l < results[0].size(); ++l) {
-                    EXPECT_EQ(results[p][l].second, results[0][l].second) << p << ", line " << l;
-                    EXPECT_EQ(std::memcmp(results[p][l].first.data(), results[0][l].first.data(),
-                                          results[0][l].first.size() * sizeof(double)),
-                              0)
-                        << p << ", line " << l;
-                }
+            Kernel k = make_kernel(c.type, c.rows, c.cols, c.coefficients, c.scale, c.threshold);
+            expect_the_same_on_every_path(
+                kernel_on_every_path(CellType_IEEE8ByteReal, lines, k, width, 9 - c.rows + 1));
         }
     }
 }
@@ -353,33 +367,9 @@ TEST(KernelNode, WholeCellsGiveThePlainCodesCells) {
     std::vector<double> coefficients = {1, 2, 0, -1, 3, 5, 0, -2, 1};
     for (double scale : {1.0, 4.0, 3.0, -0.5}) {
         SCOPED_TRACE(scale);
-        std::vector<std::vector<std::pair<std::vector<double>, Segs>>> results;
-        kestrum_test::for_each_cpu_ceiling([&] {
-            Chain chain(CellType_IEEE4ByteReal, lines);
-            Kernel k = make_kernel(Kernel_Convolution, 3, 3, coefficients, scale);
-            chain.context()->out_cells = width;
-            setup_kernelnode(chain.slot(), chain.context(), nullptr, &k);
-            chain.finish(width);
-            std::vector<std::pair<std::vector<double>, Segs>> out;
-            for (int l = 0; l + 3 <= count; ++l) {
-                auto [cells, segs] = chain.next();
-                std::vector<double> kept(cells.size(), 0.0);
-                for (auto [a, b] : segs)
-                    for (int x = a; x <= b; ++x)
-                        kept[size_t(x)] = cells[size_t(x)];
-                out.emplace_back(kept, segs);
-            }
-            results.push_back(out);
-        });
-        ASSERT_EQ(results.size(), 3u);
-        for (size_t p = 1; p < results.size(); ++p)
-            for (size_t l = 0; l < results[0].size(); ++l) {
-                EXPECT_EQ(results[p][l].second, results[0][l].second) << p << ", line " << l;
-                EXPECT_EQ(std::memcmp(results[p][l].first.data(), results[0][l].first.data(),
-                                      results[0][l].first.size() * sizeof(double)),
-                          0)
-                    << p << ", line " << l;
-            }
+        Kernel k = make_kernel(Kernel_Convolution, 3, 3, coefficients, scale);
+        expect_the_same_on_every_path(
+            kernel_on_every_path(CellType_IEEE4ByteReal, lines, k, width, count - 3 + 1));
     }
 }
 
