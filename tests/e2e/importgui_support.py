@@ -1,7 +1,9 @@
 """What the import front end's tests share: a test installation whose KSMBIN holds extra
 programs (the test import program fake_import, under any name), and runs of the front end's probe
 (tests/importgui/importgui_probe) with its command line and steps."""
+import atexit
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -14,7 +16,11 @@ FAKE = os.path.join(TEST_BIN, "fake_import")
 
 
 def workdir():
-    return tempfile.mkdtemp(prefix="kestrum_importgui_", dir=os.environ.get("KSMTMP"))
+    """A folder of the test's own, taken away as the script ends (kept when KEEP is set)."""
+    path = tempfile.mkdtemp(prefix="kestrum_importgui_", dir=os.environ.get("KSMTMP"))
+    if not os.environ.get("KEEP"):
+        atexit.register(shutil.rmtree, path, ignore_errors=True)
+    return path
 
 
 def installation(work, programs):

@@ -1,7 +1,9 @@
 """What the raster translator tests share: the probe, the sample data, GDAL as the judge of what
 a file holds, and a list of failures reported at the end."""
 import json
+import atexit
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -79,4 +81,8 @@ def degrees(text):
 
 
 def workdir():
-    return tempfile.mkdtemp(prefix="rt_", dir=os.environ.get("KSMTMP"))
+    """A folder of the test's own, taken away as the script ends (kept when KEEP is set)."""
+    path = tempfile.mkdtemp(prefix="rt_", dir=os.environ.get("KSMTMP"))
+    if not os.environ.get("KEEP"):
+        atexit.register(shutil.rmtree, path, ignore_errors=True)
+    return path

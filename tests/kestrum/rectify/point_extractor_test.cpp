@@ -24,11 +24,28 @@ namespace {
 // extractor directory holds the given libraries: (name, source) pairs, the source being a
 // library of the build's installation tree or, when it does not end in ".so", the text of a
 // file that is no library.
+// The installation trees this process made. A scenario ends with _exit, which runs no destructor,
+// so it takes them away itself (without_installations).
+std::vector<std::string> &installations() {
+    static std::vector<std::string> roots;
+    return roots;
+}
+
+int without_installations(int status) {
+    for (const std::string &root : installations()) {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    installations().clear();
+    return status;
+}
+
 std::string installation(const std::vector<std::pair<std::string, std::string>> &libraries) {
     const char *base = std::getenv("KSMTMP");
     char templ[4096];
     std::snprintf(templ, sizeof templ, "%s/extractors-XXXXXX", base && *base ? base : "/tmp");
     const std::string root = mkdtemp(templ);
+    installations().push_back(root);
     const std::string dir = root + "/bin/linux/point_extractors";
     fs::create_directories(dir);
     for (const auto &[name, source] : libraries) {
@@ -165,23 +182,26 @@ int binding_scenario() {
     CHECK(error_text() ==
           "KSS Point Extractor error: \"Error loading point extractor functions from \nb.so\n\"");
     // The process ends with a library bound: the unload at library detach runs.
+    without_installations(0);
     std::fflush(nullptr);
     std::exit(0);
 }
 
 TEST(PointExtractorDeathTest, EmptyDirectory) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(_exit(empty_directory_scenario()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(without_installations(empty_directory_scenario())),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST(PointExtractorDeathTest, ListingAndChoice) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(_exit(listing_and_choice_scenario()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(without_installations(listing_and_choice_scenario())),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST(PointExtractorDeathTest, BindingAndUnloading) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(_exit(binding_scenario()), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(_exit(without_installations(binding_scenario())), testing::ExitedWithCode(0), "");
 }
 
 TEST(PointExtractor, RecordFamily) {
