@@ -91,7 +91,7 @@ xdotool type --delay 20 "$alg"
 xdotool key Return
 image=$(window '^\*\*\* 1 : ramp\.alg \*\*\*$')
 steady "$image"
-xdotool windowmove --sync "$image" "$at" 200 2>/dev/null || xdotool windowmove "$image" "$at" 200
+move "$image" "$at" 200
 steady "$image"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 active "$main"

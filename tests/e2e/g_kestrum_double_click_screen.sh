@@ -91,7 +91,7 @@ xdotool type --delay 20 "$w/fresh.ksv"
 xdotool key Return
 palette=$(window '^Annotation$')
 sleep 1
-xdotool windowmove --sync "$palette" 900 200 2>/dev/null || xdotool windowmove "$palette" 900 200
+move "$palette" 900 200
 sleep 1
 # A palette's entries are 28-pixel squares, four to a row: the mode palette's from (9, 5), the
 # object palette's from (9, 105).

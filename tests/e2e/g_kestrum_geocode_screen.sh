@@ -99,7 +99,7 @@ menu alt+u
 xdotool key c # Geo&coding Wizard...
 wiz=$(window '^Geocoding Wizard - Step 1 of')
 # Below the GCP windows, which take the screen's top.
-xdotool windowmove --sync "$wiz" 400 640 2>/dev/null || xdotool windowmove "$wiz" 400 640
+move "$wiz" 400 640
 sleep 1
 read -r wx wy <<<"$(origin "$wiz")"
 if [[ $part == maptomap ]]; then

@@ -89,7 +89,7 @@ steady() { # the geometry of the window $1 once two readings a fifth of a second
 placed() { # moves the window $1 to ($2, $3) once the window manager has placed it, and waits
     # until it stays
     steady "$1" >/dev/null
-    xdotool windowmove --sync "$1" "$2" "$3" 2>/dev/null || true
+    move "$1" "$2" "$3"
     steady "$1" >/dev/null
 }
 drawn() { # waits for the window's picture $2 that differs from $3 and passes the check $4

@@ -92,7 +92,7 @@ start_main_window
 choose alt+f o '^Open$' "$w/ridge.alg"
 image=$(window '^\*\*\* 1 : ridge\.alg \*\*\*$')
 sleep 2
-xdotool windowmove --sync "$image" 400 100 2>/dev/null || xdotool windowmove "$image" 400 100
+move "$image" 400 100
 sleep 1
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 active "$main"

@@ -1,12 +1,12 @@
 # Sourced by the scripts that drive g_kestrum on an X display, beside scripts/main_window.bash:
 # start_main_window starts the program $prog and waits for its main window to have the focus,
 # focus gives a window the focus, window waits for a window by its name and gone until none
-# shows, menu opens a menu of the main window ($main) by its key, popups lists the program's
-# pop-up windows, from_menu waits for the window that a menu item opens, choose types a name into
-# a file chooser that one opens (typed_keys giving the name's letters keys first), shot reads a
-# window's steady picture, notices lists the program's notices, new_notice waits for a new one and
-# answer answers one, notice_like draws the picture of a notice that shows a given text and
-# geometry gives a window's place and size.
+# shows, move moves a window, menu opens a menu of the main window ($main) by its key, popups
+# lists the program's pop-up windows, from_menu waits for the window that a menu item opens,
+# choose types a name into a file chooser that one opens (typed_keys giving the name's letters
+# keys first), shot reads a window's steady picture, notices lists the program's notices,
+# new_notice waits for a new one and answer answers one, notice_like draws the picture of a
+# notice that shows a given text and geometry gives a window's place and size.
 # A script that defines screen has the whole screen saved by it when one of them fails. Each
 # waits for the state it needs as long as the run's budget allows (in_budget,
 # scripts/main_window.bash, which this file sources).
@@ -93,6 +93,17 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
     echo "no steady picture for $2" >&2
     failed_screen
     return 1
+}
+
+move() { # moves the window $1 to ($2, $3): asked again while it does not move (a move asked before
+    # the window manager has placed the window is undone by its placing), each wait bounded, as
+    # xdotool's own wait never ends for a move that does not happen
+    local _
+    for _ in 1 2 3 4 5; do
+        timeout 5 xdotool windowmove --sync "$1" "$2" "$3" 2>/dev/null && return 0
+        in_budget || break
+    done
+    xdotool windowmove "$1" "$2" "$3" 2>/dev/null || true
 }
 
 gone() { # waits until no visible window's name matches
