@@ -16,8 +16,6 @@
 #include "kestrum/platform/threads.h"
 #include "kestrum/records/dshdr.h"
 
-#include <sched.h>
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define KSSWARP_MAP_AVX2 1
@@ -86,11 +84,7 @@ unsigned g_thread_ceiling = 0;
 // The threads that resample: those the process may run on (at most 16), at most the ceiling a
 // caller set.
 unsigned resampling_threads() {
-    cpu_set_t set;
-    unsigned cpus = 1;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        cpus = static_cast<unsigned>(CPU_COUNT(&set));
-    cpus = std::min(cpus, 16u);
+    unsigned cpus = std::min(kestrum::cpu::usable_processors(), 16u);
     if (g_thread_ceiling > 0)
         cpus = std::min(cpus, g_thread_ceiling);
     return cpus < 1 ? 1 : cpus;

@@ -6,6 +6,7 @@
 
 #include "classic_run.h"
 #include "import_common.h"
+#include "kestrum/platform/cpu_features.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sched.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -128,11 +128,7 @@ unsigned g_xyz_threads = 0;
 unsigned reading_threads(size_t size) {
     if (g_xyz_threads > 0)
         return g_xyz_threads;
-    cpu_set_t set;
-    unsigned cpus = 1;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        cpus = static_cast<unsigned>(CPU_COUNT(&set));
-    cpus = std::min(cpus, 16u);
+    unsigned cpus = std::min(cpu::usable_processors(), 16u);
     const size_t by_size = size >> 20;
     if (by_size < cpus)
         cpus = static_cast<unsigned>(by_size);

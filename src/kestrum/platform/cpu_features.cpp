@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include <sched.h>
+
 namespace kestrum::cpu {
 
 namespace {
@@ -47,6 +49,14 @@ bool has(Feature f) {
 
 Level set_ceiling(Level level) {
     return ceiling.exchange(level);
+}
+
+unsigned usable_processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int n = CPU_COUNT(&set);
+    return n < 1 ? 1u : static_cast<unsigned>(n);
 }
 
 } // namespace kestrum::cpu

@@ -6,6 +6,7 @@
 
 #include "header_access.h"
 #include "kestrum/coords/conversion.h"
+#include "kestrum/platform/cpu_features.h"
 #include "kestrum/platform/error_codes.h"
 #include "kestrum/platform/memory.h"
 #include "kestrum/records/dshdr.h"
@@ -22,8 +23,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 using namespace kestrum::rectify;
 
@@ -245,10 +244,7 @@ class OutlineInverse {
 // The number of threads that share a walk of n positions: those the process may run on, at
 // most eight, each with at least 1024 positions.
 unsigned walk_threads(size_t n) {
-    cpu_set_t set;
-    unsigned cpus = 1;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        cpus = static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned cpus = kestrum::cpu::usable_processors();
     const size_t by_size = n / 1024;
     unsigned t = cpus < 8 ? cpus : 8;
     if (by_size < t)

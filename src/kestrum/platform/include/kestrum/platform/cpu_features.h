@@ -1,6 +1,7 @@
 #pragma once
 // Instruction sets that code paths chosen at run time may use: what the processor offers, within
-// a ceiling that tests lower to run the paths of older processors on a newer one.
+// a ceiling that tests lower to run the paths of older processors on a newer one; and the
+// processors that threaded code may share its work among.
 
 namespace kestrum::cpu {
 
@@ -15,5 +16,8 @@ bool has(Feature f);
 // Sets the ceiling for every later choice, returning the one it replaces. Paths of vector code
 // compare their results with the plain code's, so a test can run each of them on one machine.
 Level set_ceiling(Level level);
+
+// The processors this process may run on (its affinity), at least one.
+unsigned usable_processors();
 
 } // namespace kestrum::cpu
