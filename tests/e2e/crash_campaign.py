@@ -15,9 +15,11 @@ The cases run side by side, one folder each."""
 import concurrent.futures
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
+import threading
 
 import numpy as np
 from osgeo import gdal, ogr
@@ -110,6 +112,7 @@ class Runner:
         self.env = dict(os.environ, KSSWARP_FAIL_PAUSE="0", QT_QPA_PLATFORM="offscreen",
                         ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
                         ":verify_asan_link_order=0")
+        self.readers, self.lock, self.started = threading.local(), threading.Lock(), []
 
     def run(self, case, folder, args, stdin, crash=None):
         if crash is not None and os.path.exists(crash["KESTRUM_IO_CRASH_COUNTER"]):
@@ -143,8 +146,31 @@ class Runner:
         return p.returncode, (p.stdout + p.stderr).decode(errors="replace")
 
     def read(self, folder, case):
-        subprocess.run([READER] + case.headers, cwd=folder, capture_output=True,
-                       env=self.env, timeout=600)
+        """Opens the case's headers in folder through the reader of the calling thread, which
+        serves its reads for the whole campaign."""
+        if not case.headers:
+            return
+        reader = getattr(self.readers, "process", None)
+        if reader is None:
+            reader = self.readers.process = subprocess.Popen(
+                [READER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=self.env)
+            with self.lock:
+                self.started.append(reader)
+        reader.stdin.write(("\t".join([folder] + case.headers) + "\n").encode())
+        reader.stdin.flush()
+        answer = b""
+        while not answer.endswith(b"\n\n"):
+            if not select.select([reader.stdout], [], [], 600)[0]:
+                raise RuntimeError("the reader gave no answer in 600 seconds in " + folder)
+            more = os.read(reader.stdout.fileno(), 65536)
+            if not more:
+                raise RuntimeError("the reader ended with %s in %s" % (reader.wait(), folder))
+            answer += more
+
+    def close(self):
+        for reader in self.started:
+            reader.stdin.close()
+            check(reader.wait(timeout=600) == 0, "the reader ended with %s" % reader.returncode)
 
     def calls(self, case, folder, old):
         """The calls of a run that writes the new set over the old one: (kind, text) each."""
@@ -453,6 +479,7 @@ def main():
                 check(False, "%s: %s" % (case.name, w))
             if not wrong:
                 print("%s (%d calls): ok" % (case.name, calls))
+    runner.close()
     finish()
 
 
