@@ -20,6 +20,14 @@
 //   tiff-write IN OUT [wN=V...]           the same through the TIFF writer exports of
 //                                         ksm_raster_arcinfo_hdr, with IN's colour statistics
 //   options DESCRIPTION W1,...,W9 STEP... the format's options dialog, offscreen (probe_options)
+//   serve                                 the commands above, one a line of standard input: the
+//                                         folder to run it in, then its words, separated by
+//                                         tabs; each runs in a process of its own, forked once
+//                                         the translators are loaded, and is answered with
+//                                         "STATUS OUT ERR", its status (the negated signal when
+//                                         one ended it) and the sizes of what it printed on its
+//                                         standard output and error, then those bytes (its
+//                                         command line stays "raster_probe serve")
 #include "probe_options.h"
 
 #include "kestrum/engine/raster.h"
@@ -36,11 +44,17 @@
 #include "kestrum/util/numbers.h"
 #include "write_options/write_options.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <iostream>
 #include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -445,7 +459,9 @@ RasterTranslator *probe_writer_of(const char *description) {
     std::exit(64);
 }
 
-int main(int argc, char **argv) {
+namespace {
+
+int run(int argc, char **argv) {
     if (argc < 2)
         usage("a subcommand");
     const std::string cmd = argv[1];
@@ -472,4 +488,76 @@ int main(int argc, char **argv) {
         usage("unknown subcommand");
     std::fflush(stdout);
     return status;
+}
+
+std::vector<std::string> fields(const std::string &line) {
+    std::vector<std::string> out;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos)
+            return out;
+        start = tab + 1;
+    }
+}
+
+std::string contents(int fd) {
+    std::string text;
+    char buffer[65536];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    return text;
+}
+
+// Runs each request in a child forked from this process, whose translators are loaded once: a
+// sanitized probe spends longer loading them than on most commands.
+int serve(char *program) {
+    (void)ksm_raster_get_translator_list();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::vector<std::string> request = fields(line);
+        const int out = memfd_create("raster_probe_out", 0);
+        const int err = memfd_create("raster_probe_err", 0);
+        if (out < 0 || err < 0)
+            usage("no memory file for a request's output");
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0)
+            usage("no process for a request");
+        if (child == 0) {
+            const int none = open("/dev/null", O_RDONLY);
+            if (none < 0 || dup2(none, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+                _exit(70);
+            if (chdir(request[0].c_str()) != 0)
+                usage("cannot enter the request's folder");
+            std::vector<char *> argv{program};
+            for (size_t k = 1; k < request.size(); ++k)
+                argv.push_back(request[k].data());
+            argv.push_back(nullptr);
+            std::exit(run(int(argv.size()) - 1, argv.data()));
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0)
+            if (errno != EINTR)
+                usage("lost a request's process");
+        const std::string said = contents(out), complained = contents(err);
+        close(out);
+        close(err);
+        std::printf("%d %zu %zu\n", WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status),
+                    said.size(), complained.size());
+        std::fwrite(said.data(), 1, said.size(), stdout);
+        std::fwrite(complained.data(), 1, complained.size(), stdout);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "serve") == 0)
+        return serve(argv[0]);
+    return run(argc, argv);
 }
