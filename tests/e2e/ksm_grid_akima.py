@@ -91,8 +91,11 @@ write.table(out, "{result}", row.names = FALSE, col.names = FALSE)
 
 def r_environment(work):
     """R's session folder in the test's own: R leaves it behind in a temporary directory whose
-    path it cannot remove (a space or a letter outside ASCII in it)."""
-    return dict(os.environ, TMPDIR=work)
+    path it cannot remove (a space or a letter outside ASCII in it). Its allocations on huge
+    pages: interp 1.1.3 copies its point count squared of neighbour tables (12 MB for 1,000
+    points) into each of its local regressions, thousands of them, and on small pages the copies
+    cost a third more processor time; the numbers are the same."""
+    return dict(os.environ, TMPDIR=work, GLIBC_TUNABLES="glibc.malloc.hugetlb=1")
 
 
 def r_akima(work, xyz, h, at):
