@@ -75,8 +75,9 @@ def r_partials(work, xyz, hs):
     script = f"""suppressMessages(library(interp))
 d <- read.table("{data}")
 out <- matrix(NA_real_, nrow(d), 5)
-# locpoly takes its bandwidth as a fraction of the ranges of the points it is evaluated at: at
-# all of them, so that those are the data's ranges.
+# locpoly (interp 1.1.3) evaluates output = "points" at the first length(xo) data points,
+# whatever xo holds, with its bandwidth a fraction of the data's ranges: at all of them, each
+# bandwidth's rows kept for its points.
 for (h in unique(d$V4)) {{
   at <- which(d$V4 == h)
   p <- locpoly(d$V1, d$V2, d$V3, xo = d$V1, yo = d$V2, output = "points", pd = "all",
