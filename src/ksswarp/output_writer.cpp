@@ -443,11 +443,16 @@ int write_strip(WarpRun &run, int lines) {
     const size_t line_bytes =
         static_cast<size_t>(run.out_cells) * static_cast<size_t>(run.in_cell_bytes);
     if (o.native) {
-        for (int i = 0; i < lines; ++i)
+        // A single band's lines lie in the file as in the strip, which goes in one piece;
+        // several bands go line by line, each line band after band.
+        const int pieces = run.in_bands == 1 ? 1 : lines;
+        const size_t piece_bytes =
+            run.in_bands == 1 ? line_bytes * static_cast<size_t>(lines) : line_bytes;
+        for (int i = 0; i < pieces; ++i)
             for (int b = 0; b < run.in_bands; ++b)
                 if (!o.native->file.write(o.strip[static_cast<size_t>(b)] +
-                                              static_cast<size_t>(i) * line_bytes,
-                                          line_bytes)) {
+                                              static_cast<size_t>(i) * piece_bytes,
+                                          piece_bytes)) {
                     errno = o.native->file.error();
                     kss_syserror::cannot_write_file(run.to_header->DataFile);
                     warp_message(run, KSS_error_text());

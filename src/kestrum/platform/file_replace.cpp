@@ -345,18 +345,24 @@ bool FileReplacement::begin(const char *target, const ReplaceOptions &options) {
     return fail(ReplaceStep::create, EEXIST);
 }
 
-bool FileReplacement::flush() {
+bool FileReplacement::append(const char *data, size_t size) {
     size_t done = 0;
-    while (done < pending_.size()) {
-        ssize_t n = calls.write(fd_, pending_.data() + done, pending_.size() - done);
+    while (done < size) {
+        ssize_t n = calls.write(fd_, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return fail(ReplaceStep::write, n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
-    written(appended_, pending_.size());
-    appended_ += pending_.size();
+    written(appended_, size);
+    appended_ += size;
+    return true;
+}
+
+bool FileReplacement::flush() {
+    if (!append(pending_.data(), pending_.size()))
+        return false;
     pending_.clear();
     return true;
 }
@@ -364,8 +370,13 @@ bool FileReplacement::flush() {
 bool FileReplacement::write(const void *data, size_t size) {
     if (fd_ < 0)
         return false;
-    pending_.append(static_cast<const char *>(data), size);
-    return pending_.size() < flush_size || flush();
+    // Small pieces are gathered; one that fills the gathering on its own goes to the file as it
+    // is, after what was gathered before it, without being copied.
+    if (size < flush_size) {
+        pending_.append(static_cast<const char *>(data), size);
+        return pending_.size() < flush_size || flush();
+    }
+    return flush() && append(static_cast<const char *>(data), size);
 }
 
 bool FileReplacement::write_at(const void *data, size_t size, uint64_t offset) {

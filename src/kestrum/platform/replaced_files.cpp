@@ -23,6 +23,8 @@
 #include <strings.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrum {
@@ -287,23 +289,61 @@ bool read_record(const std::string &record, std::vector<Rename> *renames, struct
     return false;
 }
 
+// Closes descriptors of files that the renames replaced. The last close of a replaced file gives
+// its space and cached pages back, which takes the kernel a while for a large file (a tenth of a
+// second for a hundred megabytes): a thread of its own closes the large ones after the commit, so
+// that neither the rename that replaces such a file nor the commit waits for that. The others are
+// closed here, and all of them here when no thread can be had.
+void release_replaced(const std::vector<int> &descriptors) {
+    constexpr blkcnt_t kLargeBlocks = (blkcnt_t{8} << 20) / 512;
+    std::vector<int> large;
+    for (int fd : descriptors) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_blocks >= kLargeBlocks)
+            large.push_back(fd);
+        else
+            ::close(fd);
+    }
+    if (large.empty())
+        return;
+    try {
+        std::thread([large] {
+            for (int fd : large)
+                ::close(fd);
+        }).detach();
+    } catch (const std::system_error &) {
+        for (int fd : large)
+            ::close(fd);
+    }
+}
+
 // Carries out the renames of a record; the folders they touched synchronised. False (errno
-// set) when one failed.
+// set) when one failed. The files they replace are kept open through them (release_replaced).
 bool carry_out(const std::vector<Rename> &renames) {
     std::set<std::string> folders;
+    std::vector<int> replaced;
+    const auto done = [&](bool ok) {
+        const int error = errno;
+        release_replaced(replaced);
+        errno = error;
+        return ok;
+    };
     for (const Rename &r : renames) {
         folders.insert(folder_part(r.to));
         struct stat st {};
         if (calls.lstat(r.from.c_str(), &st) != 0)
             continue; // renamed already
+        const int old = ::open(r.to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (old >= 0)
+            replaced.push_back(old);
         if (calls.rename(r.from.c_str(), r.to.c_str()) != 0 &&
             calls.lstat(r.from.c_str(), &st) == 0)
-            return false;
+            return done(false);
     }
     for (const std::string &folder : folders)
         if (!output_set::sync_folder(folder))
-            return false;
-    return true;
+            return done(false);
+    return done(true);
 }
 
 bool finish_record(const std::string &anchor) {

@@ -90,6 +90,34 @@ TEST(FileReplace, ShortWritesAreCompleted) {
     EXPECT_EQ(read_file(target), new_text);
 }
 
+// Appended pieces of every size about the gathering's (small ones are gathered, large ones go
+// straight to the file), through short writes as well: every byte in the order it was appended.
+TEST(FileReplace, AppendedPiecesOfAnySizeKeepTheirOrder) {
+    for (const bool short_writes : {false, true}) {
+        SCOPED_TRACE(short_writes ? "short writes" : "whole writes");
+        TempDir dir;
+        const std::string target = dir.file("pieces");
+        SystemCallOverride o;
+        if (short_writes)
+            o.calls().write = [](int fd, const void *data, size_t size) {
+                return kestrum::sys::default_calls().write(fd, data, std::min<size_t>(size, 4093));
+            };
+        kestrum::FileReplacement r;
+        ASSERT_TRUE(r.begin(target.c_str()));
+        std::string expected;
+        const size_t sizes[] = {5, 70000, 3, 65535, 65536, 1, 65535, 2, 200000, 0, 65537, 9};
+        for (size_t k = 0; k < std::size(sizes); ++k) {
+            std::string piece(sizes[k], '\0');
+            for (size_t i = 0; i < piece.size(); ++i)
+                piece[i] = static_cast<char>('a' + (i * 7 + k) % 26);
+            ASSERT_TRUE(r.write(piece));
+            expected += piece;
+        }
+        ASSERT_TRUE(r.commit());
+        EXPECT_TRUE(read_file(target) == expected);
+    }
+}
+
 // A file of many megabytes, appended and placed by offset (the disk begins taking it while it is
 // written), back to front over a gap and then over the old file: every byte where it was put.
 TEST(FileReplace, LargeContentsByAppendAndByOffset) {

@@ -115,6 +115,29 @@ TEST(ReplacedFiles, AKeptSetIsPutInPlaceOnlyAtTheCommitAndLeavesNothingBeside) {
     }
 }
 
+// The descriptors this process has open.
+size_t open_descriptors() {
+    return entries("/proc/self/fd").size();
+}
+
+TEST(ReplacedFiles, TheOldFilesOfAKeptSetAreLetGoSoonAfterTheCommit) {
+    TempDir dir;
+    const Pair p = make_pair_in(dir, kLayouts[0]);
+    const size_t before = open_descriptors();
+    // Small old files, and large ones (which a thread of their own closes).
+    for (const size_t old_bytes : {size_t{10}, size_t{9} << 20, size_t{10}, size_t{12} << 20}) {
+        write_file(p.data, std::string(old_bytes, 'o'));
+        ASSERT_TRUE(write_pair(p));
+        EXPECT_EQ(state(p), "new");
+    }
+    size_t now = open_descriptors();
+    for (int wait = 0; wait < 500 && now > before; ++wait) {
+        usleep(10000);
+        now = open_descriptors();
+    }
+    EXPECT_EQ(now, before);
+}
+
 TEST(ReplacedFiles, ASetGivenUpKeepsTheOldFilesAndDropsTheNewOnesEvenThoseFinishedLater) {
     TempDir dir;
     const Pair p = make_pair_in(dir, kLayouts[0]);

@@ -87,6 +87,8 @@ class FileReplacement {
   private:
     bool fail(ReplaceStep step, int error);
     bool flush();
+    // Writes `size` bytes after those in the file; false once that failed.
+    bool append(const char *data, size_t size);
     // Notes `size` bytes written at `offset`.
     void written(uint64_t offset, size_t size);
 
