@@ -88,7 +88,8 @@ TEST(KillRequest, ChildWithoutWatcherEndsAtOnce) {
 // (a front end's Stop) does not hang.
 TEST(KillRequest, ChildThatHangsInItsHandlerIsEndedAfterAGraceTime) {
     WatchedChild c;
-    c.start("stuck");
+    ASSERT_NO_FATAL_FAILURE(c.start("stuck"));
+    ASSERT_GT(c.grandchild, 0); // a pid of 0 would send the kill below to our own process group
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(ksm_kill(c.pid, 15), 0);
     const double seconds =
