@@ -30,6 +30,7 @@
 //                                         command line stays "raster_probe serve")
 #include "probe_options.h"
 
+#include "../../support/tab_fields.h"
 #include "kestrum/engine/raster.h"
 #include "kestrum/engine/raster_point.h"
 #include "kestrum/engine/translator.h"
@@ -490,18 +491,6 @@ int run(int argc, char **argv) {
     return status;
 }
 
-std::vector<std::string> fields(const std::string &line) {
-    std::vector<std::string> out;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return out;
-        start = tab + 1;
-    }
-}
-
 std::string contents(int fd) {
     std::string text;
     char buffer[65536];
@@ -517,7 +506,7 @@ int serve(char *program) {
     (void)ksm_raster_get_translator_list();
     std::string line;
     while (std::getline(std::cin, line)) {
-        std::vector<std::string> request = fields(line);
+        std::vector<std::string> request = tab_fields::split(line);
         const int out = memfd_create("raster_probe_out", 0);
         const int err = memfd_create("raster_probe_err", 0);
         if (out < 0 || err < 0)

@@ -5,6 +5,7 @@
 // its input. One process serves all of a campaign's reads: starting a sanitized program for
 // each read cost more than the reads.
 
+#include "../../support/tab_fields.h"
 #include "kestrum/platform/error.h"
 #include "kestrum/records/dshdr.h"
 
@@ -19,18 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> fields(const std::string &line) {
-    std::vector<std::string> out;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return out;
-        start = tab + 1;
-    }
-}
 
 void open_headers(const std::vector<std::string> &request) {
     if (chdir(request[0].c_str()) != 0) {
@@ -58,7 +47,7 @@ void open_headers(const std::vector<std::string> &request) {
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
-        open_headers(fields(line));
+        open_headers(tab_fields::split(line));
         std::printf("\n");
         std::fflush(stdout);
     }
