@@ -7,6 +7,7 @@
 # behind the script runs; a stop at a statement's line end names its line, a variable that names
 # a transform type holds it, and a script ended by SIGTERM ends the program by that signal.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkbatch.XXXXXX")
@@ -283,7 +284,7 @@ batch-queue loop
 batch-running
 exit
 STEPS
-    fail "probe: $(tail -5 "$work/probe.err")"
+    fail "probe: $(err_report "$work/probe.err")"
 n=$(sed -n 's/^queued: job \([0-9]*\) e1$/\1/p' "$work/probe.txt" | head -1)
 [[ -n $n ]] || fail "no job queued: $(cat "$work/probe.txt")"
 for i in 1 2 3; do
@@ -310,7 +311,7 @@ batch-wait
 STEPS
 rc=$?
 set -e
-[[ $rc == 5 ]] || fail "-b exit: status $rc: $(tail -5 "$work/bexit.err")"
+[[ $rc == 5 ]] || fail "-b exit: status $rc: $(err_report "$work/bexit.err")"
 # The message goes out as the script gave it, without a line end; the spooled job, ended, may
 # report its end (status 1) before the parser thread does.
 ending=$(tail -2 "$work/bexit.txt")
@@ -360,7 +361,7 @@ cb open_window_cb
 batch windows
 exit
 STEPS
-    fail "objects probe: $(tail -5 "$work/objects.err")"
+    fail "objects probe: $(err_report "$work/objects.err")"
 bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
 grep -qxF "batch: job 2 status 0 message bands $bands" "$work/objects.txt" ||
     fail "band count: $(grep '^batch: job' "$work/objects.txt")"

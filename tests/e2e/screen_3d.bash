@@ -11,6 +11,7 @@
 # not the 2-D picture (or a message shows), runs CLOSE (which closes a menu or list left open),
 # then takes OUT/view.png settled, counts the messages into OUT/dialogs.txt, answers them and
 # takes OUT/after.png settled.
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 screen_3d_open() {
     local alg=$1 out=$2
     source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
@@ -120,7 +121,7 @@ session() {
     mkdir -p "$out"
     env "$@" bash "$here/own_xvfb.bash" -s "-screen 0 1024x768x24" bash "$here/under_openbox.bash" \
         bash "$0" --session "$work/olinda_relief.alg" "$out" "$wait" >"$out/log.txt" 2>&1 ||
-        fail "the session: $(tail -5 "$out/log.txt")"
+        fail "the session: $(err_report "$out/log.txt")"
 }
 screen_3d_read_py='
 import shlex, subprocess, sys
