@@ -8,6 +8,7 @@
 # a transform type holds it, and a script ended by SIGTERM ends the program by that signal.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own_process.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkbatch.XXXXXX")
@@ -249,13 +250,14 @@ set -e
 printf 'SYSTEM "touch \\"%s/looping\\""\nagain:\n$i = 1\nGOTO again\n' "$work" >"$work/forever.ksb"
 "$prog" -b - <"$work/forever.ksb" >"$work/forever.out" 2>&1 &
 looping=$!
-trap 'kill -KILL "$looping" 2>/dev/null || true; rm -rf "$work"' EXIT
+own_process "$looping"
+trap 'signal_own KILL "$looping"; rm -rf "$work"' EXIT
 for _ in $(seq 1 600); do
     [[ -e $work/looping ]] && break
     sleep 0.1
 done
 [[ -e $work/looping ]] || fail "the endless script never ran: $(cat "$work/forever.out")"
-kill -TERM "$looping"
+signal_own TERM "$looping"
 set +e
 wait "$looping"
 rc=$?

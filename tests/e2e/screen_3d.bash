@@ -19,7 +19,8 @@ screen_3d_open() {
     bash "$KESTRUM_SOURCE_DIR/scripts/g_kestrum_session.sh" "$KESTRUM_BIN/g_kestrum" "$alg"
     main=$(main_window) || fail "no main window"
     pid=$(xdotool getwindowpid "$main" 2>/dev/null) || fail "no process of the main window"
-    trap 'kill -TERM "$pid" 2>/dev/null || true' EXIT
+    own_process "$pid"
+    trap 'signal_own TERM "$pid"' EXIT
     # (A search walks the window tree: a window that goes away meanwhile fails that search only.
     # The window shown: the toolkit may make and drop windows of the same name as it starts.)
     local title="^\\*\\*\\* 1 : $(basename "$alg" | sed 's/\./\\./g') \\*\\*\\*\$"

@@ -19,7 +19,8 @@ failed_screen() {
 start_main_window() { # sets $pid, the program stopped when the script ends, and $main
     QT_QPA_PLATFORM=xcb "$prog" -g &
     pid=$!
-    trap 'kill -TERM $pid 2>/dev/null || true' EXIT
+    own_process "$pid"
+    trap 'signal_own TERM "$pid"' EXIT
     main=$(main_window) || main=
     [[ -n $main ]] || { echo "no main window" >&2; exit 1; }
     focus "$main"
