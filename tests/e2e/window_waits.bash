@@ -89,6 +89,11 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
         fi
         last=$now
         in_budget || break
+        # (A program that has ended shows nothing more: its error output tells why.)
+        if [[ -n ${pid:-} && -n ${own_process_starts[$pid]:-} ]] && ! own_running "$pid"; then
+            echo "the program ended" >&2
+            break
+        fi
         sleep 0.33
     done
     echo "no steady picture for $2" >&2
