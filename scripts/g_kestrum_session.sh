@@ -9,13 +9,15 @@
 set -euo pipefail
 prog=$1 alg=$2 picture=${3:-}
 name=$(basename "$alg")
+source "$(dirname "${BASH_SOURCE[0]}")/own_process.bash"
 QT_QPA_PLATFORM=xcb "$prog" -g &
 pid=$!
+own_process "$pid"
 source "$(dirname "${BASH_SOURCE[0]}")/main_window.bash"
 main=$(main_window) || main=
-[[ -n $main ]] || { echo "g_kestrum showed no main window" >&2; kill "$pid"; exit 1; }
+[[ -n $main ]] || { echo "g_kestrum showed no main window" >&2; signal_own TERM "$pid"; exit 1; }
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-active "$main" || { kill "$pid"; exit 1; }
+active "$main" || { signal_own TERM "$pid"; exit 1; }
 # The File menu, its key pressed again over the main window while no menu shows (a key the
 # program was not yet ready for is lost, and the tip of the day may have taken the focus).
 menu=
@@ -27,7 +29,7 @@ for _ in $(seq 1 20); do
         sleep 0.05
     done
 done
-[[ -n $menu ]] || { echo "g_kestrum showed no File menu" >&2; kill "$pid"; exit 1; }
+[[ -n $menu ]] || { echo "g_kestrum showed no File menu" >&2; signal_own TERM "$pid"; exit 1; }
 sleep 0.2
 xdotool key Return
 # (A search walks the window tree: a window that goes away meanwhile fails that search only.)
@@ -37,8 +39,8 @@ for _ in $(seq 1 600); do
     [[ -n $chooser ]] && break
     sleep 0.1
 done
-[[ -n $chooser ]] || { echo "g_kestrum showed no Open chooser" >&2; kill "$pid"; exit 1; }
-active "$chooser" || { kill "$pid"; exit 1; }
+[[ -n $chooser ]] || { echo "g_kestrum showed no Open chooser" >&2; signal_own TERM "$pid"; exit 1; }
+active "$chooser" || { signal_own TERM "$pid"; exit 1; }
 sleep 0.5
 xdotool key Tab Tab # from the directory field to the name field
 xdotool type --delay 20 "$alg"
@@ -51,9 +53,9 @@ for _ in $(seq 1 1200); do
     ((quiet >= 20)) && break
     sleep 0.1
 done
-((quiet >= 20)) || { echo "no window titled *** 1 : $name ***" >&2; kill "$pid"; exit 1; }
+((quiet >= 20)) || { echo "no window titled *** 1 : $name ***" >&2; signal_own TERM "$pid"; exit 1; }
 [[ -n $picture ]] || exit 0
 sleep 1
 xwd -silent -id "$win" | xwdtopnm 2>/dev/null | pnmtopng >"$picture"
-kill -TERM "$pid"
+signal_own TERM "$pid"
 wait "$pid"

@@ -8,6 +8,7 @@
 # the run's budget: until KESTRUM_WAIT_DEADLINE (seconds since the epoch), which the first script
 # that sources this file sets KESTRUM_WAIT_BUDGET seconds ahead (the tests give 870, within their
 # 900; 270 by default).
+source "$(dirname "${BASH_SOURCE[0]}")/own_process.bash"
 export KESTRUM_WAIT_DEADLINE=${KESTRUM_WAIT_DEADLINE:-$(($(date +%s) + ${KESTRUM_WAIT_BUDGET:-270}))}
 in_budget() {
     (($(date +%s) < KESTRUM_WAIT_DEADLINE))

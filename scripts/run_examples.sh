@@ -16,8 +16,10 @@ mkdir -p "$out"
 [[ $prog == */* && $prog != /* ]] && prog="$PWD/$prog"
 log="$out/RunExamples.log"
 rm -f "$log"
+source "$(dirname "${BASH_SOURCE[0]}")/own_process.bash"
 (cd "$out" && QT_QPA_PLATFORM=xcb exec "$prog" -b "RunExamples.ksb .") &
 pid=$!
+own_process "$pid"
 for _ in $(seq 1 3000); do
     grep -q '^done' "$log" 2>/dev/null && break
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -30,12 +32,12 @@ for _ in $(seq 1 3000); do
     fi
     sleep 0.1
 done
-grep -q '^done' "$log" 2>/dev/null || { echo "RunExamples.ksb did not finish" >&2; kill "$pid"; exit 1; }
+grep -q '^done' "$log" 2>/dev/null || { echo "RunExamples.ksb did not finish" >&2; signal_own TERM "$pid"; exit 1; }
 [[ -n $picture ]] || exit 0
 # The example the script showed: the Landsat natural colours, or the RGB composite without them.
 shown=$(sed -n 's/^shown \(.*\.alg\)\r\{0,1\}$/\1/p' "$log" | tail -1)
 win=$(xdotool search --name "^\\*\\*\\* 1 : ${shown//./\\.} \\*\\*\\*\$" | head -1 || true)
-[[ -n $win ]] || { echo "no window of ${shown:-the shown example}" >&2; kill "$pid"; exit 1; }
+[[ -n $win ]] || { echo "no window of ${shown:-the shown example}" >&2; signal_own TERM "$pid"; exit 1; }
 # The window's picture once two dumps half a second apart agree (a minute at most): the screen
 # may show the drawing a little after the script has gone on.
 last= now=
@@ -47,5 +49,5 @@ for _ in $(seq 1 120); do
     sleep 0.5
 done
 mv "$picture.new" "$picture"
-kill -TERM "$pid"
+signal_own TERM "$pid"
 wait "$pid" || true

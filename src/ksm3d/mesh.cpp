@@ -282,56 +282,51 @@ void draw_pair(mri *m, int r, const uint32_t *colour, float z, int a, int b,
     auto lower = [&](int c) { vertex(c, r + 1, colour[b + offsets[c]], next, cur, after); };
     const int first = static_cast<int>(m->first_column);
     if constexpr (kind != Kind::wire) {
-        bool open = false;
-        auto emit = [&](bool data, auto draw, int c) {
-            if (!data) {
-                if (open)
-                    glEnd();
-                open = false;
-                return;
-            }
-            if (!open)
-                glBegin(GL_TRIANGLE_STRIP);
-            open = true;
-            draw(c);
+        // The strip's vertices in turn, the upper and the lower of each column; one without data
+        // ends a strip. A strip of fewer than three vertices draws no triangle and is not sent:
+        // a row whose lower samples have no data gave a strip of one vertex per column, and
+        // with such strips in a tile's list Mesa's display-list compiler (22.3, software
+        // rasteriser) at times read past the end of its own vertex store.
+        const int n = 2 * (v - first);
+        auto has = [&](int k) {
+            return has_data(colour[(k % 2 ? b : a) + offsets[first + k / 2]]);
         };
-        for (int c = first; c < v; ++c) {
-            emit(has_data(colour[a + offsets[c]]), upper, c);
-            emit(has_data(colour[b + offsets[c]]), lower, c);
+        for (int k = 0; k < n;) {
+            int end = k;
+            while (end < n && has(end))
+                ++end;
+            if (end - k >= 3) {
+                glBegin(GL_TRIANGLE_STRIP);
+                for (int j = k; j < end; ++j)
+                    j % 2 ? lower(first + j / 2) : upper(first + j / 2);
+                glEnd();
+            }
+            k = end == k ? k + 1 : end;
         }
-        if (open)
-            glEnd();
     } else {
+        // Lines along the two rows and down each column; as with the strips, a line of one
+        // vertex draws nothing and is not sent.
         for (int pass = 0; pass < 2; ++pass) {
             const int base = pass == 0 ? a : b;
-            bool open = false;
-            for (int c = first; c < v; ++c) {
-                if (!has_data(colour[base + offsets[c]])) {
-                    if (open)
-                        glEnd();
-                    open = false;
-                    continue;
-                }
-                if (!open)
+            for (int c = first; c < v;) {
+                int end = c;
+                while (end < v && has_data(colour[base + offsets[end]]))
+                    ++end;
+                if (end - c >= 2) {
                     glBegin(GL_LINE_STRIP);
-                open = true;
-                if (pass == 0)
-                    upper(c);
-                else
-                    lower(c);
+                    for (int k = c; k < end; ++k)
+                        pass == 0 ? upper(k) : lower(k);
+                    glEnd();
+                }
+                c = end == c ? c + 1 : end;
             }
-            if (open)
-                glEnd();
         }
         for (int c = first; c < v; ++c) {
-            const bool u = has_data(colour[a + offsets[c]]), l = has_data(colour[b + offsets[c]]);
-            if (!u && !l)
+            if (!has_data(colour[a + offsets[c]]) || !has_data(colour[b + offsets[c]]))
                 continue;
             glBegin(GL_LINE_STRIP);
-            if (u)
-                upper(c);
-            if (l)
-                lower(c);
+            upper(c);
+            lower(c);
             glEnd();
         }
     }

@@ -11,6 +11,7 @@
 # the new values; a stop while the view reads its terrain leaves nothing pending; in pointer mode
 # the window shows the application's cursor while its view refines.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gk3d.XXXXXX")
@@ -20,7 +21,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp "$data"/rgb "$data"/rgb.kss "$data"/rgb.alg "$work/"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -141,7 +142,7 @@ last=$(tail -1 <<<"$views")
 # its 3-D view in half its height and gets it back on its way to 2-D; window 1, switched to 2-D
 # from stereo, is left 400 x 400 in the top-left corner as stereo's own switch leaves it, its
 # canvas with it.
-"$probe" >"$work/full.txt" 2>"$work/full_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/full_err.txt")"
+"$probe" >"$work/full.txt" 2>"$work/full_err.txt" <<STEPS || fail "probe: $(err_report "$work/full_err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -166,7 +167,7 @@ size 1: 400 400
 size 2: 320 256" ]] || fail "full-screen stereo and the switch: $got"
 # F8 in a window whose view shows stereo switches it off and announces the view change; with
 # stereo off it does nothing.
-"$probe" >"$work/f8.txt" 2>"$work/f8_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/f8_err.txt")"
+"$probe" >"$work/f8.txt" 2>"$work/f8_err.txt" <<STEPS || fail "probe: $(err_report "$work/f8_err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -187,7 +188,7 @@ key" ]] || fail "F8 announcements: $got"
 # file's 3-D block has the fog; switched off again and the window back in 2-D, a save there
 # has it off (a flag that is off is not written), as the view last showed it. (The loaded
 # algorithm has no 3-D block.)
-"$probe" >"$work/kept.txt" 2>"$work/kept_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/kept_err.txt")"
+"$probe" >"$work/kept.txt" 2>"$work/kept_err.txt" <<STEPS || fail "probe: $(err_report "$work/kept_err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -227,7 +228,7 @@ got=$(__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json config_of | grep '^device
     fail "config without OpenGL: $got"
 # The Olinda terrain in a 3-D view mode: the window shows the view's picture, not the 2-D one.
 "$KESTRUM_SOURCE_DIR/scripts/make_olinda_3d.sh" "$KSMTMP/../olinda3d"
-"$probe" >"$work/olinda.txt" 2>"$work/olinda_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/olinda_err.txt")"
+"$probe" >"$work/olinda.txt" 2>"$work/olinda_err.txt" <<STEPS || fail "probe: $(err_report "$work/olinda_err.txt")"
 window-at 0 0 480 360
 open $KSMTMP/../olinda3d/olinda.alg
 idle
@@ -261,7 +262,7 @@ sed 's/^\tSuperSampling\t= NearestNeighbour$/&\n\tViewMode\t= Perspective3D/' \
     "$KSMTMP/../olinda3d/olinda.alg" >"$work/in3d.alg"
 grep -q 'ViewMode' "$work/in3d.alg" || fail "no view mode in the algorithm"
 fit_run() { # name, window size, algorithm, steps after the view's processing
-    "$probe" >"$work/$1.txt" 2>"$work/$1_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/$1_err.txt")"
+    "$probe" >"$work/$1.txt" 2>"$work/$1_err.txt" <<STEPS || fail "probe: $(err_report "$work/$1_err.txt")"
 window-at 0 0 $2
 open $3
 idle
@@ -300,7 +301,7 @@ off = m.group(0).replace('\t\tName\t= "olinda"\n', '\t\tName\t= "off"\n\t\tTurne
 open(sys.argv[2], "w").write(text[:m.start()] + off + m.group(0) + text[m.end():])
 PY
 typed() { # name, algorithm, steps that make the surface current
-    "$probe" >"$work/$1.txt" 2>"$work/$1_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/$1_err.txt")"
+    "$probe" >"$work/$1.txt" 2>"$work/$1_err.txt" <<STEPS || fail "probe: $(err_report "$work/$1_err.txt")"
 window-at 0 0 480 360
 open $2
 idle
@@ -328,7 +329,7 @@ typed second "$work/second.alg" "alg-select 5"
 grep -q '^tree: 5 S \[RGB\]: olinda \[selected\]$' "$work/second.txt" ||
     fail "second surface: $(grep '^tree: ' "$work/second.txt")"
 for alg in z200 z200_30 z200_30_t50; do
-    "$probe" >"$work/$alg.txt" 2>"$work/${alg}_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/${alg}_err.txt")"
+    "$probe" >"$work/$alg.txt" 2>"$work/${alg}_err.txt" <<STEPS || fail "probe: $(err_report "$work/${alg}_err.txt")"
 window-at 0 0 480 360
 open $work/$alg.alg
 idle
@@ -356,7 +357,7 @@ eye() { sed -n '/^\t\tEyeXYZ\t\t= {$/{n;p;q}' "$1"; }
 # (the view knows no current surface then); a look-up table loaded into the window once the
 # shown surface is current redraws the view's transforms, as a new surface's table does: the
 # frame is then the one of the Z scale.
-"$probe" >"$work/pending.txt" 2>"$work/pending_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/pending_err.txt")"
+"$probe" >"$work/pending.txt" 2>"$work/pending_err.txt" <<STEPS || fail "probe: $(err_report "$work/pending_err.txt")"
 window-at 0 0 480 360
 open $work/second.alg
 idle
@@ -385,7 +386,7 @@ cmp -s "$work/pending_added.png" "$work/opened_z200.png" ||
 # A stop while the view reads its terrain: nothing is left pending, the unfinished terrain is not
 # shown, and a refresh reads it again. In pointer mode the window's poll shows the application's
 # cursor while the view refines, and the pointer otherwise (after the stop too).
-"$probe" >"$work/stopped.txt" 2>"$work/stopped_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/stopped_err.txt")"
+"$probe" >"$work/stopped.txt" 2>"$work/stopped_err.txt" <<STEPS || fail "probe: $(err_report "$work/stopped_err.txt")"
 window-at 0 0 480 360
 cb set_mode_pointer_cb
 open $olinda/olinda.alg
@@ -437,7 +438,7 @@ wait 500
 d3 idle
 d3-progress show
 STEPS
-    fail "probe: $(tail -5 "$work/processed_err.txt")"
+    fail "probe: $(err_report "$work/processed_err.txt")"
 [[ $(grep '^d3-progress' "$work/processed.txt") == "d3-progress: none" ]] ||
     fail "progress dialog after processing: $(grep '^d3-progress' "$work/processed.txt")"
 # Driven by hand, on a window that processes in 2-D so that no processing of its own comes
@@ -459,7 +460,7 @@ d3-progress update 100 100 100
 d3-progress open
 d3-progress close
 STEPS
-    fail "probe: $(tail -5 "$work/progress_err.txt")"
+    fail "probe: $(err_report "$work/progress_err.txt")"
 shown='open title Processing Image label 3D Processing... stop hidden close shown'
 [[ $(grep '^d3-progress' "$work/progress.txt" | sed 's/^d3-progress: //') == "none
 $shown draws 1 centred yes
@@ -481,7 +482,7 @@ text = re.sub(r"(\t+)Stream Begin\n", lambda m: m.group(0) + m.group(1) + "\tTur
 open(p, "w").write(text)
 PY
 grep -q "TurnedOff" "$work/off.alg" || fail "no layer turned off"
-"$probe" >"$work/off.txt" 2>"$work/off_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/off_err.txt")"
+"$probe" >"$work/off.txt" 2>"$work/off_err.txt" <<STEPS || fail "probe: $(err_report "$work/off_err.txt")"
 window-at 0 0 320 256
 open $work/off.alg
 idle

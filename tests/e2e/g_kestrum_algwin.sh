@@ -5,6 +5,7 @@
 # 2-D and 3-D, the description, the refusal of 3-D while annotating, the look-up-table menu and
 # the layer-type buttons.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 for tool in pamcut ppmhist pamfile; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool missing" >&2; exit 1; }
@@ -17,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cp "$KESTRUM_TEST_DATA"/ksmde/rgb "$KESTRUM_TEST_DATA"/ksmde/rgb.kss "$work/"
 cp "$KESTRUM_TEST_DATA"/algwin/*.alg "$work/"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/tree.alg
 idle
@@ -137,7 +138,7 @@ alg-menu lookup_table
 alg-cmd alg_toolbar_new_surface
 alg-tree
 STEPS
-    fail "probe: $(tail -5 "$work/err.txt")"
+    fail "probe: $(err_report "$work/err.txt")"
 has no-lut "menu-title: No lut"
 ! part no-lut | grep -q '^menu: ' || fail "no-lut: $(part no-lut | grep '^menu: ')"
 has no-lut "mosaic: off disabled"
@@ -153,7 +154,7 @@ cp -r "$KESTRUM/config" "$work/tree/config"
 echo '"&Bare Mode" "No mode named" CALLBACK viewmode_cb' >>"$work/tree/config/viewmenu.ksm"
 echo '"N&umber Mode" "A number named" CALLBACK viewmode_cb 1' >>"$work/tree/config/viewmenu.ksm"
 KESTRUM="$work/tree" __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json \
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/tree.alg
 idle
@@ -189,7 +190,7 @@ has number "view: mode 0 page 0"
 
 # Leaving the program with the algorithm window open frees the windows' algorithms after the
 # window that shows their rows has gone.
-"$probe" >"$work/exit.txt" 2>"$work/exit_err.txt" <<STEPS || fail "exit: $(tail -5 "$work/exit_err.txt")"
+"$probe" >"$work/exit.txt" 2>"$work/exit_err.txt" <<STEPS || fail "exit: $(err_report "$work/exit_err.txt")"
 window-at 0 0 320 256
 open $work/tree.alg
 idle

@@ -9,6 +9,7 @@
 # holds the grid chosen and starts the next view there. The 3-D page's view, fog and stereo
 # commands reach the view; stereo asks its question once.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 command -v cs2cs >/dev/null || { echo "FAIL: cs2cs missing" >&2; exit 1; }
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalgpage.XXXXXX")
@@ -20,7 +21,7 @@ cp "$KESTRUM_TEST_DATA"/algwin/utm.kss "$KESTRUM_TEST_DATA"/algwin/utm.alg "$wor
 /usr/bin/python3 -c "import sys; open(sys.argv[1], 'wb').write(bytes(i * 7 % 256 for i in range(300000)))" \
     "$work/utm"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/utm.alg
 idle
@@ -44,7 +45,7 @@ projdat NONSENSE WGS84
 # raw
 projdat RAW RAW
 STEPS
-"$probe" >>"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >>"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/utm.alg
 idle

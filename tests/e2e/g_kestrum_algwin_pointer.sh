@@ -6,6 +6,7 @@
 # and recolour surfaces, dragging rows moves layers and surfaces with the drop cursors, and the
 # dynamic-link menu adds link layers as its entries describe them.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalgptr.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -16,7 +17,7 @@ cp "$KESTRUM_TEST_DATA"/ksmde/rgb "$KESTRUM_TEST_DATA"/ksmde/rgb.kss \
     "$KESTRUM_TEST_DATA"/algwin/structure.alg "$work/"
 
 # structure.alg: surface "one" shows A, B, C, D (rows 1 to 4), surface "two" (row 5) holds E.
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/structure.alg
 idle
@@ -74,7 +75,7 @@ alg-drag 0 5 lower
 alg-write $work/moved.alg
 STEPS
 # The dynamic-link layers on the algorithm as it stands in its file.
-"$probe" >>"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >>"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/structure.alg
 idle

@@ -4,6 +4,7 @@
 # selected nothing happens. A program bundle without the algorithm window's dialog gives its
 # notice at every opening, each opening trying again.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 pack="$KESTRUM/../tools/kit_vrpack"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalgprop.XXXXXX")
@@ -36,7 +37,7 @@ layer() { # type, description, dataset, extra fields
     printf '\tSurface End\nAlgorithm End\n'
 } >"$work/props.alg"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/props.alg
 idle
@@ -86,7 +87,7 @@ cb edit_alg_cb
 # again
 cb edit_alg_cb
 STEPS
-    fail "probe without the dialog: $(tail -5 "$work/err.txt")"
+    fail "probe without the dialog: $(err_report "$work/err.txt")"
 n=$(grep -cxF "notice: Unable to obtain Algorithm Overlays dialog from resources" "$work/nodialog.txt" || true)
 [[ $n == 2 ]] || fail "no dialog: the notice came $n times: $(grep notice "$work/nodialog.txt")"
 echo OK

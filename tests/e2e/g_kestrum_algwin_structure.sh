@@ -7,6 +7,7 @@
 # and writes back byte for byte, and its surfaces equal those of a hand-written expected
 # algorithm read and written the same way; the announcements and the tree follow each step.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalgst.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -116,7 +117,7 @@ PY
     done
 } >"$work/steps.txt"
 "$probe" <"$work/steps.txt" >"$work/out.txt" 2>"$work/err.txt" ||
-    fail "probe: $(tail -5 "$work/err.txt")"
+    fail "probe: $(err_report "$work/err.txt")"
 out="$work/out.txt"
 part() { awk -v p="step: # $1" '$0 == p {on = 1; next} /^step: # / {on = 0} on' "$out"; }
 has() { part "$1" | grep -qxF -- "$2" || fail "$1: no line \"$2\""; }
@@ -151,7 +152,7 @@ has retype "tree: 9 L Green Layer [arrow] [selected] [off] [last] [mark]"
 # The clipboard in a fresh process: a first copy of nothing leaves it empty; two surfaces pasted
 # follow the current surface, the second last and current; a layer pasted twice gives two copies;
 # a paste at rows of two surfaces is refused.
-"$probe" >"$work/clip.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/clip.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/structure.alg
 idle

@@ -8,6 +8,7 @@
 # repaints the exposed areas within the page, gates area updates and never scrolls; a text box
 # on a rotated geodetic view is as high as geod measures in degrees.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkannot.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -45,7 +46,7 @@ grep -q Rotation "$work/rot.alg" || fail "no rotated algorithm"
 
 # Steps, then what they printed from the step's line to the next step.
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 after() { # the lines printed by the n-th step that starts with $1
     awk -v s="step: $1" -v n="${2:-1}" '

@@ -9,6 +9,7 @@
 # field, and a value applied to the second arc is what ogrinfo reads from the saved coverage.
 # Help opens the dialog's topic of the user guide.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkattrib.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -42,7 +43,7 @@ Algorithm End
 ALG
 
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 after() { # the lines printed by the n-th step that starts with $1
     awk -v s="step: $1" -v n="${2:-1}" '

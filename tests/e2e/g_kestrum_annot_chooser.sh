@@ -3,6 +3,7 @@
 # the first of the first surface lists one row, number 4, a vector file; choosing it opens
 # annotation on that layer.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkachoose.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -89,7 +90,7 @@ after() { # the lines printed by the n-th step that starts with $1
         index($0, "step: ") == 1 { on = (index($0, s) == 1) ? (++k == n) : 0; next }
         on' "$work/out.txt"
 }
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 640 480
 open $work/two.alg
 idle

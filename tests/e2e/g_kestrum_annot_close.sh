@@ -3,6 +3,7 @@
 # drawn takes the new layer out again, so the algorithm is written as before; with changes it
 # asks, and Cancel leaves the state open; with two annotated windows it offers Close Current
 # and Close All: Cancel leaves both, Close All leaves none.
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaclo.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -45,7 +46,7 @@ after() { # the lines printed by the n-th step that starts with $1
 has() { grep -qxF -- "$2" <<<"$1" || fail "expected '$2' in:
 $1"; }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 same() { cmp -s <(grep -v LastUpdated "$1") <(grep -v LastUpdated "$2"); }
 question='question: The annotation system has updated the objects for this layer.\nDo you wish to select a file to save the changes into before exiting.'

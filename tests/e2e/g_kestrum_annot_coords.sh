@@ -7,6 +7,7 @@
 # turn, give back each pixel, and their pixel axes are perpendicular, equally long and at 30
 # degrees to the map axes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkacoord.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -58,7 +59,7 @@ after() { # the lines printed by the n-th step that starts with $1
         on' "$work/out.txt"
 }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 
 # Twenty canvas pixels spread over the window, then the corners, pages and far points.

@@ -7,6 +7,7 @@
 # iconified and restored; closing and opening again; a rectangle in a turned view; a field left
 # for another window.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaextent.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -52,7 +53,7 @@ PY
 printf 'KSMConfig Begin\n\tVersion\t= "7.1"\n\tUnits\t= Imperial\nKSMConfig End\n' >"$work/imperial.ksm"
 
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 after() { # the lines printed by the n-th step that is exactly $1
     awk -v s="step: $1" -v n="${2:-1}" '

@@ -6,6 +6,7 @@
 # nothing and opening it again de-iconifies it; no selection counts 0; Alt+C closes it; a raster-region state and an
 # unknown kind.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkainfo.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -37,7 +38,7 @@ Algorithm End
 ALG
 
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 after() { # the lines printed by the n-th step that starts with $1
     awk -v s="step: $1" -v n="${2:-1}" '

@@ -6,6 +6,7 @@
 # layer's extents follow the canvas; a map box resized alone fills the new rectangle with its
 # outline; a line drawn across a resize keeps all its vertices.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalayout.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -45,7 +46,7 @@ after() { # the lines printed by the n-th step that starts with $1
         index($0, "step: ") == 1 { on = (index($0, s) == 1) ? (++k == n) : 0; next }
         on' "$work/out.txt"
 }
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 640 480
 open $work/ramp.alg
 idle
@@ -157,7 +158,7 @@ PY
 
 # A line being drawn while the window is resized keeps growing on the new layout and finishes
 # with every vertex.
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 640 480
 open $work/ramp.alg
 idle

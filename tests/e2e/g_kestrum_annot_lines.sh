@@ -5,6 +5,7 @@
 # down to a polygon's three), insertion places on a line, an arc and a triangle, an arc's length,
 # a vertex drag under a pixel, and two 300-vertex arcs that may not merge.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalines.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -65,7 +66,7 @@ after() { # the lines printed by the n-th step that starts with $1
 has() { grep -qxF -- "$2" <<<"$1" || fail "expected '$2' in:
 $1"; }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 X=500020; Y=5999700
 p() { # map points from offsets

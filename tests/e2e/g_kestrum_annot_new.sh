@@ -7,6 +7,7 @@
 # the window settles; OK adds one annotation layer and edits it; Cancel asks before unsaved edits
 # are dropped.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkanew.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -90,7 +91,7 @@ $1"; }
 hasnt() { ! grep -qxF -- "$2" <<<"$1" || fail "did not expect '$2' in:
 $1"; }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 
 # A layer shown: the algorithm's space and extents, fixed; a chosen file leaves them; OK adds one

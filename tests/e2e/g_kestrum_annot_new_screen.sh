@@ -6,6 +6,7 @@
 # the layer is saved to that name at once: an empty vector dataset there, which the layer keeps
 # when annotation is closed (Alt+F4) and File > Save As writes into the algorithm.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkanewx
@@ -67,7 +68,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+    { err_report "$work/err.txt" 20; fail "the session failed"; }
 
 grep -qxF "kestrum windows 1" "$work/out.txt" ||
     fail "a notice came up: $(cat "$work/out.txt") (the screen: $work/screen.ppm)"

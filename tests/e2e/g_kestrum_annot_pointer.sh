@@ -4,6 +4,7 @@
 # oval land where gdaltransform puts the gesture pixels of a GeoTIFF of the view; the status
 # line names each new object; Ctrl presses begin nothing and their release is ignored; the
 # oval tool shows a rubber band while dragging and the polygon tool none.
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkaptr.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -46,7 +47,7 @@ after() { # the lines printed by the n-th step that starts with $1
 has() { grep -qxF -- "$2" <<<"$1" || fail "expected '$2' in:
 $1"; }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 
 # Kit pressing and dragging use the item's pixels (y up; the shell reports the top-left corner

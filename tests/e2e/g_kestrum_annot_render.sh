@@ -4,6 +4,7 @@
 # gdal_rasterize -at burns from the editor's own objects written as GeoJSON (but for the mitre
 # of the polygon's sharp apex, 2 pixels).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkarender.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -46,7 +47,7 @@ after() { # the lines printed by the n-th step that starts with $1
         on' "$work/out.txt"
 }
 mkdir "$work/out"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 640 480
 open $work/ramp.alg
 idle

@@ -8,6 +8,7 @@
 # Meanwhile the palette's text tool brings the Text Style window up over the image window, with
 # the keyboard focus.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 source "$(dirname "$0")/work_folder.bash"
@@ -41,7 +42,7 @@ chooser-ok $work/noted.alg
 idle
 exit
 STEPS
-) || fail "probe: $(tail -5 "$work/probe_err.txt")"
+) || fail "probe: $(err_report "$work/probe_err.txt")"
 grep -qxF "status: Annotation: Created File $work/notes.ksv" "$work/probe.txt" ||
     fail "the editor did not save: $(cat "$work/probe.txt")"
 grep -q 'FilterProgramName	= "ksmps_ksvec"' "$work/noted.alg" ||
@@ -114,7 +115,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work/noted.alg" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+    { err_report "$work/err.txt" 20; fail "the session failed"; }
 
 read -r _ ix iy iw ih <<<"$(grep '^image' "$work/out.txt")"
 read -r _ sx sy sw sh <<<"$(grep '^style' "$work/out.txt")"

@@ -8,6 +8,7 @@
 # the line width of the name it was loaded by (1.0 without one); and no failure (a read-only data file, any failed write, rename or unlink)
 # costs the files that were there: they stay byte for byte, with no temporary left.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkasave.XXXXXX")
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -68,7 +69,7 @@ after() { # the lines printed by the n-th step that starts with $1
 has() { grep -qxF -- "$2" <<<"$1" || fail "expected '$2' in:
 $1"; }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 start="window-at 0 0 640 480
 open $work/ramp.alg

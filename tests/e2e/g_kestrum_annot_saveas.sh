@@ -7,6 +7,7 @@
 # mode clears the names; Cancel closes; the palette made inactive disables the modes and OK;
 # without an image window neither this window nor the text style window opens.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkasave.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -47,7 +48,7 @@ PY
 cp "$work/ramp.kss" "$work/ramp.kss.orig"
 
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 after() { # the lines printed by the n-th step that is exactly $1
     awk -v s="step: $1" -v n="${2:-1}" '

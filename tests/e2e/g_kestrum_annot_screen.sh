@@ -7,6 +7,7 @@
 # held the window shows the rubber band, exactly the outline spanned by the press and the
 # pointer; after the release the band is gone and the rectangle drawn there (xwd, netpbm).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkannotx.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -178,7 +179,7 @@ for case in left right; do
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
         "$work/session.sh" "$prog" "$work/ramp.alg" "$work/$case" "$at" \
         >"$work/$case/out.txt" 2>"$work/$case/err.txt" ||
-        { tail -20 "$work/$case/err.txt"; fail "$case: the session failed"; }
+        { err_report "$work/$case/err.txt" 20; fail "$case: the session failed"; }
     read -r _ ix _ iw _ <<<"$(grep '^image' "$work/$case/out.txt")"
     read -r _ px _ pw _ <<<"$(grep '^palette' "$work/$case/out.txt")"
     if [[ $case == left ]]; then

@@ -5,6 +5,7 @@
 # the pick square is half-open; a page-relative object does not join map objects; a double
 # click on a point opens its style; dragging moves the stored objects by the pixels dragged;
 # dragging handles moves a vertex, resizes the selection and keeps a text's width to its height.
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkasel.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -47,7 +48,7 @@ after() { # the lines printed by the n-th step that starts with $1
 has() { grep -qxF -- "$2" <<<"$1" || fail "expected '$2' in:
 $1"; }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 handles() { after "annot-handles" "$1" | grep '^handle:' || true; }
 

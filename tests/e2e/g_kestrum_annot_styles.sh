@@ -6,6 +6,7 @@
 # pattern details of the grabbed dialog against netpbm's tiling of the pattern rows and against
 # the pens' dashes, on the background the colour's brightness picks.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkastyle.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -46,7 +47,7 @@ PY
 long=$(/usr/bin/python3 -c "print(' '.join(f'{500010 + 2 * i} {5999700 + (i % 2) * 5}' for i in range(300)))")
 
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 after() { # the lines printed by the n-th step that is exactly $1
     awk -v s="step: $1" -v n="${2:-1}" '

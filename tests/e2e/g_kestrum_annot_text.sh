@@ -6,6 +6,7 @@
 # line that takes only the colour; the window emptied and made inactive when the palette is; and
 # refilled when the layer's colour changes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkatext.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -45,7 +46,7 @@ open(f"{w}/ramp.alg", "w").write(
 PY
 
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 after() { # the lines printed by the n-th step that is exactly $1
     awk -v s="step: $1" -v n="${2:-1}" '

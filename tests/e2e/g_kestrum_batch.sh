@@ -7,6 +7,8 @@
 # behind the script runs; a stop at a statement's line end names its line, a variable that names
 # a transform type holds it, and a script ended by SIGTERM ends the program by that signal.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own_process.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkbatch.XXXXXX")
@@ -248,13 +250,14 @@ set -e
 printf 'SYSTEM "touch \\"%s/looping\\""\nagain:\n$i = 1\nGOTO again\n' "$work" >"$work/forever.ksb"
 "$prog" -b - <"$work/forever.ksb" >"$work/forever.out" 2>&1 &
 looping=$!
-trap 'kill -KILL "$looping" 2>/dev/null || true; rm -rf "$work"' EXIT
+own_process "$looping"
+trap 'signal_own KILL "$looping"; rm -rf "$work"' EXIT
 for _ in $(seq 1 600); do
     [[ -e $work/looping ]] && break
     sleep 0.1
 done
 [[ -e $work/looping ]] || fail "the endless script never ran: $(cat "$work/forever.out")"
-kill -TERM "$looping"
+signal_own TERM "$looping"
 set +e
 wait "$looping"
 rc=$?
@@ -283,7 +286,7 @@ batch-queue loop
 batch-running
 exit
 STEPS
-    fail "probe: $(tail -5 "$work/probe.err")"
+    fail "probe: $(err_report "$work/probe.err")"
 n=$(sed -n 's/^queued: job \([0-9]*\) e1$/\1/p' "$work/probe.txt" | head -1)
 [[ -n $n ]] || fail "no job queued: $(cat "$work/probe.txt")"
 for i in 1 2 3; do
@@ -310,7 +313,7 @@ batch-wait
 STEPS
 rc=$?
 set -e
-[[ $rc == 5 ]] || fail "-b exit: status $rc: $(tail -5 "$work/bexit.err")"
+[[ $rc == 5 ]] || fail "-b exit: status $rc: $(err_report "$work/bexit.err")"
 # The message goes out as the script gave it, without a line end; the spooled job, ended, may
 # report its end (status 1) before the parser thread does.
 ending=$(tail -2 "$work/bexit.txt")
@@ -360,7 +363,7 @@ cb open_window_cb
 batch windows
 exit
 STEPS
-    fail "objects probe: $(tail -5 "$work/objects.err")"
+    fail "objects probe: $(err_report "$work/objects.err")"
 bands=$(gdalinfo "$data/ksmde/rgb" | grep -c '^Band ')
 grep -qxF "batch: job 2 status 0 message bands $bands" "$work/objects.txt" ||
     fail "band count: $(grep '^batch: job' "$work/objects.txt")"

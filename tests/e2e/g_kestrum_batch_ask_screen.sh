@@ -35,15 +35,17 @@ cat >"$work/session.sh" <<'SH'
 #!/usr/bin/env bash
 prog=$1 script=$2 title=$3
 shift 3
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 QT_QPA_PLATFORM=xcb "$prog" -b "$script" &
 pid=$!
+own_process "$pid"
 win=
 for _ in $(seq 1 600); do
     win=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1 || true)
     [[ -n $win ]] && break
     sleep 0.1
 done
-[[ -n $win ]] || { echo "no window $title" >&2; kill "$pid"; exit 1; }
+[[ -n $win ]] || { echo "no window $title" >&2; signal_own TERM "$pid"; exit 1; }
 # The keys go to the window once the window system has given it the focus (a minute at most).
 for _ in $(seq 1 600); do
     xdotool windowactivate --sync "$win" 2>/dev/null || true

@@ -32,8 +32,10 @@ KSB
 cat >"$work/session.sh" <<'SH'
 #!/usr/bin/env bash
 prog=$1 script=$2
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 QT_QPA_PLATFORM=xcb "$prog" -b "$script" &
 pid=$!
+own_process "$pid"
 shown=no closed=no
 for _ in $(seq 1 300); do
     if xdotool search --onlyvisible --name '^Batch going$' >/dev/null 2>&1; then
@@ -50,7 +52,7 @@ for _ in $(seq 1 600); do
 done
 if kill -0 "$pid" 2>/dev/null; then
     echo "still running"
-    kill "$pid"
+    signal_own TERM "$pid"
 fi
 wait "$pid"
 echo "shown $shown closed-while-running $closed status $?"

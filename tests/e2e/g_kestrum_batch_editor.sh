@@ -5,6 +5,7 @@
 # first Run without a name asks for one), reporting in the batch output window. The program's
 # menus name no batch editor yet: the editor is opened by its callback, as the Batch menu would.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkedit.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -33,7 +34,7 @@ answer no
 text be_edit_dialog be_edit_name
 exit
 STEPS
-) || fail "probe: $(tail -5 "$work/err.txt")"
+) || fail "probe: $(err_report "$work/err.txt")"
 echo "$out" >"$work/out.txt"
 [ "$(grep -c "be_edit_dialog" "$work/err.txt" || true)" = 0 ] || fail "$(cat "$work/err.txt")"
 [ "$(cat "$new")" = 'PRINTLN 1' ] || fail "new script: $(od -c "$new")"
@@ -61,7 +62,7 @@ output-text
 press be_edit_close
 exit
 STEPS
-) || fail "run probe: $(tail -5 "$work/err2.txt")"
+) || fail "run probe: $(err_report "$work/err2.txt")"
 [ "$(cat "$run")" = "SET OUTPUT TO \"$work/ran.txt\"" ] || fail "run did not save: $(od -c "$run")"
 [ -e "$work/ran.txt" ] || fail "the script did not run: $out"
 grep -qF "ended with status 0" <<<"$out" || fail "no report in the output window: $out"

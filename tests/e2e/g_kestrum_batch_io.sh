@@ -5,6 +5,7 @@
 # answered and cancelled; EDIT through the editor KSMEDIT names; and the output window, which
 # keeps at most 4 MB and a little of a long log and shows its last line.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkbatchio.XXXXXX")
@@ -124,7 +125,7 @@ EXIT 0 "rcode " + \$SYS_RCODE
 KSB
     printf 'batch %s\nstatus-text\nexit\n' "$name" >"$work/$name.steps"
     timeout 600 "$probe" <"$work/$name.steps" >"$work/$name.txt" 2>"$work/$name.err" ||
-        fail "$name: probe: $(tail -5 "$work/$name.err")"
+        fail "$name: probe: $(err_report "$work/$name.err")"
     grep -qx "batch: job [0-9]* status 0 message rcode $want_rcode" "$work/$name.txt" ||
         fail "$name: $(cat "$work/$name.txt")"
     grep -qx "status: Relay $name" "$work/$name.txt" || fail "$name: title: $(cat "$work/$name.txt")"
@@ -149,7 +150,7 @@ SYSTEM "kstest_progress 100 0 \"open" STATUS
 EXIT 0 "rcode " + $SYS_RCODE + " " + $SYS_STDERR
 KSB
 out=$(printf 'batch quote\nexit\n' | timeout 600 "$probe" 2>"$work/quote.err") ||
-    fail "quote: probe: $(tail -5 "$work/quote.err")"
+    fail "quote: probe: $(err_report "$work/quote.err")"
 grep -qx "batch: job [0-9]* status 0 message rcode 1 Command argument does not have a matching quote" \
     <<<"$out" || fail "quote: $out"
 [[ ! -e $work/words.txt ]] || fail "quote: a program started"
@@ -166,7 +167,7 @@ batch-wait
 status-text
 exit
 STEPS
-) || fail "stop: probe: $(tail -5 "$work/stop.err")"
+) || fail "stop: probe: $(err_report "$work/stop.err")"
 grep -qx "batch: job [0-9]* status 0 message rcode 1" <<<"$out" || fail "stop: $out"
 grep -q 'Aborting...\\n.*Batch system call stopped by user\\n$' <<<"$out" || fail "stop: text $out"
 
@@ -181,7 +182,7 @@ batch-wait
 status-text
 exit
 STEPS
-) || fail "warning: probe: $(tail -5 "$work/warn.err")"
+) || fail "warning: probe: $(err_report "$work/warn.err")"
 grep -qx "status: Progress here" <<<"$out" || fail "warning: $out"
 grep -qx "notice: Careful now " <<<"$out" || fail "warning: $out"
 # The job ends only once the notice has been answered.
@@ -217,7 +218,7 @@ ask-cancel
 batch-wait
 exit
 STEPS
-) || fail "ask: probe: $(tail -5 "$work/ask.err")"
+) || fail "ask: probe: $(err_report "$work/ask.err")"
 grep -qx "ask: 3 items" <<<"$out" || fail "ask: $out"
 [[ $(grep '^batch: job' <<<"$out" | sed 's/job [0-9]* //') == "batch: status 0 message 
 batch: status 1 message " ]] || fail "ask: $out"
@@ -256,7 +257,7 @@ IF $i < 75000 THEN GOTO more
 EXIT 0
 KSB
 out=$(printf 'batch long\noutput-text\nexit\n' | timeout 240 "$probe" 2>"$work/long.err") ||
-    fail "long: probe: $(tail -5 "$work/long.err")"
+    fail "long: probe: $(err_report "$work/long.err")"
 read -r size last <<<"$(sed -n 's/^output: //p' <<<"$out")"
 [[ $size -le $((4194304 + 1024)) && $size -gt 4000000 ]] || fail "long: $size characters"
 [[ $last == "line 1075000 ................................................" ]] || fail "long: last '$last'"
@@ -301,7 +302,7 @@ batch gowin
 dump $work/gowin.ppm
 exit
 STEPS
-) || fail "go window: probe: $(tail -5 "$work/gowin.err")"
+) || fail "go window: probe: $(err_report "$work/gowin.err")"
 grep -qx "batch: job [0-9]* status 0 message drawn 0" <<<"$out" || fail "go window: $out"
 gdal_translate -q -of PNM "$data/ksmde/rgb" "$work/gowin_ref.ppm"
 cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/gowin.ppm") ||
@@ -328,7 +329,7 @@ batch virtual
 dump $work/virtual.ppm
 exit
 STEPS
-) || fail "virtual: probe: $(tail -5 "$work/virtual.err")"
+) || fail "virtual: probe: $(err_report "$work/virtual.err")"
 grep -qx "batch: job [0-9]* status 0 message saved 000" <<<"$out" || fail "virtual: $out"
 grep -q "Formula Begin" "$work/current.frm" || fail "virtual: no formula written"
 cmp <(ppmtoppm <"$work/gowin_ref.ppm") <(ppmtoppm <"$work/virtual.ppm") ||
@@ -420,7 +421,7 @@ set -e
 printf 'OPEN PREFERENCES WINDOW\nOPEN DEFAULTS WINDOW\nSET POINTER MODE TO ZOOMBOX\nZOOM IN\nEXIT 0 "zoomed"\n' \
     >"$work/tree/batch/zoomin.ksb"
 zoomed() {
-    timeout 600 "$probe" 2>"$work/zoom.err" <<STEPS || fail "zoom: probe: $(tail -5 "$work/zoom.err")"
+    timeout 600 "$probe" 2>"$work/zoom.err" <<STEPS || fail "zoom: probe: $(err_report "$work/zoom.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle
@@ -463,7 +464,7 @@ set -e
 # A geolink mode from a script is the window's as its zoom command makes it; NONE clears it.
 geolinked() {
     printf 'SET WINDOW GEOLINK MODE TO %b\nEXIT 0 "linked"\n' "$1" >"$work/tree/batch/geolink.ksb"
-    timeout 600 "$probe" 2>"$work/geolink.err" <<STEPS || fail "geolink: probe: $(tail -5 "$work/geolink.err")"
+    timeout 600 "$probe" 2>"$work/geolink.err" <<STEPS || fail "geolink: probe: $(err_report "$work/geolink.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle
@@ -523,7 +524,7 @@ stop "Cannot set GeoLink mode on a non-Window object" '$a = NEW ALGORITHM' 'SET 
 stop "Separator conversion type must be a string" '$n = 5' 'CONVERT $n TO NATIVE SEP'
 stop 'undefined variable "$nothing" accessed' 'CONVERT $nothing TO ENGLISH SEP'
 out=$(printf '%sexit\n' "$steps" | timeout 600 "$probe" 2>"$work/stops.err") ||
-    fail "run stops: probe: $(tail -5 "$work/stops.err")"
+    fail "run stops: probe: $(err_report "$work/stops.err")"
 mapfile -t ends < <(grep '^batch: job ' <<<"$out")
 [[ ${#ends[@]} == "${#stops[@]}" ]] || fail "run stops: ${#ends[@]} ends of ${#stops[@]}: $out"
 for i in "${!stops[@]}"; do

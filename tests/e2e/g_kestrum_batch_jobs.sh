@@ -6,6 +6,7 @@
 # window's stop button ends the child it watches with "Aborting..." once and does nothing while
 # no child runs.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkjobs.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +28,7 @@ job-control
 batch-cancel running
 exit
 STEPS
-) || fail "probe: $(tail -5 "$work/err.txt")"
+) || fail "probe: $(err_report "$work/err.txt")"
 got=$(grep '^job-' <<<"$out")
 want="job-control: closed 
 job-control: closed 
@@ -56,12 +57,12 @@ batch-cancel running
 batch-wait
 exit
 STEPS
-) || fail "probe: $(tail -5 "$work/err.txt")"
+) || fail "probe: $(err_report "$work/err.txt")"
 grep -qx "focus-log: Batch Script Editor|Batch Jobs" <<<"$out" ||
     fail "batch dialogs to the front: $(grep '^focus-log' <<<"$out")"
 
 out=$(printf 'cb batch_job_cb\njob-control\nexit\n' | "$probe" 2>"$work/err.txt") ||
-    fail "probe: $(tail -5 "$work/err.txt")"
+    fail "probe: $(err_report "$work/err.txt")"
 grep -qx "job-control: open Batch Jobs" <<<"$out" || fail "menu entry: $out"
 out=$("$probe" 2>"$work/err.txt" <<STEPS
 press progress_stop
@@ -73,7 +74,7 @@ press progress_stop
 status-text
 exit
 STEPS
-) || fail "probe: $(tail -5 "$work/err.txt")"
+) || fail "probe: $(err_report "$work/err.txt")"
 pid=$(sed -n 's/^status-child: //p' <<<"$out")
 [ -n "$pid" ] && [ "$pid" -gt 0 ] || fail "no child: $out"
 got=$(grep -A1 '^status: ' <<<"$out" | grep -v '^--$')

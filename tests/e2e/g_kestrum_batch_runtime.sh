@@ -6,6 +6,7 @@
 # algorithm against gdal_translate, with its refusals writing nothing, and none of it left by an
 # exit in its middle; the page fitted to a hardcopy control file.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA"
@@ -263,7 +264,7 @@ SAVE \$a AS DATASET "$data/ksmde/rgb.kss"
 EXIT 0 \$o
 KSB
 cp "$data/ksmde/rgb.kss" "$work/rgb.kss.before"
-timeout 600 "$probe" >"$work/save.txt" 2>"$work/save.err" <<STEPS || fail "save probe: $(tail -5 "$work/save.err")"
+timeout 600 "$probe" >"$work/save.txt" 2>"$work/save.err" <<STEPS || fail "save probe: $(err_report "$work/save.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle
@@ -287,7 +288,7 @@ cat >"$work/tree/batch/held.ksb" <<KSB
 \$a = COPY ALGORITHM FROM WINDOW
 SAVE \$a AS DATASET "$work/held/x.kss" INT16 "none" 320 256
 KSB
-timeout 600 "$probe" >"$work/held.txt" 2>"$work/held.err" <<STEPS || fail "held probe: $(tail -5 "$work/held.err")"
+timeout 600 "$probe" >"$work/held.txt" 2>"$work/held.err" <<STEPS || fail "held probe: $(err_report "$work/held.err")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle

@@ -5,6 +5,7 @@
 # gdalinfo's; GO ... MATCH matches the other layer of the current layer's type and stops for an
 # algorithm that does not hold the current layer.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gksave.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -186,7 +187,7 @@ open $data/rgb.kss
 batch-wait
 exit
 STEPS
-) || fail "virtual: probe: $(tail -5 "$work/virtual.err")"
+) || fail "virtual: probe: $(err_report "$work/virtual.err")"
 grep -qx "batch: job [0-9]* status 0 message saved 0" <<<"$out" || fail "virtual: $out"
 [[ $(grep -c "^batch: Openany.ksb " <<<"$out") == 2 ]] || fail "virtual: not through Openany.ksb: $out"
 ! grep -q "Cannot open file" <<<"$out" || fail "virtual: $out"
@@ -207,7 +208,7 @@ idle
 batch "$work/tree/batch/mosaic_save.ksb"
 exit
 STEPS
-) || fail "mosaic: probe: $(tail -5 "$work/mosaic.err")"
+) || fail "mosaic: probe: $(err_report "$work/mosaic.err")"
 grep -q "^batch: job [0-9]* status 0 message $" <<<"$out" || fail "mosaic: $out"
 ! grep -q "status [1-9]" <<<"$out" || fail "mosaic: $out"
 /usr/bin/python3 - "$work/mosaic.alg" "$work/gen.kss" <<'PY' || fail "mosaic: $(grep -n 'Stream Begin\|Dataset\|StreamType' "$work/mosaic.alg")"
@@ -234,7 +235,7 @@ idle
 batch "$work/tree/batch/mosaic_save.ksb"
 exit
 STEPS
-) || fail "new surface: probe: $(tail -5 "$work/newsurface.err")"
+) || fail "new surface: probe: $(err_report "$work/newsurface.err")"
 grep -q "^batch: Openany.ksb $work/gen.kss FALSE" <<<"$out" || fail "new surface: $out"
 ! grep -q "status [1-9]" <<<"$out" || fail "new surface: $out"
 /usr/bin/python3 - "$work/mosaic.alg" "$work/gen.kss" "$data/rgb.alg" <<'PY' || fail "new surface: $(grep -n 'Surface Begin\|Stream Begin\|Dataset' "$work/mosaic.alg")"
@@ -260,7 +261,7 @@ idle
 dump $work/after.ppm
 exit
 STEPS
-) || fail "limits: probe: $(tail -5 "$work/limits.err")"
+) || fail "limits: probe: $(err_report "$work/limits.err")"
 grep -qx "batch: job [0-9]* status 0 message " <<<"$out" || fail "limits: $out"
 /usr/bin/python3 - "$work/before.ppm" "$work/after.ppm" <<'PY' || fail "limits: the window did not change as clipped"
 import sys

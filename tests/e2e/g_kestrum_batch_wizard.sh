@@ -3,6 +3,7 @@
 # rows, an action button that collects the page and goes on at its label, a close button, the
 # page's failures in the warning, the container options' stops, and the chooser type of ASK FILE.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkwizard.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -57,7 +58,7 @@ wizard-press Done
 batch-wait
 exit
 STEPS
-) || fail "pages: probe: $(tail -5 "$work/pages.err")"
+) || fail "pages: probe: $(err_report "$work/pages.err")"
 [[ $(grep '^container' <<<"$out" | awk '{print $2, $5}') == "A 146
 B 146
 C 146
@@ -103,7 +104,7 @@ wizard-press Done
 batch-wait
 exit
 STEPS
-) || fail "two wizards: probe: $(tail -5 "$work/two.err")"
+) || fail "two wizards: probe: $(err_report "$work/two.err")"
 [[ $(grep -c '^click-window: clicked$' <<<"$out") == 2 ]] || fail "two wizards: clicks $out"
 [[ $(grep '^container' <<<"$out" | awk '{print $2}' | tr '\n' ' ') == "PB PA PB " ]] ||
     fail "two wizards: current pages $out"
@@ -143,7 +144,7 @@ batch badlink
 batch badbands
 exit
 STEPS
-) || fail "failures: probe: $(tail -5 "$work/fail.err")"
+) || fail "failures: probe: $(err_report "$work/fail.err")"
 for want in \
     'notice: Could not open wizard dialog -\nMore than one container with the same name: A' \
     'notice: Could not open wizard dialog -\nContainers connect in a horizontal cycle. Container name: A' \
@@ -229,7 +230,7 @@ ask-ok
 batch-wait
 exit
 STEPS
-) || fail "lists: probe: $(tail -5 "$work/lists.err")"
+) || fail "lists: probe: $(err_report "$work/lists.err")"
 [[ $(jobs_of "$out") == "batch: status 0 message " ]] || fail "lists: $out"
 [[ $(tr -d '\r' <"$work/lists.txt") == "second
 delta
@@ -286,7 +287,7 @@ ask-ok
 batch-wait
 exit
 STEPS
-) || fail "items: probe: $(tail -5 "$work/items.err")"
+) || fail "items: probe: $(err_report "$work/items.err")"
 [[ $(grep '^ask-entries' <<<"$out") == "ask-entries: 2 3 Band chooser:B1:|B2:|B3:
 ask-entries: 3 1 Empty:No GridLayers
 ask-entries: 5 $work/name.txt
@@ -303,7 +304,7 @@ red" ]] || fail "items: file $(cat -A "$work/items.txt")"
 printf '$ds = "%s"\n$band = 1.0e30\n$layer = -1.0e30\n$pick = SQRT -1\n$l[1] = "a"\nASK BEGIN\nASK BANDMENU "Band" $ds $band\nASK GRIDLAYERMENU "Grid" $proj $layer\nASK LISTMENU "Kinds" "unused" $l $pick\nASK END\nEXIT 0\n' \
     "$work/three.kss" >"$work/tree/batch/huge.ksb"
 out=$(printf 'batch-queue huge\nask-ok\nbatch-wait\nexit\n' | timeout 600 "$probe" 2>"$work/huge.err") ||
-    fail "huge: probe: $(tail -5 "$work/huge.err")"
+    fail "huge: probe: $(err_report "$work/huge.err")"
 [[ $(jobs_of "$out") == "batch: status 0 message " ]] || fail "huge: $out"
 
 echo "wizard: ok"

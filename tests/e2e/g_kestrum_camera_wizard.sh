@@ -4,6 +4,7 @@
 # the checks of each page, the day spinner of February, the overwrite question, editing the file
 # again, and Finish taking the date page 2 shows.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkcam.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -13,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cd "$work"
 export PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e"
 run() { # the steps on standard input, the output appended to out.txt
-    "$probe" >>out.txt 2>>err.txt || fail "probe: $(tail -5 err.txt)"
+    "$probe" >>out.txt 2>>err.txt || fail "probe: $(err_report err.txt)"
 }
 offsets="tl_x -106.0 tl_y 106.5 tr_x 106.25 tr_y 105.75 bl_x -105.5 bl_y -106.125 br_x 106.0 br_y -106.0
 ml_x -113.0 ml_y 0.5 mr_x 113.0 mr_y -0.25 mt_x 0.125 mt_y 113.0 mb_x -0.375 mb_y -113.0"

@@ -5,6 +5,7 @@
 # Tab between them, Next, the camera file's name typed into the last page's field with Return,
 # and Finish. The camera file holds each offset for its own mark.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkcamx
@@ -85,7 +86,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" bash \
     "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash "$work/session.sh" "$prog" "$work" \
     >"$work/out.txt" 2>"$work/err.txt" ||
-    { cat "$work/out.txt"; tail -20 "$work/err.txt"; fail "the session failed"; }
+    { cat "$work/out.txt"; err_report "$work/err.txt" 20; fail "the session failed"; }
 [[ $(cat "$work/out.txt") == finished ]] || fail "the session: $(cat "$work/out.txt")"
 /usr/bin/python3 - "$work/rc10.cam" <<'PY' || fail "the camera file's offsets"
 import re, sys

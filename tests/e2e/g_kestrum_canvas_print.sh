@@ -3,6 +3,7 @@
 # does: the hardcopy engine "ksmhe" of KSMBIN is started, and the user is not told that the
 # feature is missing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkcanvasprint.XXXXXX")
@@ -18,7 +19,7 @@ printf '#!/bin/sh\necho ran >>"%s"\n' "$work/ran.txt" >"$work/tree/bin/linux/ksm
 chmod +x "$work/tree/bin/linux/ksmhe"
 export KESTRUM="$work/tree"
 cp "$data/rgb.alg" "$data/rgb.kss" "$data/rgb" "$work/"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle

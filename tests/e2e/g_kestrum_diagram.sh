@@ -5,6 +5,7 @@
 # a type change; white chosen as the layer colour is stored below pure white. In a scrolling area
 # smaller than it, as the algorithm window has, the diagram is the area's content, whole.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkdiag.XXXXXX")
@@ -64,7 +65,7 @@ Algorithm End
 ALG
 } >"$work/classes.alg"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/classes.alg
 idle
@@ -120,7 +121,7 @@ grep -qxF "layer colour: 65279 65279 65279" "$work/out.txt" ||
 echo OK
 
 # The same diagram in a scrolling area of 200 x 60: its content holds every item.
-"$probe" >"$work/scroll.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/scroll.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/classes.alg
 idle

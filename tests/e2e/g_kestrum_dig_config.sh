@@ -3,6 +3,7 @@
 # defaults on quit; files show their baud rate, port and framing as the dialog allows; changes
 # are saved only as the user answers.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkdigc.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -43,7 +44,7 @@ choose() {
     echo "answer cancel"
     echo "# kept"
     echo "window-open digconfig_dialog"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import re, sys

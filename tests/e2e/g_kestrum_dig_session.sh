@@ -4,6 +4,7 @@
 # changing the coordinate type converts the control points (judged by cs2cs) or zeroes them; Save
 # over the file asks, and No writes nothing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkdigs.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -45,7 +46,7 @@ maps="map_x_coord_text x_max_text map_y_coord_text x_min_text ps_button ht_butto
     for i in datum_text projection_text $maps; do echo "show $i"; done
     echo "press save"
     echo "answer no"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" "$session" <<'PY'
 import shutil, subprocess, sys

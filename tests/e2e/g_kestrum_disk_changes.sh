@@ -4,6 +4,7 @@
 # that moved to another coordinate system switches the layer off and asks whether the algorithm
 # should follow; a deleted header is named in a notice.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkdisk.XXXXXX")
@@ -17,7 +18,7 @@ states() {
         [[ $(grep -c '^next window:' "$work/out.txt" 2>/dev/null || true) -ge $1 ]] && return
         sleep 0.1
     done
-    fail "the probe did not get to state $1: $(tail -5 "$work/out.txt")"
+    fail "the probe did not get to state $1: $(err_report "$work/out.txt")"
 }
 # A later modification time than the last, whatever the clock's resolution.
 later() { touch -d "@$(($(date +%s) + $1))" "$2"; }
@@ -43,7 +44,7 @@ printf '%s\n' '[Software\Nordvane Imaging\Common]' '"UseReprojectOnFly"=1:0\x00'
     rm "$work/utm55.kss"
     printf '# header deleted\ncb refresh_cb\nidle\nstate\n'
     states 5
-} | "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+} | "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 
 # One section per refresh, from its comment to the next comment.
 part() { awk -v s="step: # $1" '$0 == s {on = 1; next} /^step: #/ {on = 0} on' "$work/out.txt"; }

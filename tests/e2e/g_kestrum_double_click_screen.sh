@@ -11,6 +11,7 @@
 # (on every click), Map Items for the two map tools, and for the add-points tool, with no line
 # selected, the warning that says so.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkdclick
@@ -146,7 +147,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { cat "$work/out.txt"; tail -20 "$work/err.txt"; fail "the session failed"; }
+    { cat "$work/out.txt"; err_report "$work/err.txt" 20; fail "the session failed"; }
 cat "$work/out.txt"
 want=$(cat <<'WANT'
 lived: the Preferences background

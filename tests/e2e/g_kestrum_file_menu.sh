@@ -15,6 +15,7 @@
 # - The File History reaches the store at once: after the program is killed and started again,
 #   Alt+F and 1 open the last file.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 prog="$KESTRUM_BIN/g_kestrum"
 stars="$KESTRUM/../sample-data/stars"
@@ -133,14 +134,14 @@ QT_QPA_PLATFORM=offscreen "$KESTRUM_TEST_BIN/g_kestrum_probe" >"$work/broken.out
 open $work/broken.alg
 idle
 STEPS
-    fail "probe: $(tail -5 "$work/broken.out")"
+    fail "probe: $(err_report "$work/broken.out")"
 grep -q "File Hist" "$work/registry/user/registry" && fail "the file that did not parse is in the history"
 
 session() { # $1: first or again
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
         "$work/session.sh" "$prog" "$work" "$1" "$tif" >"$work/$1.out" 2>"$work/$1.err" ||
-        { tail -20 "$work/$1.err"; fail "$1 session failed"; }
+        { err_report "$work/$1.err" 20; fail "$1 session failed"; }
 }
 session first
 grep -q '^saved$' "$work/first.out" || fail "the first session did not finish"

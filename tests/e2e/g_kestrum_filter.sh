@@ -5,6 +5,7 @@
 # saved, refused over a read-only file and loaded; user-code sources and their libraries; the
 # chain commands and the walk.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkflt.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || { chmod -R u+w "$work"; rm -rf "$work"; }' EXIT
@@ -30,7 +31,7 @@ printf 'Kernel Begin\n\tType\t\t= Convolution\n\tRows\t\t= 3\n\tColumns\t\t= 3\n
 printf 'Kernel Begin\n\tType\t\t= Convolution\n\tRows\t\t= 3\n\tColumns\t\t= 5\n\tArray\t\t= {\n\t\t1 0 2 0 3\n\t\t0 -4 5 0 0\n\t\t6 0 0 7 9\n\t}\n\tScaleFactor\t= 29\nKernel End\n' >"$work/asym.ker"
 
 run() { # steps on stdin, output in $work/$1.txt
-    "$probe" >"$work/$1.txt" 2>"$work/$1.err" || fail "probe $1: $(tail -5 "$work/$1.err")"
+    "$probe" >"$work/$1.txt" 2>"$work/$1.err" || fail "probe $1: $(err_report "$work/$1.err")"
 }
 run main <<STEPS
 window-at 0 0 320 256

@@ -4,6 +4,7 @@
 # fontconfig gives for that name's family under the system's configuration and the installation's
 # win32_fonts/fonts.conf (the PostScript families on the fonts Ghostscript prints them with).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkfont.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -12,7 +13,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 printf 'font-table TrueType:Arial-Bold-Italic NoSuchFont Courier\nexit\n' |
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 kit() { sed -n "s/^font kit: $1 //p" "$work/out.txt"; }
 [[ $(kit TrueType:Arial-Bold-Italic) == "Arial-face:bold italic" ]] ||
     fail "Arial bold italic: '$(kit TrueType:Arial-Bold-Italic)'"

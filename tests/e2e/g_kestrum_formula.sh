@@ -6,6 +6,7 @@
 # loaded back; the stored formula menus; the views; a layer that is not a raster layer; Save As
 # proposing the formula's own file.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkfrm.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -18,7 +19,7 @@ import sys, numpy as np
 np.random.default_rng(7).integers(0, 255, (120, 3, 160), dtype=np.uint8).tofile(sys.argv[1])
 " "$work/u8"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 # no-window
 cb formula_open_cb
 state
@@ -221,7 +222,7 @@ frm-cmd save_as_button
 chooser-name
 exit
 STEPS
-    fail "own tree: $(tail -5 "$work/own.err")"
+    fail "own tree: $(err_report "$work/own.err")"
 [[ -s $work/tree/formula/mine.frm ]] || fail "own tree: not saved"
 grep -qxF "chooser-name: $work/tree/formula/mine.frm" "$work/own.txt" ||
     grep -qxF "chooser-name: mine.frm" "$work/own.txt" ||

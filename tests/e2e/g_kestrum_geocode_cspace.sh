@@ -6,6 +6,7 @@
 # incompatibility notice, and the space still changes); loaded points and a new space without
 # points mark the input header changed.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeoc.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -59,7 +60,7 @@ change() { # opens the dialog from the GCP setup page and picks a space
         echo "gcp-points"
         echo "geo-state"
     done
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import math, re, subprocess, sys

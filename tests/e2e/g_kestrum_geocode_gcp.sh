@@ -3,6 +3,7 @@
 # hand-written file read and saved, that file read into a fresh input and saved again gives the
 # same bytes (the header on disk holds no points), and the hand-written file read twice holds twice the points.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeog.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -35,7 +36,7 @@ printf '%s\n' '# GCPs typed by hand' '' \
     echo "gcp-read $work/hand.gcp"
     echo "gcp-read $work/hand.gcp"
     echo "gcp-save $work/twice.gcp"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 [[ $(grep -c '^notice: GCPs and the RMS error report have been saved to' out.txt) == 3 ]] || fail "notices: $(grep '^notice' out.txt)"
 [[ $(grep -c '^gcp-.*: 1$' out.txt) == 7 ]] || fail "every read and save: $(grep '^gcp-' out.txt)"
 grep -q '^# Total number of GCPs: 6$' first.gcp || fail "six points read: $(grep Total first.gcp)"

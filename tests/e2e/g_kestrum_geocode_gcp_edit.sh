@@ -5,6 +5,7 @@
 # residuals and the saved report against python3, the list's cells, a toggle and a typed name;
 # the refusals of the GCP edit page and the polynomial order page.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeoe.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -73,7 +74,7 @@ PY
     echo "tab 2"
     echo "tab 3"
     echo "geo-state"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import math, re, subprocess, sys

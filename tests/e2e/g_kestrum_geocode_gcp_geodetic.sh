@@ -3,6 +3,7 @@
 # control point places it: it opens around the algorithm's top-left corner, 40 cells of the scan
 # on each side, as GDAL's geotransform of the map's EPSG:4326 twin puts that corner.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeoll.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -58,7 +59,7 @@ gdal_translate -q -a_srs EPSG:4326 -a_ullr 144.97 -37.02 145.03 -37.07 map twin.
     echo "window-state CORRECTED GCP ZOOM"
     echo "press cancel"
     echo "answer no"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import math, sys

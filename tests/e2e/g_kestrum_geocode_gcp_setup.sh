@@ -5,6 +5,7 @@
 # path that no longer loads gives the page's two notices and leaves no path, and a usable
 # CORRECTED dataset gives an empty RAW GCP space its projection, datum and type.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeos.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -49,7 +50,7 @@ PY
     echo "tab 4"
     echo "geo-state"
     echo "tab 4"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import re, sys

@@ -6,6 +6,7 @@
 # the roaming they cause, the buttons and toggles of the GCP Edit page, and the rectangles saved
 # when the wizard closes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeow.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -121,7 +122,7 @@ states() { for t in "${titles[@]}"; do echo "window-state $t"; done; }
     echo "answer no"
     for t in "${titles[@]}"; do echo "pref-get \"$t\""; done
     echo "state"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import math, sys
@@ -333,6 +334,6 @@ printf '%s\n' '"F1" Yes No 1e300 5 321000 5810000 0' '"F2" Yes No nan nan 321010
     echo "marker-toggle"
     echo "window-dump UNCORRECTED GCP $work/far.ppm"
     echo "state"
-} | "$probe" >far.txt 2>far_err.txt || fail "probe with far points: $(tail -5 far_err.txt)"
-grep -q "^window-dump: written" far.txt || fail "far points: no picture: $(tail -5 far.txt)"
+} | "$probe" >far.txt 2>far_err.txt || fail "probe with far points: $(err_report far_err.txt)"
+grep -q "^window-dump: written" far.txt || fail "far points: no picture: $(err_report far.txt)"
 echo ok

@@ -4,6 +4,7 @@
 # stored in radians and shown again in the form it was typed, a latitude typed as d:m:s in a
 # latitude/longitude space is the registration's second field, and the saved header reads back.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeok.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -52,7 +53,7 @@ dataset('$work', 'scan', 40, 30)
     echo "press geocode_input_file"
     echo "chooser-ok $work/scan.kss"
     echo geo-state
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import math, sys

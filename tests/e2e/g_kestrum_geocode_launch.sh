@@ -5,6 +5,7 @@
 # progress, an error text, Stop, a second start to a running job's output, the overwrite
 # question, collinear control points, and a "ksswarp" that is only on PATH.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeol.XXXXXX")
 trap 'chattr -i "$work/ro/imm.kss" 2>/dev/null; chmod u+w "$work/ro" 2>/dev/null
@@ -142,7 +143,7 @@ start() {
     echo "wait-rectify 2"
     echo "press cancel"
     echo geo-state
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 # A "ksswarp" on PATH only.
 rm -rf "$work/tree"
@@ -158,7 +159,7 @@ NO_KSSWARP=1 source "$KESTRUM_SOURCE_DIR/tests/e2e/geocode_tree.sh"
     start
     echo "wait-rectify 5"
 } | FAKE_KSSWARP_LOG="$work/path.log" PATH="$KESTRUM_TEST_BIN/fake_ksswarp_bin:$PATH" \
-    "$probe" >path.txt 2>path_err.txt || fail "probe: $(tail -5 path_err.txt)"
+    "$probe" >path.txt 2>path_err.txt || fail "probe: $(err_report path_err.txt)"
 
 /usr/bin/python3 - "$work" <<'PY'
 import os, sys

@@ -5,6 +5,7 @@
 # refusal of a RAW output datum, the tolerance's range, the command line with and without the
 # approximation, and custom extents of a latitude/longitude output that survive a save.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeom.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -75,7 +76,7 @@ PY
     echo "press geocode_input_file"
     echo "chooser-ok $work/utm.kss"
     echo geo-state
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 # The input's corners and 404 points of its border (cell edges), projected by cs2cs.
 /usr/bin/python3 - >border.txt <<'PY'

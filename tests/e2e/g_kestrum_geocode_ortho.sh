@@ -5,6 +5,7 @@
 # and the fiducial list's residuals against numpy's least-squares affine fit) and the Exterior
 # Orientation Setup page up to the rectification program's command line.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkortho.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -184,7 +185,7 @@ input() {
     echo "show geocode_extorient_cspace"
     echo "tab 5"
     echo "geo-state"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 {
     for n in cached named units1 units2; do
         echo "cb geocode_tool_cb"
@@ -204,7 +205,7 @@ input() {
     echo "tab 2"
     echo "press geocode_dem_cam_file_wiz"
     echo "show cam_focal_length"
-} | "$probe" >>out.txt 2>>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >>out.txt 2>>err.txt || fail "probe: $(err_report err.txt)"
 # From control points: the Fiducial Point Edit page with the scan's windows, a pick in one,
 # then the GCP Edit page with points that cannot be solved and with points that can.
 {
@@ -233,7 +234,7 @@ input() {
     echo "tab 6"
     echo "geo-state"
     echo "press cancel"
-} | "$probe" >>out.txt 2>>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >>out.txt 2>>err.txt || fail "probe: $(err_report err.txt)"
 
 /usr/bin/python3 - "$work" "$camera" <<'PY'
 import sys

@@ -4,6 +4,7 @@
 # compressed outputs by their ratio; a polynomial input's lines and cells against GDAL's warp of
 # the same control points; cell sizes of a "GEODETIC" output space typed as d:m:s.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeor.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -80,7 +81,7 @@ corners() { # custom corners: top-left x y, bottom-right x y
     echo "text geocode_dialog geocode_rectify_cellx"
     echo "text geocode_dialog geocode_rectify_celly"
     echo "text geocode_dialog geocode_rectify_units"
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 # GDAL's warp of the same points: the output size of a first-order transformation.
 gcps=$(awk '{printf " -gcp %s %s %s %s", $1, $2, $3, $4}' points.txt)

@@ -17,6 +17,7 @@
 #    the Rectify page's output field selects its text and adds no point; the rectified result
 #    shows in a new window.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeoscr.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -206,7 +207,7 @@ run() {
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
         "$work/session.sh" "$prog" "$work" "$1" >"$work/$1.out" 2>"$work/$1.err" ||
-        { tail -20 "$work/$1.err"; fail "$1: the session failed"; }
+        { err_report "$work/$1.err" 20; fail "$1: the session failed"; }
 }
 
 run maptomap

@@ -5,6 +5,7 @@
 # algorithm over two datasets, map to map over a RAW dataset); one dataset under two spellings is
 # accepted; the orthorectification warning comes once per header.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeo.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || { chmod -R u+w "$work"; rm -rf "$work"; }' EXIT
@@ -84,7 +85,7 @@ modes="poly trian rotate maptomap ortho otho_advanced point_reg"
     echo "field geocode_rotate_angle 4"
     echo "press cancel"
     echo geo-state
-} | "$probe" >out.txt 2>err.txt || fail "probe: $(tail -5 err.txt)"
+} | "$probe" >out.txt 2>err.txt || fail "probe: $(err_report err.txt)"
 
 PYTHONPATH="$KESTRUM_SOURCE_DIR/tests/e2e" /usr/bin/python3 - "$work" <<'PY'
 import sys

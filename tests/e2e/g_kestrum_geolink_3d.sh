@@ -6,6 +6,7 @@
 # A window keeps its geolink mode through a 3-D view, but not through a switch between two 3-D
 # modes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeolink3d.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +18,7 @@ cp "$KESTRUM_TEST_DATA"/ksmde/rgb "$KESTRUM_TEST_DATA"/ksmde/rgb.kss "$KESTRUM_T
 cp "$KESTRUM_TEST_DATA"/g_kestrum/utm55 "$KESTRUM_TEST_DATA"/g_kestrum/utm55.kss \
     "$KESTRUM_TEST_DATA"/g_kestrum/utm55.alg "$work/"
 # Window 1: 2-D; 2: 3-D over the same space; 3: 3-D over UTM; 4: 3-D in screen geolink.
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -55,7 +56,7 @@ $want"
 # A window keeps its geolink mode through a 3-D view and back; one that went from one 3-D mode
 # to another comes back without one. The 3-D modes' cursors come with the switch, and the new
 # view announces itself.
-"$probe" >"$work/modes.txt" 2>"$work/modes_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/modes_err.txt")"
+"$probe" >"$work/modes.txt" 2>"$work/modes_err.txt" <<STEPS || fail "probe: $(err_report "$work/modes_err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -98,7 +99,7 @@ sed -e 's/CoordinateType\t= EN/CoordinateType\t= LL/' \
     -e 's/Eastings\t= 500000/Longitude\t= 147:00:01/' -e 's/Northings\t= 6000000/Latitude\t= 54:08:53/' \
     -e 's/Eastings\t= 500800/Longitude\t= 147:00:43/' -e 's/Northings\t= 5999600/Latitude\t= 54:08:41/' \
     "$work/utm55.alg" >"$work/utm55_ll.alg"
-"$probe" >"$work/out2.txt" 2>"$work/err2.txt" <<STEPS || fail "probe: $(tail -5 "$work/err2.txt")"
+"$probe" >"$work/out2.txt" 2>"$work/err2.txt" <<STEPS || fail "probe: $(err_report "$work/err2.txt")"
 window-at 0 0 320 256
 open $work/utm55.alg
 idle

@@ -6,6 +6,7 @@
 # The position window: 3 pixels across and 4 down from a press are 5 pixels, and the metres are
 # the distance between the two world positions.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgeo.XXXXXX")
@@ -15,7 +16,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 section() { awk -v s="step: $1" '$0 == s {on = 1; next} /^step: / {on = 0} on' "$work/out.txt"; }
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 400 200
 open $data/utm55.alg
 idle

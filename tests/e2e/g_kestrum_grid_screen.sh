@@ -7,6 +7,7 @@
 # window whose picture is not the hatch. Then the run's status window is put away with its Close
 # button, and a second run from the Utilities menu of the same session gives its own grid.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkgridscr.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -144,7 +145,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+    { err_report "$work/err.txt" 20; fail "the session failed"; }
 for k in 1 2; do
     grep -q "^colours $k " "$work/out.txt" || fail "no grid shown by run $k: $(cat "$work/out.txt")"
 done

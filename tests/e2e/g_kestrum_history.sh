@@ -4,13 +4,14 @@
 # not parse left out, and the exit writes exactly those pairs; every edit of the search path is
 # stored in the preference store and in KSMDSDIR as the rows joined by ";".
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkhist.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-run() { "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"; }
+run() { "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"; }
 block() { # the history block printed by the n-th "history" step
     awk -v n="$1" '/^step: history$/ {k++; next} /^step: / {if (k == n) exit} k == n && /^history: / {
         print substr($0, 10)}' "$work/out.txt"

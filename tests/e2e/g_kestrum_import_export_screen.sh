@@ -8,6 +8,7 @@
 # JPEG 2000, Multiband and lossless, writes a file that opj_decompress decodes to the dataset's
 # cells.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkimpexp.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -180,7 +181,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+    { err_report "$work/err.txt" 20; fail "the session failed"; }
 
 # (A failure shows the session's steps and the commands that the front ends ran, with the names
 # that reached them, and the files of the work folder.)

@@ -6,6 +6,7 @@
 # window with File > Open, the refusal leaves the program drawing the next file it opens, as GDAL
 # makes it.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
@@ -53,7 +54,7 @@ idle
 dump $work/after.ppm
 exit
 STEPS
-    fail "probe: $(tail -5 "$work/probe.err")"
+    fail "probe: $(err_report "$work/probe.err")"
 gdal_translate -q -of PNM "$data/rgb" "$work/ref.ppm"
 cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/after.ppm") ||
     fail "the window after the refusals differs from GDAL's picture"

@@ -7,6 +7,7 @@
 #  - The Text Style window (Utilities > Annotation, a new vector layer, the palette's text tool):
 #    Return in its Size field takes the size and opens no Font Chooser.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkkeys
@@ -78,7 +79,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+    { err_report "$work/err.txt" 20; fail "the session failed"; }
 [[ -f $work/ratio.frm ]] || fail "the Formula window's keys saved no formula: $(cat "$work/out.txt")"
 grep -q 'Formula		= "INPUT1/INPUT2"' "$work/ratio.frm" ||
     fail "the Ratio entry's formula was not loaded: $(cat "$work/ratio.frm")"

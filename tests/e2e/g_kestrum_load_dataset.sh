@@ -6,6 +6,7 @@
 # the current layer alone. A link layer edited by the vector editor gets the map-composition
 # chooser for a ".KSV" file and the region chooser for a ".kss" one.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkload.XXXXXX")
@@ -70,7 +71,7 @@ Algorithm End
 ALG
 done
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 cb dataset_load_cb
 state
 chooser-ok $work/utm55.kss

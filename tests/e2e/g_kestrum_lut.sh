@@ -5,6 +5,7 @@
 # Lut Name" preference with a warning; a table chosen in the menu recolours the window, titles
 # the menu, is stored in the surface and becomes the preference.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gklut.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +26,7 @@ entry() { grep -nx "$1" <<<"$tables" | cut -d: -f1 | awk '{print $1 - 1}'; }
 [[ -n $(entry terrain) && -n $(entry greyscale) && -n $(entry red) && -n $(entry pseudocolor) ]] ||
     fail "tables missing from the installation: $tables"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/terrain.alg
 idle

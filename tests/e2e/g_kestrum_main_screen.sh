@@ -17,11 +17,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cat >"$work/session.sh" <<'EOF'
 set -uo pipefail
 prog=$1 work=$2
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 QT_QPA_PLATFORM=xcb "$prog" -g >"$work/prog.out" 2>"$work/prog.err" &
 pid=$!
+own_process "$pid"
 source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
 main=$(main_window) || main=
-[[ -n $main ]] || { echo "no main window" >&2; kill "$pid"; exit 1; }
+[[ -n $main ]] || { echo "no main window" >&2; signal_own TERM "$pid"; exit 1; }
 size() { xwininfo -id "$main" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}'; }
 settled() { # the size once it is not $1 and stays put for half a second (a minute at most)
     local last= now
@@ -41,7 +43,7 @@ shrunk=$(settled "$natural")
 echo "shrunk $shrunk"
 timeout 5 xdotool windowsize --sync "$main" 840 10 2>/dev/null || true
 echo "wide $(settled "$shrunk")"
-kill -TERM "$pid"
+signal_own TERM "$pid"
 wait "$pid"
 EOF
 timeout 600 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \

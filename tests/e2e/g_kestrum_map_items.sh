@@ -10,6 +10,7 @@
 # onto an existing file leaves it unchanged on Cancel and writes the edited rule on OK; a rule
 # dropped on the attribute dialog switches the item, keeping the values of the same name and type.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkmap.XXXXXX")
 category="test_map_$$"
@@ -63,7 +64,7 @@ after() { # the lines printed by the n-th step that starts with $1
         on' "$work/out.txt"
 }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }
 has() { grep -qxF -- "$2" <<<"$1" || fail "wanted '$2' in: $1"; }
 

@@ -4,6 +4,7 @@
 # a window of the drop-down menu type, which window managers and compositors place and draw
 # menus by; once the second showing came up without it.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkmenutype.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +37,7 @@ SESSION
 timeout 600 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" \
     bash "$work/session.sh" "$prog" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+    { err_report "$work/err.txt" 20; fail "the session failed"; }
 for k in 1 2 3; do
     grep -q "^showing $k " "$work/out.txt" || fail "showing $k not seen: $(cat "$work/out.txt")"
 done

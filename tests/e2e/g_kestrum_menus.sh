@@ -8,6 +8,7 @@
 # a sub-menu marked PIN may be torn off, another not; switching the "Common Functions" toolbar off
 # shrinks the main window by one toolbar row (30).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkmenus.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -73,7 +74,7 @@ toolbar "Common Functions" on
 toolbar "Common Functions" off
 state
 STEPS
-    fail "probe: $(tail -5 "$work/err.txt")"
+    fail "probe: $(err_report "$work/err.txt")"
 grep -qxF 'notice: Warning: Could not find CALLBACK nosuch_cb for menu item Bad\n' "$work/out.txt" ||
     fail "no warning for the unknown callback: $(grep notice "$work/out.txt")"
 grep -q '^step: state$' "$work/out.txt" || fail "the program did not run on"

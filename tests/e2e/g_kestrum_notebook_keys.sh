@@ -6,6 +6,7 @@
 # shows the other page at once, the focus going with it, and the program lives on; the dialog's
 # picture after the way back is the first page's again.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gknbkeys
@@ -54,7 +55,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out" 2>"$work/err" ||
-    { tail -20 "$work/err"; fail "the session failed"; }
+    { err_report "$work/err" 20; fail "the session failed"; }
 cat "$work/out"
 grep -qx 'next page shown' "$work/out" || fail "Ctrl+Tab did not turn the page"
 grep -qx 'first page again' "$work/out" || fail "Ctrl+Shift+Tab did not bring the first page back"

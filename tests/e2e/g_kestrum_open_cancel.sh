@@ -5,6 +5,7 @@
 # is counted through the core library's read hook, the header_reads library preloaded into the
 # main program's probe). Ending the parser thread drops a waiting open the same way.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkopencancel
@@ -38,7 +39,7 @@ printf 'again:\n$i = 1\nGOTO again\n' >"$work/loop.ksb"
 reads() { grep -c '/ramp\.kss$' "$work/reads.txt" || true; }
 # (Named by the library path: a preloaded library's own path cannot hold a space.)
 timeout 600 env LD_PRELOAD=header_reads.so LD_LIBRARY_PATH="$KESTRUM_TEST_BIN" KESTRUM_HEADER_READS="$work/reads.txt" \
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 batch-queue "$work/loop.ksb"
 batch-running

@@ -10,6 +10,7 @@
 #   raster translator) reads each header once: the menu's read is held for the batch script that
 #   shows the file; the picture shows in the window.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkonce
@@ -114,7 +115,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$work/g_kestrum" "$work" >"$work/out" 2>"$work/err" ||
-    { tail -20 "$work/err"; fail "the session failed"; }
+    { err_report "$work/err" 20; fail "the session failed"; }
 cat "$work/out"
 grep -q '^done$' "$work/out" || fail "the session did not finish"
 grep -qx 'virt.kss: 1' "$work/out" ||

@@ -6,6 +6,7 @@
 # changed while the thumbnail renders restarts it at the new size; a 3-D window shows the
 # placeholder cross and starts no render.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkprev.XXXXXX")
@@ -15,7 +16,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cp "$data"/rgb "$data"/rgb.kss "$data"/rgb.hdr "$data"/rgb.alg "$work/"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle

@@ -31,15 +31,17 @@ cat >"$work/session.sh" <<'SH'
 prog=$1 script=$2 shot=$3
 # The program's own output stays out of the session's answer: ended by the kill below, its
 # script may report the end of its SYSTEM command.
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 QT_QPA_PLATFORM=xcb "$prog" -b "$script" >"$shot.log" 2>&1 &
 pid=$!
+own_process "$pid"
 win=
 for _ in $(seq 1 600); do
     win=$(xdotool search --onlyvisible --name "^Page Setup\$" 2>/dev/null | head -1 || true)
     [[ -n $win ]] && break
     sleep 0.1
 done
-[[ -n $win ]] || { echo "no Page Setup window" >&2; kill "$pid"; exit 1; }
+[[ -n $win ]] || { echo "no Page Setup window" >&2; signal_own TERM "$pid"; exit 1; }
 # The window's picture once it shows the preview's red and blue and two dumps half a second apart
 # agree (a minute at most).
 outlined() {
@@ -59,7 +61,7 @@ for _ in $(seq 1 120); do
 done
 [[ -s $shot ]]
 echo "shot $?"
-kill "$pid" 2>/dev/null
+signal_own TERM "$pid"
 wait "$pid" 2>/dev/null || true
 SH
 chmod +x "$work/session.sh"

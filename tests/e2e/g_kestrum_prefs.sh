@@ -3,6 +3,7 @@
 # store gives the built-in defaults; stored values outside their ranges load as the rules say (a
 # frame rate as its control holds it); the orderly exit writes the held values back.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkprefs.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -10,7 +11,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-out=$(echo prefs | "$probe" 2>"$work/err.txt") || fail "probe: $(tail -5 "$work/err.txt")"
+out=$(echo prefs | "$probe" 2>"$work/err.txt") || fail "probe: $(err_report "$work/err.txt")"
 for want in "icon size: 26" "dither: 3" "window: 400 400" "timeout: 180" "file hist max: 5" \
     "adjust window size: 1" "auto refresh: 1" "stereo: -3 0.3" "frame rate: 6"; do
     grep -qxF "$want" <<<"$out" || fail "empty store: no \"$want\" in: $out"
@@ -38,7 +39,7 @@ CASES
 while read -r key text _ _; do
     printf 'pref-set "%s" %s\nprefs-load\nprefs\n' "${key//_/ }" "$text"
 done <<<"$cases" | "$probe" >"$work/cases.txt" 2>"$work/err.txt" ||
-    fail "probe: $(tail -5 "$work/err.txt")"
+    fail "probe: $(err_report "$work/err.txt")"
 n=0
 while read -r key text label want; do
     n=$((n + 1))

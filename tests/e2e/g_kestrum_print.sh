@@ -9,6 +9,7 @@
 # copy left; without a "ksmhe" in KSMBIN nothing is started (not even one on PATH) and the user
 # is told.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkprint.XXXXXX")
@@ -43,7 +44,7 @@ run() { awk -v n="$1" 'BEGIN {RS = ""; FS = "\n"} NR == n {for (i = 1; i <= NF; 
 
 cp "$data/rgb.alg" "$data/rgb.kss" "$data/rgb" "$work/"
 cp "$data/rgb.alg" "$work/a' -K x.alg"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -163,7 +164,7 @@ after() { # the lines printed by the step that starts with $1
 # Runs the steps (which print with the annotation editor open); the engine's words.
 print_annotated() {
     rm -f "$work/argv.txt"
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
     wait_runs 1
     run 1
 }
@@ -197,7 +198,7 @@ b=${BASH_REMATCH[1]} c=${BASH_REMATCH[2]}
 [[ $b == "$c.ksv" && $(dirname "$b") == "$private" && $(basename "$b") == temp_current_vec_copy* ]] ||
     fail "vector copy names: $words"
 [[ -s $c ]] || fail "no data file $c"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 640 480
 open $a
 idle

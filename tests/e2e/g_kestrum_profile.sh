@@ -7,6 +7,7 @@
 # the window; a sensor header of 800, 500 and 650 places bands 2, 3 and 1 from left to right with
 # a reference spectrum on the same axis, and one with a band "Blue" is refused.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkprof.XXXXXX")
@@ -111,7 +112,7 @@ cells="1 1
     echo "profile"
 } >"$work/steps.txt"
 "$probe" <"$work/steps.txt" >"$work/out.txt" 2>"$work/err.txt" ||
-    { echo "FAIL: probe: $(tail -5 "$work/err.txt")" >&2; exit 1; }
+    { echo "FAIL: probe: $(err_report "$work/err.txt")" >&2; exit 1; }
 
 # GDAL's values of every band at each cell and of band 1 at its eight neighbours.
 while read -r x y; do

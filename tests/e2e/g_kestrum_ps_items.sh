@@ -6,6 +6,7 @@
 # directory whose name holds "(" and a blank changes nothing; a legend whose PostScript fails reports the
 # interpreter's "Error:" line and goes to fast preview.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkmapitem.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -28,7 +29,7 @@ export KESTRUM="$work/tree"
 
 run() { # <runtime directory, which holds the private temporary directory> and the steps
     XDG_RUNTIME_DIR="$1" KSMGS_DONT_UNLINK=1 "$probe" >"$work/out.txt" 2>"$work/err.txt" ||
-        fail "probe: $(tail -5 "$work/err.txt")"
+        fail "probe: $(err_report "$work/err.txt")"
 }
 has() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in:
 $1"; }

@@ -5,6 +5,7 @@
 # output, its end notice comes up over the Radar Status window and is answered, and the status
 # window's Close button then closes it.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkradarst
@@ -74,7 +75,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" \
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
     "$work/session.sh" "$prog" "$work" >"$work/out.txt" 2>"$work/err.txt" ||
-    { tail -20 "$work/err.txt"; fail "the session failed"; }
+    { err_report "$work/err.txt" 20; fail "the session failed"; }
 for t in "Speckle Noise Reduction" "SAR Image Simulator" "Texture Analysis"; do
     grep -qx "closed $t" "$work/out.txt" || fail "$t: $(cat "$work/out.txt")"
 done

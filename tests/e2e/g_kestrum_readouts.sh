@@ -5,6 +5,7 @@
 # northing, the Cell Profile's values, and a traverse saved across the cells, against GDAL's
 # cells and values of a twin with the same geotransform, cs2cs and numpy's bilinear values.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkread.XXXXXX")
@@ -15,6 +16,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 /usr/bin/python3 "$here/g_kestrum_readouts.py" make "$work"
 for case in turned geographic; do
     "$probe" <"$work/steps_$case.txt" >"$work/out_$case.txt" 2>"$work/err_$case.txt" ||
-        { echo "FAIL: probe on $case: $(tail -5 "$work/err_$case.txt")" >&2; exit 1; }
+        { echo "FAIL: probe on $case: $(err_report "$work/err_$case.txt")" >&2; exit 1; }
 done
 /usr/bin/python3 "$here/g_kestrum_readouts.py" check "$work"

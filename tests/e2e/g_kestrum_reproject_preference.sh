@@ -4,6 +4,7 @@
 # coordinate systems") and switched off; once the user turns it on in the dialog, the same
 # algorithm opens with its layer on.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkreproj.XXXXXX")
@@ -20,7 +21,7 @@ printf '%s\n' '[Software\Nordvane Imaging\Common]' '"UseReprojectOnFly"=1:0\x00'
     >"$KSM_REGISTRY_DIR/user/registry"
 printf '%s\n' 'window-at 0 0 400 200' "open $work/utm56.alg" idle state '# preference on' \
     'cb preferences_cb' idle 'press prefs_reproject_on_fly' idle "open $work/utm56.alg" idle \
-    state | "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    state | "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 before=$(sed -n '1,/^step: # preference on/p' "$work/out.txt")
 after=$(sed -n '/^step: # preference on/,$p' "$work/out.txt")
 grep -qxF "notice: Incompatible coordinate systems" <<<"$before" ||

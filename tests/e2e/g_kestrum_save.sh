@@ -7,6 +7,7 @@
 # to copy it instead. The save choosers offer the window's own algorithm file, and for an
 # algorithm never saved only the folder last used, not the last window's file.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gksave.XXXXXX")
@@ -17,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cp "$data"/utm55 "$data"/utm55.kss "$data"/utm55.alg "$work/"
 cp "$KESTRUM_TEST_DATA"/ksmde/rgb "$KESTRUM_TEST_DATA"/ksmde/rgb.kss "$KESTRUM_TEST_DATA"/ksmde/rgb.alg "$work/"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 400 200
 open $work/utm55.alg
 idle
@@ -57,7 +58,7 @@ grep -qxF "save job 1: running=0 80 x 40 of type 2 to $work/out2.kss" <(part "ag
     fail "second save: $(part again)"
 [[ -e "$work/out.kss" ]] || fail "no dataset was written"
 
-"$probe" >"$work/clip.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/clip.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle
@@ -84,7 +85,7 @@ d3=$(awk '$0 == "step: # 3d" {on = 1; next} on && /^notice: /' "$work/clip.txt")
     fail "3-D copy: $d3"
 cmp "$work/copied2.ppm" "$work/copied3.ppm" || fail "a 3-D window changed the clipboard"
 
-"$probe" >"$work/names.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/names.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle

@@ -4,6 +4,7 @@
 # values equal gdal_calc.py's over the twin; the null-value, name and directory checks; an
 # existing output asked about; Stop part way; the window closed while its job writes.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gksaveas.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -56,7 +57,7 @@ cp "$work/u8.kss" "$work/u8.kss.before"
 cp "$work/u8" "$work/u8.before"
 cp "$work/big/u8.kss" "$work/big/u8.kss.before"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle

@@ -6,6 +6,7 @@
 # typed below its minimum is refused and leaves the limits as they were. A save whose dataset
 # cannot be written shows the library's text and writes no algorithm naming it.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkscat.XXXXXX")
@@ -55,7 +56,7 @@ PY
 # A directory in the dataset's place: the save fails and writes neither vectors nor algorithm.
 mkdir "$work/adir.kss"
 "$probe" <"$work/steps.txt" >"$work/out.txt" 2>"$work/err.txt" ||
-    { echo "FAIL: probe: $(tail -5 "$work/err.txt")" >&2; exit 1; }
+    { echo "FAIL: probe: $(err_report "$work/err.txt")" >&2; exit 1; }
 
 # Opened with no image window, the scattergram opens one and starts region annotation on it (the
 # new annotation dialog confirmed).

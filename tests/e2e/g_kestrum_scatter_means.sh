@@ -7,6 +7,7 @@
 # marker's and the ellipse's objects in order; a second save asks before overwriting. Ellipses
 # drawn with limits far below them lie beyond any integer position and still draw.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gksmean.XXXXXX")
@@ -47,7 +48,7 @@ open(f"{w}/ell.kss", "w").write(head % ('\tDataFile\t= "two"\n', water))
 PY
 gdal_translate -q -of ENVI -srcwin 40 30 40 40 "$work/two" "$work/block"
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || { echo "FAIL: probe: $(tail -5 "$work/err.txt")" >&2; exit 1; }
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || { echo "FAIL: probe: $(err_report "$work/err.txt")" >&2; exit 1; }
 window-at 0 0 320 256
 cb dataset_load_cb
 chooser-ok $work/two.kss

@@ -5,6 +5,7 @@
 # engines still running are stopped and no "scatter_" file is left in the private temporary
 # directory.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkscpr.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -49,7 +50,7 @@ open(f"{w}/two.kss", "w").write(
 PY
 
 touch "$work/chatty"
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 scatter-open $work/two.kss
 scatter-cmd print_button
 wait-file $work/chatty_done

@@ -7,6 +7,7 @@
 # leaves every region's mirrors and ids in place. A region colour chosen while the box is
 # selected recolours it, its mirror and its layer.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkscreg.XXXXXX")
@@ -37,7 +38,7 @@ for name, k in (("two", 1), ("other", 5)):
         '\tRasterInfo End\nDatasetHeader End\n')
 PY
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || { echo "FAIL: probe: $(tail -5 "$work/err.txt")" >&2; exit 1; }
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || { echo "FAIL: probe: $(err_report "$work/err.txt")" >&2; exit 1; }
 window-at 0 0 320 256
 cb dataset_load_cb
 chooser-ok $work/two.kss

@@ -25,11 +25,13 @@ grep -q "more than 127 words" "$work/long.err" || fail "no message for 128 words
 # Runs the program with its words until it takes kill requests (it blocks SIGTERM for its watcher
 # thread) and, when a warning is expected, has printed it (or a minute has passed); then, a
 # second later, asks it to end; prints its output and status.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own_process.bash"
 run_and_kill() {
     local warned=$1
     shift
     "$prog" "$@" >"$work/out.txt" 2>"$work/err.txt" &
     local pid=$! i blocked
+    own_process "$pid"
     for i in $(seq 1 1200); do
         blocked=$(awk '$1 == "SigBlk:" {print $2}' "/proc/$pid/status" 2>/dev/null || true)
         if [[ -n $blocked ]] && (((16#$blocked >> 14) & 1)); then
@@ -42,7 +44,7 @@ run_and_kill() {
     kill -0 "$pid" || fail "$*: the program ended by itself"
     [[ -z $(ps -o pid= --ppid "$pid") ]] || fail "$*: a child is running"
     local start=$SECONDS
-    kill -TERM "$pid"
+    signal_own TERM "$pid"
     set +e
     wait "$pid"
     status=$?

@@ -4,6 +4,7 @@
 # the dropped point and the view's size); spinner values go to every layer of the surface of the
 # current layer's type and no other; the shading switch announces the sun-angle change.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/ksmde"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gksun.XXXXXX")
@@ -58,7 +59,7 @@ LAYER
     echo "cb save_alg_as_cb"
     echo "chooser-ok $work/saved.alg"
     echo idle
-} | "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+} | "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 ! grep '^notice' "$work/out.txt" || fail "notices"
 
 /usr/bin/python3 - "$work/out.txt" <<'PY' || fail "dropped angles differ"

@@ -5,6 +5,7 @@
 # after the histogram arrives; typed limits accepted and refused; the grid over 0..255 drawn in
 # grey at 50 to 250 and nowhere at 0; the histogram styles; the pointer read-out; closing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gktrans.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -21,7 +22,7 @@ bands[0, 0, 0] = 3  # the lowest value of band 1
 bands.transpose(1, 0, 2).tofile(sys.argv[1] + "/u8")  # by line, then band
 PY
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle

@@ -6,6 +6,7 @@
 # first; copy enables paste; append and delete walk the chain; the histogram-match question is
 # asked once; previous and next walk the input chain and the output chain.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gktrcmd.XXXXXX")
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
@@ -20,7 +21,7 @@ bands = np.clip(rng.normal(110, 35, (3, 120, 160)), 0, 255).astype(np.uint8)
 bands.transpose(1, 0, 2).tofile(sys.argv[1] + "/u8")  # by line, then band
 PY
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $work/rgb.alg
 idle

@@ -6,6 +6,7 @@
 # with the line is passed over; a selected ARC/INFO arc gives the line's traverse; the graph of values whose range is a few units of their last
 # place is drawn.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gktrav.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -49,7 +50,7 @@ open(f"{w}/ramp3.alg", "w").write(
 PY
 
 # Row 2's centre line, from the first cell centre to the last.
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 500 100
 open $work/ramp3.alg
 idle
@@ -102,7 +103,7 @@ read -r x y v < <(sed -n 6p "$work/reversed.txt")
     fail "reversed range value $v"
 
 # A box selected before the line is no traverse: the traverse runs along the line.
-"$probe" >"$work/mixed.txt" 2>"$work/mixed_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/mixed_err.txt")"
+"$probe" >"$work/mixed.txt" 2>"$work/mixed_err.txt" <<STEPS || fail "probe: $(err_report "$work/mixed_err.txt")"
 window-at 0 0 500 100
 open $work/ramp3.alg
 idle
@@ -125,7 +126,7 @@ read -r x y v < <(sed -n 6p "$work/mixed_traverse.txt")
 
 # An ARC/INFO arc selected in a coverage annotation is a traverse too: an open line through its
 # vertices, whose file is that of the line beside the box.
-"$probe" >"$work/arc.txt" 2>"$work/arc_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/arc_err.txt")"
+"$probe" >"$work/arc.txt" 2>"$work/arc_err.txt" <<STEPS || fail "probe: $(err_report "$work/arc_err.txt")"
 window-at 0 0 500 100
 open $work/ramp3.alg
 idle

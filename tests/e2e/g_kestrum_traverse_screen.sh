@@ -5,6 +5,7 @@
 # a ridge with the annotation palette's line tool: Traverse draws its profile, the curve's pixels
 # where the bilinear profile of the cells GDAL reads puts them.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gktravx
@@ -61,7 +62,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" bash \
     "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash "$work/session.sh" "$prog" "$work" \
     >"$work/out.txt" 2>"$work/err.txt" ||
-    { cat "$work/out.txt"; tail -20 "$work/err.txt"; fail "the session failed"; }
+    { cat "$work/out.txt"; err_report "$work/err.txt" 20; fail "the session failed"; }
 [[ $(cat "$work/out.txt") == $'graph blank\nstill open' ]] || fail "the session: $(cat "$work/out.txt")"
 
 # The annotation tests' ramp with its cells made a ridge across the columns, 100 at column 40
@@ -125,7 +126,7 @@ SESSION
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1600x1200x24" bash \
     "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash "$work/drawn.sh" "$prog" "$work" \
     >"$work/drawn.txt" 2>"$work/drawn_err.txt" ||
-    { cat "$work/drawn.txt"; tail -20 "$work/drawn_err.txt"; fail "the drawing session failed"; }
+    { cat "$work/drawn.txt"; err_report "$work/drawn_err.txt" 20; fail "the drawing session failed"; }
 # GDAL's cells along the row, one per column.
 for x in $(seq 0 63); do gdallocationinfo -valonly "$work/ramp" "$x" 24; done >"$work/row.txt"
 /usr/bin/python3 - "$work" <<'PY' || fail "the traverse's curve is not GDAL's profile"

@@ -18,10 +18,12 @@ cat >"$work/session.sh" <<'SH'
 # (No pipefail: menu_shown's grep -q may end its xprop early.)
 set -u
 prog=$1 err=$2
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 QT_QPA_PLATFORM=xcb "$prog" -g 2>"$err" &
 pid=$!
+own_process "$pid"
 source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
-main=$(main_window) || { echo "no main window"; kill "$pid"; exit 1; }
+main=$(main_window) || { echo "no main window"; signal_own TERM "$pid"; exit 1; }
 # Window > New Window: Alt+W opens the menu, Return takes its first entry; tried again until the
 # window numbered n shows (a key the program was not ready for is lost), with the focus taken away
 # and given back from the second try on.
@@ -56,10 +58,10 @@ place_of() {
     echo "none"
 }
 for n in 1 2 3; do
-    new_window "$n" || { echo "no window $n"; kill "$pid"; exit 1; }
+    new_window "$n" || { echo "no window $n"; signal_own TERM "$pid"; exit 1; }
     echo "window $n $(place_of $n)"
 done
-kill -TERM "$pid"
+signal_own TERM "$pid"
 wait "$pid"
 SH
 chmod +x "$work/session.sh"

@@ -7,6 +7,7 @@
 # algorithm is handed to the "Openany.ksb" script; window switching, closing and numbering; a size
 # the program sets that a late report of the earlier size undoes is awaited and keeps the extents.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkwin.XXXXXX")
@@ -17,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The lines a step printed.
 section() { awk -v s="step: $1" '$0 == s {on = 1; next} /^step: / {on = 0} on' "$work/out.txt"; }
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 idle
@@ -40,7 +41,7 @@ cmp <(ppmtoppm <"$work/ref.ppm") <(ppmtoppm <"$work/drawn.ppm") ||
 # A window whose tile transforms have taken long goes on in the redraw the display engine posts,
 # and is drawn whole all the same. The new window is busy from its first drawing on (which begins
 # while its view is made): the start of the drawing is announced before its end.
-"$probe" >"$work/slow.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/slow.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 320 256
 open $data/ksmde/rgb.alg
 state
@@ -74,7 +75,7 @@ grep -qxF "batch: Openany.ksb $data/records/clash_virtual.kss TRUE" "$work/out.t
 # Three windows, the second made current from the Window menu and closed: the next one becomes
 # current, the menu keeps the entries of windows 1 and 3, numbers are not reused, and closing
 # the last window announces a current-window change with no window.
-"$probe" >"$work/three.txt" 2>"$work/err.txt" <<'STEPS' || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/three.txt" 2>"$work/err.txt" <<'STEPS' || fail "probe: $(err_report "$work/err.txt")"
 cb open_window_cb
 cb open_window_cb
 cb open_window_cb
@@ -106,7 +107,7 @@ grep -qxF 'notice: First open a window' "$work/three.txt" || fail "no notice wit
 # window's earlier size undoes: the canvas takes the size the window manager answers next, not
 # the earlier one, so that a drawing that follows is at the window's real size; and it takes it
 # as the program's size, keeping the view's extents (a size the user gives shows more of the data).
-"$probe" >"$work/late.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/late.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 160 128
 open $data/ksmde/rgb.alg
 idle

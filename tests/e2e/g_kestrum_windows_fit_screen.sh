@@ -8,6 +8,7 @@
 # algorithm window shows its layer's process chain whole at its first size (scrolling the chain
 # sideways moves nothing).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 prog="$KESTRUM_BIN/g_kestrum"
 source "$(dirname "$0")/work_folder.bash"
 work_folder gkfit
@@ -22,7 +23,7 @@ w = sys.argv[1]
 ramp_alg(w, "ramp", ramp_dataset(w))
 PY
 QT_QPA_PLATFORM=offscreen "$KESTRUM_TEST_BIN/g_kestrum_probe" >"$work/probe.txt" \
-    2>"$work/probe_err.txt" <<STEPS || fail "probe: $(tail -5 "$work/probe_err.txt")"
+    2>"$work/probe_err.txt" <<STEPS || fail "probe: $(err_report "$work/probe_err.txt")"
 window-at 0 0 640 480
 open $work/ramp.alg
 idle
@@ -199,7 +200,7 @@ for size in 1024x768 1600x1200; do
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash \
         "$work/session.sh" "$prog" "$work" \
         >"$work/out.txt" 2>"$work/err.txt" ||
-        { cat "$work/out.txt"; tail -20 "$work/err.txt"; fail "the session on $size failed"; }
+        { cat "$work/out.txt"; err_report "$work/err.txt" 20; fail "the session on $size failed"; }
     want=$(cat <<'WANT'
 on screen: the start
 on screen: Preferences

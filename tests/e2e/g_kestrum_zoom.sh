@@ -5,6 +5,7 @@
 # the keys "+" and Right zoom and pan, and Save As writes those extents; a zoom box of 100 x 100 pixels is fitted to the canvas's
 # proportions; a click in zoom mode halves the view around its centre.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 data="$KESTRUM_TEST_DATA/g_kestrum"
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkzoom.XXXXXX")
@@ -13,7 +14,7 @@ export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(tail -5 "$work/err.txt")"
+"$probe" >"$work/out.txt" 2>"$work/err.txt" <<STEPS || fail "probe: $(err_report "$work/err.txt")"
 window-at 0 0 400 200
 open $data/utm55.alg
 idle

@@ -3,13 +3,14 @@
 # (a menu file naming one could run it), and the helpers the suite starts for itself (the link
 # runner and the link manager) are only in KSMBIN's folder "private", started by full path.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 build=$(dirname "$KESTRUM")
 work=$(mktemp -d "$KSMTMP/e2e-installed-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
-    fail "cmake --install: $(tail -5 "$work/install.log")"
+    fail "cmake --install: $(err_report "$work/install.log")"
 bin=$work/prefix/bin/linux
 [[ -x $bin/g_kestrum && -x $bin/imp_netpbm && -x $bin/cat ]] || fail "no programs in $bin"
 ls "$bin" >"$work/ls.txt"

@@ -32,8 +32,10 @@ done
 # The shown window under Xvfb, captured from the screen.
 cat >"$tmp/show.sh" <<SHOW
 set -e
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 QT_QPA_PLATFORM=xcb "$snap" "$data/rgb.alg" 320 256 "$tmp/shown.ppm" --qt --show --log "$tmp/show.log" &
 pid=\$!
+own_process "\$pid"
 for i in \$(seq 1 600); do [ -s "$tmp/shown.ppm" ] && break; sleep 0.1; done
 # The screen as it shows the window: taken again until it has the picture, a minute at most.
 for i in \$(seq 1 120); do
@@ -43,7 +45,7 @@ for i in \$(seq 1 120); do
     cmp -s "$tmp/ref_n.ppm" "$tmp/shot_n.ppm" && break
     sleep 0.5
 done
-kill \$pid
+signal_own TERM "\$pid"
 wait \$pid || true
 SHOW
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 640x480x24" \

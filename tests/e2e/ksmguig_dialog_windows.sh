@@ -13,8 +13,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cat >"$work/session.sh" <<'SH'
 set -euo pipefail
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 openbox >/dev/null 2>&1 &
 wm=$!
+own_process "$wm"
 for _ in $(seq 1200); do # openbox has taken the screen when it names itself
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
@@ -22,8 +24,9 @@ done
 out=$1/out.txt
 QT_QPA_PLATFORM=xcb "$2" getval-over-owner >"$out" 2>"$1/err.txt" &
 probe=$!
+own_process "$probe"
 wait_for() { for _ in $(seq 600); do grep -q "$1" "$out" && return 0; sleep 0.1; done; return 1; }
-wait_for '^ready 0' || { echo "no first entry"; kill $probe; exit 1; }
+wait_for '^ready 0' || { echo "no first entry"; signal_own TERM "$probe"; exit 1; }
 owner=$(awk '/^owner/ {print $2}' "$out")
 entry=$(xdotool search --sync --name '^Value Entry$' | head -1)
 xprop -id "$entry" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR WM_NORMAL_HINTS >"$1/props.txt"
@@ -33,12 +36,12 @@ xdotool getwindowgeometry "$entry" >"$1/small.txt"
 xdotool windowactivate --sync "$entry"
 xdotool type --delay 50 42
 xdotool key Return
-wait_for '^ready 1' || { echo "no second entry"; kill $probe; exit 1; }
+wait_for '^ready 1' || { echo "no second entry"; signal_own TERM "$probe"; exit 1; }
 entry=$(xdotool search --sync --name '^Value Entry$' | head -1)
 xdotool windowactivate --sync "$entry"
 xdotool key Escape
 wait $probe
-kill $wm
+signal_own TERM "$wm"
 SH
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1024x768x24" \
     bash "$work/session.sh" "$work" "$probe" ||

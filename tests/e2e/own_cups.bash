@@ -3,6 +3,7 @@
 # CUPS_SERVER at it once it answers; the client's own settings (lpoptions) go to a home in DIR,
 # never the user's. own_cups_stop ends it. Administration programs are taken from /usr/sbin, which
 # a user's PATH may lack.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own_process.bash"
 own_cups_pid=
 own_cups_start() {
     local dir=$1 cupsd=/usr/sbin/cupsd
@@ -33,6 +34,7 @@ CONF
     } >"$dir/cups-files.conf"
     "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
     own_cups_pid=$!
+    own_process "$own_cups_pid"
     for _ in $(seq 600); do
         [[ -S $dir/cups.sock ]] && break
         sleep 0.1
@@ -43,7 +45,7 @@ CONF
 }
 own_cups_stop() {
     [[ -n $own_cups_pid ]] || return 0
-    kill "$own_cups_pid" 2>/dev/null
+    signal_own TERM "$own_cups_pid"
     wait "$own_cups_pid" 2>/dev/null
     own_cups_pid=
 }

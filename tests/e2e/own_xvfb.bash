@@ -8,6 +8,7 @@
 # does not reset when its last client leaves (-noreset): a program started while it reset, as when
 # a test starts one window program after another, could not connect to it.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/own_process.bash"
 args=(-screen 0 1280x1024x24)
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -24,14 +25,14 @@ server=
 # server is killed.
 end_server() {
     local state
-    kill "$server" 2>/dev/null
+    signal_own TERM "$server"
     for _ in $(seq 1 500); do
         state=$(cut -d' ' -f3 "/proc/$server/stat" 2>/dev/null) || break
         [[ $state == Z ]] && break
         sleep 0.02
-        kill "$server" 2>/dev/null
+        signal_own TERM "$server"
     done
-    kill -KILL "$server" 2>/dev/null
+    signal_own KILL "$server"
     wait "$server" 2>/dev/null
 }
 cleanup() {
@@ -46,6 +47,7 @@ mkfifo "$dir/display"
 setpriv --pdeathsig TERM Xvfb -displayfd 3 -nolisten tcp -noreset "${args[@]}" \
     3>"$dir/display" >"$dir/log" 2>&1 &
 server=$!
+own_process "$server"
 number=
 read -r -t 60 number <"$dir/display"
 if [[ ! $number =~ ^[0-9]+$ ]]; then

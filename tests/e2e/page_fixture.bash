@@ -1,6 +1,7 @@
 # The page set-up tests' fixture, sourced by g_kestrum_page_print.sh and g_kestrum_page_setup.sh
 # with $name set: a work folder, a 200 x 100 cell UTM raster of 10 m cells with an algorithm over
 # it, a script that fits it on a 10 x 10 in page without borders by scale, and the step helpers.
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 probe="$KESTRUM_TEST_BIN/g_kestrum_probe"
 work=$(mktemp -d "${KSMTMP:-/tmp}/$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
@@ -64,5 +65,5 @@ after() { # the lines printed by the n-th step that starts with $1
 has() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in:
 $1"; }
 run() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(tail -5 "$work/err.txt")"
+    "$probe" >"$work/out.txt" 2>"$work/err.txt" || fail "probe: $(err_report "$work/err.txt")"
 }

@@ -10,18 +10,20 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 cat >"$work/look.sh" <<'LOOK'
 set -u
 unset QT_QPA_PLATFORM
+source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
 status=0
 for pair in "speckle:Radar - Speckle Noise Reduction" "radarsim:Radar - SAR Image Simulator" \
             "polarimport:Radar - Import Polarimetric Data" "texturemeasure:Radar - Texture Analysis"; do
     program=${pair%%:*} title=${pair#*:}
     "$KESTRUM/bin/linux/$program" -x 2>"$WORK/$program.err" &
     pid=$!
+    own_process "$pid"
     found=0
     for _ in $(seq 1 300); do
         if xwininfo -root -tree | grep -qF "\"$title\": (\"$program\""; then found=1; break; fi
         sleep 0.2
     done
-    kill "$pid" 2>/dev/null || true
+    signal_own TERM "$pid"
     wait "$pid" 2>/dev/null || true
     if [[ $found != 1 ]]; then
         echo "FAIL: $program -x shows no \"$title\": $(cat "$WORK/$program.err")" >&2

@@ -11,6 +11,7 @@
 # not the 2-D picture (or a message shows), runs CLOSE (which closes a menu or list left open),
 # then takes OUT/view.png settled, counts the messages into OUT/dialogs.txt, answers them and
 # takes OUT/after.png settled.
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 screen_3d_open() {
     local alg=$1 out=$2
     source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
@@ -18,7 +19,8 @@ screen_3d_open() {
     bash "$KESTRUM_SOURCE_DIR/scripts/g_kestrum_session.sh" "$KESTRUM_BIN/g_kestrum" "$alg"
     main=$(main_window) || fail "no main window"
     pid=$(xdotool getwindowpid "$main" 2>/dev/null) || fail "no process of the main window"
-    trap 'kill -TERM "$pid" 2>/dev/null || true' EXIT
+    own_process "$pid"
+    trap 'signal_own TERM "$pid"' EXIT
     # (A search walks the window tree: a window that goes away meanwhile fails that search only.
     # The window shown: the toolkit may make and drop windows of the same name as it starts.)
     local title="^\\*\\*\\* 1 : $(basename "$alg" | sed 's/\./\\./g') \\*\\*\\*\$"
@@ -120,7 +122,7 @@ session() {
     mkdir -p "$out"
     env "$@" bash "$here/own_xvfb.bash" -s "-screen 0 1024x768x24" bash "$here/under_openbox.bash" \
         bash "$0" --session "$work/olinda_relief.alg" "$out" "$wait" >"$out/log.txt" 2>&1 ||
-        fail "the session: $(tail -5 "$out/log.txt")"
+        fail "the session: $(err_report "$out/log.txt")"
 }
 screen_3d_read_py='
 import shlex, subprocess, sys

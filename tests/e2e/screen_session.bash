@@ -3,6 +3,7 @@
 # taking the focus and the display's platform from the test environment, and defines fail;
 # screen_session SCRIPT ARGS... runs the script under an X server of 1280 x 1024 with openbox,
 # its output in $work/out.txt and $work/err.txt, and fails the test when it fails.
+source "$(dirname "${BASH_SOURCE[0]}")/err_report.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/work_folder.bash"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 screen_test() {
@@ -14,5 +15,5 @@ screen_session() {
     bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \
         bash "$KESTRUM_SOURCE_DIR/tests/e2e/under_openbox.bash" bash "$@" \
         >"$work/out.txt" 2>"$work/err.txt" ||
-        { tail -20 "$work/err.txt"; cat "$work/out.txt"; fail "the session failed"; }
+        { err_report "$work/err.txt" 20; cat "$work/out.txt"; fail "the session failed"; }
 }

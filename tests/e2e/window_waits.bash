@@ -19,7 +19,8 @@ failed_screen() {
 start_main_window() { # sets $pid, the program stopped when the script ends, and $main
     QT_QPA_PLATFORM=xcb "$prog" -g &
     pid=$!
-    trap 'kill -TERM $pid 2>/dev/null || true' EXIT
+    own_process "$pid"
+    trap 'signal_own TERM "$pid"' EXIT
     main=$(main_window) || main=
     [[ -n $main ]] || { echo "no main window" >&2; exit 1; }
     focus "$main"
@@ -88,6 +89,11 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
         fi
         last=$now
         in_budget || break
+        # (A program that has ended shows nothing more: its error output tells why.)
+        if [[ -n ${pid:-} && -n ${own_process_starts[$pid]:-} ]] && ! own_running "$pid"; then
+            echo "the program ended" >&2
+            break
+        fi
         sleep 0.33
     done
     echo "no steady picture for $2" >&2

@@ -444,9 +444,9 @@ def blocks(lines):
 
 
 def main():
-    shots = os.path.join(os.environ.get("KSMTMP", tempfile.gettempdir()), "ksswarp_dialog_shots")
-    os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
+        shots = os.path.join(work, "shots")
+        os.makedirs(shots)
         rotation_run_equals_console(work)
         map_words(work)
         rows_per_type(work, shots)

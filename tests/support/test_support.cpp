@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <stdio_ext.h>
@@ -36,6 +38,40 @@
 
 namespace kestrum_test {
 
+namespace {
+// The folders of the TempDirs alive, each with the process that made it. A child that ends by
+// _exit (a death test's, which runs the test again from its start and so makes the fixture's
+// folders of its own, or a forked run's) runs no destructor: it takes away the folders it made
+// before it ends, and leaves its parent's.
+struct LiveTempDirs {
+    std::mutex lock;
+    std::map<std::string, pid_t> made_by;
+};
+
+LiveTempDirs &live_temp_dirs() {
+    static auto *const live = new LiveTempDirs; // (read by children as they end)
+    return *live;
+}
+
+void remove_own_temp_dirs() {
+    LiveTempDirs &live = live_temp_dirs();
+    // (A forked child has one thread: a lock another thread of the parent held stays held.)
+    std::unique_lock<std::mutex> hold(live.lock, std::try_to_lock);
+    const pid_t self = getpid();
+    for (const auto &[path, pid] : live.made_by) {
+        std::error_code ec;
+        if (pid == self)
+            std::filesystem::remove_all(path, ec);
+    }
+}
+
+// Ends a child of the helpers below as _exit does, its own folders taken away first.
+[[noreturn]] void end_child(int status) {
+    remove_own_temp_dirs();
+    _exit(status);
+}
+} // namespace
+
 TempDir::TempDir()
     : TempDir([] {
           const char *base = getenv("KSMTMP");
@@ -47,9 +83,17 @@ TempDir::TempDir(const std::string &base) {
     if (!mkdtemp(templ.data()))
         throw std::runtime_error("mkdtemp failed for " + templ);
     path_ = templ;
+    LiveTempDirs &live = live_temp_dirs();
+    std::lock_guard<std::mutex> hold(live.lock);
+    live.made_by[path_] = getpid();
 }
 
 TempDir::~TempDir() {
+    {
+        LiveTempDirs &live = live_temp_dirs();
+        std::lock_guard<std::mutex> hold(live.lock);
+        live.made_by.erase(path_);
+    }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
@@ -281,7 +325,7 @@ size_t allocation_limit = 0;
 #ifdef KESTRUM_TEST_ASAN
 void end_when_over_limit(const volatile void *, size_t size) {
     if (size > allocation_limit)
-        _exit(over_limit);
+        _exit(over_limit); // (nothing that allocates, within the allocator's hook)
 }
 #endif
 
@@ -317,7 +361,7 @@ int run_with_memory_limit(size_t bytes, const std::function<int()> &fn) {
 #endif
         int result = fn();
         fflush(nullptr);
-        _exit(result == over_limit ? over_limit + 1 : result);
+        end_child(result == over_limit ? over_limit + 1 : result);
     }
     const int code = exit_code_of(pid);
     return code == over_limit ? -1 : code;
@@ -335,7 +379,7 @@ int run_with_file_size_limit(size_t bytes, const std::function<int()> &fn) {
         setrlimit(RLIMIT_FSIZE, &limit);
         const int result = fn();
         fflush(nullptr);
-        _exit(result & 0x7f);
+        end_child(result & 0x7f);
     }
     return exit_code_of(pid);
 }
@@ -363,7 +407,7 @@ void in_fresh_process(const std::function<void()> &fn) {
                              r.line_number(), r.message());
             }
             fflush(nullptr);
-            _exit(failed > 0 ? 1 : 0);
+            end_child(failed > 0 ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
