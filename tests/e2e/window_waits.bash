@@ -77,7 +77,13 @@ popups() { # the program's ($pid) visible pop-up windows, menus and option lists
 
 shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from (or none): the
     # window's picture once two dumps a third of a second apart agree
-    local last= now
+    local last= now watched=
+    # (A program ($pid) that runs as the wait begins and then ends shows nothing more: its error
+    # output tells why. One that had ended before, as a notice of another program is pictured, is
+    # not waited on.)
+    if [[ -n ${pid:-} && -n ${own_process_starts[$pid]:-} ]] && own_running "$pid"; then
+        watched=$pid
+    fi
     while :; do
         # (A dump that fails, of a window the toolkit has just made again, is taken again.)
         xwd -silent -id "$1" 2>/dev/null | xwdtopnm 2>/dev/null | pnmdepth 255 >"$2.new" 2>/dev/null ||
@@ -89,8 +95,7 @@ shot() { # $1 the window, $2 the picture file, $3 a picture it must differ from 
         fi
         last=$now
         in_budget || break
-        # (A program that has ended shows nothing more: its error output tells why.)
-        if [[ -n ${pid:-} && -n ${own_process_starts[$pid]:-} ]] && ! own_running "$pid"; then
+        if [[ -n $watched ]] && ! own_running "$watched"; then
             echo "the program ended" >&2
             break
         fi
