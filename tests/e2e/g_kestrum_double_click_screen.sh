@@ -58,28 +58,23 @@ twice() { # $1 the window, $2 what is clicked, then x y pairs inside the window 
     done
     echo "lived: $what"
 }
-close() { # closes the window $1 by the window manager's Alt+F4 and waits until the name $2 goes
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
-    xdotool key alt+F4
-    gone "$2"
-}
 start_main_window
 
 prefs=$(from_menu alt+e p '^Preferences$')
 twice "$prefs" "the Preferences background" 4 200 200 320 4 -30
-close "$prefs" '^Preferences$'
+close_by_keys "$prefs" '^Preferences$'
 
 chooser=$(from_menu alt+f o '^Open$')
 twice "$chooser" "the Open chooser" 4 200 350 -49 446 -49
-close "$chooser" '^Open$'
+close_by_keys "$chooser" '^Open$'
 
 page=$(from_menu alt+f u '^Page Setup$')
 twice "$page" "Page Setup" 4 300 70 313 400 -21
-close "$page" '^Page Setup$'
+close_by_keys "$page" '^Page Setup$'
 
 wizard=$(from_menu alt+u c '^Geocoding Wizard - Step 1 of')
 twice "$wizard" "the geocoding wizard" 4 200 250 -20 500 270
-close "$wizard" '^Geocoding Wizard'
+close_by_keys "$wizard" '^Geocoding Wizard'
 
 # An image window and annotation on a new layer over it; the palette where it shows whole.
 choose alt+f o '^Open$' "$w/ramp.alg"
@@ -115,9 +110,9 @@ while read -r at name title; do
     fi
     style=$(window "^${title//_/ }\$")
     echo "opened: $name ${title//_/ }"
-    close "$style" "^${title//_/ }\$"
+    close_by_keys "$style" "^${title//_/ }\$"
     if [[ $title == Map_Items ]]; then
-        close "$(window '^Map Item Attributes$')" '^Map Item Attributes$'
+        close_by_keys "$(window '^Map Item Attributes$')" '^Map Item Attributes$'
     fi
 done <<'TOOLS'
 1 rectangle Line_Style

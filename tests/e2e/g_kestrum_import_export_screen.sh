@@ -77,9 +77,7 @@ import() { # $1 the item's key, $2 the title, $3 the input, $4 the output
     end_notice "$p"
     apart "$d" "$(window '^Import Progress$')" ||
         { echo "the progress window covers the import's fields" >&2; screen; return 1; }
-    focus "$d"
-    xdotool key alt+F4
-    gone "$2"
+    close_by_keys "$d" "$2"
 }
 start_main_window
 image_title='^\*\*\* 1 : .* \*\*\*$'
@@ -109,9 +107,7 @@ xdotool key Return # Go
 end_notice "$p"
 apart "$d" "$(window '^Export Progress$')" ||
     { echo "the progress window covers the export's fields" >&2; screen; exit 1; }
-focus "$d"
-xdotool key alt+F4
-gone '^Export GeoTIFF'
+close_by_keys "$d" '^Export GeoTIFF'
 
 echo "step: compress" >&2
 menu alt+f

@@ -107,21 +107,16 @@ print(narrow, wide)
 sys.exit(0 if wide > 0 and narrow >= wide - 2 else 1)
 PY
 }
-close() { # $1 the window, $2 its name
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
-    xdotool key alt+F4
-    gone "$2"
-}
 start_main_window
 on_screen "the start"
 
 prefs=$(from_menu alt+e p '^Preferences$')
 on_screen Preferences
-close "$prefs" '^Preferences$'
+close_by_keys "$prefs" '^Preferences$'
 
 page=$(from_menu alt+f u '^Page Setup$')
 on_screen "Page Setup"
-close "$page" '^Page Setup$'
+close_by_keys "$page" '^Page Setup$'
 
 choose alt+f o '^Open$' "$w/ramp.alg"
 image=$(window '^\*\*\* 1 : ramp\.alg \*\*\*$')
@@ -136,7 +131,7 @@ for id in $(xdotool search --onlyvisible --name '^New Annotation Layer$' 2>/dev/
     xdotool key Escape
     gone '^New Annotation Layer$'
 done
-close "$scatter" 'Scattergram'
+close_by_keys "$scatter" 'Scattergram'
 
 alg=$(from_menu alt+e a '^Algorithm$')
 on_screen "the algorithm window"
@@ -151,7 +146,7 @@ sleep 1
 shot "$alg" "$w/alg2.ppm"
 cmp -s "$w/alg.ppm" "$w/alg2.ppm" || { echo "the chain scrolls sideways" >&2; exit 1; }
 echo "chain whole"
-close "$alg" '^Algorithm$'
+close_by_keys "$alg" '^Algorithm$'
 
 xdotool windowactivate --sync "$image" 2>/dev/null || true
 dialog=$(from_menu alt+u v '^New Annotation Layer$')

@@ -127,6 +127,23 @@ gone() { # waits until no visible window's name matches
     failed_screen
     return 1
 }
+close_by_keys() { # closes the window $1 by the window manager's Alt+F4 and waits until the name
+    # $2 goes; asked again, with the focus taken away and given back, while the window stays (a
+    # key pressed as the focus moves on a loaded machine may reach no window), each wait bounded
+    local _
+    while :; do
+        refocus "$1"
+        xdotool key alt+F4
+        for _ in $(seq 1 50); do
+            [[ -z $(xdotool search --onlyvisible --name "$2" 2>/dev/null) ]] && return 0
+            sleep 0.2
+        done
+        in_budget || break
+    done
+    echo "window '$2' stays" >&2
+    failed_screen
+    return 1
+}
 from_menu() { # the window titled $3 that the item of letter $2 of the main window's ($main)
     # menu $1 opens, given the focus (the menu and its letter again, after Escape and with the
     # focus taken away and given back, while no such window comes up)
