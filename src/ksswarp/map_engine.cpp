@@ -564,21 +564,25 @@ bool current_estimate_points(const double x[2], double y, double x_out[2], doubl
     return kestrum::geo::shared_estimate(g_estimated, &g_estimated_line, x, y, x_out, y_out, bound);
 }
 
-// The output's lines taken a few at a time by the workers and the calling thread, strip after
-// strip, each strip into one of several sets of strip buffers, while the calling thread writes
-// the finished strips in order. A strip's lines can be taken once the strip whose set it reuses
-// has been written; no thread waits for the others at a strip's end, so one that loses its
-// processor for a while holds up only the writing of its strip. A take is a share of the strip's
-// lines left, so that the takes grow smaller towards its end.
+// The output's lines taken a few at a time by the workers (and the calling thread, where it
+// takes lines too), strip after strip, each strip into one of several sets of strip buffers,
+// while the calling thread writes the finished strips in order. A strip's lines can be taken once
+// the strip whose set it reuses has been written; no thread waits for the others at a strip's end,
+// so one that loses its processor for a while holds up only the writing of its strip. A take is a
+// share of the strip's lines left, so that the takes grow smaller towards its end.
 class LinePipeline {
   public:
     // Lines first .. first + count - 1 of strip `strip` (counted from the strip's first line);
     // false when they could not be done.
     using Take = bool (*)(void *context, int strip, int first, int count);
 
-    LinePipeline(unsigned workers, int lines, int strip_lines, int sets, Take take, void *context)
+    // `caller_takes`: the calling thread takes lines while it waits for a strip, else it only
+    // waits for them.
+    LinePipeline(unsigned workers, bool caller_takes, int lines, int strip_lines, int sets,
+                 Take take, void *context)
         : lines_(lines), strip_lines_(strip_lines), sets_(sets),
-          takers_(static_cast<int>(workers) + 1), take_(take), context_(context),
+          takers_(static_cast<int>(workers) + (caller_takes ? 1 : 0)), caller_takes_(caller_takes),
+          take_(take), context_(context),
           done_(static_cast<size_t>((lines + strip_lines - 1) / strip_lines), 0),
           failed_(done_.size(), 0) {
         for (unsigned k = 0; k < workers; ++k)
@@ -597,11 +601,11 @@ class LinePipeline {
     LinePipeline(const LinePipeline &) = delete;
     LinePipeline &operator=(const LinePipeline &) = delete;
 
-    // Takes lines until every line of `strip` is done; whether a take of it failed.
+    // Takes lines (or waits) until every line of `strip` is done; whether a take of it failed.
     bool complete(int strip) {
         std::unique_lock<std::mutex> hold(mutex_);
         while (done_[static_cast<size_t>(strip)] < size_of(strip))
-            if (!take_some(hold))
+            if (!caller_takes_ || !take_some(hold))
                 finished_.wait(hold);
         return failed_[static_cast<size_t>(strip)] != 0;
     }
@@ -647,6 +651,7 @@ class LinePipeline {
     }
 
     const int lines_, strip_lines_, sets_, takers_;
+    const bool caller_takes_;
     const Take take_;
     void *const context_;
     std::mutex mutex_;
@@ -848,8 +853,11 @@ int warp_map_to_map(WarpRun &run) {
         };
         StripJob job{&run, nullptr, corner, cos_t, sin_t, sx, sy, &run.out.strip, B};
         // Where the transformation may be carried from several threads, the workers compute the
-        // positions too, and the calling thread takes lines with them between the strips it
-        // writes: one thread fewer is started, so that the threads are as many as the processors.
+        // positions too. Where the process may run on more processors than the threads, the
+        // calling thread only writes the strips, on a processor of its own, so that the threads
+        // that compute never wait for a write; otherwise it takes lines with them between the
+        // strips it writes, and one thread fewer is started, so that the threads are as many as
+        // the processors.
         // A strip in which one failed is done again here, with the library's messages in their
         // order.
         const kestrum::geo::SharedTransformation *shared = kestrum::geo::shared_transformation();
@@ -915,8 +923,9 @@ int warp_map_to_map(WarpRun &run) {
                 cw,  ch,          tol};
             // The buffers outlive the workers, which may still be finishing a take when a run
             // stops.
-            LinePipeline pipeline(threads - 1, run.out_lines, B, set_count, shared_lines,
-                                  &line_job);
+            const bool writer_apart = threads < kestrum::cpu::usable_processors();
+            LinePipeline pipeline(writer_apart ? threads : threads - 1, !writer_apart,
+                                  run.out_lines, B, set_count, shared_lines, &line_job);
             for (int strip = 0; strip < strip_count; ++strip) {
                 const int l0 = strip * B, l1 = std::min(l0 + B, run.out_lines);
                 const std::vector<unsigned char *> &set =

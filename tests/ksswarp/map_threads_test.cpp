@@ -7,8 +7,11 @@
 
 #include "test_support.h"
 
+#include "kestrum/platform/cpu_features.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,7 +112,9 @@ TEST(KsswarpMapThreads, WorkerThreadsWriteTheSameOutputAsOneThread) {
 }
 
 // An output of many strips: the threads take the lines of later strips while earlier ones are
-// still being done or written, into strip buffers that each take several strips in turn.
+// still being done or written, into strip buffers that each take several strips in turn. With
+// fewer threads than processors the calling thread only writes; with as many (at most 16), it
+// takes lines between its writes.
 TEST(KsswarpMapThreads, ManyStripsUnderWayWriteTheSameOutputAsOneThread) {
     kestrum_test::TempDir dir;
     kestrum_test::EnvGuard pause("KSSWARP_FAIL_PAUSE", "0");
@@ -120,9 +125,10 @@ TEST(KsswarpMapThreads, ManyStripsUnderWayWriteTheSameOutputAsOneThread) {
     for (const char *sampling : {"-snearest", "-sbilinear"})
         for (bool exact : {false, true}) {
             SCOPED_TRACE(std::string(sampling) + (exact ? " exact" : " fast"));
-            std::string outputs[3];
-            const unsigned counts[3] = {1u, 2u, 4u};
-            for (int k = 0; k < 3; ++k) {
+            std::string outputs[4];
+            const unsigned counts[4] = {1u, 2u, 4u,
+                                        std::min(kestrum::cpu::usable_processors(), 16u)};
+            for (int k = 0; k < 4; ++k) {
                 ThreadCeiling ceiling(counts[k]);
                 const std::string name = "tall" + std::to_string(counts[k]);
                 const auto words = map_words({"-pNUTM56", sampling}, exact, grid, dir, name);
@@ -132,8 +138,8 @@ TEST(KsswarpMapThreads, ManyStripsUnderWayWriteTheSameOutputAsOneThread) {
                 ASSERT_GT(run.out_lines, 8 * run.out.strip_lines);
                 outputs[k] = output_of(dir, name);
             }
-            EXPECT_TRUE(outputs[0] == outputs[1]);
-            EXPECT_TRUE(outputs[0] == outputs[2]);
+            for (int k = 1; k < 4; ++k)
+                EXPECT_TRUE(outputs[k] == outputs[0]) << counts[k] << " threads";
         }
 }
 
