@@ -11,7 +11,7 @@ for tool in pamcut ppmhist pamfile; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool missing" >&2; exit 1; }
 done
 work=$(mktemp -d "${KSMTMP:-/tmp}/gkalgwin.XXXXXX")
-trap "rm -rf $work" EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
+trap 'rm -rf "$work"' EXIT; [[ -n ${KEEP:-} ]] && trap - EXIT
 export XDG_RUNTIME_DIR="$work/xdg" QT_QPA_PLATFORM=offscreen KSM_REGISTRY_DIR="$work/registry"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
