@@ -1,9 +1,10 @@
 # Sourced by the scripts that stop a program they started or found: own_process PID remembers
 # the process that PID names now, and signal_own SIGNAL PID sends it SIGNAL only while PID still
-# names that process (it always succeeds); own_running PID tells whether it still runs. An id is given again once its process has ended and
-# been reaped (by the shell, which reaps its background children as they end, or by init, for a
-# program that its starter left); a kill by number after that reaches whatever runs under the id
-# by then: another test's program, or another user's when the script runs as root.
+# names that process (it always succeeds); own_running PID tells whether it still runs. An id is
+# given again once its process has ended and been reaped (by the shell, which reaps its
+# background children as they end, or by init, for a program that its starter left); a kill by
+# number after that reaches whatever runs under the id by then: another test's program, or
+# another user's when the script runs as root.
 
 declare -p own_process_starts >/dev/null 2>&1 || declare -gA own_process_starts=()
 

@@ -102,12 +102,8 @@ active "$style"
 sleep 1
 echo "image $(geometry "$image")"
 echo "style $(geometry "$style")"
-xdotool key alt+F4
-gone '^Text Style$'
-xdotool windowactivate --sync "$palette" 2>/dev/null || true
-active "$palette"
-xdotool key alt+F4
-gone '^Annotation$'
+close_by_keys "$style" '^Text Style$'
+close_by_keys "$palette" '^Annotation$'
 settled
 shot "$image" "$out/closed.ppm"
 SESSION

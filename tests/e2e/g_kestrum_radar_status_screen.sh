@@ -62,9 +62,7 @@ tool() { # $1 the Radar menu's letter, $2 the dialog's title, $3 the input, $4 t
     at "$st" $((sw - 50)) $((sh - 21)) # Close
     gone '^Radar Status$' || { echo "Close left the status window of $2" >&2; return 1; }
     echo "closed $2"
-    xdotool windowactivate --sync "$d" 2>/dev/null || true
-    xdotool key alt+F4
-    gone "^Radar - $2\$"
+    close_by_keys "$d" "^Radar - $2\$"
 }
 start_main_window
 tool s "Speckle Noise Reduction" "$w/img.kss" "$w/speckle.kss" # &Speckle Noise Reduction...
