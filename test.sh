@@ -20,7 +20,11 @@ set -m
 (nice -n 19 scripts/tsan_stress.sh --build && scripts/tsan_stress.sh) >build/tsan.log 2>&1 &
 tsan=$!
 set +m
-trap 'kill -- -$tsan 2>/dev/null || true' EXIT
+# (Its group is ended only while its first process still runs: once that has ended and been
+# reaped, the number may name another user's group.)
+source scripts/own_process.bash
+own_process "$tsan"
+trap 'own_running "$tsan" && kill -- -"$tsan" 2>/dev/null || true' EXIT
 # Two tests more than processors: most end-to-end tests spend much of their time waiting on the
 # programs they drive, timers and the display, so as many as processors would leave them idle.
 ctest --preset test -j "$((jobs + 2))" "$@"
