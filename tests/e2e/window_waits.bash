@@ -146,21 +146,25 @@ close_by_keys() { # closes the window $1 by the window manager's Alt+F4 and wait
     return 1
 }
 from_menu() { # the window titled $3 that the item of letter $2 of the main window's ($main)
-    # menu $1 opens, given the focus (the menu and its letter again, after Escape and with the
-    # focus taken away and given back, while no such window comes up)
-    local id= tries=0
+    # menu $1 opens, given the focus: the menu opened (menu), its letter pressed and the window
+    # waited for, each try twice as long as the one before (a window slow to come up on a loaded
+    # machine is not asked for again at once). A menu left open (the letter reached none) is closed
+    # before the next try by Escape, which is pressed only while a menu shows: the main window takes
+    # it as its close, and asks whether to exit.
+    local id= looks=50
     while :; do
-        if ((tries++ > 0)); then refocus "$main"; fi
-        xdotool windowactivate --sync "$main" 2>/dev/null || true
-        xdotool key "$1"
-        sleep 0.7
+        menu "$1" || break
         xdotool key "$2"
-        for _ in $(seq 1 50); do
+        for _ in $(seq 1 "$looks"); do
             id=$(searched --onlyvisible --name "$3" | head -1 || true)
             [[ -n $id ]] && break 2
             sleep 0.1
         done
-        xdotool key Escape Escape
+        while [[ -n $(popups) ]] && in_budget; do
+            xdotool key Escape
+            sleep 0.3
+        done
+        ((looks < 800)) && looks=$((looks * 2))
         in_budget || break
     done
     [[ -n $id ]] || { echo "no window '$3' from $1 $2" >&2; failed_screen; return 1; }
