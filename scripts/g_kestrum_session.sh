@@ -35,7 +35,7 @@ xdotool key Return
 # (A search walks the window tree: a window that goes away meanwhile fails that search only.)
 chooser=
 for _ in $(seq 1 600); do
-    chooser=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -1 || true)
+    chooser=$(searched --onlyvisible --name '^Open$' | head -1 || true)
     [[ -n $chooser ]] && break
     sleep 0.1
 done
@@ -48,7 +48,7 @@ xdotool key Return
 title="^\\*\\*\\* 1 : ${name//./\\.} \\*\\*\\*$"
 win= quiet=0
 for _ in $(seq 1 1200); do
-    w=$(xdotool search --name "$title" | head -1 || true)
+    w=$(searched --name "$title" | head -1 || true)
     if [[ -n $w ]]; then win=$w; quiet=$((quiet + 1)); else quiet=0; fi
     ((quiet >= 20)) && break
     sleep 0.1

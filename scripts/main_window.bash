@@ -2,7 +2,7 @@
 # of the program's main window once it shows, and fails when none does. The splash window carries
 # the program's title too: the main window is the normal one. active gives a window the focus and
 # waits until it has it; refocus takes the focus from a window and gives it back; menu_shown tells
-# whether a menu of the program $pid shows.
+# whether a menu of the program $pid shows; searched is xdotool's search, sure of its answer.
 #
 # A wait goes on until the state it waits for has come, however long a busy machine takes, up to
 # the run's budget: until KESTRUM_WAIT_DEADLINE (seconds since the epoch), which the first script
@@ -14,10 +14,24 @@ in_budget() {
     (($(date +%s) < KESTRUM_WAIT_DEADLINE))
 }
 
+searched() { # the windows that `xdotool search` with these arguments finds, one a line; fails
+    # when none is found. The search is made again while it fails on a window that went during it:
+    # xdotool then ends with X's BadWindow error and prints nothing, as when no window matches (a
+    # menu, a notice or a chooser closing anywhere on the screen as the windows are looked at), and
+    # a wait for a window to go would end at once, a wait for one to come would miss it.
+    local out
+    while :; do
+        out=$(xdotool search "$@" 2>&1) || true
+        [[ $out == *"X Error of failed request"* ]] || break
+        in_budget || break
+    done
+    grep -E '^[0-9]+$' <<<"$out"
+}
+
 main_window() {
     local w
     while :; do
-        for w in $(xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null); do
+        for w in $(searched --onlyvisible --name '^Kestrum$'); do
             if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
                 grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$'; then
                 echo "$w"
@@ -58,7 +72,7 @@ active() { # gives the window the focus once it is mapped, asking again while an
 
 menu_shown() { # whether a menu of the program shows
     local w
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    for w in $(searched --onlyvisible --pid "$pid"); do
         xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
             grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' && return 0
     done

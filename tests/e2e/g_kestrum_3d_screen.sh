@@ -22,7 +22,7 @@ if [[ ${1:-} == --session ]]; then
     screen_3d_mark
     # The View menu, then 3D Perspective by its letter.
     screen_3d_view_menu 3DPERSPECTIVE
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    for w in $(searched --onlyvisible --pid "$pid" || true); do
         xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
             grep -q '= _NET_WM_WINDOW_TYPE_DROPDOWN_MENU' &&
             xwd -silent -id "$w" | xwdtopnm 2>/dev/null | pnmtopng >"$out/menu.png"

@@ -50,7 +50,7 @@ palette=$(window '^Annotation$')
 sleep 3
 # Every window of the program but the main one has a title of its own: a notice has the
 # program's.
-n=$(xdotool search --onlyvisible --name '^Kestrum$' | wc -l)
+n=$(searched --onlyvisible --name '^Kestrum$' | wc -l || true)
 echo "kestrum windows $n"
 ((n == 1)) || screen
 # Annotation closed with the window manager's Alt+F4, then the algorithm saved.

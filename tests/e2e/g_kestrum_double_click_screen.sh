@@ -94,7 +94,7 @@ sleep 1
 entry() { echo $((9 + 28 * ($2 % 4) + 14)) $(($1 + 28 * ($2 / 4) + 14)); }
 xdotool mousemove --window "$palette" $(entry 105 1) click 1
 sleep 1.5
-[[ -z $(xdotool search --onlyvisible --name '^Line Style$' 2>/dev/null) ]] && echo "one click chose"
+[[ -z $(searched --onlyvisible --name '^Line Style$' || true) ]] && echo "one click chose"
 for tool in 3:hand 4:select 5:reshape 6:zoom 7:zoom_box; do
     twice "$palette" "mode tool $tool" $(entry 5 "${tool%%:*}")
 done

@@ -106,7 +106,7 @@ read -r wx wy <<<"$(origin "$wiz")"
 if [[ $part == maptomap ]]; then
     at 40 188 # Map to map reprojection
     field 323 53 "$w/utm.kss"
-    xdotool search --onlyvisible --name '^Geocoding Wizard - Step 1 of 3$' >/dev/null ||
+    searched --onlyvisible --name '^Geocoding Wizard - Step 1 of 3$' >/dev/null ||
         { echo "the chosen map to map did not stay" >&2; exit 1; }
     at 153 22 # 2) Map to Map Setup
     field 423 122 GEODETIC
@@ -119,7 +119,7 @@ if [[ $part == maptomap ]]; then
     colours=$(shown '^\*\*\* 1 : Algorithm Not Yet Saved \*\*\*$')
     echo "colours $colours"
     # The run's status window goes with the run, or its Close button puts it away.
-    st=$(xdotool search --onlyvisible --name '^Rectification$' 2>/dev/null | head -1 || true)
+    st=$(searched --onlyvisible --name '^Rectification$' | head -1 || true)
     if [[ -n $st ]]; then
         read -r sx sy <<<"$(origin "$st")"
         read -r sw sh <<<"$(size "$st")"

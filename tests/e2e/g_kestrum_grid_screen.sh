@@ -53,7 +53,7 @@ next() { # the wizard's Next > (or Finish), 222 pixels left of its right edge, 2
 }
 kestrum_notice() { # the newest visible "Kestrum" window that is not the main window
     local q=
-    for id in $(xdotool search --onlyvisible --name '^Kestrum$'); do
+    for id in $(searched --onlyvisible --name '^Kestrum$' || true); do
         [[ $id != "$main" ]] && q=$id
     done
     echo "$q"

@@ -46,11 +46,14 @@ typed() { # replaces the focused field's text
     xdotool key ctrl+a
     xdotool type --delay 10 "$1"
 }
-end_notice() { # waits for a notice of a front end ($1 its pid) and answers it
+end_notice() { # waits for the notice of a front end ($1 its pid) that tells the run's end, and
+    # answers it: a window of that program with that title (xdotool's search takes a window that
+    # meets any of its conditions unless --all is given: the main window is titled so too)
     local q=
-    for _ in $(seq 1 1200); do
-        q=$(xdotool search --onlyvisible --pid "$1" --name '^Kestrum$' 2>/dev/null | head -1 || true)
+    while :; do
+        q=$(searched --all --onlyvisible --pid "$1" --name '^Kestrum$' | head -1 || true)
         [[ -n $q ]] && break
+        in_budget || break
         sleep 0.1
     done
     [[ -n $q ]] || { echo "no end notice" >&2; screen; return 1; }
@@ -130,15 +133,16 @@ xdotool key Return
 # comes back for another run and is cancelled.
 compressor_window() { # $1 "report": the compressor's notice (smaller than its dialog), waited for
     local id h
-    for _ in $(seq 1 1200); do
-        for id in $(xdotool search --onlyvisible --pid "$p" --name '^KWV JPEG 2000 Compressor$' \
-            2>/dev/null); do
+    while :; do
+        for id in $(searched --all --onlyvisible --pid "$p" --name '^KWV JPEG 2000 Compressor$' ||
+            true); do
             read -r _ _ _ h <<<"$(geometry "$id")"
             if ((h < 250)); then
                 echo "$id"
                 return 0
             fi
         done
+        in_budget || break
         sleep 0.1
     done
     echo "no compressor $1" >&2
@@ -146,11 +150,10 @@ compressor_window() { # $1 "report": the compressor's notice (smaller than its d
     return 1
 }
 gone_id() { # waits until the window $1 no longer shows
-    for _ in $(seq 1 600); do
-        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    while window_shows "$1"; do
+        in_budget || return 1
         sleep 0.1
     done
-    return 1
 }
 gone_id "$d"
 # The progress window, titled with the percentage done, until the compression has ended; the
@@ -158,12 +161,11 @@ gone_id "$d"
 # takes, so the report is what is waited for).
 answer_window=$(compressor_window report)
 gone 'Compressing Image$'
-xdotool windowactivate --sync "$answer_window" 2>/dev/null || true
-xdotool key Return
-for _ in $(seq 1 600); do
+answer "$answer_window" Return
+while in_budget; do
     kill -0 "$p" 2>/dev/null || break
-    d=$(xdotool search --onlyvisible --pid "$p" --name '^KWV JPEG 2000 Compressor$' 2>/dev/null |
-        head -1 || true)
+    d=$(searched --all --onlyvisible --pid "$p" --name '^KWV JPEG 2000 Compressor$' | head -1 ||
+        true)
     if [[ -n $d ]]; then
         xdotool windowactivate --sync "$d" 2>/dev/null || true
         xdotool key Escape # the dialog back for another run: Cancel

@@ -70,10 +70,10 @@ sleep 0.5
 xdotool type --delay 20 12
 xdotool key Return
 sleep 3
-if xdotool search --onlyvisible --name '^Font Chooser$' >/dev/null 2>&1; then
+if searched --onlyvisible --name '^Font Chooser$' >/dev/null; then
     echo "font chooser opened"
 fi
-echo "style stays $(xdotool search --onlyvisible --name '^Text Style$' | head -1)"
+echo "style stays $(searched --onlyvisible --name '^Text Style$' | head -1 || true)"
 SESSION
 
 bash "$KESTRUM_SOURCE_DIR/tests/e2e/own_xvfb.bash" -s "-screen 0 1280x1024x24" \

@@ -60,8 +60,9 @@ window '^\*\*\* 1 : terrain_pseudo\.alg \*\*\*$' >/dev/null
 # The proposal taken with Return; the question about output transforms answered No.
 from_menu alt+f r '^Save As Virtual Dataset$' >/dev/null
 sleep 0.5
+before=$(notices)
 xdotool key Return
-n=$(new_notice "") && answer "$n" Escape
+n=$(new_notice "$before") && answer "$n" Escape
 written "$w/cwd/terrain_pseudo.kss" && echo "virtual dataset proposed in the working folder"
 
 from_menu alt+w n '^\*\*\* 2 : ' >/dev/null

@@ -54,7 +54,7 @@ xdotool mousemove --window "$traverse" 150 22 click 1
 sleep 0.3
 xdotool key End Return
 sleep 1.5
-[[ -n $(xdotool search --onlyvisible --name '^Traverse$' 2>/dev/null) ]] ||
+[[ -n $(searched --onlyvisible --name '^Traverse$' || true) ]] ||
     { echo "Return in the Dataset field closed the window" >&2; exit 1; }
 echo "still open"
 SESSION

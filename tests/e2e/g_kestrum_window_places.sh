@@ -36,7 +36,7 @@ new_window() {
         sleep 1
         xdotool key Return
         for _ in $(seq 1 50); do
-            xdotool search --onlyvisible --name "^\\*\\*\\* $1 " >/dev/null 2>&1 && return 0
+            searched --onlyvisible --name "^\\*\\*\\* $1 " >/dev/null && return 0
             sleep 0.1
         done
         xdotool key Escape
@@ -47,7 +47,7 @@ new_window() {
 place_of() {
     local w
     for _ in $(seq 1 300); do
-        w=$(xdotool search --onlyvisible --name "^\\*\\*\\* $1 " 2>/dev/null | head -1 || true)
+        w=$(searched --onlyvisible --name "^\\*\\*\\* $1 " | head -1 || true)
         if [[ -n $w ]]; then
             sleep 0.5
             xdotool getwindowgeometry "$w" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'

@@ -62,7 +62,7 @@ frame() {
 on_screen() { # every window of the program that the manager frames, whole on the screen
     local id x y ww wh l r t b bad=0
     sleep 1
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    for id in $(searched --onlyvisible --pid "$pid" || true); do
         xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
         read -r x y ww wh l r t b <<<"$(frame "$id")"
         if ((x - l < 0 || y - t < 0 || x + ww + r > sw || y + wh + b > sh)); then
@@ -126,7 +126,7 @@ menu alt+u
 xdotool key s
 scatter=$(window 'Scattergram')
 on_screen Scattergram
-for id in $(xdotool search --onlyvisible --name '^New Annotation Layer$' 2>/dev/null); do
+for id in $(searched --onlyvisible --name '^New Annotation Layer$' || true); do
     xdotool windowactivate --sync "$id" 2>/dev/null || true
     xdotool key Escape
     gone '^New Annotation Layer$'

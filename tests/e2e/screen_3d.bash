@@ -26,14 +26,14 @@ screen_3d_open() {
     local title="^\\*\\*\\* 1 : $(basename "$alg" | sed 's/\./\\./g') \\*\\*\\*\$"
     win=
     while in_budget; do
-        win=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1 || true)
+        win=$(searched --onlyvisible --name "$title" | head -1 || true)
         [[ -n $win ]] && break
         sleep 0.1
     done
     [[ -n $win ]] || fail "no image window"
     shown_before=
     local tip
-    tip=$(xdotool search --onlyvisible --name '^Tip of the Day$' 2>/dev/null | head -1 || true)
+    tip=$(searched --onlyvisible --name '^Tip of the Day$' | head -1 || true)
     if [[ -n $tip ]]; then
         xdotool windowactivate --sync "$tip" 2>/dev/null || true
         xdotool key Escape
@@ -62,7 +62,7 @@ settled() {
 }
 dialogs() { # the program's visible dialogs titled as its messages are, new since the mark
     local w
-    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Kestrum' 2>/dev/null); do
+    for w in $(searched --all --onlyvisible --pid "$pid" --name '^Kestrum' || true); do
         [[ " $shown_before " == *" $w "* ]] && continue
         xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
             grep -q '= _NET_WM_WINDOW_TYPE_DIALOG' && echo "$w"

@@ -5,8 +5,9 @@
 # lists the program's pop-up windows, from_menu waits for the window that a menu item opens,
 # choose types a name into a file chooser that one opens (typed_keys giving the name's letters
 # keys first), shot reads a window's steady picture, notices lists the program's notices,
-# new_notice waits for a new one and answer answers one, notice_like draws the picture of a
-# notice that shows a given text and geometry gives a window's place and size.
+# new_notice waits for a new one and answer answers one, window_shows tells whether a window shows,
+# notice_like draws the picture of a notice that shows a given text and geometry gives a window's
+# place and size.
 # A script that defines screen has the whole screen saved by it when one of them fails. Each
 # waits for the state it needs as long as the run's budget allows (in_budget,
 # scripts/main_window.bash, which this file sources).
@@ -33,7 +34,7 @@ focus() { # gives the window the focus (active), the screen saved when it never 
 window() { # the first visible window whose name matches, waited for
     local id=
     while :; do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        id=$(searched --onlyvisible --name "$1" | head -1 || true)
         [[ -n $id ]] && { echo "$id"; return 0; }
         in_budget || break
         sleep 0.1
@@ -67,7 +68,7 @@ menu() { # opens a menu of the main window by its key, again over the main windo
 popups() { # the program's ($pid) visible pop-up windows, menus and option lists: not managed
     # by the window manager, and not tooltips
     local id
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    for id in $(searched --onlyvisible --pid "$pid" || true); do
         xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TOOLTIP' && continue
         echo "$id"
@@ -119,7 +120,7 @@ move() { # moves the window $1 to ($2, $3): asked again while it does not move (
 
 gone() { # waits until no visible window's name matches
     while :; do
-        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
+        [[ -z $(searched --onlyvisible --name "$1" || true) ]] && return 0
         in_budget || break
         sleep 0.1
     done
@@ -135,7 +136,7 @@ close_by_keys() { # closes the window $1 by the window manager's Alt+F4 and wait
         refocus "$1"
         xdotool key alt+F4
         for _ in $(seq 1 50); do
-            [[ -z $(xdotool search --onlyvisible --name "$2" 2>/dev/null) ]] && return 0
+            [[ -z $(searched --onlyvisible --name "$2" || true) ]] && return 0
             sleep 0.2
         done
         in_budget || break
@@ -145,21 +146,25 @@ close_by_keys() { # closes the window $1 by the window manager's Alt+F4 and wait
     return 1
 }
 from_menu() { # the window titled $3 that the item of letter $2 of the main window's ($main)
-    # menu $1 opens, given the focus (the menu and its letter again, after Escape and with the
-    # focus taken away and given back, while no such window comes up)
-    local id= tries=0
+    # menu $1 opens, given the focus: the menu opened (menu), its letter pressed and the window
+    # waited for, each try twice as long as the one before (a window slow to come up on a loaded
+    # machine is not asked for again at once). A menu left open (the letter reached none) is closed
+    # before the next try by Escape, which is pressed only while a menu shows: the main window takes
+    # it as its close, and asks whether to exit.
+    local id= looks=50
     while :; do
-        if ((tries++ > 0)); then refocus "$main"; fi
-        xdotool windowactivate --sync "$main" 2>/dev/null || true
-        xdotool key "$1"
-        sleep 0.7
+        menu "$1" || break
         xdotool key "$2"
-        for _ in $(seq 1 50); do
-            id=$(xdotool search --onlyvisible --name "$3" 2>/dev/null | head -1 || true)
+        for _ in $(seq 1 "$looks"); do
+            id=$(searched --onlyvisible --name "$3" | head -1 || true)
             [[ -n $id ]] && break 2
             sleep 0.1
         done
-        xdotool key Escape Escape
+        while [[ -n $(popups) ]] && in_budget; do
+            xdotool key Escape
+            sleep 0.3
+        done
+        ((looks < 800)) && looks=$((looks * 2))
         in_budget || break
     done
     [[ -n $id ]] || { echo "no window '$3' from $1 $2" >&2; failed_screen; return 1; }
@@ -205,7 +210,7 @@ typed_keys() { # gives each letter of $1 outside ASCII a key of its own on the d
 
 notices() { # the program's ($pid) notices that show, sorted: dialog windows with its title
     local id
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    for id in $(searched --onlyvisible --pid "$pid" || true); do
         [[ $(xdotool getwindowname "$id" 2>/dev/null) == Kestrum ]] || continue
         xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_TYPE_DIALOG' && echo "$id"
     done | sort
@@ -225,12 +230,21 @@ new_notice() { # waits for a notice that is not among $1 (what notices listed be
     return 1
 }
 
-answer() { # answers the notice $1 with the key $2, again while it shows
+window_shows() { # whether the window $1 shows (a window destroyed shows no more)
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+answer() { # answers the notice $1 (of any program) with the key $2, again while it shows: a key
+    # pressed as the focus moves on a loaded machine may reach no window; each wait for the notice
+    # to go is bounded, and what is waited on is the notice's own window
+    local _
     while :; do
         xdotool windowactivate --sync "$1" 2>/dev/null || true
         xdotool key "$2"
-        sleep 0.5
-        notices | grep -qx "$1" || return 0
+        for _ in $(seq 1 50); do
+            window_shows "$1" || return 0
+            sleep 0.1
+        done
         in_budget || break
     done
     echo "the notice $1 stays" >&2
