@@ -2173,9 +2173,13 @@ void run_steps() {
             printf("unknown step %s\n", step.c_str());
         fflush(stdout);
     }
-    // The jobs still running (the system report it starts with) end first, as at the orderly
-    // exit: the exit would otherwise destroy what a job still running reads.
+    // The jobs still running (the system report it starts with) end first, and the windows
+    // close, which ends their display engines' workers, as at the orderly exit: the exit would
+    // otherwise destroy what a job or a worker still running reads.
     end_running_jobs();
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        while (d->first_dest)
+            dest_close(d->first_dest);
     exit(0);
 }
 
