@@ -2,7 +2,8 @@
 # of the program's main window once it shows, and fails when none does. The splash window carries
 # the program's title too: the main window is the normal one. active gives a window the focus and
 # waits until it has it; refocus takes the focus from a window and gives it back; menu_shown tells
-# whether a menu of the program $pid shows; searched is xdotool's search, sure of its answer.
+# whether a menu of the program $pid shows; searched is xdotool's search, sure of its answer, and
+# window_shows tells whether a window shows.
 #
 # A wait goes on until the state it waits for has come, however long a busy machine takes, up to
 # the run's budget: until KESTRUM_WAIT_DEADLINE (seconds since the epoch), which the first script
@@ -51,11 +52,15 @@ refocus() { # takes the focus away from the window $1 and gives it back: on a lo
     xdotool windowactivate --sync "$1" 2>/dev/null || true
 }
 
+window_shows() { # whether the window $1 shows (a window destroyed shows no more)
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
 active() { # gives the window the focus once it is mapped, asking again while another takes it
     # (the tip of the day, which comes up as the program starts), and waits until it has it
     local _
     while :; do
-        if xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+        if window_shows "$1"; then
             xdotool windowactivate "$1" 2>/dev/null || true
             for _ in $(seq 1 20); do
                 [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0

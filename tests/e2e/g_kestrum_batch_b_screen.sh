@@ -32,13 +32,13 @@ KSB
 cat >"$work/session.sh" <<'SH'
 #!/usr/bin/env bash
 prog=$1 script=$2
-source "$KESTRUM_SOURCE_DIR/scripts/own_process.bash"
+source "$KESTRUM_SOURCE_DIR/scripts/main_window.bash"
 QT_QPA_PLATFORM=xcb "$prog" -b "$script" &
 pid=$!
 own_process "$pid"
 shown=no closed=no
 for _ in $(seq 1 300); do
-    if xdotool search --onlyvisible --name '^Batch going$' >/dev/null 2>&1; then
+    if searched --onlyvisible --name '^Batch going$' >/dev/null; then
         shown=yes
     elif [[ $shown == yes ]]; then
         kill -0 "$pid" 2>/dev/null && closed=yes

@@ -5,9 +5,8 @@
 # lists the program's pop-up windows, from_menu waits for the window that a menu item opens,
 # choose types a name into a file chooser that one opens (typed_keys giving the name's letters
 # keys first), shot reads a window's steady picture, notices lists the program's notices,
-# new_notice waits for a new one and answer answers one, window_shows tells whether a window shows,
-# notice_like draws the picture of a notice that shows a given text and geometry gives a window's
-# place and size.
+# new_notice waits for a new one and answer answers one, notice_like draws the picture of a
+# notice that shows a given text and geometry gives a window's place and size.
 # A script that defines screen has the whole screen saved by it when one of them fails. Each
 # waits for the state it needs as long as the run's budget allows (in_budget,
 # scripts/main_window.bash, which this file sources).
@@ -228,10 +227,6 @@ new_notice() { # waits for a notice that is not among $1 (what notices listed be
     echo "no new notice" >&2
     failed_screen
     return 1
-}
-
-window_shows() { # whether the window $1 shows (a window destroyed shows no more)
-    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
 answer() { # answers the notice $1 (of any program) with the key $2, again while it shows: a key

@@ -2177,9 +2177,7 @@ void run_steps() {
     // close, which ends their display engines' workers, as at the orderly exit: the exit would
     // otherwise destroy what a job or a worker still running reads.
     end_running_jobs();
-    for (DeviceStruct *d = device_list; d; d = d->next)
-        while (d->first_dest)
-            dest_close(d->first_dest);
+    close_all_windows();
     exit(0);
 }
 

@@ -388,6 +388,12 @@ void end_running_jobs() {
     }
 }
 
+void close_all_windows() {
+    for (DeviceStruct *d = device_list; d; d = d->next)
+        while (d->first_dest)
+            dest_close(d->first_dest);
+}
+
 void batch_mode_done_cb(int, int status, const char *message, void *) {
     // A script that runs off its end leaves the program running with what it showed; one that
     // says EXIT ends the program with its status, 0 included, so that a caller without a screen
@@ -403,9 +409,7 @@ void batch_mode_done_cb(int, int status, const char *message, void *) {
     // the windows' drawings may still run: they end first, as at the orderly exit, for the exit
     // destroys what they read.
     end_running_jobs();
-    for (DeviceStruct *d = device_list; d; d = d->next)
-        while (d->first_dest)
-            dest_close(d->first_dest);
+    close_all_windows();
     scatter_print_cleanup();
     if (geocode_count_rectify_jobs() > 0)
         geocode_kill_rectify_jobs();
@@ -476,9 +480,7 @@ void app_exit() {
     g_ksm_close_help();
     toolbar_menu_save_prefs();
     preferences_exit();
-    for (DeviceStruct *d = device_list; d; d = d->next)
-        while (d->first_dest)
-            dest_close(d->first_dest);
+    close_all_windows();
     scatter_print_cleanup();
     be_kill_parser_thread();
     if (vdialog *main_window = app_main_window())

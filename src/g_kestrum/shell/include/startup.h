@@ -24,6 +24,9 @@ void exit_confirmed_cb();
 // Ends the batch jobs still running before an exit: spooled ones are dropped and the running one
 // ends at its next line end, while the GUI thread goes on answering its calls (at most a minute).
 void end_running_jobs();
+// Closes every window of every device before an exit; closing a window ends its display engine's
+// worker first, which the exit would otherwise leave reading what the exit destroys.
+void close_all_windows();
 // The completion of the -b script: a status other than 0 ends the program with that status.
 void batch_mode_done_cb(int job, int status, const char *message, void *client_data);
 void main_window_show();
